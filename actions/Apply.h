@@ -1,0 +1,28 @@
+#pragma once
+// Apply Changes as logic: check, guard, encode and write one string in place.
+
+#include <cstdint>
+#include <string>
+
+#include "rom/RomImage.h"
+
+namespace qm {
+
+extern const char* const kBracketErrorMessage;   // "A bracket error was detected.  Make sure ..."
+extern const char* const kTooLargeMessage;       // "The new text is larger than the old text.\n..."
+extern const char* const kPreWriteErrorCaption;  // "Pre-Write Error"
+
+struct ApplyResult {
+    enum class Outcome { Written, NoImage, NoEntry, BracketError, TooLarge, WriteFailed };
+    Outcome outcome = Outcome::NoImage;
+    std::string message;  // for the refusals and a failed write
+    std::string caption;
+    int32_t newSize = 0;
+    int32_t oldSize = 0;
+};
+
+// Writes text over entry cur's string. Nothing is written unless the outcome
+// is Written. The caller then relabels row cur and shows it again.
+ApplyResult ApplyChanges(RomImage* image, int cur, const char* text, bool preventOverwrites);
+
+}  // namespace qm

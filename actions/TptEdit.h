@@ -1,0 +1,42 @@
+#pragma once
+// The pointer-table entry editor's parsing, validation and write.
+
+#include <cstdint>
+#include <string>
+
+#include "rom/RomImage.h"
+
+namespace qm {
+
+// "%X" of the pointer, as the editor shows it.
+std::string FormatTptPointer(int32_t pointer);
+// Parsed as strtoul in base 16 parses: blanks, sign, "0x", digits of either
+// case up to the first other character; no digits gives 0.
+uint32_t ParseTptPointer(const std::string& text);
+
+enum TptField : int { TptNoField = 0, TptPointerField = 1052, TptSpriteField = 1053, TptMovementField = 1054 };
+
+struct TptValidation {
+    TptField failed = TptNoField;  // the first field that failed, in order
+    std::string message;            // the standard wording for that check
+    uint32_t pointer = 0;
+    int32_t sprite = 0;
+    int32_t movement = 0;
+};
+
+// Checks in the order pointer (at most 6 characters), sprite (a whole number
+// 0 to 463), movement (0 to 255); the first failure ends the checks.
+TptValidation ValidateTptFields(const std::string& pointer, const std::string& sprite,
+                                const std::string& movement);
+
+struct TptEditResult {
+    bool written = false;
+    bool pointerChanged = false;
+    std::string error;
+};
+
+// Stores the values into EntryTable entry index and writes its record.
+TptEditResult ApplyTptEdit(RomImage& image, int index, uint32_t pointer, int32_t sprite,
+                           int32_t movement);
+
+}  // namespace qm

@@ -1,0 +1,115 @@
+#pragma once
+// The loaded ROM image: a file kept open for update and read and written in
+// place at absolute file offsets. Every operation positions the image itself;
+// every write goes straight to the file and the next read sees it.
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qm {
+
+// Result of identification by the cartridge title at file offset 0x101C0.
+enum RomType : int { Unknown = 0, EarthBound = 1, Mother2 = 2, EarthBoundBad = 3 };
+
+// Display names indexed by RomType: "Unknown/invalid ROM", "EarthBound ROM", ...
+extern const char* const RomTypeNames[4];
+const char* RomTypeName(int type);
+
+constexpr int32_t kTitleOffset = 0x101C0;
+constexpr int kTitleLength = 15;
+constexpr int32_t kHeaderSize = 0x200;
+constexpr int32_t kSnesToFileDelta = 0xBFFE00;
+// Valid text range, both ends inclusive ($C51B12 to $FFFFFF).
+constexpr int32_t kTextRangeFirst = 0x51D12;
+constexpr int32_t kTextRangeLast = 0x4001FF;
+// Last file offset of a 4 MB image with its header; the target of ExpandRom.
+constexpr uint32_t kExpandedImageLimit = 0x4001FF;
+
+int32_t SnesToFileOffset(int32_t snes);
+int32_t FileOffsetToSnes(int32_t offset);
+bool InValidTextRange(int32_t offset);
+
+class RomImage {
+public:
+    enum class Access { ReadWrite, ReadOnly };  // "rb+" or "rb"
+
+    // Opens an existing file; never creates or truncates. On failure returns
+    // null and sets *error to a message naming the file and the reason.
+    static std::unique_ptr<RomImage> Open(const std::string& path, Access access,
+                                          std::string* error);
+    ~RomImage();
+    RomImage(const RomImage&) = delete;
+    RomImage& operator=(const RomImage&) = delete;
+
+    // False once the stream is gone (an expansion that could not reopen it).
+    bool IsOpen() const { return file_ != nullptr; }
+    bool IsReadOnly() const { return access_ == Access::ReadOnly; }
+    const std::string& Path() const { return path_; }  // absolute
+    std::string FileName() const;                        // without its folder
+
+    // Positions the image at an absolute file offset. Offsets outside the
+    // file are allowed: bytes there read as end of file.
+    void Seek(int64_t offset);
+    // The byte at the position (0..255), or -1 outside the file; advances.
+    int Get();
+    int64_t Tell() const { return pos_; }
+
+    // Writes bytes at an absolute offset straight into the file (seek, flush,
+    // write, flush). Returns false with *error set when any step failed.
+    bool Write(int64_t offset, const uint8_t* data, size_t count, std::string* error);
+
+    // File size in bytes, as the file says now.
+    long Size();
+
+    // Forgets buffered bytes, so the next read goes to the file again.
+    void Invalidate();
+
+    // For ExpandRom: close the stream, and open it again for update.
+    void CloseStream();
+    bool ReopenStream(std::string* error);
+
+private:
+    RomImage(std::FILE* file, std::string path, Access access);
+    bool Fill();
+
+    std::FILE* file_ = nullptr;
+    std::string path_;
+    Access access_;
+    int64_t pos_ = 0;
+    int64_t size_ = -1;  // cached file size; -1 when unknown
+    std::vector<uint8_t> window_;
+    int64_t windowStart_ = 0;
+    size_t windowLength_ = 0;
+};
+
+RomType IdentifyRom(RomImage& image);
+long RomFileSize(RomImage& image);
+
+// Grows the image with 256-byte blocks (255 zeros and a 0x02) until it is at
+// least target bytes long, then reopens it by its full path.
+// Returns 1 when it grew, 0 when it was already long enough, -1 on failure
+// with *error set; after a failure the image may be closed (IsOpen false).
+int ExpandRom(RomImage& image, uint32_t target, std::string* error);
+
+// The image-level steps of File/Open: open for update, identify, refuse.
+struct OpenRomResult {
+    enum class Outcome { Accepted, CannotOpen, RefusedMother2, RefusedUnknown };
+    Outcome outcome = Outcome::CannotOpen;
+    RomType type = Unknown;
+    std::unique_ptr<RomImage> image;  // set only when accepted
+    std::string message;              // the refusal's or failure's text
+    std::string caption;              // the refusal's message box caption
+};
+
+extern const char* const kMother2Message;   // "This program does not work with the Mother 2 ROM."
+extern const char* const kMother2Caption;   // "Mother 2 ROM Not Supported"
+extern const char* const kUnknownMessage;   // "This is an unrecognized ROM."
+extern const char* const kUnknownCaption;   // "Bad ROM"
+
+OpenRomResult OpenRom(const std::string& path,
+                      RomImage::Access access = RomImage::Access::ReadWrite);
+
+}  // namespace qm

@@ -1,0 +1,45 @@
+#pragma once
+// The control-code table and the interpreter that describes codes in words.
+// One table drives the decoder, the Details page, the help and the tests.
+
+#include <cstdint>
+
+#include "text/Decoder.h"
+
+namespace qm {
+
+constexpr int kNoSubCode = -1;     // the code is picked by its byte alone
+constexpr int kAnySubCode = -2;    // every sub-code not named by another row
+
+struct ControlCodeRow {
+    uint8_t code;
+    int subCode;              // 0..255, kNoSubCode or kAnySubCode
+    int n;                    // bytes after the code byte, sub-code included
+    const char* description;  // printf format with "%.2X" fields
+    const char* fill;         // argument numbers filling the fields, "21" = a2 a1
+};
+
+extern const ControlCodeRow ControlCodeTable[];
+extern const int ControlCodeTableSize;
+
+// The row for a code (and the sub-code that follows it), or null if unlisted.
+const ControlCodeRow* FindControlCode(uint8_t code, int subCode);
+// Codes whose row is picked by the byte after them (0x18 to 0x1F).
+bool HasSubCode(uint8_t code);
+
+constexpr int kInterpreterLogSize = 12000;  // characters, terminator included
+
+// Process-wide description of the string decoded last with the log on.
+extern char InterpreterLog[kInterpreterLogSize];
+extern TextSink InterpreterLogSink;
+extern bool FirstLogItem;
+extern bool PrevCodeKnown;
+
+// Called by DecodeString right after it read, counted and grouped the code
+// byte; the image is positioned right after it. Consumes the code's n bytes,
+// extends the group, adds n to size, writes the log entry and sets stop when
+// the code is END OF STRING.
+void InterpretControlCode(RomImage& image, TextSink& out, uint8_t code, int32_t& size,
+                          bool codes, bool log, bool& stop);
+
+}  // namespace qm

@@ -1,0 +1,51 @@
+#pragma once
+// Image bytes to edit text: the byte classes, the dictionary and DecodeString,
+// the one road from a string in the image to its text, size and description.
+
+#include <cstdint>
+#include <string>
+
+#include "rom/RomImage.h"
+
+namespace qm {
+
+enum ByteClass : int { Character = 0, DictionaryRef = 1, ControlCode = 2 };
+ByteClass ClassifyByte(uint8_t b);
+
+constexpr int kEditTextSize = 4000;       // characters, terminator included
+constexpr int kDictionaryEntries = 768;
+constexpr int kDictionaryWordSize = 25;   // 24 characters and the terminator
+constexpr int32_t kDictionaryOffset = 0x8BE3E;
+
+// Words stored already mapped (image byte - 0x30); entry 0 is empty.
+extern char TextDictionary[kDictionaryEntries][kDictionaryWordSize];
+void LoadDictionary(RomImage& image);
+
+// A bounded, always zero-terminated text being appended to. Text that does
+// not fit is cut; the length counts only what was kept.
+struct TextSink {
+    char* buffer;
+    int capacity;  // terminator included
+    int length = 0;
+
+    TextSink(char* buf, int cap) : buffer(buf), capacity(cap) { Clear(); }
+    void Clear() { length = 0; if (capacity > 0) buffer[0] = 0; }
+    void Append(char c);
+    void Append(const char* text);
+    void AppendHex(uint8_t byte, const char* prefix);  // prefix + two digits
+};
+
+// Decodes the string at a file offset into out (kEditTextSize characters).
+// codes: control codes reach out as bracketed groups. log: characters, words
+// and code descriptions reach the InterpreterLog. size receives the number of
+// image bytes the string occupies, its END OF STRING included.
+void DecodeString(RomImage& image, int32_t offset, char* out, bool codes, bool log,
+                  int32_t& size);
+
+// Convenience for callers that want a std::string.
+std::string DecodeText(RomImage& image, int32_t offset, bool codes, int32_t* size = nullptr);
+
+// count bytes at offset as one group, "[78 99 02]", into out (kEditTextSize).
+void RenderCodesOnly(RomImage& image, int32_t offset, int32_t count, char* out);
+
+}  // namespace qm

@@ -1,0 +1,31 @@
+#pragma once
+// Edit text back to image bytes: characters + 0x30, bracketed groups as the
+// bytes they list. No dictionary references are ever produced.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "rom/RomImage.h"
+
+namespace qm {
+
+// -1 when the counts of "[" and "]" differ, else the encoded byte count.
+int32_t MeasureEditText(const char* text);
+
+// Encodes a zero-terminated text; a "[" with no "]" after it makes a group
+// that runs to the end of the text.
+void EncodeText(const char* text, std::vector<uint8_t>& out, int32_t& count);
+
+// Parses "[...]" into one 32-bit value per blank-separated token; returns the
+// number of values, or -1 when the text does not start with "[".
+int ParseBracketGroup(const char* group, std::vector<uint32_t>& values);
+
+int HexDigitValue(char c);  // 0..15; every non-digit gives 0
+
+// Encodes and writes the text at a file offset, whole. count receives the
+// bytes written. False with *error set when the write failed.
+bool WriteEncodedText(RomImage& image, int32_t offset, const char* text, int32_t& count,
+                      std::string* error);
+
+}  // namespace qm
