@@ -1,0 +1,154 @@
+#pragma once
+// The editor's one top-level window: the entry list, the edit box, the labels
+// and the menu through which every command is reached.
+//
+// The window's own handlers live in CEditorDlg*.cpp beside this header; the
+// handlers of the secondary dialogs and tools live in dialogs/.
+
+#include <QMainWindow>
+#include <QString>
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "actions/Listing.h"
+#include "rom/RomImage.h"
+
+class QAction;
+class QLabel;
+class QListView;
+class QPushButton;
+class CEditBox;
+class CEntryListModel;
+
+// Command ids of the menu and the ids of the window's controls.
+enum EditorId : int {
+    IDC_EDIT = 1001,
+    IDC_APPLY = 1002,
+    IDC_CURRENT_SIZE = 1030,
+    IDC_LINE = 1046,
+    IDC_SIZE = 1047,
+    IDC_LIST = 32774,
+
+    ID_FILE_OPEN = 32771,
+    ID_FILE_CLOSE = 32772,
+    ID_FILE_EXIT = 32773,
+    ID_HELP_ABOUT = 32774,
+    ID_USE_COMPRESSION = 32775,
+    ID_PREVENT_OVERWRITES = 32776,
+    ID_SHOW_HELP = 32777,
+    ID_POINTER_TABLE_LISTING = 32778,
+    ID_RAW_TEXT_LISTING = 32779,
+    ID_VIEW_DETAILS = 32780,
+    ID_SEARCH = 32794,
+    ID_DISPLAY_TEXT_AND_CODES = 32795,
+    ID_DISPLAY_CODES_ONLY = 32796,
+    ID_EXPAND_ROM = 32797,
+    ID_EDIT_TPT_ENTRY = 32798,
+    ID_EXPANDED_ROM_LISTING = 32799,
+    ID_DUMP_TO_TEXT_FILE = 32800,
+    ID_EDIT_COPY = 57634,
+    ID_EDIT_CUT = 57635,
+    ID_EDIT_PASTE = 57637,
+    ID_EDIT_UNDO = 57643,
+};
+
+class CEditorDlg : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit CEditorDlg(QWidget* parent = nullptr);
+    ~CEditorDlg() override;
+
+    // What the commands of dialogs/ read. The image is owned here; borrowers
+    // never close it. Null while no image is loaded.
+    qm::RomImage* GetRomImage() const { return RomImage.get(); }
+    const std::string& GetRomFileName() const { return RomFileName; }
+    int GetListingMode() const { return ListingMode; }
+    int GetDisplayMode() const { return DisplayMode; }
+    bool GetPreventOverwrites() const { return PreventOverwrites != 0; }
+
+    // The menu action of a command id, or null.
+    QAction* Action(int id) const;
+    // The list's rows; ReplaceRowLabel relabels one row (Apply Changes, the
+    // pointer-table editor) without rebuilding the listing.
+    CEntryListModel* ListModel() const { return Model; }
+    void ReplaceRowLabel(int row, std::string label);
+    QListView* List() const { return ListView; }
+    CEditBox* EditBox() const { return Edit; }
+
+    // Opens an image as File/Open does once a file is chosen: refusals and
+    // failures get their message box and change nothing.
+    void OpenImageFile(const QString& path);
+
+    // The list and the display of the current entry.
+    void FillEntryList();
+    void ShowEntry(int index);
+    void UpdateSizeLabel();
+    void SelectEntry(int index);
+    int GetCurrentEntry() const;
+
+    // File and Edit commands.
+    void OnFileOpen();
+    void OnFileClose();  // also the way back to the no-file state
+    void OnFileExit();
+    void OnEditUndo();
+    void OnEditCut();
+    void OnEditCopy();
+    void OnEditPaste();
+    void OnSetFocusEdit();
+    void OnKillFocusEdit();
+
+    // List events and options.
+    void OnClickList();
+    void OnApplyChanges();
+    void OnPreventOverwrites();
+    void OnPointerTableListing();
+    void OnRawTextListing();
+    void OnExpandedRomListing();
+    void OnDisplayTextAndCodes();
+    void OnDisplayCodesOnly();
+
+    // Defined in dialogs/EditorDlgCommands.cpp.
+    void OnViewDetails();
+    void OnRClickList();
+    void OnDblClickList();
+    void OnSearch();
+    void OnEditTptEntry();
+    void OnExpandRom();
+    void OnDumpToTextFile();
+    void OnHelpAbout();
+    void OnUseCompression();
+    void OnShowHelp();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildControls();
+    void BuildMenu();
+    void BindNotifications();
+    void SetListingMode(int mode);
+    void SetDisplayMode(int mode);
+    void SetCurrentRow(int row);  // moves the mark without highlighting
+    void SetEnabled(int id, bool enabled);
+    void SetChecked(int id, bool checked);
+
+    int PreventOverwrites = 0;
+    int DisplayMode = qm::TextAndCodesDisplay;
+    std::string RomFileName;
+    int ListingMode = qm::PointerTableListing;
+    std::unique_ptr<qm::RomImage> RomImage;
+
+    qm::LabelList Labels;
+    CEntryListModel* Model = nullptr;  // owned by the window, over Labels
+    QListView* ListView = nullptr;
+    CEditBox* Edit = nullptr;
+    QPushButton* ApplyButton = nullptr;
+    QLabel* LineLabel = nullptr;
+    QLabel* SizeLabel = nullptr;
+    QLabel* CurrentSizeLabel = nullptr;
+    std::unordered_map<int, QAction*> Actions;
+    bool MovingMark = false;  // the program, not the user, moves the mark
+};
