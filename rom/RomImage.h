@@ -54,14 +54,23 @@ public:
     // file are allowed: bytes there read as end of file.
     void Seek(int64_t offset);
     // The byte at the position (0..255), or -1 outside the file; advances.
-    int Get();
+    // Inside the read window this is a few instructions and no system call.
+    int Get() {
+        const uint64_t rel = static_cast<uint64_t>(pos_) - static_cast<uint64_t>(windowStart_);
+        if (rel < windowLength_) {
+            ++pos_;
+            return window_[rel];
+        }
+        return GetSlow();
+    }
     int64_t Tell() const { return pos_; }
 
     // Writes bytes at an absolute offset straight into the file (seek, flush,
     // write, flush). Returns false with *error set when any step failed.
     bool Write(int64_t offset, const uint8_t* data, size_t count, std::string* error);
 
-    // File size in bytes, as the file says now.
+    // File size in bytes (cached; -1 when the image is closed). Writes keep
+    // the cache right; Invalidate makes the next call ask the file again.
     long Size();
 
     // Forgets buffered bytes, so the next read goes to the file again.
@@ -74,6 +83,10 @@ public:
 private:
     RomImage(std::FILE* file, std::string path, Access access);
     bool Fill();
+    int GetSlow();
+    void DropWindow() { windowStart_ = 0; windowLength_ = 0; }
+
+    static constexpr size_t kWindowSize = 64 * 1024;
 
     std::FILE* file_ = nullptr;
     std::string path_;
@@ -95,6 +108,8 @@ long RomFileSize(RomImage& image);
 int ExpandRom(RomImage& image, uint32_t target, std::string* error);
 
 // The image-level steps of File/Open: open for update, identify, refuse.
+// CannotOpen carries the message (file and reason) and no caption: the
+// original program shows nothing then, the window may choose to.
 struct OpenRomResult {
     enum class Outcome { Accepted, CannotOpen, RefusedMother2, RefusedUnknown };
     Outcome outcome = Outcome::CannotOpen;

@@ -3,6 +3,7 @@
 // One table drives the decoder, the Details page, the help and the tests.
 
 #include <cstdint>
+#include <string>
 
 #include "text/Decoder.h"
 
@@ -26,6 +27,14 @@ extern const int ControlCodeTableSize;
 const ControlCodeRow* FindControlCode(uint8_t code, int subCode);
 // Codes whose row is picked by the byte after them (0x18 to 0x1F).
 bool HasSubCode(uint8_t code);
+// Arguments a row takes after its code byte and sub-code (its "%.2X" bytes
+// and any it does not print): n, less one for a sub-code.
+inline int ArgumentCount(const ControlCodeRow& row) {
+    return row.subCode == kNoSubCode ? row.n : (row.n > 0 ? row.n - 1 : 0);
+}
+// The row's description filled from its arguments a1, a2, ... (args[0] = a1).
+void DescribeControlCode(const ControlCodeRow& row, const uint8_t* args, TextSink& out);
+std::string DescribeControlCode(const ControlCodeRow& row, const uint8_t* args);
 
 constexpr int kInterpreterLogSize = 12000;  // characters, terminator included
 

@@ -1,0 +1,90 @@
+#include "index/EntryTable.h"
+
+#include "text/Decoder.h"
+
+namespace qm {
+
+EntryTableData EntryTable;
+
+const TextRange RawTextRanges[11] = {
+    {0x51D12, 0x581C1},   {0x5B5B1, 0x680EC}, {0x68200, 0x701E2}, {0x70200, 0x78100},
+    {0x78200, 0x8013B},   {0x80200, 0x88120}, {0x88200, 0x8BE2C}, {0x8DC31, 0x901F2},
+    {0x90200, 0x981B2},   {0x98200, 0xA0123}, {0x2F5020, 0x2FA579},
+};
+
+namespace {
+
+void BuildFromPointerTable(RomImage& image) {
+    image.Seek(TptRecord::kFirst);
+    for (int32_t r = TptRecord::kFirst; r < TptRecord::kEnd; r += TptRecord::kSize) {
+        int b[TptRecord::kSize];
+        for (int& v : b) v = image.Get();  // -1 past the end of the file
+        // 32-bit two's-complement arithmetic, as the original's ints.
+        auto shifted = [](int v, int by) { return static_cast<uint32_t>(v) << by; };
+        const uint32_t pointer = shifted(b[13], 0) + shifted(b[14], 8) + shifted(b[15], 16) +
+                                 shifted(b[16], 24);
+        const int32_t snes = static_cast<int32_t>(pointer);
+        if (!InValidTextRange(SnesToFileOffset(snes))) continue;
+        TextEntry entry;
+        entry.location = r;
+        entry.pointer = snes;
+        entry.sprite = b[5] + 256 * b[6];
+        entry.movement = b[8];
+        EntryTable.entries.push_back(entry);
+    }
+}
+
+void BuildFromRange(RomImage& image, const TextRange& range) {
+    static char scratch[kEditTextSize];
+    int32_t offset = range.first;
+    do {
+        int32_t size = 0;
+        DecodeString(image, offset, scratch, true, false, size);
+        TextEntry entry;
+        entry.pointer = FileOffsetToSnes(offset);
+        EntryTable.entries.push_back(entry);
+        offset = static_cast<int32_t>(static_cast<uint32_t>(offset) + static_cast<uint32_t>(size));
+    } while (static_cast<uint32_t>(offset) < static_cast<uint32_t>(range.end));
+}
+
+}  // namespace
+
+int BuildEntryTable(RomImage& image, int mode) {
+    EntryTable.entries.clear();
+    switch (mode) {
+        case PointerTableListing:
+            BuildFromPointerTable(image);
+            break;
+        case RawTextListing:
+            for (const TextRange& range : RawTextRanges) BuildFromRange(image, range);
+            break;
+        case ExpandedRomListing:
+            BuildFromRange(image, kExpandedRange);
+            break;
+        default:
+            break;
+    }
+    return EntryTable.count();
+}
+
+bool WriteTptEntry(RomImage& image, int32_t location, int32_t pointer, int32_t sprite,
+                   int32_t movement, std::string* error) {
+    if (location <= 0) {
+        if (error) {
+            *error = "Cannot write the Text Pointer Table entry: " + std::to_string(location) +
+                     " is not the offset of a record";
+        }
+        return false;
+    }
+    const uint32_t p = static_cast<uint32_t>(pointer);
+    const uint8_t spriteBytes[2] = {static_cast<uint8_t>(sprite & 0xFF),
+                                    static_cast<uint8_t>(static_cast<uint32_t>(sprite) >> 8)};
+    const uint8_t movementByte = static_cast<uint8_t>(movement & 0xFF);
+    const uint8_t pointerBytes[4] = {static_cast<uint8_t>(p), static_cast<uint8_t>(p >> 8),
+                                     static_cast<uint8_t>(p >> 16), static_cast<uint8_t>(p >> 24)};
+    return image.Write(int64_t{location} + TptRecord::kSpriteOffset, spriteBytes, 2, error) &&
+           image.Write(int64_t{location} + TptRecord::kMovementOffset, &movementByte, 1, error) &&
+           image.Write(int64_t{location} + TptRecord::kPointerOffset, pointerBytes, 4, error);
+}
+
+}  // namespace qm

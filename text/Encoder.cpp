@@ -1,0 +1,83 @@
+#include "text/Encoder.h"
+
+#include <cstring>
+#include <string>
+
+namespace qm {
+
+int HexDigitValue(char c) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u >= '0' && u <= '9') return u - '0';
+    if (u >= 'A' && u <= 'F') return u - 'A' + 10;
+    if (u >= 'a' && u <= 'f') return u - 'a' + 10;
+    return 0;
+}
+
+int ParseBracketGroup(const char* group, std::vector<uint32_t>& values) {
+    values.clear();
+    if (!group || group[0] != '[') return -1;
+    const char* p = group + 1;
+    for (;;) {
+        while (*p == ' ') ++p;
+        if (*p == ']' || *p == 0) break;
+        uint32_t value = 0;
+        while (*p && *p != ' ' && *p != ']') {
+            value = value * 16u + static_cast<uint32_t>(HexDigitValue(*p));
+            ++p;
+        }
+        values.push_back(value);
+    }
+    return static_cast<int>(values.size());
+}
+
+void EncodeText(const char* text, std::vector<uint8_t>& out, int32_t& count) {
+    out.clear();
+    count = 0;
+    if (!text) return;
+    std::string group;
+    std::vector<uint32_t> values;
+    for (const char* p = text; *p;) {
+        if (*p != '[') {
+            out.push_back(static_cast<uint8_t>(static_cast<unsigned char>(*p) + 0x30));
+            ++p;
+            continue;
+        }
+        // The group runs to the next "]", or to the end of the text if none.
+        const char* close = std::strchr(p, ']');
+        const char* end = close ? close : p + std::strlen(p);
+        group.assign(p, end);
+        group += ']';
+        ParseBracketGroup(group.c_str(), values);
+        for (uint32_t v : values) out.push_back(static_cast<uint8_t>(v & 0xFF));
+        p = close ? close + 1 : end;
+    }
+    count = static_cast<int32_t>(out.size());
+}
+
+int32_t MeasureEditText(const char* text) {
+    if (!text || !*text) return 0;
+    int32_t open = 0, close = 0;
+    for (const char* p = text; *p; ++p) {
+        if (*p == '[') ++open;
+        if (*p == ']') ++close;
+    }
+    if (open != close) return -1;
+    std::vector<uint8_t> bytes;
+    int32_t count = 0;
+    EncodeText(text, bytes, count);
+    return count;
+}
+
+bool WriteEncodedText(RomImage& image, int32_t offset, const char* text, int32_t& count,
+                      std::string* error) {
+    std::vector<uint8_t> bytes;
+    int32_t encoded = 0;
+    EncodeText(text, bytes, encoded);
+    count = 0;
+    if (encoded == 0) return true;
+    if (!image.Write(offset, bytes.data(), bytes.size(), error)) return false;
+    count = encoded;
+    return true;
+}
+
+}  // namespace qm
