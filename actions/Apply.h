@@ -11,6 +11,7 @@ namespace qm {
 extern const char* const kBracketErrorMessage;   // "A bracket error was detected.  Make sure ..."
 extern const char* const kTooLargeMessage;       // "The new text is larger than the old text.\n..."
 extern const char* const kPreWriteErrorCaption;  // "Pre-Write Error"
+extern const char* const kWriteErrorCaption;     // "Write Error", for a failed write
 
 struct ApplyResult {
     enum class Outcome { Written, NoImage, NoEntry, BracketError, TooLarge, WriteFailed };

@@ -26,13 +26,18 @@ public:
 
 private:
     std::string chars_;
-    std::vector<uint32_t> ends_;
+    std::vector<size_t> ends_;
     std::unordered_map<size_t, std::string> replaced_;
 };
 
+// Entry index of the EntryTable, or null when index lies outside it.
+const TextEntry* EntryAt(int index);
+
 // LoadDictionary, BuildEntryTable for the mode, then every label in table
-// order (decoded without codes, first 149 characters).
-void FillListing(RomImage& image, int listingMode, LabelList& labels);
+// order (decoded without codes, first 149 characters). sizes, when given,
+// receives each entry's string size from the same decodes.
+void FillListing(RomImage& image, int listingMode, LabelList& labels,
+                 std::vector<int32_t>* sizes = nullptr);
 
 // The label of entry index, decoded without codes; whole, or cut to 149.
 std::string EntryLabel(RomImage& image, int index, bool whole);

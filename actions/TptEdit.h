@@ -14,7 +14,20 @@ std::string FormatTptPointer(int32_t pointer);
 // case up to the first other character; no digits gives 0.
 uint32_t ParseTptPointer(const std::string& text);
 
+constexpr int kTptPointerMaxChars = 6;
+constexpr int kTptSpriteMax = 463;
+constexpr int kTptMovementMax = 255;
+
+// The dialog framework's wording for the three checks, kept here so the
+// window and quillmark-cli say the same.
+std::string MaxCharsMessage(int limit);              // "Enter no more than 6 characters."
+extern const char* const kEnterIntegerMessage;       // "Please enter an integer."
+std::string IntegerRangeMessage(int low, int high);  // "Please enter an integer between 0 and 463."
+
 enum TptField : int { TptNoField = 0, TptPointerField = 1052, TptSpriteField = 1053, TptMovementField = 1054 };
+
+// "pointer", "sprite", "movement"; "" for TptNoField.
+const char* TptFieldName(TptField field);
 
 struct TptValidation {
     TptField failed = TptNoField;  // the first field that failed, in order

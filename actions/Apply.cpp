@@ -1,0 +1,61 @@
+#include "actions/Apply.h"
+
+#include "actions/Listing.h"
+#include "text/Decoder.h"
+#include "text/Encoder.h"
+
+namespace qm {
+
+const char* const kBracketErrorMessage =
+    "A bracket error was detected.  Make sure all brackets are correct and try again.";
+const char* const kTooLargeMessage =
+    "The new text is larger than the old text.\n"
+    "Shorten the text, or uncheck the Prevent Overwrite box.";
+const char* const kPreWriteErrorCaption = "Pre-Write Error";
+const char* const kWriteErrorCaption = "Write Error";
+
+ApplyResult ApplyChanges(RomImage* image, int cur, const char* text, bool preventOverwrites) {
+    ApplyResult result;
+    if (!image || !image->IsOpen()) {
+        result.outcome = ApplyResult::Outcome::NoImage;
+        return result;
+    }
+    const TextEntry* entry = EntryAt(cur);
+    if (!entry) {
+        result.outcome = ApplyResult::Outcome::NoEntry;
+        return result;
+    }
+    if (!text) text = "";
+
+    result.newSize = MeasureEditText(text);
+    if (result.newSize == -1) {
+        result.outcome = ApplyResult::Outcome::BracketError;
+        result.message = kBracketErrorMessage;
+        result.caption = kPreWriteErrorCaption;
+        return result;
+    }
+
+    const int32_t offset = SnesToFileOffset(entry->pointer);
+    char old[kEditTextSize];
+    DecodeString(*image, offset, old, true, false, result.oldSize);
+
+    if (preventOverwrites && result.newSize > result.oldSize) {
+        result.outcome = ApplyResult::Outcome::TooLarge;
+        result.message = kTooLargeMessage;
+        result.caption = kPreWriteErrorCaption;
+        return result;
+    }
+
+    int32_t written = 0;
+    std::string error;
+    if (!WriteEncodedText(*image, offset, text, written, &error)) {
+        result.outcome = ApplyResult::Outcome::WriteFailed;
+        result.message = "The text could not be written.\n" + error;
+        result.caption = kWriteErrorCaption;
+        return result;
+    }
+    result.outcome = ApplyResult::Outcome::Written;
+    return result;
+}
+
+}  // namespace qm

@@ -1,0 +1,102 @@
+#include "actions/Details.h"
+
+#include <cstdio>
+
+#include "actions/Listing.h"
+#include "text/ControlCodes.h"
+#include "text/Decoder.h"
+
+namespace qm {
+
+namespace {
+
+// Each line is formatted on its own; the page grows as long as it needs.
+template <typename... Args>
+void AppendLine(std::string& page, const char* format, Args... args) {
+    char line[256];
+    const int n = std::snprintf(line, sizeof line, format, args...);
+    if (n < 0) return;
+    if (static_cast<size_t>(n) < sizeof line) {
+        page.append(line, static_cast<size_t>(n));
+        return;
+    }
+    std::string longer(static_cast<size_t>(n) + 1, '\0');
+    std::snprintf(longer.data(), longer.size(), format, args...);
+    page.append(longer.data(), static_cast<size_t>(n));
+}
+
+TextEntry EntryOrZero(int index) {
+    const TextEntry* entry = EntryAt(index);
+    return entry ? *entry : TextEntry{};
+}
+
+unsigned Hex(int32_t value) { return static_cast<unsigned>(value); }
+
+}  // namespace
+
+int32_t DetailsDecode(RomImage& image, int index) {
+    const TextEntry* entry = EntryAt(index);
+    if (!entry) {
+        InterpreterLogSink.Clear();
+        return 0;
+    }
+    char scratch[kEditTextSize];
+    int32_t size = 0;
+    DecodeString(image, SnesToFileOffset(entry->pointer), scratch, false, true, size);
+    return size;
+}
+
+std::string MiscTextAttributesPage(const DetailsInput& in) {
+    const TextEntry entry = EntryOrZero(in.entryIndex);
+    std::string page;
+    AppendLine(page, "Text Attributes:\n\nLine:                  %d/%d\n", in.entryIndex + 1,
+               EntryTable.count());
+    AppendLine(page, "Hex Address:     $%X\n", Hex(SnesToFileOffset(entry.pointer)));
+    AppendLine(page, "SNES Address:  $%X\n", Hex(entry.pointer));
+    AppendLine(page, "Size:                   %d\n", in.size);
+    return page;
+}
+
+std::string MiscPointerTablePage(const DetailsInput& in) {
+    const TextEntry entry = EntryOrZero(in.entryIndex);
+    std::string page = "Text Pointer Table Attributes:\n\n";
+    if (entry.location != 0) {
+        AppendLine(page, "Location:        $%X\n", Hex(entry.location));
+        AppendLine(page, "Sprite #:          %d\n", entry.sprite);
+        AppendLine(page, "Movement #:  %d\n", entry.movement);
+    } else {
+        page += "Indeterminate";
+    }
+    return page;
+}
+
+std::string InterpreterPage() { return std::string(InterpreterLog); }
+
+std::string RawDataPage(const DetailsInput& in) {
+    std::string page;
+    if (!in.image || !in.image->IsOpen() || in.size <= 0) return page;
+    static const char kDigits[] = "0123456789ABCDEF";
+    const TextEntry entry = EntryOrZero(in.entryIndex);
+    in.image->Seek(SnesToFileOffset(entry.pointer));
+    page.reserve(static_cast<size_t>(in.size) * 3);
+    for (int32_t i = 0; i < in.size; ++i) {
+        // Past the end of the file a byte reads as 0xFF, as everywhere else.
+        const int b = in.image->Get();
+        const unsigned byte = b < 0 ? 0xFF : static_cast<unsigned>(b);
+        page += kDigits[byte >> 4];
+        page += kDigits[byte & 15];
+        page += ' ';
+    }
+    return page;
+}
+
+std::string RomInfoPage(const DetailsInput& in) {
+    std::string page = "ROM Info:\n\n";
+    const bool open = in.image && in.image->IsOpen();
+    page += "File Name:    " + in.fileName + "\n";
+    page += std::string("ROM Type:  ") + RomTypeName(open ? IdentifyRom(*in.image) : Unknown) + "\n";
+    AppendLine(page, "File size:       %ld bytes", open ? RomFileSize(*in.image) : 0L);
+    return page;
+}
+
+}  // namespace qm

@@ -1,0 +1,102 @@
+#include "actions/Listing.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "text/Decoder.h"
+#include "text/Encoder.h"
+
+namespace qm {
+
+void LabelList::Clear() {
+    chars_.clear();
+    ends_.clear();
+    replaced_.clear();
+}
+
+void LabelList::Append(std::string_view label) {
+    chars_.append(label.data(), label.size());
+    ends_.push_back(chars_.size());
+}
+
+void LabelList::Replace(size_t row, std::string label) {
+    if (row < ends_.size()) replaced_[row] = std::move(label);
+}
+
+std::string_view LabelList::at(size_t row) const {
+    if (row >= ends_.size()) return {};
+    if (!replaced_.empty()) {
+        const auto found = replaced_.find(row);
+        if (found != replaced_.end()) return found->second;
+    }
+    const size_t begin = row == 0 ? 0 : ends_[row - 1];
+    return std::string_view(chars_).substr(begin, ends_[row] - begin);
+}
+
+const TextEntry* EntryAt(int index) {
+    if (index < 0 || index >= EntryTable.count()) return nullptr;
+    return &EntryTable.entries[static_cast<size_t>(index)];
+}
+
+void FillListing(RomImage& image, int listingMode, LabelList& labels,
+                 std::vector<int32_t>* sizes) {
+    LoadDictionary(image);
+    BuildEntryTable(image, listingMode);
+    labels.Clear();
+    if (sizes) sizes->clear();
+    char text[kEditTextSize];
+    for (const TextEntry& entry : EntryTable.entries) {
+        int32_t size = 0;
+        DecodeString(image, SnesToFileOffset(entry.pointer), text, false, false, size);
+        labels.Append(std::string_view(text, strnlen(text, kLabelLength)));
+        if (sizes) sizes->push_back(size);
+    }
+}
+
+std::string EntryLabel(RomImage& image, int index, bool whole) {
+    const TextEntry* entry = EntryAt(index);
+    if (!entry) return {};
+    char text[kEditTextSize];
+    int32_t size = 0;
+    DecodeString(image, SnesToFileOffset(entry->pointer), text, false, false, size);
+    return std::string(text, whole ? std::strlen(text) : strnlen(text, kLabelLength));
+}
+
+namespace {
+
+std::string Format(const char* format, int a, int b) {
+    char line[64];
+    std::snprintf(line, sizeof line, format, a, b);
+    return line;
+}
+
+}  // namespace
+
+ShownEntry ShowEntryText(RomImage& image, int index, int displayMode, int listingMode) {
+    ShownEntry shown;
+    const TextEntry* entry = EntryAt(index);
+    if (!entry) {
+        // An empty listing: nothing to show, and the line counter reads 0.
+        shown.lineLabel = Format("Line: %d/%d", 0, EntryTable.count());
+        shown.sizeLabel = Format("Size: %d", 0, 0);
+        return shown;
+    }
+    char text[kEditTextSize];
+    const int32_t offset = SnesToFileOffset(entry->pointer);
+    DecodeString(image, offset, text, true, false, shown.size);
+    if (displayMode == CodesOnlyDisplay) RenderCodesOnly(image, offset, shown.size, text);
+    shown.editText = text;
+    shown.lineLabel = Format("Line: %d/%d", index + 1, EntryTable.count());
+    shown.sizeLabel = Format("Size: %d", shown.size, 0);
+    shown.tptEditable =
+        listingMode == PointerTableListing && entry->sprite != 0 && entry->movement != 0;
+    return shown;
+}
+
+std::string CurrentSizeLabel(const char* editText) {
+    const int32_t n = MeasureEditText(editText ? editText : "");
+    if (n == -1) return "Current Size: Unknown";
+    return Format("Current Size: %d (uncompressed)", n, 0);
+}
+
+}  // namespace qm
