@@ -9,7 +9,7 @@
 namespace qm::build {
 
 struct ImageOptions {
-    std::string title = "EARTH BOUND (J)";  // 15 bytes at 0x101C0 (padded or cut)
+    std::string title = "EARTH BOUND (J)";  // 15 bytes at 0x101C0 (shorter: rest 0x00, longer: cut)
     uint32_t seed = 1;
     bool withHeader = true;         // false: no 512-byte copier header (refused)
     bool expanded = false;          // 0x400200 bytes, the expanded area as ExpandRom leaves it
@@ -18,16 +18,37 @@ struct ImageOptions {
     int64_t padTo = -1;             // >= 0: grow (with 0xFF) or cut to this many bytes
 };
 
+constexpr int64_t kBaseImageSize = 0x300200;      // 3 MB and the header
+constexpr int64_t kExpandedImageSize = 0x400200;  // 4 MB and the header
+constexpr int64_t kExpandedAreaFirst = 0x300200;
+constexpr int64_t kMaxStressStrings = kExpandedImageSize - kExpandedAreaFirst;
+constexpr int64_t kMaxImageBytes = 64 * 1024 * 1024;  // limit for truncateTo and padTo
+
+// One string the builder put into a raw text range.
+struct PlacedString {
+    int32_t offset;  // file offset of its first byte (with the header)
+    int32_t size;    // bytes up to and including its END OF STRING
+    int range;       // 0..10, in listing order
+};
+
 // What the builder put where, for tests that check a listing against it.
+// Offsets are those of the image with its header and are not changed by
+// truncateTo, padTo or withHeader.
 struct ImageFacts {
     std::vector<int32_t> tptPointers;   // all 1406 record pointers, in record order
     std::vector<int32_t> listedPointers;  // those in the valid text range, in order
-    std::vector<std::string> words;       // dictionary entries 1..767 as decoded text
+    std::vector<std::string> words;       // dictionary entries 1..767 as decoded text: words[k] is entry k + 1
+    std::vector<PlacedString> rawStrings;  // every string of the eleven raw ranges, in listing order
 };
 
+// Empty when the options can be built, else a message naming the bad option.
+std::string CheckImageOptions(const ImageOptions& options);
+
+// Options that fail CheckImageOptions are clamped to the nearest valid value.
 std::vector<uint8_t> BuildImage(const ImageOptions& options, ImageFacts* facts = nullptr);
 
-// Writes BuildImage's bytes to path. False with *error set on failure.
+// Writes BuildImage's bytes to path. False with *error set on failure; the
+// bytes go to a temporary file first, so a failed write leaves path as it was.
 bool WriteImage(const std::string& path, const ImageOptions& options, std::string* error,
                 ImageFacts* facts = nullptr);
 
