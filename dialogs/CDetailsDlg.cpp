@@ -1,0 +1,152 @@
+#include "dialogs/CDetailsDlg.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTabBar>
+
+#include "dialogs/DialogBitmaps.h"
+#include "dialogs/DialogUnits.h"
+#include "app/EightBit.h"
+
+namespace {
+constexpr int kTabControl = 1043;
+}
+
+CDetailsDlg::CDetailsDlg(QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("Details"));
+    setObjectName(QStringLiteral("141"));
+    BuildControls();
+}
+
+void CDetailsDlg::SetDetails(qm::RomImage* image, const std::string& fileName, int entryIndex,
+                             int size)
+{
+    Input.image = image;
+    Input.fileName = fileName;
+    Input.entryIndex = entryIndex;
+    Input.size = size;
+}
+
+void CDetailsDlg::BuildControls()
+{
+    const qm::dlg::DialogUnits du(font());
+    setFixedSize(du.Size(187, 142));
+
+    // The tab control: its strip on top and a pane below; every page's
+    // controls are its children, placed in its own coordinates.
+    auto* tabControl = new QWidget(this);
+    tabControl->setObjectName(QString::number(kTabControl));
+    tabControl->setGeometry(du.Rect(0, 3, 187, 139));
+    TabBar = new QTabBar(tabControl);
+    TabBar->setObjectName(QStringLiteral("tabs"));
+    TabBar->setDrawBase(false);
+    for (const char* text : {"Misc. Info", "Interpreter", "Raw Data", "ROM Info"})
+        TabBar->addTab(QString::fromLatin1(text));
+    TabBar->move(0, 0);
+    TabBar->resize(TabBar->sizeHint().boundedTo(tabControl->size()));
+    auto* pane = new QFrame(tabControl);
+    pane->setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
+    const int paneTop = TabBar->height() - 1;
+    pane->setGeometry(0, paneTop, tabControl->width(), tabControl->height() - paneTop);
+
+    // In creation order; the rectangles are those of the pixel layout.
+    Picture145 = MakePicture(tabControl, 145, 20, 40);
+    Picture148 = MakePicture(tabControl, 148, 20, 32);
+    PageEdit = new QPlainTextEdit(tabControl);
+    PageEdit->setObjectName(QStringLiteral("pageEdit"));
+    PageEdit->setReadOnly(true);
+    PageEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    PageEdit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    PageEdit->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    PageEdit->setGeometry(QRect(QPoint(du.PixelX(7), du.PixelY(30)),
+                                QPoint(du.PixelX(273) - 1, du.PixelY(215) - 1)));
+    ImageFacts = MakeText(tabControl, "imageFacts", 80, 40, 273, 106);
+    TextAttributes = MakeText(tabControl, "textAttributes", 95, 30, 273, 119);
+    Rule150 = MakePicture(tabControl, 150, 15, 120);
+    Picture149 = MakePicture(tabControl, 149, 36, 143);
+    PointerTableAttributes = MakeText(tabControl, "pointerTableAttributes", 95, 136, 273, 220);
+
+    connect(TabBar, &QTabBar::currentChanged, this, &CDetailsDlg::OnSelchangeTab);
+}
+
+QLabel* CDetailsDlg::MakePicture(QWidget* parent, int bitmap, int left, int top)
+{
+    const qm::dlg::DialogUnits du(font());
+    auto* picture = new QLabel(parent);
+    picture->setObjectName(QString::number(bitmap));
+    const QPixmap pixmap = qm::dlg::DialogBitmap(bitmap);
+    picture->setPixmap(pixmap);
+    // A bitmap picture takes its bitmap's size.
+    picture->setGeometry(du.PixelX(left), du.PixelY(top), pixmap.width(), pixmap.height());
+    return picture;
+}
+
+QLabel* CDetailsDlg::MakeText(QWidget* parent, const char* name, int left, int top, int right,
+                              int bottom)
+{
+    const qm::dlg::DialogUnits du(font());
+    auto* label = new QLabel(parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setWordWrap(true);
+    label->setGeometry(QRect(QPoint(du.PixelX(left), du.PixelY(top)),
+                             QPoint(du.PixelX(right) - 1, du.PixelY(bottom) - 1)));
+    return label;
+}
+
+void CDetailsDlg::showEvent(QShowEvent* event)
+{
+    if (!Initialised)
+        OnInitDialog();
+    QDialog::showEvent(event);
+}
+
+void CDetailsDlg::OnInitDialog()
+{
+    Initialised = true;
+    TabBar->setCurrentIndex(MiscInfoPage);
+    ShowPage(MiscInfoPage);
+}
+
+void CDetailsDlg::OnSelchangeTab(int index)
+{
+    ShowPage(index);
+}
+
+void CDetailsDlg::ShowPage(int page)
+{
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             Picture148, TextAttributes, Rule150, Picture149, PointerTableAttributes, PageEdit,
+             Picture145, ImageFacts})
+        control->hide();
+
+    switch (page) {
+    case MiscInfoPage:
+        TextAttributes->setText(qm::gui::EightBitToQString(qm::MiscTextAttributesPage(Input)));
+        PointerTableAttributes->setText(qm::gui::EightBitToQString(qm::MiscPointerTablePage(Input)));
+        for (QWidget* control : std::initializer_list<QWidget*>{
+                 Picture148, TextAttributes, Rule150, Picture149, PointerTableAttributes})
+            control->show();
+        break;
+    case InterpreterPage:
+        if (Input.image)
+            PageEdit->setPlainText(qm::gui::EightBitToQString(qm::InterpreterPage()));
+        PageEdit->show();
+        break;
+    case RawDataPage:
+        if (Input.image)
+            PageEdit->setPlainText(qm::gui::EightBitToQString(qm::RawDataPage(Input)));
+        PageEdit->show();
+        break;
+    case RomInfoPage:
+        ImageFacts->setText(qm::gui::EightBitToQString(qm::RomInfoPage(Input)));
+        Picture145->show();
+        ImageFacts->show();
+        break;
+    default:
+        break;
+    }
+}

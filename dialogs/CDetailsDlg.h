@@ -1,0 +1,51 @@
+#pragma once
+// The Details window: four read-only pages of facts about one entry and the
+// open image. Each page is composed afresh whenever its tab is chosen.
+
+#include <QDialog>
+
+#include <string>
+
+#include "actions/Details.h"
+
+class QLabel;
+class QPlainTextEdit;
+class QTabBar;
+
+class CDetailsDlg : public QDialog {
+    Q_OBJECT
+
+public:
+    enum Page : int { MiscInfoPage = 0, InterpreterPage = 1, RawDataPage = 2, RomInfoPage = 3 };
+
+    explicit CDetailsDlg(QWidget* parent = nullptr);
+
+    // The image is borrowed, never closed. Called once, before the window shows.
+    void SetDetails(qm::RomImage* image, const std::string& fileName, int entryIndex, int size);
+
+    void ShowPage(int page);
+    QTabBar* Tabs() const { return TabBar; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void BuildControls();
+    void OnInitDialog();
+    void OnSelchangeTab(int index);
+    QLabel* MakePicture(QWidget* parent, int bitmap, int left, int top);
+    QLabel* MakeText(QWidget* parent, const char* name, int left, int top, int right, int bottom);
+
+    qm::DetailsInput Input;
+    bool Initialised = false;
+
+    QTabBar* TabBar = nullptr;
+    QLabel* Picture148 = nullptr;
+    QLabel* TextAttributes = nullptr;
+    QLabel* Rule150 = nullptr;
+    QLabel* Picture149 = nullptr;
+    QLabel* PointerTableAttributes = nullptr;
+    QPlainTextEdit* PageEdit = nullptr;  // shared by the Interpreter and Raw Data pages
+    QLabel* Picture145 = nullptr;
+    QLabel* ImageFacts = nullptr;
+};

@@ -1,0 +1,65 @@
+#include "dialogs/CSearchDlg.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "actions/Search.h"
+#include "app/CEditorDlg.h"
+#include "app/Prompt.h"
+#include "app/EightBit.h"
+#include "dialogs/DialogUnits.h"
+
+CSearchDlg::CSearchDlg(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("153"));
+    setWindowTitle(QStringLiteral("Search"));
+    const qm::dlg::DialogUnits du(font());
+    setFixedSize(du.Size(208, 46));
+
+    FindWhat = new QLineEdit(this);
+    FindWhat->setObjectName(QStringLiteral("1050"));
+    FindWhat->setMaxLength(qm::kSearchTextMax);
+    FindWhat->setGeometry(du.Rect(49, 4, 155, 12));
+
+    FindButton = new QPushButton(QStringLiteral("&Find"), this);
+    FindButton->setObjectName(QStringLiteral("1049"));
+    FindButton->setGeometry(du.Rect(154, 29, 50, 14));
+    FindButton->setDefault(true);
+
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel->setObjectName(QStringLiteral("2"));
+    cancel->setAutoDefault(false);
+    cancel->setGeometry(du.Rect(100, 29, 50, 14));
+
+    auto* label = new QLabel(QStringLiteral("Find what:"), this);
+    label->setGeometry(du.Rect(8, 6, 35, 9));
+
+    setTabOrder(FindWhat, FindButton);
+    setTabOrder(FindButton, cancel);
+    FindWhat->setFocus();
+
+    connect(FindButton, &QPushButton::clicked, this, &CSearchDlg::OnFind);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void CSearchDlg::SetOwner(qm::RomImage* image, CEditorDlg* owner)
+{
+    RomImage = image;
+    Owner = owner;
+}
+
+void CSearchDlg::OnFind()
+{
+    if (!RomImage || !Owner)
+        return;
+    const int mark = Owner->GetCurrentEntry();
+    const std::string text = qm::gui::QStringToEightBit(FindWhat->text());
+    const int found = qm::FindNext(*RomImage, mark, text);
+    if (found >= 0) {
+        Owner->SelectEntry(found);
+        return;
+    }
+    qm::gui::Prompt::Message(this, QString::fromLatin1(qm::kStringNotFoundMessage),
+                     QString::fromLatin1(qm::kStringNotFoundCaption), qm::gui::PromptIcon::None);
+}

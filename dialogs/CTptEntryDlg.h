@@ -1,0 +1,38 @@
+#pragma once
+// The Text Pointer Table entry editor: collects a record's pointer, sprite and
+// movement and checks them; the caller writes them.
+
+#include <QDialog>
+
+#include <cstdint>
+
+class QLineEdit;
+
+class CTptEntryDlg : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit CTptEntryDlg(QWidget* parent = nullptr);
+
+    void SetEntry(int32_t pointer, int32_t sprite, int32_t movement);
+    int WasAccepted() const { return Accepted; }
+    uint32_t GetPointer() const;
+    int32_t GetSprite() const { return Sprite; }
+    int32_t GetMovement() const { return Movement; }
+
+    // OK: checks the fields in order; on the first failure shows its message,
+    // puts the focus back on that field and stays open.
+    void accept() override;
+
+private:
+    QLineEdit* MakeField(int id, int y);
+
+    QString PointerText;
+    int32_t Sprite = 0;
+    int32_t Movement = 0;
+    int Accepted = 0;
+
+    QLineEdit* PointerField = nullptr;
+    QLineEdit* SpriteField = nullptr;
+    QLineEdit* MovementField = nullptr;
+};
