@@ -1,0 +1,52 @@
+#pragma once
+// One parsed command line of quillmark-cli: the command and its arguments,
+// as the bytes the shell passed.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qm::cli {
+
+enum class Command { Info, List, Show, Decode, Details, Search, Dump, Apply, EditTpt, Expand };
+
+struct Invocation {
+    Command command = Command::Info;
+    std::string image;
+    int listingMode = 0;
+    int32_t index = 0;     // the INDEX argument
+    int32_t offset = 0;    // decode's OFFSET
+    bool codesOnly = false;
+    bool noCodes = false;
+    bool log = false;
+    std::string page;      // details: misc, interpreter, raw or rom
+    std::string text;      // search TEXT, apply --text
+    bool hasTextFile = false;
+    std::string textFile;  // apply --text-file
+    int32_t after = 0;     // search --after
+    bool hasAfter = false;
+    bool all = false;
+    bool hasOutput = false;
+    std::string output;    // dump --output
+    bool noGuard = false;
+    std::string pointer, sprite, movement;  // edit-tpt, as typed
+};
+
+// Exit statuses: done, refused or failed, usage error.
+constexpr int kExitDone = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+struct ParseResult {
+    bool run = false;  // false: help, version or a usage error was printed
+    int exitCode = kExitDone;
+    Invocation invocation;
+};
+
+// args[0] is the program. Prints help, the version and usage errors itself.
+ParseResult ParseCommandLine(const std::vector<std::string>& args);
+
+// Runs a parsed command; returns its exit status.
+int RunCommand(const Invocation& invocation);
+
+}  // namespace qm::cli
