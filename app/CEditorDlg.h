@@ -122,16 +122,15 @@ public:
     void OnUseCompression();
     void OnShowHelp();
 
-protected:
-    void closeEvent(QCloseEvent* event) override;
-
 private:
     void BuildControls();
-    void BuildMenu();
-    void BindNotifications();
+    void BuildMenu();                // CommandTable.cpp
+    void BindNotifications();        // CommandTable.cpp
     void SetListingMode(int mode);
     void SetDisplayMode(int mode);
-    void SetCurrentRow(int row);  // moves the mark without highlighting
+    void Present(const qm::ShownEntry& shown);
+    // Moves the mark; select also moves the highlight to the row.
+    void SetCurrentRow(int row, bool select);
     void SetEnabled(int id, bool enabled);
     void SetChecked(int id, bool checked);
 
@@ -141,8 +140,7 @@ private:
     int ListingMode = qm::PointerTableListing;
     std::unique_ptr<qm::RomImage> RomImage;
 
-    qm::LabelList Labels;
-    CEntryListModel* Model = nullptr;  // owned by the window, over Labels
+    CEntryListModel* Model = nullptr;  // child of the window, holds the labels
     QListView* ListView = nullptr;
     CEditBox* Edit = nullptr;
     QPushButton* ApplyButton = nullptr;

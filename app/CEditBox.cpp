@@ -1,0 +1,98 @@
+#include "app/CEditBox.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QTextCursor>
+
+#include "app/EightBit.h"
+
+using qm::gui::EightBitLength;
+
+CEditBox::CEditBox(QWidget* parent) : QPlainTextEdit(parent)
+{
+    setTabChangesFocus(true);
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    connect(this, &QPlainTextEdit::textChanged, this, [this] {
+        if (!settingText_)
+            Q_EMIT userChanged();
+    });
+}
+
+void CEditBox::SetEditText(const std::string& text)
+{
+    settingText_ = true;
+    setPlainText(qm::gui::EightBitToQString(text));
+    settingText_ = false;
+}
+
+std::string CEditBox::EditText() const
+{
+    // toRawText keeps no-break spaces, which toPlainText turns into blanks.
+    return qm::gui::QStringToEightBit(document()->toRawText());
+}
+
+int CEditBox::Room() const
+{
+    const QString all = document()->toRawText();
+    const QString selected = textCursor().selectedText();
+    return kMaxChars - EightBitLength(all) + EightBitLength(selected);
+}
+
+void CEditBox::keyPressEvent(QKeyEvent* event)
+{
+    // Enter is left to the window, which does nothing with it.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->ignore();
+        return;
+    }
+    const QString typed = event->text();
+    const bool inserts = !typed.isEmpty() && typed.at(0).isPrint() &&
+                         !(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier));
+    if (inserts && EightBitLength(typed) > Room()) {
+        QApplication::beep();
+        event->accept();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+void CEditBox::insertFromMimeData(const QMimeData* source)
+{
+    if (!source || !source->hasText())
+        return;
+    QString text = source->text();
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    // Cut what does not fit, never half a line break.
+    int room = Room();
+    qsizetype keep = 0;
+    for (; keep < text.size(); ++keep) {
+        const int need = text.at(keep) == QLatin1Char('\n') ? 2 : 1;
+        if (need > room)
+            break;
+        room -= need;
+    }
+    if (keep < text.size())
+        QApplication::beep();
+    if (keep > 0) {
+        QTextCursor cursor = textCursor();
+        cursor.insertText(text.left(keep));
+        setTextCursor(cursor);
+    }
+}
+
+void CEditBox::focusInEvent(QFocusEvent* event)
+{
+    QPlainTextEdit::focusInEvent(event);
+    Q_EMIT focusEntered();
+}
+
+void CEditBox::focusOutEvent(QFocusEvent* event)
+{
+    QPlainTextEdit::focusOutEvent(event);
+    // Opening a menu keeps the edit box the target of the Edit commands.
+    if (event->reason() != Qt::PopupFocusReason && event->reason() != Qt::MenuBarFocusReason)
+        Q_EMIT focusLeft();
+}

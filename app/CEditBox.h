@@ -1,0 +1,36 @@
+#pragma once
+// Edit box 1001: multi-line, at most 4000 characters of 8-bit text, Enter is
+// not a line break. Only the user's changes are reported.
+
+#include <QPlainTextEdit>
+
+#include <string>
+
+class CEditBox : public QPlainTextEdit {
+    Q_OBJECT
+
+public:
+    static constexpr int kMaxChars = 4000;
+
+    explicit CEditBox(QWidget* parent = nullptr);
+
+    // The text as the program sets it: no userChanged.
+    void SetEditText(const std::string& text);
+    std::string EditText() const;
+
+Q_SIGNALS:
+    void userChanged();
+    void focusEntered();
+    void focusLeft();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void insertFromMimeData(const QMimeData* source) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    int Room() const;  // characters that may still be typed over the selection
+
+    bool settingText_ = false;
+};

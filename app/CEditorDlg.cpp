@@ -1,0 +1,116 @@
+#include "app/CEditorDlg.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
+
+#include "app/CEditBox.h"
+#include "app/CEntryListModel.h"
+#include "dialogs/DialogUnits.h"
+
+namespace {
+
+constexpr int kTemplateWidth = 320;  // dialog template 102, in dialog units
+constexpr int kTemplateHeight = 230;
+
+}  // namespace
+
+// Resources of a static library are registered by hand, outside any namespace.
+static void InitEditorResources() { Q_INIT_RESOURCE(editor); }
+
+CEditorDlg::CEditorDlg(QWidget* parent)
+    : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                              Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+{
+    InitEditorResources();
+    setWindowIcon(QIcon(QStringLiteral(":/editor/128.xpm")));
+    BuildControls();
+    BuildMenu();
+    BindNotifications();
+
+    PreventOverwrites = 1;
+    ListingMode = qm::PointerTableListing;
+    DisplayMode = qm::TextAndCodesDisplay;
+    OnFileClose();
+
+    // Not resizable: the layout is the template's, in the font's units.
+    setFixedSize(sizeHint());
+}
+
+CEditorDlg::~CEditorDlg() = default;
+
+void CEditorDlg::BuildControls()
+{
+    auto* client = new QWidget(this);
+    const qm::dlg::DialogUnits du(client->font());
+    client->setFixedSize(du.Size(kTemplateWidth, kTemplateHeight));
+    setCentralWidget(client);
+
+    // Template order, which is also the tab order.
+    Edit = new CEditBox(client);
+    Edit->setObjectName(QString::number(IDC_EDIT));
+    Edit->setGeometry(du.Rect(7, 144, 306, 60));
+
+    ApplyButton = new QPushButton(tr("&Apply Changes"), client);
+    ApplyButton->setObjectName(QString::number(IDC_APPLY));
+    ApplyButton->setGeometry(du.Rect(241, 208, 72, 16));
+    // Never the default button; Enter presses it only while it has the focus.
+    ApplyButton->setDefault(false);
+    ApplyButton->setAutoDefault(true);
+
+    CurrentSizeLabel = new QLabel(client);
+    CurrentSizeLabel->setObjectName(QString::number(IDC_CURRENT_SIZE));
+    CurrentSizeLabel->setGeometry(du.Rect(7, 208, 111, 10));
+
+    auto* rule = new QLabel(client);
+    rule->setPixmap(QPixmap(QStringLiteral(":/editor/147.xpm")));
+    rule->setScaledContents(true);
+    rule->setGeometry(du.Rect(0, 0, kTemplateWidth, 1));
+
+    LineLabel = new QLabel(client);
+    LineLabel->setObjectName(QString::number(IDC_LINE));
+    LineLabel->setGeometry(du.Rect(7, 128, 68, 10));
+
+    SizeLabel = new QLabel(client);
+    SizeLabel->setObjectName(QString::number(IDC_SIZE));
+    SizeLabel->setGeometry(du.Rect(83, 128, 60, 10));
+
+    Model = new CEntryListModel(this);
+    ListView = new QListView(client);
+    ListView->setObjectName(QString::number(IDC_LIST));
+    ListView->setGeometry(du.Rect(7, 10, 306, 115));
+    ListView->setModel(Model);
+    ListView->setUniformItemSizes(true);  // a million rows fill and scroll at once
+    ListView->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ListView->setTextElideMode(Qt::ElideRight);
+    ListView->setContextMenuPolicy(Qt::CustomContextMenu);
+
+    setTabOrder(Edit, ApplyButton);
+    setTabOrder(ApplyButton, ListView);
+}
+
+QAction* CEditorDlg::Action(int id) const
+{
+    const auto found = Actions.find(id);
+    return found == Actions.end() ? nullptr : found->second;
+}
+
+void CEditorDlg::SetEnabled(int id, bool enabled)
+{
+    if (QAction* action = Action(id))
+        action->setEnabled(enabled);
+}
+
+void CEditorDlg::SetChecked(int id, bool checked)
+{
+    if (QAction* action = Action(id))
+        action->setChecked(checked);
+}
+
+void CEditorDlg::ReplaceRowLabel(int row, std::string label)
+{
+    Model->ReplaceLabel(row, std::move(label));
+}

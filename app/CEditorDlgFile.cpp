@@ -1,0 +1,126 @@
+// File commands, the Edit commands on the edit box, and opening an image.
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QListView>
+
+#include "app/CEditBox.h"
+#include "app/CEditorDlg.h"
+#include "app/CEntryListModel.h"
+#include "app/Prompt.h"
+
+using qm::gui::Prompt;
+using qm::gui::PromptIcon;
+
+namespace {
+
+const char* const kNoFileCaption = "Quillmark 3.6 - No File Loaded";
+const char* const kFileLoadedCaption = "Quillmark 3.6 - File Loaded";
+const char* const kOpenFailedCaption = "Cannot Open ROM";
+
+}  // namespace
+
+void CEditorDlg::OnFileOpen()
+{
+    const QString path = Prompt::OpenFileName(
+        this, tr("Open"), tr("SNES ROM (*.smc *.sfc *.fig);;All Files (*)"));
+    if (path.isEmpty())
+        return;  // Cancel
+    OpenImageFile(path);
+}
+
+void CEditorDlg::OpenImageFile(const QString& path)
+{
+    qm::OpenRomResult opened = qm::OpenRom(QFile::encodeName(path).toStdString());
+    switch (opened.outcome) {
+    case qm::OpenRomResult::Outcome::CannotOpen:
+        Prompt::Message(this, QString::fromStdString(opened.message),
+                        QString::fromLatin1(kOpenFailedCaption), PromptIcon::Warning);
+        return;
+    case qm::OpenRomResult::Outcome::RefusedMother2:
+    case qm::OpenRomResult::Outcome::RefusedUnknown:
+        Prompt::Message(this, QString::fromStdString(opened.message),
+                        QString::fromStdString(opened.caption));
+        return;
+    case qm::OpenRomResult::Outcome::Accepted:
+        break;
+    }
+
+    // Only an accepted image moves the current directory, so dumps land beside it.
+    QDir::setCurrent(QFileInfo(path).absolutePath());
+    RomFileName = opened.image->FileName();
+    OnFileClose();
+    RomImage = std::move(opened.image);
+
+    setWindowTitle(QString::fromLatin1(kFileLoadedCaption));
+    MovingMark = true;
+    Model->Clear();
+    MovingMark = false;
+    ListView->setEnabled(true);
+    Edit->setEnabled(true);
+    for (int id : {ID_VIEW_DETAILS, ID_DUMP_TO_TEXT_FILE, ID_FILE_CLOSE, ID_SEARCH,
+                   ID_POINTER_TABLE_LISTING, ID_RAW_TEXT_LISTING, ID_DISPLAY_TEXT_AND_CODES,
+                   ID_DISPLAY_CODES_ONLY, ID_PREVENT_OVERWRITES, ID_USE_COMPRESSION})
+        SetEnabled(id, true);
+    if (qm::RomFileSize(*RomImage) < static_cast<long>(qm::kExpandedImageLimit))
+        SetEnabled(ID_EXPAND_ROM, true);
+    else
+        SetEnabled(ID_EXPANDED_ROM_LISTING, true);
+
+    FillEntryList();
+}
+
+void CEditorDlg::OnFileClose()
+{
+    RomImage.reset();
+    setWindowTitle(QString::fromLatin1(kNoFileCaption));
+
+    MovingMark = true;
+    Model->Clear();
+    MovingMark = false;
+    ListView->setEnabled(false);
+    Edit->setEnabled(false);
+
+    Edit->SetEditText(std::string());
+    SizeLabel->clear();
+    CurrentSizeLabel->clear();
+    LineLabel->clear();
+
+    for (int id : {ID_VIEW_DETAILS, ID_DUMP_TO_TEXT_FILE, ID_FILE_CLOSE, ID_SEARCH,
+                   ID_EXPAND_ROM, ID_EDIT_TPT_ENTRY, ID_POINTER_TABLE_LISTING,
+                   ID_RAW_TEXT_LISTING, ID_EXPANDED_ROM_LISTING, ID_DISPLAY_TEXT_AND_CODES,
+                   ID_DISPLAY_CODES_ONLY, ID_PREVENT_OVERWRITES, ID_USE_COMPRESSION})
+        SetEnabled(id, false);
+    SetChecked(ID_POINTER_TABLE_LISTING, true);
+    SetChecked(ID_RAW_TEXT_LISTING, false);
+    SetChecked(ID_EXPANDED_ROM_LISTING, false);
+    ListingMode = qm::PointerTableListing;
+
+    OnKillFocusEdit();
+}
+
+void CEditorDlg::OnFileExit()
+{
+    OnFileClose();
+    close();
+}
+
+void CEditorDlg::OnSetFocusEdit()
+{
+    for (int id : {ID_EDIT_UNDO, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE})
+        SetEnabled(id, true);
+}
+
+void CEditorDlg::OnKillFocusEdit()
+{
+    for (int id : {ID_EDIT_UNDO, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE})
+        SetEnabled(id, false);
+}
+
+void CEditorDlg::OnEditUndo() { Edit->undo(); }
+void CEditorDlg::OnEditCut() { Edit->cut(); }
+void CEditorDlg::OnEditCopy() { Edit->copy(); }
+void CEditorDlg::OnEditPaste() { Edit->paste(); }

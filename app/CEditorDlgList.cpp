@@ -1,0 +1,136 @@
+// The entry list, the display of the current entry, and the options that
+// change what is listed and how it is shown.
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QListView>
+
+#include "app/CEditBox.h"
+#include "app/CEditorDlg.h"
+#include "app/CEntryListModel.h"
+#include "app/EightBit.h"
+
+namespace {
+
+// A fill decodes every listed string; on a large image that takes a while.
+class WaitCursor {
+public:
+    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+}  // namespace
+
+void CEditorDlg::FillEntryList()
+{
+    if (!RomImage)
+        return;
+    WaitCursor wait;
+    MovingMark = true;
+    Model->Rebuild([this](qm::LabelList& labels) {
+        qm::FillListing(*RomImage, ListingMode, labels);
+    });
+    MovingMark = false;
+    if (qm::EntryTable.count() == 0) {
+        // Nothing listed: an empty edit box, "Line: 0/0", nothing to edit.
+        Present(qm::ShowEntryText(*RomImage, -1, DisplayMode, ListingMode));
+        ShowEntry(-1);
+    } else {
+        SetCurrentRow(0, false);
+        ShowEntry(0);
+    }
+    UpdateSizeLabel();
+}
+
+void CEditorDlg::ShowEntry(int index)
+{
+    if (index != -1 && RomImage && qm::EntryAt(index))
+        Present(qm::ShowEntryText(*RomImage, index, DisplayMode, ListingMode));
+    SetChecked(ID_PREVENT_OVERWRITES, PreventOverwrites != 0);
+}
+
+void CEditorDlg::Present(const qm::ShownEntry& shown)
+{
+    Edit->SetEditText(shown.editText);
+    LineLabel->setText(QString::fromStdString(shown.lineLabel));
+    SizeLabel->setText(QString::fromStdString(shown.sizeLabel));
+    SetEnabled(ID_EDIT_TPT_ENTRY, shown.tptEditable);
+}
+
+void CEditorDlg::UpdateSizeLabel()
+{
+    const std::string text = Edit->EditText();
+    CurrentSizeLabel->setText(QString::fromStdString(qm::CurrentSizeLabel(text.c_str())));
+}
+
+void CEditorDlg::SetCurrentRow(int row, bool select)
+{
+    MovingMark = true;
+    const QModelIndex index = Model->index(row, 0);
+    ListView->selectionModel()->setCurrentIndex(
+        index, select ? QItemSelectionModel::ClearAndSelect : QItemSelectionModel::NoUpdate);
+    MovingMark = false;
+}
+
+int CEditorDlg::GetCurrentEntry() const
+{
+    const QModelIndex current = ListView->currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+void CEditorDlg::SelectEntry(int index)
+{
+    if (index < 0 || index >= Model->rowCount())
+        return;
+    SetCurrentRow(index, true);
+    ListView->scrollTo(Model->index(index, 0), QAbstractItemView::EnsureVisible);
+    ShowEntry(index);
+    UpdateSizeLabel();
+}
+
+void CEditorDlg::OnClickList()
+{
+    ShowEntry(GetCurrentEntry());
+    UpdateSizeLabel();
+}
+
+void CEditorDlg::OnPreventOverwrites()
+{
+    PreventOverwrites = PreventOverwrites == 0 ? 1 : 0;
+    ShowEntry(-1);
+}
+
+void CEditorDlg::SetListingMode(int mode)
+{
+    const int old = ListingMode;
+    ListingMode = mode;
+    SetChecked(ID_POINTER_TABLE_LISTING, mode == qm::PointerTableListing);
+    SetChecked(ID_EXPANDED_ROM_LISTING, mode == qm::ExpandedRomListing);
+    SetChecked(ID_RAW_TEXT_LISTING, mode == qm::RawTextListing);
+    if (mode != old)
+        FillEntryList();
+}
+
+void CEditorDlg::OnPointerTableListing() { SetListingMode(qm::PointerTableListing); }
+void CEditorDlg::OnRawTextListing() { SetListingMode(qm::RawTextListing); }
+void CEditorDlg::OnExpandedRomListing() { SetListingMode(qm::ExpandedRomListing); }
+
+void CEditorDlg::SetDisplayMode(int mode)
+{
+    const int cur = GetCurrentEntry();
+    if (DisplayMode == mode)
+        return;
+    SetChecked(ID_DISPLAY_TEXT_AND_CODES, mode == qm::TextAndCodesDisplay);
+    SetChecked(ID_DISPLAY_CODES_ONLY, mode == qm::CodesOnlyDisplay);
+    DisplayMode = mode;
+    if (RomImage) {
+        ShowEntry(cur);
+        UpdateSizeLabel();
+    }
+}
+
+void CEditorDlg::OnDisplayTextAndCodes() { SetDisplayMode(qm::TextAndCodesDisplay); }
+void CEditorDlg::OnDisplayCodesOnly() { SetDisplayMode(qm::CodesOnlyDisplay); }

@@ -1,0 +1,99 @@
+#include "app/CommandTable.h"
+
+#include <QAction>
+#include <QListView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+
+#include "app/CEditBox.h"
+#include "app/CEditorDlg.h"
+
+const std::vector<CommandBinding>& CommandTable()
+{
+    using D = CEditorDlg;
+    constexpr bool on = true, off = false;
+    // id, menu, text, enabled, checkable, checked (after start-up), handler
+    static const std::vector<CommandBinding> table = {
+        {ID_FILE_OPEN, "&File", "&Open", on, off, off, &D::OnFileOpen},
+        {ID_FILE_CLOSE, "&File", "&Close", off, off, off, &D::OnFileClose},
+        {0, "&File", nullptr, off, off, off, nullptr},
+        {ID_FILE_EXIT, "&File", "E&xit", on, off, off, &D::OnFileExit},
+
+        {ID_EDIT_UNDO, "&Edit", "&Undo", off, off, off, &D::OnEditUndo},
+        {0, "&Edit", nullptr, off, off, off, nullptr},
+        {ID_EDIT_CUT, "&Edit", "Cu&t", off, off, off, &D::OnEditCut},
+        {ID_EDIT_COPY, "&Edit", "&Copy", off, off, off, &D::OnEditCopy},
+        {ID_EDIT_PASTE, "&Edit", "&Paste", off, off, off, &D::OnEditPaste},
+        {0, "&Edit", nullptr, off, off, off, nullptr},
+        {ID_SEARCH, "&Edit", "&Search", off, off, off, &D::OnSearch},
+
+        {ID_EXPAND_ROM, "&Tools", "&Expand ROM", off, off, off, &D::OnExpandRom},
+        {ID_EDIT_TPT_ENTRY, "&Tools", "Edit &TPT entry", off, off, off, &D::OnEditTptEntry},
+        {ID_VIEW_DETAILS, "&Tools", "&View current details", off, off, off, &D::OnViewDetails},
+        {0, "&Tools", nullptr, off, off, off, nullptr},
+        {ID_DUMP_TO_TEXT_FILE, "&Tools", "&Dump to text file", off, off, off, &D::OnDumpToTextFile},
+
+        {ID_POINTER_TABLE_LISTING, "&Options", "&Pointer table listing", off, on, on, &D::OnPointerTableListing},
+        {ID_RAW_TEXT_LISTING, "&Options", "&Raw text listing", off, on, off, &D::OnRawTextListing},
+        {ID_EXPANDED_ROM_LISTING, "&Options", "&Expanded ROM listing", off, on, off, &D::OnExpandedRomListing},
+        {0, "&Options", nullptr, off, off, off, nullptr},
+        {ID_DISPLAY_TEXT_AND_CODES, "&Options", "Display &text and codes", off, on, on, &D::OnDisplayTextAndCodes},
+        {ID_DISPLAY_CODES_ONLY, "&Options", "Display &codes only", off, on, off, &D::OnDisplayCodesOnly},
+        {0, "&Options", nullptr, off, off, off, nullptr},
+        {ID_USE_COMPRESSION, "&Options", "Use &Compression", off, on, off, &D::OnUseCompression},
+        {ID_PREVENT_OVERWRITES, "&Options", "Prevent &Overwrites", off, on, on, &D::OnPreventOverwrites},
+
+        {ID_SHOW_HELP, "&Help", "&Help", on, off, off, &D::OnShowHelp},
+        {ID_HELP_ABOUT, "&Help", "&About", on, off, off, &D::OnHelpAbout},
+    };
+    return table;
+}
+
+void CEditorDlg::BuildMenu()
+{
+    QMenu* menu = nullptr;
+    for (const CommandBinding& row : CommandTable()) {
+        const QString title = QString::fromLatin1(row.menu);
+        if (!menu || menu->title() != title)
+            menu = menuBar()->addMenu(title);
+        if (row.id == 0) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction* action = menu->addAction(QString::fromLatin1(row.text));
+        action->setObjectName(QString::number(row.id));
+        action->setCheckable(row.checkable);
+        action->setChecked(row.checked);
+        action->setEnabled(row.enabled);
+        Actions[row.id] = action;
+        // Check marks belong to the handlers, as with a plain menu: undo the
+        // toggle Qt makes before it reports the trigger.
+        const auto handler = row.handler;
+        connect(action, &QAction::triggered, this, [this, action, handler](bool checked) {
+            if (action->isCheckable())
+                action->setChecked(!checked);
+            (this->*handler)();
+        });
+    }
+}
+
+// The notifications of the controls, beside the commands above.
+void CEditorDlg::BindNotifications()
+{
+    // EN_CHANGE, EN_SETFOCUS, EN_KILLFOCUS of edit box 1001
+    connect(Edit, &CEditBox::userChanged, this, &CEditorDlg::UpdateSizeLabel);
+    connect(Edit, &CEditBox::focusEntered, this, &CEditorDlg::OnSetFocusEdit);
+    connect(Edit, &CEditBox::focusLeft, this, &CEditorDlg::OnKillFocusEdit);
+    // BN_CLICKED of button 1002
+    connect(ApplyButton, &QPushButton::clicked, this, &CEditorDlg::OnApplyChanges);
+    // List 32774: a click, a keyboard move (after the move, so the entry moved
+    // to is shown), a double click and a right click.
+    connect(ListView, &QListView::pressed, this, &CEditorDlg::OnClickList);
+    connect(ListView->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
+        if (!MovingMark)
+            OnClickList();
+    });
+    connect(ListView, &QListView::doubleClicked, this, &CEditorDlg::OnDblClickList);
+    connect(ListView, &QListView::customContextMenuRequested, this, &CEditorDlg::OnRClickList);
+}

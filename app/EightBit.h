@@ -1,0 +1,21 @@
+#pragma once
+// The edit box and the list hold 8-bit text: byte b is the character U+00bb.
+// A CR LF pair is a line break on screen; a lone CR or LF shows as its
+// control picture so that it survives the round trip.
+
+#include <QString>
+
+#include <string>
+#include <string_view>
+
+namespace qm::gui {
+
+QString EightBitToQString(std::string_view bytes);
+
+// A line break reads back as CR LF; a character with no 8-bit form as "?".
+std::string QStringToEightBit(const QString& text);
+
+// Characters the 8-bit form of text takes (a line break takes two).
+int EightBitLength(const QString& text);
+
+}  // namespace qm::gui
