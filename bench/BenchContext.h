@@ -1,0 +1,37 @@
+#pragma once
+// What every group of benchmarks registers against.
+
+#include <benchmark/benchmark.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "BenchImages.h"
+#include "SummaryReporter.h"
+#include "rom/RomImage.h"
+
+namespace qm::bench {
+
+struct BenchContext {
+    const BenchImages& images;
+    SummaryReporter& reporter;
+    bool smoke;  // a handful of iterations, to prove the harness still runs
+};
+
+// Registers a benchmark measured in real time; smoke runs do two iterations.
+benchmark::internal::Benchmark* Add(const BenchContext& context, const std::string& name,
+                                    std::function<void(benchmark::State&)> body);
+
+// Opens an image for update as the window does; exits with a message on failure.
+std::unique_ptr<RomImage> OpenImage(const std::string& path);
+
+const char* ListingName(int mode);  // "pointer", "raw", "expanded"
+std::string FillName(const std::string& image, int mode);  // "Fill/realistic/raw"
+
+void RegisterListingBenchmarks(const BenchContext& context);
+void RegisterEntryBenchmarks(const BenchContext& context);
+void RegisterWholeListingBenchmarks(const BenchContext& context);
+void RegisterExpandBenchmarks(const BenchContext& context);
+
+}  // namespace qm::bench

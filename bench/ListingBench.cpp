@@ -1,0 +1,68 @@
+// Each listing's fill as the window does it: dictionary, table, every label.
+
+#include "BenchContext.h"
+#include "Floor.h"
+#include "actions/Listing.h"
+#include "index/EntryTable.h"
+
+namespace qm::bench {
+namespace {
+
+struct ListingCase {
+    const char* image;
+    int mode;
+};
+
+constexpr ListingCase kCases[] = {
+    {"realistic", PointerTableListing},   {"realistic", RawTextListing},
+    {"expanded", PointerTableListing},    {"expanded", RawTextListing},
+    {"expanded", ExpandedRomListing},     {"stress-512K", ExpandedRomListing},
+    {"stress-1M", PointerTableListing},   {"stress-1M", RawTextListing},
+    {"stress-1M", ExpandedRomListing},
+};
+
+void Fill(benchmark::State& state, const std::string& path, int mode) {
+    auto image = OpenImage(path);
+    LabelList labels;
+    for (auto _ : state) {
+        FillListing(*image, mode, labels);
+        benchmark::DoNotOptimize(labels.size());
+    }
+    const double strings = static_cast<double>(labels.size());
+    state.counters["strings"] = strings;
+    state.counters["per_string"] = benchmark::Counter(
+        strings, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void FillFloor(benchmark::State& state, const std::string& path, int mode) {
+    const Ranges& ranges = CachedListingBytes(path, mode).fill;
+    FloorReader reader(path);
+    for (auto _ : state) benchmark::DoNotOptimize(reader.Pass(ranges));
+    state.SetBytesProcessed(state.iterations() * TotalBytes(ranges));
+    state.counters["bytes"] = static_cast<double>(TotalBytes(ranges));
+}
+
+}  // namespace
+
+std::string FillName(const std::string& image, int mode) {
+    return "Fill/" + image + "/" + ListingName(mode);
+}
+
+void RegisterListingBenchmarks(const BenchContext& context) {
+    for (const ListingCase& c : kCases) {
+        const std::string path = context.images.Get(c.image).path;
+        const std::string name = FillName(c.image, c.mode);
+        const int mode = c.mode;
+        Add(context, name, [path, mode](benchmark::State& s) { Fill(s, path, mode); });
+        Add(context, name + "/floor",
+            [path, mode](benchmark::State& s) { FillFloor(s, path, mode); });
+    }
+    for (int mode : {PointerTableListing, RawTextListing})
+        context.reporter.AddTarget({FillName("realistic", mode),
+                                    FillName("realistic", mode) + "/floor", 5, "its floor"});
+    const std::string million = FillName("stress-1M", ExpandedRomListing);
+    context.reporter.AddTarget({million, million + "/floor", 50, "its floor"});
+    context.reporter.AddGrowthTarget({FillName("stress-512K", ExpandedRomListing), million});
+}
+
+}  // namespace qm::bench

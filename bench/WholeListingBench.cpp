@@ -1,0 +1,93 @@
+// Jobs over a whole listing once it is filled: a search that finds nothing
+// and the dump. Their floor is one pass over the listed strings.
+
+#include <cstdio>
+
+#include "BenchContext.h"
+#include "Floor.h"
+#include "actions/Dump.h"
+#include "actions/Search.h"
+#include "index/EntryTable.h"
+#include "text/Decoder.h"
+
+namespace qm::bench {
+namespace {
+
+struct ListingCase {
+    const char* image;
+    int mode;
+};
+
+constexpr ListingCase kCases[] = {
+    {"realistic", PointerTableListing},
+    {"realistic", RawTextListing},
+    {"expanded", ExpandedRomListing},
+    {"stress-1M", ExpandedRomListing},
+};
+
+// '~' is never in an EditText: no character byte maps to it and groups are
+// hex digits, so this needle is looked for in every string and never found.
+constexpr const char* kNeedle = "NEEDLE~";
+
+std::unique_ptr<RomImage> OpenListed(const std::string& path, int mode) {
+    auto image = OpenImage(path);
+    LoadDictionary(*image);
+    BuildEntryTable(*image, mode);
+    return image;
+}
+
+void Search(benchmark::State& state, const std::string& path, int mode) {
+    auto image = OpenListed(path, mode);
+    for (auto _ : state) {
+        if (FindNext(*image, 0, kNeedle) != -1) {
+            state.SkipWithError("the needle was found");
+            break;
+        }
+    }
+    state.counters["strings"] = EntryTable.count();
+}
+
+void Dump(benchmark::State& state, const std::string& path, int mode) {
+    auto image = OpenListed(path, mode);
+    std::FILE* out = std::fopen("/dev/null", "w");
+    std::string error;
+    for (auto _ : state) {
+        if (!WriteDump(image.get(), out, &error)) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+    }
+    std::fclose(out);
+    state.counters["strings"] = EntryTable.count();
+}
+
+void StringsFloor(benchmark::State& state, const std::string& path, int mode) {
+    const Ranges& ranges = CachedListingBytes(path, mode).strings;
+    FloorReader reader(path);
+    for (auto _ : state) benchmark::DoNotOptimize(reader.Pass(ranges));
+    state.SetBytesProcessed(state.iterations() * TotalBytes(ranges));
+    state.counters["bytes"] = static_cast<double>(TotalBytes(ranges));
+}
+
+}  // namespace
+
+void RegisterWholeListingBenchmarks(const BenchContext& context) {
+    for (const ListingCase& c : kCases) {
+        const std::string path = context.images.Get(c.image).path;
+        const std::string suffix = std::string(c.image) + "/" + ListingName(c.mode);
+        const int mode = c.mode;
+        const std::string search = "Search/" + suffix;
+        const std::string dump = "Dump/" + suffix;
+        Add(context, search, [path, mode](benchmark::State& s) { Search(s, path, mode); });
+        Add(context, search + "/floor",
+            [path, mode](benchmark::State& s) { StringsFloor(s, path, mode); });
+        Add(context, dump, [path, mode](benchmark::State& s) { Dump(s, path, mode); });
+        Add(context, dump + "/floor",
+            [path, mode](benchmark::State& s) { StringsFloor(s, path, mode); });
+        const std::string fill = FillName(c.image, c.mode);
+        context.reporter.AddTarget({search, fill, 2, "its fill"});
+        context.reporter.AddTarget({dump, fill, 2, "its fill"});
+    }
+}
+
+}  // namespace qm::bench

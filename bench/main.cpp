@@ -1,0 +1,68 @@
+// quillmark-bench: every job of the editor beside its floor, on synthetic
+// images written into a temporary folder for the run.
+//   quillmark-bench [--smoke] [--benchmark_filter=REGEX] [other Google Benchmark flags]
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "BenchContext.h"
+#include "index/EntryTable.h"
+
+namespace qm::bench {
+
+benchmark::internal::Benchmark* Add(const BenchContext& context, const std::string& name,
+                                    std::function<void(benchmark::State&)> body) {
+    auto* b = benchmark::RegisterBenchmark(name.c_str(), std::move(body));
+    b->UseRealTime()->Unit(benchmark::kMillisecond);
+    if (context.smoke) b->Iterations(2);
+    return b;
+}
+
+std::unique_ptr<RomImage> OpenImage(const std::string& path) {
+    std::string error;
+    auto image = RomImage::Open(path, RomImage::Access::ReadWrite, &error);
+    if (!image) {
+        std::fprintf(stderr, "bench: %s\n", error.c_str());
+        std::exit(2);
+    }
+    return image;
+}
+
+const char* ListingName(int mode) {
+    switch (mode) {
+        case PointerTableListing: return "pointer";
+        case RawTextListing: return "raw";
+        case ExpandedRomListing: return "expanded";
+    }
+    return "?";
+}
+
+}  // namespace qm::bench
+
+int main(int argc, char** argv) {
+    bool smoke = false;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--smoke") == 0)
+            smoke = true;
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+
+    using namespace qm::bench;
+    BenchImages images;
+    SummaryReporter reporter;
+    const BenchContext context{images, reporter, smoke};
+    RegisterListingBenchmarks(context);
+    RegisterEntryBenchmarks(context);
+    RegisterWholeListingBenchmarks(context);
+    RegisterExpandBenchmarks(context);
+
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
