@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <set>
 
 namespace qm::build {
@@ -34,15 +35,25 @@ const T& Pick(Random& rng, const T (&items)[N]) {
     return items[rng.Below(N)];
 }
 
-// Exactly length lower-case letters.
+// A piece of at most limit letters (every list holds one-letter pieces).
+template <size_t N>
+std::string PickFitting(Random& rng, const char* const (&pieces)[N], int limit) {
+    for (;;) {
+        const char* piece = Pick(rng, pieces);
+        if (static_cast<int>(std::strlen(piece)) <= limit) return piece;
+    }
+}
+
+// Exactly length lower-case letters, built from whole syllables so that the
+// word stays pronounceable at any length.
 std::string MakeLetters(Random& rng, int length) {
     std::string word;
     while (static_cast<int>(word.size()) < length) {
-        if (!word.empty() || rng.Percent(70)) word += Pick(rng, kOnsets);
-        word += Pick(rng, kVowels);
-        word += Pick(rng, kCodas);
+        const int left = length - static_cast<int>(word.size());
+        if (left >= 2 && (!word.empty() || rng.Percent(75))) word += PickFitting(rng, kOnsets, left - 1);
+        word += PickFitting(rng, kVowels, length - static_cast<int>(word.size()));
+        word += PickFitting(rng, kCodas, length - static_cast<int>(word.size()));
     }
-    word.resize(length);
     return word;
 }
 
@@ -146,27 +157,28 @@ void AppendArguments(std::vector<uint8_t>& item, Random& rng, const CodeShape& s
 void MakeItem(std::vector<uint8_t>& item, Random& rng, StringKind kind) {
     item.clear();
     const int roll = rng.Below(100);
-    if (roll < 48) {  // a word and usually a blank
+    if (roll < 54) {  // a word and usually a blank
         for (char c : MaybeCapitalised(rng, MakeLetters(rng, rng.Between(1, 9)), 12))
             item.push_back(CharByte(c));
         if (rng.Percent(75)) item.push_back(kBlank);
-    } else if (roll < 56) {
+    } else if (roll < 64) {
         static const char kPunctuation[] = ".,!?'-\":;";
         item.push_back(CharByte(kPunctuation[rng.Below(sizeof kPunctuation - 1)]));
         if (rng.Percent(50)) item.push_back(kBlank);
-    } else if (roll < 70) {
+    } else if (roll < 78) {
         if (kind == StringKind::Mixed) {
             item.push_back(static_cast<uint8_t>(0x15 + rng.Below(3)));
             item.push_back(rng.Byte());  // 15 00 is the empty entry 0
+            if (rng.Percent(60)) item.push_back(kBlank);
         } else {
             for (char c : MakeLetters(rng, rng.Between(2, 6))) item.push_back(CharByte(c));
         }
-    } else if (roll < 83) {
+    } else if (roll < 87) {
         const CodeShape& shape = Pick(rng, kListedCodes);
         item.push_back(shape.code);
         if (shape.sub >= 0) item.push_back(static_cast<uint8_t>(shape.sub));
         AppendArguments(item, rng, shape);
-    } else if (roll < 88) {
+    } else if (roll < 90) {
         if (rng.Percent(50)) {
             item.push_back(UnlistedCodeByte(rng));
         } else {
@@ -174,7 +186,7 @@ void MakeItem(std::vector<uint8_t>& item, Random& rng, StringKind kind) {
             item.push_back(code);
             item.push_back(UnlistedSubCode(rng, code));
         }
-    } else if (roll < 96) {
+    } else if (roll < 97) {
         // NEWLINE, prompts and CLEAR WINDOW; a prompt is often followed by a NEWLINE.
         static const uint8_t kBreaks[] = {0x00, 0x03, 0x13, 0x01};
         item.push_back(Pick(rng, kBreaks));
@@ -228,6 +240,19 @@ std::vector<std::string> MakeDictionaryWords(Random& rng, int maxBytes) {
 
 void AppendString(std::vector<uint8_t>& out, Random& rng, int length, StringKind kind) {
     size_t remaining = static_cast<size_t>(std::max(length, 1) - 1);
+    // Most lines open with the speaker mark and close with a prompt.
+    if (remaining >= 4 && rng.Percent(40)) {
+        out.push_back(CharByte('@'));
+        --remaining;
+    }
+    std::vector<uint8_t> closing;
+    if (remaining >= 6 && rng.Percent(60)) {
+        static const uint8_t kClosings[][2] = {{0x03, 0x00}, {0x13, 0x00}, {0x03, 0x01}};
+        const int which = rng.Below(4);
+        if (which < 3) closing.assign(kClosings[which], kClosings[which] + 2);
+        else closing.push_back(0x13);
+        remaining -= closing.size();
+    }
     std::vector<uint8_t> item;
     while (remaining > 0) {
         MakeItem(item, rng, kind);
@@ -240,6 +265,7 @@ void AppendString(std::vector<uint8_t>& out, Random& rng, int length, StringKind
         out.insert(out.end(), item.begin(), item.end());
         remaining -= item.size();
     }
+    out.insert(out.end(), closing.begin(), closing.end());
     out.push_back(kEndOfString);
 }
 
