@@ -28,6 +28,7 @@ CEditorDlg::CEditorDlg(QWidget* parent)
     BuildControls();
     BuildMenu();
     BindNotifications();
+    BindHelpKey();
 
     PreventOverwrites = 1;
     ListingMode = qm::PointerTableListing;

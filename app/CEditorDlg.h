@@ -121,6 +121,7 @@ public:
     void OnHelpAbout();
     void OnUseCompression();
     void OnShowHelp();
+    void BindHelpKey();  // F1 opens the help, as the Help command does
 
 private:
     void BuildControls();

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QShortcut>
 
 #include "actions/Details.h"
 #include "actions/Dump.h"
@@ -143,4 +144,12 @@ void CEditorDlg::OnUseCompression()
 void CEditorDlg::OnShowHelp()
 {
     qm::dlg::ShowHelp(this);
+}
+
+// The framework's help key: F1 anywhere in the window opens the same guide.
+void CEditorDlg::BindHelpKey()
+{
+    auto* key = new QShortcut(QKeySequence::HelpContents, this);
+    key->setObjectName(QStringLiteral("helpKey"));
+    connect(key, &QShortcut::activated, this, &CEditorDlg::OnShowHelp);
 }
