@@ -1,0 +1,151 @@
+// The Details pages, composed as the window shows them.
+
+#include <gtest/gtest.h>
+
+#include "actions/Details.h"
+#include "actions/Listing.h"
+#include "Fixture.h"
+#include "text/ControlCodes.h"
+#include "tools/ImageBuilder.h"
+
+namespace qm::test {
+namespace {
+
+DetailsInput Input(RomImage* image, int index, int32_t size, const std::string& name = "eb.smc") {
+    DetailsInput in;
+    in.image = image;
+    in.fileName = name;
+    in.entryIndex = index;
+    in.size = size;
+    return in;
+}
+
+TEST(DetailsPages, MiscInfoForARecordAndForNone) {
+    EntryTable.entries.assign(120, TextEntry{});
+    EntryTable.entries[0] = TextEntry{0xF8B92, 0xC50000, 300, 7};
+    EntryTable.entries[119] = TextEntry{0, 0xC51B12, 0, 0};
+
+    EXPECT_EQ(MiscTextAttributesPage(Input(nullptr, 0, 64)),
+              "Text Attributes:\n\n"
+              "Line:                  1/120\n"
+              "Hex Address:     $50200\n"
+              "SNES Address:  $C50000\n"
+              "Size:                   64\n");
+    EXPECT_EQ(MiscPointerTablePage(Input(nullptr, 0, 64)),
+              "Text Pointer Table Attributes:\n\n"
+              "Location:        $F8B92\n"
+              "Sprite #:          300\n"
+              "Movement #:  7\n");
+
+    EXPECT_EQ(MiscTextAttributesPage(Input(nullptr, 119, 3)),
+              "Text Attributes:\n\n"
+              "Line:                  120/120\n"
+              "Hex Address:     $51D12\n"
+              "SNES Address:  $C51B12\n"
+              "Size:                   3\n");
+    EXPECT_EQ(MiscPointerTablePage(Input(nullptr, 119, 3)),
+              "Text Pointer Table Attributes:\n\nIndeterminate");
+}
+
+struct RawCase {
+    const char* name;
+    const char* bytes;
+    int32_t size;
+    const char* page;
+};
+
+const RawCase kRawCases[] = {
+    {"ThreeBytes", "15 20 02", 3, "15 20 02 "},
+    {"SizeZero", "15 20 02", 0, ""},
+    {"PastTheEndReadsFF", "78", 3, "78 FF FF "},
+};
+
+class RawDataPage : public ::testing::TestWithParam<RawCase> {};
+
+TEST_P(RawDataPage, EachByteAndABlank) {
+    const RawCase& c = GetParam();
+    TempDir dir;
+    Fixture f;
+    f.bytes.resize(kFirstString);
+    f.Put(kFirstString, Hex(c.bytes));
+    auto image = f.Open(dir);
+    ASSERT_TRUE(image);
+    EntryTable.entries.assign(1, TextEntry{0, FileOffsetToSnes(kFirstString), 0, 0});
+    EXPECT_EQ(qm::RawDataPage(Input(image.get(), 0, c.size)), c.page);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RawDataPage, ::testing::ValuesIn(kRawCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DetailsPages, LongPagesAreHeldWhole) {
+    TempDir dir;
+    Fixture f;
+    std::vector<uint8_t> longString(3000, 0x50);
+    longString.back() = 0x02;
+    f.Strings({longString});
+    const std::string longName(250, 'n');  // more than a 256-character line holds
+    auto image = f.Open(dir, longName);
+    ASSERT_TRUE(image);
+    LabelList labels;
+    FillListing(*image, PointerTableListing, labels);
+    const int32_t size = DetailsDecode(*image, 0);
+    ASSERT_EQ(size, 3000);
+    const std::string raw = qm::RawDataPage(Input(image.get(), 0, size));
+    EXPECT_EQ(raw.size(), 9000u);
+    EXPECT_EQ(raw.substr(raw.size() - 6), "50 02 ");
+    EXPECT_NE(RomInfoPage(Input(image.get(), 0, size, longName)).find("File Name:    " + longName + "\n"),
+              std::string::npos);
+}
+
+TEST(DetailsPages, InterpreterPageIsTheLogOfTheDetailsDecode) {
+    TempDir dir;
+    Fixture f;
+    f.Strings({Hex("78 99 02"), Hex("78 00 99 02")});
+    auto image = f.Open(dir);
+    ASSERT_TRUE(image);
+    LabelList labels;
+    FillListing(*image, PointerTableListing, labels);
+    ShowEntryText(*image, 1, TextAndCodesDisplay, PointerTableListing);
+    EXPECT_EQ(DetailsDecode(*image, 1), 4);
+    EXPECT_EQ(InterpreterPage(), "H\r\nNEWLINE\r\ni\r\nEND OF STRING");
+    EXPECT_EQ(DetailsDecode(*image, 2), 0);
+    EXPECT_EQ(InterpreterPage(), "");
+}
+
+struct RomInfoCase {
+    const char* name;
+    const char* title;
+    int64_t padTo;
+    const char* typeName;
+    const char* sizeLine;
+};
+
+const RomInfoCase kRomInfoCases[] = {
+    {"EarthBound3MB", "EARTH BOUND (J)", -1, "EarthBound ROM", "File size:       3146240 bytes"},
+    {"EarthBoundBad", "EARTH BOUND    ", -1, "EarthBound ROM (bad)", "File size:       3146240 bytes"},
+    {"Mother2", "MOTHER-2       ", -1, "Mother 2 ROM", "File size:       3146240 bytes"},
+    {"Unknown", "EARTH BOUND (j)", 0x200000, "Unknown/invalid ROM", "File size:       2097152 bytes"},
+};
+
+class RomInfo : public ::testing::TestWithParam<RomInfoCase> {};
+
+TEST_P(RomInfo, NamesTheFileTypeAndSize) {
+    const RomInfoCase& c = GetParam();
+    TempDir dir;
+    build::ImageOptions options;
+    options.title = c.title;
+    options.padTo = c.padTo;
+    std::string error;
+    ASSERT_TRUE(build::WriteImage(dir.File("game.smc"), options, &error)) << error;
+    auto image = RomImage::Open(dir.File("game.smc"), RomImage::Access::ReadOnly, &error);
+    ASSERT_TRUE(image) << error;
+    EXPECT_EQ(RomInfoPage(Input(image.get(), 0, 0, image->FileName())),
+              std::string("ROM Info:\n\nFile Name:    game.smc\nROM Type:  ") + c.typeName + "\n" +
+                  c.sizeLine);
+}
+
+INSTANTIATE_TEST_SUITE_P(Titles, RomInfo, ::testing::ValuesIn(kRomInfoCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace qm::test

@@ -1,0 +1,129 @@
+// Dump to text file and Expand ROM, with their failures.
+
+#include <gtest/gtest.h>
+
+#include "actions/Dump.h"
+#include "actions/Expand.h"
+#include "actions/Listing.h"
+#include "Fixture.h"
+#include "tools/ImageBuilder.h"
+
+namespace qm::test {
+namespace {
+
+class DumpModes : public ::testing::TestWithParam<int> {};
+
+TEST_P(DumpModes, OneLinePerRowInTheListingsFile) {
+    const int mode = GetParam();
+    TempDir dir;
+    build::ImageOptions options;
+    options.expanded = true;
+    std::string error;
+    ASSERT_TRUE(build::WriteImage(dir.File("gen.smc"), options, &error)) << error;
+    auto image = RomImage::Open(dir.File("gen.smc"), RomImage::Access::ReadOnly, &error);
+    ASSERT_TRUE(image) << error;
+    LabelList labels;
+    FillListing(*image, mode, labels);
+    ASSERT_GT(EntryTable.count(), 0);
+
+    const char* names[] = {"ptrlist.txt", "rawlist.txt", "explist.txt"};
+    // An older, longer dump of the same name is overwritten.
+    ASSERT_TRUE(WriteBytes(dir.File(names[mode]), std::vector<uint8_t>(8 << 20, 'x')));
+    const DumpResult result = DumpToTextFile(image.get(), mode, dir.path());
+    ASSERT_TRUE(result.ok) << result.message;
+    EXPECT_EQ(result.fileName, names[mode]);
+    EXPECT_EQ(result.message, std::string("Text has been dumped to ") + names[mode] +
+                                  "!\nHave a nice day!");
+    EXPECT_EQ(result.caption, "Text dumped");
+
+    std::string expected;
+    for (const TextEntry& e : EntryTable.entries)
+        expected += DecodeText(*image, SnesToFileOffset(e.pointer), true) + "\n";
+    EXPECT_TRUE(ReadText(dir.File(names[mode])) == expected);
+}
+
+std::string ModeName(const ::testing::TestParamInfo<int>& info) {
+    static const char* const kNames[] = {"Pointer", "Raw", "Expanded"};
+    return kNames[info.param];
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, DumpModes,
+                         ::testing::Values(PointerTableListing, RawTextListing, ExpandedRomListing),
+                         ModeName);
+
+TEST(Dump, WithoutAnImageTheFileIsEmpty) {
+    TempDir dir;
+    const DumpResult result = DumpToTextFile(nullptr, RawTextListing, dir.path());
+    EXPECT_TRUE(result.ok);
+    EXPECT_EQ(ReadText(dir.File("rawlist.txt")), "");
+}
+
+TEST(Dump, UncreatableFileIsReportedWithItsReason) {
+    TempDir dir;
+    Fixture f;
+    f.Strings({Hex("78 99 02")});
+    auto image = f.Open(dir);
+    ASSERT_TRUE(image);
+    LabelList labels;
+    FillListing(*image, PointerTableListing, labels);
+    const std::string folder = dir.File("no-such-folder");
+    const DumpResult result = DumpToTextFile(image.get(), PointerTableListing, folder);
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.message.find(folder + "/ptrlist.txt"), std::string::npos) << result.message;
+    EXPECT_NE(result.message.find("No such file or directory"), std::string::npos) << result.message;
+    EXPECT_NE(result.caption, "Text dumped");
+}
+
+TEST(Dump, FullDiskIsReported) {
+    TempDir dir;
+    Fixture f;
+    f.Strings({Hex("78 99 02")});
+    auto image = f.Open(dir);
+    ASSERT_TRUE(image);
+    LabelList labels;
+    FillListing(*image, PointerTableListing, labels);
+    std::FILE* full = std::fopen("/dev/full", "w");
+    ASSERT_TRUE(full) << "/dev/full is needed for this test";
+    std::string error;
+    EXPECT_FALSE(WriteDump(image.get(), full, &error));
+    EXPECT_NE(error.find("No space left"), std::string::npos) << error;
+    std::fclose(full);
+}
+
+TEST(Expand, GrowsOnceThenSaysItIsLongEnough) {
+    TempDir dir;
+    std::string error;
+    ASSERT_TRUE(build::WriteImage(dir.File("eb.smc"), build::ImageOptions{}, &error)) << error;
+    auto image = RomImage::Open(dir.File("eb.smc"), RomImage::Access::ReadWrite, &error);
+    ASSERT_TRUE(image) << error;
+
+    const ExpandResult grown = ExpandImage(*image);
+    EXPECT_EQ(grown.result, 1);
+    EXPECT_EQ(grown.message, "ROM expanded to 0x4001FF bytes.\nHave a nice day!");
+    EXPECT_EQ(grown.caption, "ROM Expanded");
+    EXPECT_FALSE(grown.imageLost);
+    EXPECT_EQ(RomFileSize(*image), 0x400200);
+
+    const ExpandResult again = ExpandImage(*image);
+    EXPECT_EQ(again.result, 0);
+    EXPECT_EQ(again.message, kAlreadyExpandedLine);
+    EXPECT_EQ(RomFileSize(*image), 0x400200);
+}
+
+TEST(Expand, FailureIsReportedAndKeepsTheImage) {
+    TempDir dir;
+    std::string error;
+    ASSERT_TRUE(build::WriteImage(dir.File("eb.smc"), build::ImageOptions{}, &error)) << error;
+    auto image = RomImage::Open(dir.File("eb.smc"), RomImage::Access::ReadOnly, &error);
+    ASSERT_TRUE(image) << error;
+    const ExpandResult result = ExpandImage(*image);
+    EXPECT_EQ(result.result, -1);
+    EXPECT_NE(result.message.find("could not be expanded"), std::string::npos);
+    EXPECT_NE(result.message.find("eb.smc"), std::string::npos) << result.message;
+    EXPECT_FALSE(result.imageLost);
+    EXPECT_TRUE(image->IsOpen());
+    EXPECT_EQ(RomFileSize(*image), 0x300200);
+}
+
+}  // namespace
+}  // namespace qm::test

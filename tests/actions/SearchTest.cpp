@@ -1,0 +1,79 @@
+// Find: the next row after the mark whose text holds the search text.
+
+#include <gtest/gtest.h>
+
+#include "actions/Listing.h"
+#include "actions/Search.h"
+#include "Fixture.h"
+
+namespace qm::test {
+namespace {
+
+struct SearchCase {
+    const char* name;
+    int mark;
+    const char* text;
+    int expected;
+};
+
+// Rows: 0 "Hello", 1 "say HELLO", 2 "[1C 02 05]x", 3 "the x" (the stored as a
+// dictionary reference), 4 "hello again".
+const SearchCase kSearchCases[] = {
+    {"EmptyTextTakesTheNextRow", 0, "", 1},
+    {"MarkRowIsNeverExamined", 0, "hello", 1},
+    {"AnyLetterCase", 1, "HeLLo", 4},
+    {"BeforeTheFirstRow", -1, "hello", 0},
+    {"CodeGroupLowerCase", 0, "[1c", 2},
+    {"CodeGroupAndText", 0, "05]X", 2},
+    {"DictionaryWordsAsText", 0, "THE X", 3},
+    {"MarkOnLastRow", 4, "", -1},
+    {"NeverWraps", 4, "hello", -1},
+    {"NoMatch", -1, "zebra", -1},
+};
+
+class FindNextCases : public ::testing::TestWithParam<SearchCase> {};
+
+TEST_P(FindNextCases, FindsTheNextMatch) {
+    const SearchCase& c = GetParam();
+    TempDir dir;
+    Fixture f;
+    f.SetWords({"the"});
+    f.Strings({
+        Cat(Chars("Hello"), Hex("02")),
+        Cat(Chars("say HELLO"), Hex("02")),
+        Hex("1C 02 05 A8 02"),
+        Cat(Hex("15 01"), Cat(Chars(" x"), Hex("02"))),
+        Cat(Chars("hello again"), Hex("02")),
+    });
+    auto image = f.Open(dir);
+    ASSERT_TRUE(image);
+    LabelList labels;
+    FillListing(*image, PointerTableListing, labels);
+    ASSERT_EQ(EntryTable.count(), 5);
+    EXPECT_EQ(FindNext(*image, c.mark, c.text), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FindNextCases, ::testing::ValuesIn(kSearchCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FindNext, WalksEveryMatchThenStops) {
+    TempDir dir;
+    Fixture f;
+    f.Strings({Hex("91 02"), Hex("91 02"), Hex("92 02"), Hex("91 02")});
+    auto image = f.Open(dir);
+    ASSERT_TRUE(image);
+    LabelList labels;
+    FillListing(*image, PointerTableListing, labels);
+    std::vector<int> matches;
+    for (int mark = 0;;) {
+        mark = FindNext(*image, mark, "a");
+        if (mark < 0) break;
+        matches.push_back(mark);
+    }
+    EXPECT_EQ(matches, (std::vector<int>{1, 3}));
+    EXPECT_STREQ(kStringNotFoundMessage, "String not found.");
+    EXPECT_STREQ(kStringNotFoundCaption, "String not found");
+}
+
+}  // namespace
+}  // namespace qm::test

@@ -1,0 +1,133 @@
+// The pointer-table entry editor: parsing, validation and the record write.
+
+#include <gtest/gtest.h>
+
+#include "actions/Listing.h"
+#include "actions/TptEdit.h"
+#include "Fixture.h"
+
+namespace qm::test {
+namespace {
+
+struct TptCase {
+    const char* name;
+    const char* pointer;
+    const char* sprite;
+    const char* movement;
+    TptField failed;
+    const char* message;
+    uint32_t parsed;  // the pointer, when every check passed
+};
+
+const TptCase kTptCases[] = {
+    {"UpperCasePointer", "C6A2F3", "300", "7", TptNoField, "", 0xC6A2F3},
+    {"LowerCasePointer", "c6a2f3", "300", "7", TptNoField, "", 0xC6A2F3},
+    {"StopsAtTheFirstNonDigit", "12G4", "1", "1", TptNoField, "", 0x12},
+    {"EmptyPointerIsZero", "", "1", "1", TptNoField, "", 0},
+    {"PrefixAndBlanks", " 0x1F", "1", "1", TptNoField, "", 0x1F},
+    {"MinusWrapsToThirtyTwoBits", "-1", "1", "1", TptNoField, "", 0xFFFFFFFF},
+    {"SevenCharacters", "C6A2F30", "1", "1", TptPointerField, "Enter no more than 6 characters.", 0},
+    {"Sprite463", "C6A2F3", "463", "255", TptNoField, "", 0xC6A2F3},
+    {"Sprite464", "C6A2F3", "464", "1", TptSpriteField,
+     "Please enter an integer between 0 and 463.", 0},
+    {"SpriteEmpty", "C6A2F3", "", "1", TptSpriteField, "Please enter an integer.", 0},
+    {"SpriteNotWhole", "C6A2F3", "12a", "1", TptSpriteField, "Please enter an integer.", 0},
+    {"SpriteNegative", "C6A2F3", "-1", "1", TptSpriteField,
+     "Please enter an integer between 0 and 463.", 0},
+    {"SpriteHuge", "C6A2F3", "99999999999999999999", "1", TptSpriteField,
+     "Please enter an integer between 0 and 463.", 0},
+    {"Movement256", "C6A2F3", "1", "256", TptMovementField,
+     "Please enter an integer between 0 and 255.", 0},
+    {"PointerCheckedFirst", "1234567", "x", "999", TptPointerField,
+     "Enter no more than 6 characters.", 0},
+    {"SpriteBeforeMovement", "C6A2F3", "x", "999", TptSpriteField, "Please enter an integer.", 0},
+};
+
+class TptValidationCases : public ::testing::TestWithParam<TptCase> {};
+
+TEST_P(TptValidationCases, ChecksInOrder) {
+    const TptCase& c = GetParam();
+    const TptValidation v = ValidateTptFields(c.pointer, c.sprite, c.movement);
+    EXPECT_EQ(v.failed, c.failed);
+    EXPECT_EQ(v.message, c.message);
+    if (c.failed == TptNoField) {
+        EXPECT_EQ(v.pointer, c.parsed);
+        EXPECT_EQ(std::to_string(v.sprite), c.sprite);
+        EXPECT_EQ(std::to_string(v.movement), c.movement);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TptValidationCases, ::testing::ValuesIn(kTptCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TptPointer, ShownAsUpperCaseHex) {
+    EXPECT_EQ(FormatTptPointer(0xC6A2F3), "C6A2F3");
+    EXPECT_EQ(FormatTptPointer(0), "0");
+    EXPECT_EQ(ParseTptPointer(FormatTptPointer(0xFFFFFF)), 0xFFFFFFu);
+}
+
+struct TptImage {
+    TempDir dir;
+    Fixture f;
+    std::unique_ptr<RomImage> image;
+    LabelList labels;
+
+    explicit TptImage(RomImage::Access access = RomImage::Access::ReadWrite) {
+        f.Strings({Hex("78 99 02"), Hex("89 9F 02")});
+        image = f.Open(dir, "image.smc", access);
+        if (image) FillListing(*image, PointerTableListing, labels);
+    }
+};
+
+TEST(ApplyTptEdit, WritesTheThreeFieldsAndNothingElse) {
+    TptImage t;
+    ASSERT_TRUE(t.image);
+    const int32_t location = EntryTable.entries[1].location;
+    const TptEditResult result = ApplyTptEdit(*t.image, 1, 0xC6A2F3, 300, 7);
+    ASSERT_TRUE(result.written) << result.error;
+    EXPECT_TRUE(result.pointerChanged);
+    EXPECT_EQ(EntryTable.entries[1].pointer, 0xC6A2F3);
+    EXPECT_EQ(EntryTable.entries[1].sprite, 300);
+    EXPECT_EQ(EntryTable.entries[1].movement, 7);
+
+    std::vector<uint8_t> expected = t.f.bytes;
+    const std::vector<std::pair<int, uint8_t>> fields = {
+        {5, 0x2C}, {6, 0x01}, {8, 0x07}, {13, 0xF3}, {14, 0xA2}, {15, 0xC6}, {16, 0x00}};
+    for (const auto& [at, value] : fields) expected[location + at] = value;
+    EXPECT_TRUE(ReadBytes(t.dir.File("image.smc")) == expected);
+}
+
+TEST(ApplyTptEdit, UnchangedPointerIsNotAChange) {
+    TptImage t;
+    ASSERT_TRUE(t.image);
+    const TextEntry before = EntryTable.entries[0];
+    const TptEditResult result = ApplyTptEdit(*t.image, 0, before.pointer, 2, 3);
+    ASSERT_TRUE(result.written) << result.error;
+    EXPECT_FALSE(result.pointerChanged);
+    EXPECT_EQ(EntryTable.entries[0].sprite, 2);
+}
+
+TEST(ApplyTptEdit, RefusalsWriteNothing) {
+    {
+        TptImage t(RomImage::Access::ReadOnly);
+        ASSERT_TRUE(t.image);
+        const TextEntry before = EntryTable.entries[0];
+        const TptEditResult result = ApplyTptEdit(*t.image, 0, 0xC6A2F3, 1, 1);
+        EXPECT_FALSE(result.written);
+        EXPECT_NE(result.error.find("image.smc"), std::string::npos) << result.error;
+        EXPECT_EQ(EntryTable.entries[0].pointer, before.pointer);
+        EXPECT_TRUE(ReadBytes(t.dir.File("image.smc")) == t.f.bytes);
+    }
+    {
+        TptImage t;
+        ASSERT_TRUE(t.image);
+        EXPECT_FALSE(ApplyTptEdit(*t.image, 2, 0xC6A2F3, 1, 1).written);
+        EXPECT_FALSE(ApplyTptEdit(*t.image, -1, 0xC6A2F3, 1, 1).written);
+        EntryTable.entries[0].location = 0;  // as a raw-listing entry
+        EXPECT_FALSE(ApplyTptEdit(*t.image, 0, 0xC6A2F3, 1, 1).written);
+        EXPECT_TRUE(ReadBytes(t.dir.File("image.smc")) == t.f.bytes);
+    }
+}
+
+}  // namespace
+}  // namespace qm::test
