@@ -3,9 +3,6 @@
 namespace qm::gui {
 namespace {
 
-constexpr char16_t kCrPicture = 0x240D;
-constexpr char16_t kLfPicture = 0x240A;
-
 bool IsLineBreak(char16_t c)
 {
     return c == u'\n' || c == QChar::ParagraphSeparator || c == QChar::LineSeparator;
@@ -22,10 +19,6 @@ QString EightBitToQString(std::string_view bytes)
         if (b == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
             text += QLatin1Char('\n');
             ++i;
-        } else if (b == '\r') {
-            text += QChar(kCrPicture);
-        } else if (b == '\n') {
-            text += QChar(kLfPicture);
         } else {
             text += QChar(b);
         }
@@ -41,10 +34,6 @@ std::string QStringToEightBit(const QString& text)
         const char16_t c = qc.unicode();
         if (IsLineBreak(c))
             bytes += "\r\n";
-        else if (c == u'\r' || c == kCrPicture)
-            bytes += '\r';
-        else if (c == kLfPicture)
-            bytes += '\n';
         else if (c <= 0xFF)
             bytes += static_cast<char>(c);
         else

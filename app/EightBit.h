@@ -1,7 +1,6 @@
 #pragma once
-// The edit box and the list hold 8-bit text: byte b is the character U+00bb.
-// A CR LF pair is a line break on screen; a lone CR or LF shows as its
-// control picture so that it survives the round trip.
+// The edit box and the list hold 8-bit text: byte b is the character U+00bb,
+// and a CR LF pair is a line break on screen.
 
 #include <QString>
 
