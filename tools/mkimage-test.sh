@@ -13,6 +13,7 @@ expect_size() {  # size, then the tool's arguments
   size="$1"; shift
   rm -f "$dir/out.smc"
   "$tool" --output "$dir/out.smc" "$@" || { fail "$* exited $?"; return; }
+  [ -f "$dir/out.smc" ] || { fail "$*: no file written"; return; }
   actual=$(wc -c <"$dir/out.smc")
   [ "$actual" -eq "$size" ] || fail "$*: $actual bytes, expected $size"
 }
