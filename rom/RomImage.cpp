@@ -1,6 +1,8 @@
 #include "rom/RomImage.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -249,10 +251,17 @@ int ExpandRom(RomImage& image, uint32_t target, std::string* error) {
         return -1;
     };
 
+    // "ab" on the image's own full path; never creates a file (an image that
+    // was removed meanwhile must not come back as a stub of filler).
     image.CloseStream();
     errno = 0;
-    std::FILE* append = std::fopen(path.c_str(), "ab");
-    if (!append) return failAndReopen("Cannot open " + path + " for appending: " + SystemReason(errno));
+    const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    std::FILE* append = fd >= 0 ? fdopen(fd, "ab") : nullptr;
+    if (!append) {
+        const int err = errno;
+        if (fd >= 0) close(fd);
+        return failAndReopen("Cannot open " + path + " for appending: " + SystemReason(err));
+    }
 
     const uint64_t blocks = (static_cast<uint64_t>(target) - static_cast<uint64_t>(size) + 255) / 256;
     constexpr uint64_t kBlocksPerChunk = 256;

@@ -1,0 +1,252 @@
+// Part 2.3: measuring, encoding, bracket groups and writing, with the
+// decisions where the Part leaves a choice.
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+#include "TestFiles.h"
+#include "text/Decoder.h"
+#include "text/Encoder.h"
+
+namespace qm {
+namespace {
+
+using test::Hex;
+using test::OpenBytes;
+using test::TempDir;
+using test::ToHex;
+
+struct EncodeCase {
+    const char* name;
+    std::string text;
+    const char* bytes;  // what EncodeText gives
+    int32_t measure;    // what MeasureEditText gives
+};
+
+void PrintTo(const EncodeCase& c, std::ostream* os) { *os << c.name << " \"" << c.text << "\""; }
+
+class Encode : public ::testing::TestWithParam<EncodeCase> {};
+
+TEST_P(Encode, BytesAndMeasure) {
+    const EncodeCase& c = GetParam();
+    std::vector<uint8_t> out{0xEE};  // replaced, not appended to
+    int32_t count = -7;
+    EncodeText(c.text.c_str(), out, count);
+    EXPECT_EQ(ToHex(out), ToHex(Hex(c.bytes)));
+    EXPECT_EQ(count, static_cast<int32_t>(out.size()));
+    EXPECT_EQ(MeasureEditText(c.text.c_str()), c.measure);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Part23, Encode,
+    ::testing::Values(
+        EncodeCase{"HiEnd", "Hi[02]", "78 99 02", 3},
+        EncodeCase{"CodesAndText", "[1C 02 05]H[02]", "1C 02 05 78 02", 5},
+        EncodeCase{"LowerCase", "hi", "98 99", 2},
+        EncodeCase{"Empty", "", "", 0},
+        EncodeCase{"UnclosedGroup", "Hi[02", "78 99 02", -1},
+        EncodeCase{"LoneClose", "]", "8D", -1},
+        EncodeCase{"LowerCaseHex", "[0a 1B]", "0A 1B", 2},
+        EncodeCase{"LowEightBits", "[12345]", "45", 1},
+        EncodeCase{"NotADigit", "[G]", "00", 1},
+        EncodeCase{"Blanks", "[ 7   8 ]", "07 08", 2},
+        EncodeCase{"EmptyGroup", "[]", "", 0},
+        EncodeCase{"BlankGroup", "[ ]", "", 0},
+        EncodeCase{"TextAndEmptyGroup", "Hi[]", "78 99", 2},
+        EncodeCase{"NestedOpen", "[[01]]", "01 8D", 2},
+        EncodeCase{"LineBreak", "\r\n", "3D 3A", 2},
+        EncodeCase{"HighCharactersWrap", "\xD0\xD1\xFF", "00 01 2F", 3},
+        EncodeCase{"NoEndOfString", "Hi", "78 99", 2},
+        EncodeCase{"CloseOutsideGroup", "a]b[01]]", "91 8D 92 01 8D", -1},
+        EncodeCase{"OpenWithoutCloseAfter", "][", "8D", 1},
+        EncodeCase{"OpenRunsToTheEnd", "][01 02 x", "8D 01 02 00", 4},
+        EncodeCase{"TooManyTokenDigits", "[FFFFFFFFF1]", "F1", 1},
+        EncodeCase{"TabIsNoBlank", "[1\t2]", "02", 1},
+        EncodeCase{"BlankCharacter", " ", "50", 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(EncodeText, GroupKeepsAllItsTokens) {
+    std::string text = "[";
+    std::vector<uint8_t> want;
+    for (int i = 0; i < 1000; ++i) {
+        char token[8];
+        std::snprintf(token, sizeof token, "%s%X", i ? " " : "", i);
+        text += token;
+        want.push_back(static_cast<uint8_t>(i));
+    }
+    text += "]";
+    std::vector<uint8_t> out;
+    int32_t count = 0;
+    EncodeText(text.c_str(), out, count);
+    EXPECT_EQ(count, 1000);
+    EXPECT_EQ(out, want);
+    EXPECT_EQ(MeasureEditText(text.c_str()), 1000);
+}
+
+TEST(ParseBracketGroup, Values) {
+    std::vector<uint32_t> values{99};
+    EXPECT_EQ(ParseBracketGroup("x[01]", values), -1);
+    EXPECT_EQ(ParseBracketGroup("", values), -1);
+    EXPECT_EQ(ParseBracketGroup("[1 22 333]", values), 3);
+    EXPECT_EQ(values, (std::vector<uint32_t>{0x1, 0x22, 0x333}));
+    EXPECT_EQ(ParseBracketGroup("[123456789]", values), 1);  // 32-bit, high bits lost
+    EXPECT_EQ(values, (std::vector<uint32_t>{0x23456789}));
+    EXPECT_EQ(ParseBracketGroup("[FFFFFFFF]", values), 1);
+    EXPECT_EQ(values, (std::vector<uint32_t>{0xFFFFFFFF}));
+    EXPECT_EQ(ParseBracketGroup("[]", values), 0);
+    EXPECT_TRUE(values.empty());
+    EXPECT_EQ(ParseBracketGroup("[  a  ]", values), 1);
+    EXPECT_EQ(values, (std::vector<uint32_t>{0xA}));
+    EXPECT_EQ(ParseBracketGroup("[zz 1]", values), 2);
+    EXPECT_EQ(values, (std::vector<uint32_t>{0, 1}));
+    EXPECT_EQ(ParseBracketGroup("[01", values), 1);  // the terminator ends it too
+}
+
+TEST(HexDigitValue, EveryCharacter) {
+    for (int c = 0; c < 256; ++c) {
+        int want = 0;
+        if (c >= '0' && c <= '9') want = c - '0';
+        if (c >= 'A' && c <= 'F') want = c - 'A' + 10;
+        if (c >= 'a' && c <= 'f') want = c - 'a' + 10;
+        EXPECT_EQ(HexDigitValue(static_cast<char>(c)), want) << c;
+    }
+}
+
+TEST(MeasureEditText, OnlyCountsAreCompared) {
+    EXPECT_EQ(MeasureEditText("]["), 1);
+    EXPECT_EQ(MeasureEditText("][02]["), 2);
+    EXPECT_EQ(MeasureEditText("][02]"), -1);
+    EXPECT_EQ(MeasureEditText("[[01]]"), 2);
+    EXPECT_EQ(MeasureEditText("[01]]"), -1);
+    EXPECT_EQ(MeasureEditText(std::string(4000, 'a').c_str()), 4000);
+}
+
+// ---- writing ----
+
+TEST(WriteEncodedText, WritesOnlyTheEncodedBytes) {
+    TempDir dir;
+    auto image = OpenBytes(dir, Hex("11 22 33 44 55 66 77"));
+    // Read first, so that the image's read window holds the old bytes.
+    int32_t size = 0;
+    char out[kEditTextSize];
+    DecodeString(*image, 0, out, true, false, size);
+    int32_t count = -1;
+    std::string error;
+    ASSERT_TRUE(WriteEncodedText(*image, 1, "Hi[02]", count, &error)) << error;
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(test::ReadBytes(image->Path()), Hex("11 78 99 02 55 66 77"));
+    // The next read sees the new bytes.
+    EXPECT_EQ(DecodeText(*image, 1, true, &size), "Hi[02]");
+    EXPECT_EQ(size, 3);
+}
+
+TEST(WriteEncodedText, EmptyTextWritesNothing) {
+    TempDir dir;
+    auto image = OpenBytes(dir, Hex("11 22 33"));
+    int32_t count = -1;
+    std::string error;
+    EXPECT_TRUE(WriteEncodedText(*image, 0, "", count, &error));
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(test::ReadBytes(image->Path()), Hex("11 22 33"));
+}
+
+TEST(WriteEncodedText, TextWithoutEndIsWrittenWithoutEnd) {
+    TempDir dir;
+    auto image = OpenBytes(dir, Hex("11 22 33 44"));
+    int32_t count = -1;
+    std::string error;
+    ASSERT_TRUE(WriteEncodedText(*image, 0, "hi", count, &error));
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(test::ReadBytes(image->Path()), Hex("98 99 33 44"));
+}
+
+// More than the original's 1024-byte buffer is written whole.
+TEST(WriteEncodedText, LongTextIsWrittenWhole) {
+    TempDir dir;
+    auto image = OpenBytes(dir, std::vector<uint8_t>(5000, 0xEE));
+    std::string text(2999, 'a');
+    text += "[02]";
+    int32_t count = 0;
+    std::string error;
+    ASSERT_TRUE(WriteEncodedText(*image, 100, text.c_str(), count, &error)) << error;
+    EXPECT_EQ(count, 3000);
+    const auto bytes = test::ReadBytes(image->Path());
+    ASSERT_EQ(bytes.size(), 5000u);
+    EXPECT_EQ(bytes[99], 0xEE);
+    for (int i = 100; i < 3099; ++i) ASSERT_EQ(bytes[i], 0x91) << i;
+    EXPECT_EQ(bytes[3099], 0x02);
+    EXPECT_EQ(bytes[3100], 0xEE);
+    int32_t size = 0;
+    EXPECT_EQ(DecodeText(*image, 100, true, &size), text);
+    EXPECT_EQ(size, 3000);
+}
+
+TEST(WriteEncodedText, FailureIsReportedAndNothingCounted) {
+    TempDir dir;
+    auto image = OpenBytes(dir, Hex("11 22 33"), "ro.smc", RomImage::Access::ReadOnly);
+    int32_t count = -1;
+    std::string error;
+    EXPECT_FALSE(WriteEncodedText(*image, 0, "Hi[02]", count, &error));
+    EXPECT_EQ(count, 0);
+    EXPECT_NE(error.find(image->Path()), std::string::npos) << error;
+    EXPECT_EQ(test::ReadBytes(image->Path()), Hex("11 22 33"));
+
+    if (access("/dev/full", W_OK) == 0) {
+        auto full = RomImage::Open("/dev/full", RomImage::Access::ReadWrite, &error);
+        ASSERT_TRUE(full) << error;
+        EXPECT_FALSE(WriteEncodedText(*full, 0, "Hi[02]", count, &error));
+        EXPECT_EQ(count, 0);
+        EXPECT_NE(error.find(std::strerror(ENOSPC)), std::string::npos) << error;
+    }
+}
+
+// Decoded strings without dictionary references and without the bytes 8B
+// and 8D ("[" and "]") come back as their own bytes.
+TEST(RoundTrip, HandMadeStrings) {
+    const char* strings[] = {
+        "78 99 02",
+        "1C 02 05 78 99 03 00 02",
+        "06 34 12 78 56 C5 00 02",
+        "50 51 52 AA A9 00 01 02",
+        "07 0C 1C 07 19 02",
+        "1F 00 00 0A 78 1E 09 01 10 27 00 00 02",
+        "04 02 00 02",
+        "FF FE AB 4F 20 02",
+    };
+    TempDir dir;
+    for (const char* s : strings) {
+        auto image = OpenBytes(dir, Hex(s));
+        const std::string text = DecodeText(*image, 0, true);
+        std::vector<uint8_t> bytes;
+        int32_t count = 0;
+        EncodeText(text.c_str(), bytes, count);
+        EXPECT_EQ(ToHex(bytes), ToHex(Hex(s))) << text;
+        EXPECT_EQ(MeasureEditText(text.c_str()), static_cast<int32_t>(Hex(s).size()));
+    }
+}
+
+// Every byte value, alone in front of END OF STRING.
+TEST(RoundTrip, EveryByteValue) {
+    TempDir dir;
+    for (int b = 0; b < 256; ++b) {
+        if (ClassifyByte(static_cast<uint8_t>(b)) == DictionaryRef || b == 0x8B || b == 0x8D) continue;
+        // Six zero bytes give any code its arguments; the rest are NEWLINEs.
+        std::vector<uint8_t> bytes{static_cast<uint8_t>(b), 0, 0, 0, 0, 0, 0, 0x02};
+        if (b == 0x02) bytes.resize(1);
+        auto image = OpenBytes(dir, bytes);
+        int32_t size = 0;
+        const std::string text = DecodeText(*image, 0, true, &size);
+        EXPECT_EQ(size, static_cast<int32_t>(bytes.size())) << b;
+        std::vector<uint8_t> encoded;
+        int32_t count = 0;
+        EncodeText(text.c_str(), encoded, count);
+        const std::vector<uint8_t>& read = bytes;
+        EXPECT_EQ(ToHex(encoded), ToHex(read)) << b << " " << text;
+    }
+}
+
+}  // namespace
+}  // namespace qm

@@ -1,0 +1,534 @@
+// Part 1.1: identification, addressing, the image's reads and writes, the
+// opening steps and ExpandRom, with its failure paths.
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include "TestFiles.h"
+#include "rom/RomImage.h"
+#include "text/Decoder.h"
+
+namespace qm {
+namespace {
+
+using test::Hex;
+using test::MakeImage;
+using test::OpenBytes;
+using test::TempDir;
+
+std::vector<uint8_t> ImageWithTitle(const std::string& title, size_t size = 0x10400) {
+    std::vector<uint8_t> bytes(title.begin(), title.end());
+    return MakeImage(size, 0, {{kTitleOffset, bytes}});
+}
+
+// ---- identification ----
+
+struct TitleCase {
+    const char* name;
+    std::string title;  // bytes at 0x101C0
+    RomType type;
+};
+
+class IdentifyTitle : public ::testing::TestWithParam<TitleCase> {};
+
+TEST_P(IdentifyTitle, GivesItsType) {
+    TempDir dir;
+    auto image = OpenBytes(dir, ImageWithTitle(GetParam().title));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(IdentifyRom(*image), GetParam().type);
+    EXPECT_EQ(image->Tell(), kTitleOffset + kTitleLength);  // left after the title
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Titles, IdentifyTitle,
+    ::testing::Values(
+        TitleCase{"EarthBound", "EARTH BOUND (J)", EarthBound},
+        TitleCase{"Mother2", "MOTHER-2       ", Mother2},
+        TitleCase{"EarthBoundBad", "EARTH BOUND    ", EarthBoundBad},
+        TitleCase{"LowerCase", "earth bound (j)", Unknown},
+        TitleCase{"MixedCase", "Earth Bound (J)", Unknown},
+        TitleCase{"FewerBlanksBad", std::string("EARTH BOUND   ") + '\0', Unknown},
+        TitleCase{"FewerBlanksMother2", std::string("MOTHER-2      ") + '\0', Unknown},
+        TitleCase{"ZeroInside", std::string("EARTH BOUND") + '\0' + "   ", Unknown},
+        TitleCase{"Empty", std::string(15, '\0'), Unknown},
+        TitleCase{"Other", "SUPER MARIOWRLD", Unknown}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Identify, ImageWithoutHeaderIsUnknown) {
+    TempDir dir;
+    const std::string title = "EARTH BOUND (J)";
+    auto image = OpenBytes(
+        dir, MakeImage(0x300000, 0, {{0xFFC0, std::vector<uint8_t>(title.begin(), title.end())}}));
+    EXPECT_EQ(IdentifyRom(*image), Unknown);
+}
+
+TEST(Identify, ShortFilesReadAsFF) {
+    TempDir dir;
+    auto exact = ImageWithTitle("EARTH BOUND (J)", 0x101CF);  // last title byte is the last byte
+    auto image = OpenBytes(dir, exact, "exact.smc");
+    EXPECT_EQ(IdentifyRom(*image), EarthBound);
+    exact.pop_back();
+    auto shorter = OpenBytes(dir, exact, "short.smc");
+    EXPECT_EQ(IdentifyRom(*shorter), Unknown);
+    auto empty = OpenBytes(dir, {}, "empty.smc");
+    EXPECT_EQ(IdentifyRom(*empty), Unknown);
+}
+
+TEST(Identify, DisplayNames) {
+    EXPECT_STREQ(RomTypeName(Unknown), "Unknown/invalid ROM");
+    EXPECT_STREQ(RomTypeName(EarthBound), "EarthBound ROM");
+    EXPECT_STREQ(RomTypeName(Mother2), "Mother 2 ROM");
+    EXPECT_STREQ(RomTypeName(EarthBoundBad), "EarthBound ROM (bad)");
+    EXPECT_STREQ(RomTypeNames[3], "EarthBound ROM (bad)");
+    EXPECT_STREQ(RomTypeName(7), "Unknown/invalid ROM");
+}
+
+// ---- addressing ----
+
+TEST(Addressing, MapsBothWays) {
+    EXPECT_EQ(SnesToFileOffset(0xC00000), 0x200);
+    EXPECT_EQ(SnesToFileOffset(0xC51B12), 0x51D12);
+    EXPECT_EQ(FileOffsetToSnes(0x4001FF), 0xFFFFFF);
+    EXPECT_EQ(FileOffsetToSnes(0x200), 0xC00000);
+    EXPECT_EQ(SnesToFileOffset(0), -0xBFFE00);  // no range check
+    EXPECT_EQ(SnesToFileOffset(0x1000000), 0x400200);
+    EXPECT_EQ(SnesToFileOffset(INT32_MIN), static_cast<int32_t>(0x80000000u - 0xBFFE00u));
+}
+
+TEST(Addressing, ValidTextRange) {
+    EXPECT_FALSE(InValidTextRange(0x51D11));
+    EXPECT_TRUE(InValidTextRange(0x51D12));
+    EXPECT_TRUE(InValidTextRange(0x4001FF));
+    EXPECT_FALSE(InValidTextRange(0x400200));
+    EXPECT_FALSE(InValidTextRange(-1));
+    EXPECT_TRUE(InValidTextRange(SnesToFileOffset(0xC51B12)));
+    EXPECT_TRUE(InValidTextRange(SnesToFileOffset(0xFFFFFF)));
+    EXPECT_FALSE(InValidTextRange(SnesToFileOffset(0xC51B11)));
+    EXPECT_FALSE(InValidTextRange(SnesToFileOffset(0x1000000)));
+}
+
+// ---- reading and writing ----
+
+std::vector<uint8_t> Pattern(size_t size) {
+    std::vector<uint8_t> bytes(size);
+    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>((i * 7 + i / 251) & 0xFF);
+    return bytes;
+}
+
+TEST(RomImageRead, ReadsEveryByteAcrossWindows) {
+    TempDir dir;
+    const auto bytes = Pattern(200000);
+    auto image = OpenBytes(dir, bytes);
+    image->Seek(0);
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        ASSERT_EQ(image->Get(), bytes[i]) << i;
+    }
+    EXPECT_EQ(image->Get(), -1);
+    // Random positions, backwards and forwards.
+    for (int64_t at : {199999, 0, 65535, 65536, 131071, 4095, 4096, 150000, 1}) {
+        image->Seek(at);
+        EXPECT_EQ(image->Get(), bytes[at]) << at;
+        EXPECT_EQ(image->Tell(), at + 1);
+    }
+}
+
+TEST(RomImageRead, OutsideTheFileReadsAsEndOfFile) {
+    TempDir dir;
+    auto image = OpenBytes(dir, Hex("78 99 02"));
+    image->Seek(-2);
+    EXPECT_EQ(image->Get(), -1);
+    EXPECT_EQ(image->Tell(), -1);
+    EXPECT_EQ(image->Get(), -1);
+    EXPECT_EQ(image->Get(), 0x78);  // reached the file
+    image->Seek(3);
+    EXPECT_EQ(image->Get(), -1);
+    EXPECT_EQ(image->Tell(), 4);
+    image->Seek(1000000);
+    EXPECT_EQ(image->Get(), -1);
+    image->Seek(2);
+    EXPECT_EQ(image->Get(), 0x02);
+    EXPECT_EQ(image->Get(), -1);
+}
+
+TEST(RomImageRead, SizeAndFileSize) {
+    TempDir dir;
+    auto image = OpenBytes(dir, Pattern(12345));
+    EXPECT_EQ(image->Size(), 12345);
+    image->Seek(7);
+    EXPECT_EQ(RomFileSize(*image), 12345);
+    EXPECT_EQ(image->Tell(), 12345);  // left at the end
+    EXPECT_EQ(image->Get(), -1);
+}
+
+TEST(RomImageRead, InvalidateSeesChangesMadeElsewhere) {
+    TempDir dir;
+    auto image = OpenBytes(dir, Hex("78 99 02"));
+    image->Seek(0);
+    EXPECT_EQ(image->Get(), 0x78);
+    ASSERT_TRUE(test::WriteBytes(image->Path(), Hex("11 22 33 44")));
+    image->Invalidate();
+    EXPECT_EQ(image->Size(), 4);
+    image->Seek(0);
+    EXPECT_EQ(image->Get(), 0x11);
+    image->Seek(3);
+    EXPECT_EQ(image->Get(), 0x44);
+}
+
+TEST(RomImageWrite, NextReadSeesTheNewBytes) {
+    TempDir dir;
+    auto bytes = Pattern(100000);
+    auto image = OpenBytes(dir, bytes);
+    image->Seek(0);
+    EXPECT_EQ(image->Get(), bytes[0]);  // the window now holds the start
+    std::string error;
+    // Inside the window, across its end, and outside it.
+    for (int64_t at : {10, 65530, 90000}) {
+        const uint8_t data[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+        ASSERT_TRUE(image->Write(at, data, sizeof data, &error)) << error;
+        EXPECT_EQ(image->Tell(), at + 12);
+        for (int i = 0; i < 12; ++i) bytes[at + i] = data[i];
+        image->Seek(at - 1);
+        for (int i = -1; i <= 12; ++i) EXPECT_EQ(image->Get(), bytes[at + i]) << at << " " << i;
+    }
+    EXPECT_EQ(test::ReadBytes(image->Path()), bytes);
+}
+
+TEST(RomImageWrite, WritePastTheEndGrowsTheFile) {
+    TempDir dir;
+    auto image = OpenBytes(dir, Hex("78 99 02"));
+    image->Seek(0);
+    EXPECT_EQ(image->Get(), 0x78);
+    const uint8_t data[2] = {0xAB, 0xCD};
+    std::string error;
+    ASSERT_TRUE(image->Write(3, data, 2, &error)) << error;
+    EXPECT_EQ(image->Size(), 5);
+    image->Seek(2);
+    EXPECT_EQ(image->Get(), 0x02);
+    EXPECT_EQ(image->Get(), 0xAB);
+    EXPECT_EQ(image->Get(), 0xCD);
+    EXPECT_EQ(image->Get(), -1);
+}
+
+TEST(RomImageWrite, ReadOnlyImageRefusesAndSaysSo) {
+    TempDir dir;
+    auto image = OpenBytes(dir, Hex("78 99 02"), "ro.smc", RomImage::Access::ReadOnly);
+    ASSERT_TRUE(image);
+    EXPECT_TRUE(image->IsReadOnly());
+    const uint8_t data[1] = {0x55};
+    std::string error;
+    EXPECT_FALSE(image->Write(0, data, 1, &error));
+    EXPECT_NE(error.find(image->Path()), std::string::npos) << error;
+    EXPECT_NE(error.find("read-only"), std::string::npos) << error;
+    EXPECT_EQ(test::ReadBytes(image->Path()), Hex("78 99 02"));
+}
+
+TEST(RomImageWrite, DeviceFailureIsReportedWithTheSystemReason) {
+    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+    std::string error;
+    auto image = RomImage::Open("/dev/full", RomImage::Access::ReadWrite, &error);
+    ASSERT_TRUE(image) << error;
+    const uint8_t data[3] = {1, 2, 3};
+    EXPECT_FALSE(image->Write(0, data, 3, &error));
+    EXPECT_NE(error.find("/dev/full"), std::string::npos) << error;
+    EXPECT_NE(error.find(std::strerror(ENOSPC)), std::string::npos) << error;
+}
+
+TEST(RomImageWrite, NegativeOffsetIsRefused) {
+    TempDir dir;
+    auto image = OpenBytes(dir, Hex("78 99 02"));
+    const uint8_t data[1] = {0x55};
+    std::string error;
+    EXPECT_FALSE(image->Write(-1, data, 1, &error));
+    EXPECT_FALSE(error.empty());
+}
+
+// ---- opening ----
+
+class CurrentDirectory {
+public:
+    explicit CurrentDirectory(const std::string& to) {
+        char buffer[4096];
+        saved_ = getcwd(buffer, sizeof buffer) ? buffer : "/";
+        EXPECT_EQ(chdir(to.c_str()), 0);
+    }
+    ~CurrentDirectory() { (void)!chdir(saved_.c_str()); }
+
+private:
+    std::string saved_;
+};
+
+TEST(RomImageOpen, PathIsAbsoluteAndFileNameIsBare) {
+    TempDir dir;
+    ASSERT_TRUE(test::WriteBytes(dir.File("game.smc"), Hex("00")));
+    CurrentDirectory here(dir.path());
+    std::string error;
+    auto image = RomImage::Open("game.smc", RomImage::Access::ReadWrite, &error);
+    ASSERT_TRUE(image) << error;
+    EXPECT_EQ(image->Path().front(), '/');
+    EXPECT_EQ(std::filesystem::path(image->Path()), std::filesystem::path(dir.File("game.smc")));
+    EXPECT_EQ(image->FileName(), "game.smc");
+}
+
+TEST(RomImageOpen, NeverCreatesOrTruncates) {
+    TempDir dir;
+    std::string error;
+    EXPECT_FALSE(RomImage::Open(dir.File("missing.smc"), RomImage::Access::ReadWrite, &error));
+    EXPECT_EQ(test::FileSize(dir.File("missing.smc")), -1);
+    ASSERT_TRUE(test::WriteBytes(dir.File("x.smc"), Hex("01 02 03")));
+    EXPECT_TRUE(RomImage::Open(dir.File("x.smc"), RomImage::Access::ReadWrite, &error));
+    EXPECT_EQ(test::FileSize(dir.File("x.smc")), 3);
+}
+
+TEST(OpenRom, AcceptsEarthBoundImages) {
+    TempDir dir;
+    ASSERT_TRUE(test::WriteBytes(dir.File("eb.smc"), ImageWithTitle("EARTH BOUND (J)")));
+    auto result = OpenRom(dir.File("eb.smc"));
+    EXPECT_EQ(result.outcome, OpenRomResult::Outcome::Accepted);
+    EXPECT_EQ(result.type, EarthBound);
+    ASSERT_TRUE(result.image);
+    EXPECT_FALSE(result.image->IsReadOnly());
+    EXPECT_TRUE(result.message.empty());
+}
+
+TEST(OpenRom, AcceptsTheBadTitleWithoutWarning) {
+    TempDir dir;
+    ASSERT_TRUE(test::WriteBytes(dir.File("bad.smc"), ImageWithTitle("EARTH BOUND    ")));
+    auto result = OpenRom(dir.File("bad.smc"));
+    EXPECT_EQ(result.outcome, OpenRomResult::Outcome::Accepted);
+    EXPECT_EQ(result.type, EarthBoundBad);
+    EXPECT_TRUE(result.image);
+    EXPECT_TRUE(result.message.empty());
+    EXPECT_STREQ(RomTypeName(result.type), "EarthBound ROM (bad)");
+}
+
+TEST(OpenRom, RefusesMother2) {
+    TempDir dir;
+    ASSERT_TRUE(test::WriteBytes(dir.File("m2.smc"), ImageWithTitle("MOTHER-2       ")));
+    auto result = OpenRom(dir.File("m2.smc"));
+    EXPECT_EQ(result.outcome, OpenRomResult::Outcome::RefusedMother2);
+    EXPECT_EQ(result.type, Mother2);
+    EXPECT_FALSE(result.image);
+    EXPECT_EQ(result.message, "This program does not work with the Mother 2 ROM.");
+    EXPECT_EQ(result.caption, "Mother 2 ROM Not Supported");
+    EXPECT_STREQ(kMother2Message, "This program does not work with the Mother 2 ROM.");
+    EXPECT_STREQ(kMother2Caption, "Mother 2 ROM Not Supported");
+}
+
+TEST(OpenRom, RefusesUnrecognisedImages) {
+    TempDir dir;
+    ASSERT_TRUE(test::WriteBytes(dir.File("x.smc"), ImageWithTitle("EARTH BOUND (j)")));
+    auto result = OpenRom(dir.File("x.smc"));
+    EXPECT_EQ(result.outcome, OpenRomResult::Outcome::RefusedUnknown);
+    EXPECT_EQ(result.type, Unknown);
+    EXPECT_FALSE(result.image);
+    EXPECT_EQ(result.message, "This is an unrecognized ROM.");
+    EXPECT_EQ(result.caption, "Bad ROM");
+    EXPECT_STREQ(kUnknownMessage, "This is an unrecognized ROM.");
+    EXPECT_STREQ(kUnknownCaption, "Bad ROM");
+}
+
+TEST(OpenRom, FileThatCannotBeOpenedNamesFileAndReason) {
+    TempDir dir;
+    const std::string missing = dir.File("missing.smc");
+    auto result = OpenRom(missing);
+    EXPECT_EQ(result.outcome, OpenRomResult::Outcome::CannotOpen);
+    EXPECT_FALSE(result.image);
+    EXPECT_NE(result.message.find(missing), std::string::npos) << result.message;
+    EXPECT_NE(result.message.find(std::strerror(ENOENT)), std::string::npos) << result.message;
+
+    auto folder = OpenRom(dir.path());
+    EXPECT_EQ(folder.outcome, OpenRomResult::Outcome::CannotOpen);
+    auto folderRo = OpenRom(dir.path(), RomImage::Access::ReadOnly);
+    EXPECT_EQ(folderRo.outcome, OpenRomResult::Outcome::CannotOpen);
+    EXPECT_NE(folderRo.message.find(std::strerror(EISDIR)), std::string::npos) << folderRo.message;
+
+    auto empty = OpenRom("");  // the cancelled file dialog
+    EXPECT_EQ(empty.outcome, OpenRomResult::Outcome::CannotOpen);
+    EXPECT_FALSE(empty.message.empty());
+}
+
+TEST(OpenRom, ReadOnlyAccess) {
+    TempDir dir;
+    ASSERT_TRUE(test::WriteBytes(dir.File("eb.smc"), ImageWithTitle("EARTH BOUND (J)")));
+    auto result = OpenRom(dir.File("eb.smc"), RomImage::Access::ReadOnly);
+    ASSERT_EQ(result.outcome, OpenRomResult::Outcome::Accepted);
+    EXPECT_TRUE(result.image->IsReadOnly());
+}
+
+// ---- ExpandRom ----
+
+// A sparse file of the given size (zeros), quick to make at 4 MB.
+void MakeSizedFile(const std::string& path, int64_t size) {
+    ASSERT_TRUE(test::WriteBytes(path, {}));
+    ASSERT_EQ(truncate(path.c_str(), size), 0);
+}
+
+void ExpectFiller(const std::vector<uint8_t>& bytes, size_t from) {
+    for (size_t i = from; i < bytes.size(); ++i) {
+        const uint8_t want = ((i - from) % 256 == 255) ? 0x02 : 0x00;
+        if (bytes[i] != want) {
+            ADD_FAILURE() << "byte at 0x" << std::hex << i << " is " << int(bytes[i]);
+            return;
+        }
+    }
+}
+
+struct ExpandCase {
+    const char* name;
+    int64_t size;
+    int expected;
+    int64_t sizeAfter;
+};
+
+class ExpandSizes : public ::testing::TestWithParam<ExpandCase> {};
+
+TEST_P(ExpandSizes, GrowsToTheTarget) {
+    TempDir dir;
+    const std::string path = dir.File("image.smc");
+    MakeSizedFile(path, GetParam().size);
+    std::string error;
+    auto image = RomImage::Open(path, RomImage::Access::ReadWrite, &error);
+    ASSERT_TRUE(image) << error;
+    EXPECT_EQ(ExpandRom(*image, kExpandedImageLimit, &error), GetParam().expected) << error;
+    EXPECT_TRUE(image->IsOpen());
+    EXPECT_EQ(test::FileSize(path), GetParam().sizeAfter);
+    EXPECT_EQ(image->Size(), GetParam().sizeAfter);
+    if (GetParam().sizeAfter > GetParam().size) {
+        ExpectFiller(test::ReadBytes(path), static_cast<size_t>(GetParam().size));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, ExpandSizes,
+    ::testing::Values(ExpandCase{"OneShort", 0x4001FE, 1, 0x4002FE},
+                      ExpandCase{"AtTarget", 0x4001FF, 0, 0x4001FF},
+                      ExpandCase{"Larger", 0x500000, 0, 0x500000},
+                      ExpandCase{"Usual", 0x300200, 1, 0x400200},
+                      ExpandCase{"Empty", 0, 1, 0x400200}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ExpandRom, UsualImageGetsTheFillerPattern) {
+    TempDir dir;
+    const std::string path = dir.File("image.smc");
+    auto before = Pattern(0x300200);
+    ASSERT_TRUE(test::WriteBytes(path, before));
+    std::string error;
+    auto image = RomImage::Open(path, RomImage::Access::ReadWrite, &error);
+    image->Seek(0x3001FF);
+    EXPECT_EQ(image->Get(), before[0x3001FF]);  // something in the window before
+    ASSERT_EQ(ExpandRom(*image, kExpandedImageLimit, &error), 1) << error;
+    const auto after = test::ReadBytes(path);
+    ASSERT_EQ(after.size(), 0x400200u);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), after.begin()));
+    EXPECT_EQ(after[0x3002FF], 0x02);
+    EXPECT_EQ(after[0x4001FF], 0x02);
+    EXPECT_EQ(after[0x300200], 0x00);
+    ExpectFiller(after, 0x300200);
+
+    // The reopened image works without being reopened by hand.
+    int32_t size = 0;
+    char text[kEditTextSize];
+    DecodeString(*image, 0x300200, text, true, false, size);
+    EXPECT_EQ(size, 256);
+    const uint8_t data[3] = {0x78, 0x99, 0x02};
+    ASSERT_TRUE(image->Write(0x300200, data, 3, &error)) << error;
+    EXPECT_EQ(DecodeText(*image, 0x300200, true, &size), "Hi[02]");
+    EXPECT_EQ(size, 3);
+    EXPECT_EQ(ExpandRom(*image, kExpandedImageLimit, &error), 0);
+}
+
+TEST(ExpandRom, ReopensByFullPathNotByCurrentDirectory) {
+    TempDir dir, elsewhere;
+    const std::string path = dir.File("image.smc");
+    const std::string decoy = elsewhere.File("image.smc");
+    MakeSizedFile(path, 0x300200);
+    ASSERT_TRUE(test::WriteBytes(decoy, Hex("01 02 03")));
+    std::string error;
+    auto image = RomImage::Open(path, RomImage::Access::ReadWrite, &error);
+    ASSERT_TRUE(image);
+    {
+        CurrentDirectory there(elsewhere.path());
+        ASSERT_EQ(ExpandRom(*image, kExpandedImageLimit, &error), 1) << error;
+    }
+    EXPECT_EQ(test::FileSize(path), 0x400200);
+    EXPECT_EQ(test::ReadBytes(decoy), Hex("01 02 03"));
+}
+
+TEST(ExpandRom, ImageRemovedMeanwhileFailsAndLeavesItClosed) {
+    TempDir dir;
+    const std::string path = dir.File("image.smc");
+    MakeSizedFile(path, 0x300200);
+    std::string error;
+    auto image = RomImage::Open(path, RomImage::Access::ReadWrite, &error);
+    ASSERT_TRUE(image);
+    ASSERT_EQ(unlink(path.c_str()), 0);
+    EXPECT_EQ(ExpandRom(*image, kExpandedImageLimit, &error), -1);
+    EXPECT_FALSE(image->IsOpen());
+    EXPECT_NE(error.find(path), std::string::npos) << error;
+    EXPECT_EQ(test::FileSize(path), -1) << "no file may be created at the image's path";
+    // A closed image reads as end of file and refuses writes.
+    image->Seek(0);
+    EXPECT_EQ(image->Get(), -1);
+    const uint8_t data[1] = {0};
+    EXPECT_FALSE(image->Write(0, data, 1, &error));
+    EXPECT_EQ(ExpandRom(*image, kExpandedImageLimit, &error), -1);
+}
+
+TEST(ExpandRom, ReadOnlyImageIsNotExpanded) {
+    TempDir dir;
+    const std::string path = dir.File("image.smc");
+    MakeSizedFile(path, 0x300200);
+    std::string error;
+    auto image = RomImage::Open(path, RomImage::Access::ReadOnly, &error);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(ExpandRom(*image, kExpandedImageLimit, &error), -1);
+    EXPECT_FALSE(error.empty());
+    EXPECT_TRUE(image->IsOpen());
+    EXPECT_EQ(test::FileSize(path), 0x300200);
+}
+
+// A write that the system refuses (the file-size limit, in a child process so
+// the limit stays there) is reported, and the image stays open.
+TEST(ExpandRom, WriteFailureIsReported) {
+    TempDir dir;
+    const std::string path = dir.File("image.smc");
+    MakeSizedFile(path, 0x300200);
+    const std::string report = dir.File("report.txt");
+    fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = {0x300200 + 4096, 0x300200 + 4096};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(10);
+        std::string error;
+        auto image = RomImage::Open(path, RomImage::Access::ReadWrite, &error);
+        if (!image) _exit(11);
+        const int result = ExpandRom(*image, kExpandedImageLimit, &error);
+        FILE* f = std::fopen(report.c_str(), "w");
+        if (f) {
+            std::fputs(error.c_str(), f);
+            std::fclose(f);
+        }
+        if (result != -1) _exit(12);
+        if (!image->IsOpen()) _exit(13);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const auto bytes = test::ReadBytes(report);
+    const std::string message(bytes.begin(), bytes.end());
+    EXPECT_NE(message.find(path), std::string::npos) << message;
+    EXPECT_NE(message.find(std::strerror(EFBIG)), std::string::npos) << message;
+}
+
+}  // namespace
+}  // namespace qm

@@ -1,0 +1,131 @@
+#pragma once
+// Small helpers for the core tests: a temporary folder, files of given bytes,
+// hexadecimal byte lists and log lines.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "rom/RomImage.h"
+
+namespace qm::test {
+
+// A fresh folder, removed with everything in it at the end of the test.
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "qmcore-XXXXXX").string();
+        std::vector<char> buffer(pattern.begin(), pattern.end());
+        buffer.push_back(0);
+        if (!mkdtemp(buffer.data())) ADD_FAILURE() << "mkdtemp failed";
+        path_ = buffer.data();
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& path() const { return path_; }
+    std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+// "78 99 02" -> {0x78, 0x99, 0x02}
+inline std::vector<uint8_t> Hex(const std::string& text) {
+    std::vector<uint8_t> bytes;
+    for (size_t i = 0; i < text.size();) {
+        if (text[i] == ' ') {
+            ++i;
+            continue;
+        }
+        bytes.push_back(static_cast<uint8_t>(std::stoul(text.substr(i, 2), nullptr, 16)));
+        i += 2;
+    }
+    return bytes;
+}
+
+inline std::string ToHex(const std::vector<uint8_t>& bytes) {
+    std::string text;
+    char digits[4];
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        std::snprintf(digits, sizeof digits, "%02X", bytes[i]);
+        if (i) text += ' ';
+        text += digits;
+    }
+    return text;
+}
+
+inline std::string JoinLines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i) text += "\r\n";
+        text += lines[i];
+    }
+    return text;
+}
+
+inline bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    const bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+inline std::vector<uint8_t> ReadBytes(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return bytes;
+    int c;
+    while ((c = std::fgetc(f)) != EOF) bytes.push_back(static_cast<uint8_t>(c));
+    std::fclose(f);
+    return bytes;
+}
+
+inline int64_t FileSize(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
+}
+
+// A file of size bytes of fill, with the given bytes written at offsets.
+struct Patch {
+    int64_t offset;
+    std::vector<uint8_t> bytes;
+};
+inline std::vector<uint8_t> MakeImage(size_t size, uint8_t fill = 0,
+                                      const std::vector<Patch>& patches = {}) {
+    std::vector<uint8_t> image(size, fill);
+    for (const Patch& p : patches) {
+        for (size_t i = 0; i < p.bytes.size(); ++i) {
+            if (p.offset + static_cast<int64_t>(i) < static_cast<int64_t>(size)) {
+                image[p.offset + i] = p.bytes[i];
+            }
+        }
+    }
+    return image;
+}
+
+// Writes bytes to a file in dir and opens it as an image.
+inline std::unique_ptr<RomImage> OpenBytes(
+    const TempDir& dir, const std::vector<uint8_t>& bytes, const std::string& name = "image.smc",
+    RomImage::Access access = RomImage::Access::ReadWrite) {
+    const std::string path = dir.File(name);
+    EXPECT_TRUE(WriteBytes(path, bytes)) << path;
+    std::string error;
+    auto image = RomImage::Open(path, access, &error);
+    EXPECT_TRUE(image) << error;
+    return image;
+}
+
+}  // namespace qm::test
