@@ -125,6 +125,60 @@ inline qint64 EntryOffset(int index)
     return qm::SnesToFileOffset(qm::EntryTable.entries[static_cast<size_t>(index)].pointer);
 }
 
+// A generated image with known strings patched over four listed strings of
+// the pointer table listing (rows in that listing, offsets in the file).
+struct KnownImage {
+    QString path;
+    qm::build::ImageFacts facts;
+    int plainRow = -1;   // "Hi[02]": 78 99 02
+    int dictRow = -1;    // one dictionary reference, 15 kk 02, whose word is word
+    int helloRow = -1;   // "Hello[02]"
+    int runOnRow = -1;   // "Hi[02]Zed[02]": the text after it is known
+    qint64 plainOffset = -1, dictOffset = -1, helloOffset = -1, runOnOffset = -1;
+    int wordByte = 0;
+    QString word;
+};
+
+inline bool MakeKnownImage(const ImageFolder& folder, const QString& name, KnownImage* out,
+                           const qm::build::ImageOptions& options = {})
+{
+    out->path = folder.Make(name, options, &out->facts);
+    if (out->path.isEmpty())
+        return false;
+    // Listed rows whose string has room for the patches.
+    QList<int> rows;
+    for (size_t i = 0; i < out->facts.listedPointers.size() && rows.size() < 4; ++i) {
+        const qint64 offset = qm::SnesToFileOffset(out->facts.listedPointers[i]);
+        for (const auto& placed : out->facts.rawStrings)
+            if (placed.offset == offset && placed.size >= 16)
+                rows << static_cast<int>(i);
+    }
+    for (size_t k = 1; k < 256 && out->wordByte == 0; ++k)
+        if (out->facts.words.size() >= k && out->facts.words[k - 1].size() >= 3) {
+            out->wordByte = static_cast<int>(k);
+            out->word = QString::fromStdString(out->facts.words[k - 1]);
+        }
+    if (rows.size() < 4 || out->wordByte == 0) {
+        qWarning("the generated image has no room for the known strings");
+        return false;
+    }
+    auto offsetOf = [&](int row) { return qm::SnesToFileOffset(out->facts.listedPointers[static_cast<size_t>(row)]); };
+    out->plainRow = rows[0];
+    out->dictRow = rows[1];
+    out->helloRow = rows[2];
+    out->runOnRow = rows[3];
+    out->plainOffset = offsetOf(rows[0]);
+    out->dictOffset = offsetOf(rows[1]);
+    out->helloOffset = offsetOf(rows[2]);
+    out->runOnOffset = offsetOf(rows[3]);
+    const QByteArray end(1, '\x02');
+    return PatchFile(out->path, out->plainOffset, Chars("Hi") + end) &&
+           PatchFile(out->path, out->dictOffset,
+                     QByteArray("\x15") + char(out->wordByte) + end) &&
+           PatchFile(out->path, out->helloOffset, Chars("Hello") + end) &&
+           PatchFile(out->path, out->runOnOffset, Chars("Hi") + end + Chars("Zed") + end);
+}
+
 // Every prompt in a test is answered by the script; nothing modal can block.
 class ScriptedPrompts {
 public:

@@ -1,0 +1,326 @@
+// The Details window: its four pages for pointer-table and raw entries, the
+// interpreter page against the core's log, and the commands that open it.
+
+#include <QDir>
+#include <QPlainTextEdit>
+#include <QTabBar>
+
+#include "actions/Details.h"
+#include "actions/Listing.h"
+#include "app/EightBit.h"
+#include "dialogs/CDetailsDlg.h"
+#include "tests/gui/DialogTestImages.h"
+#include "text/ControlCodes.h"
+
+using namespace guitest;
+
+namespace {
+
+struct Pages {
+    QString textAttributes, pointerTable, interpreter, raw, romInfo;
+    QStringList visible[4];  // the controls each page shows
+};
+
+QStringList VisibleControls(const CDetailsDlg& dialog)
+{
+    QStringList names;
+    for (const char* name : {"145", "148", "149", "150", "textAttributes",
+                             "pointerTableAttributes", "pageEdit", "imageFacts"}) {
+        const QWidget* control = dialog.findChild<QWidget*>(QLatin1String(name));
+        if (control && !control->isHidden())
+            names << QLatin1String(name);
+    }
+    return names;
+}
+
+// Shows the window as a user opens it and reads every page through its tab.
+Pages ReadPages(CDetailsDlg& dialog)
+{
+    Pages pages;
+    dialog.show();  // opening composes page 0
+    const auto label = [&](const char* name) {
+        const QLabel* l = dialog.findChild<QLabel*>(QLatin1String(name));
+        return l ? l->text() : QStringLiteral("<missing %1>").arg(QLatin1String(name));
+    };
+    const auto edit = [&] {
+        const auto* e = dialog.findChild<QPlainTextEdit*>(QStringLiteral("pageEdit"));
+        return e ? e->toPlainText() : QStringLiteral("<missing edit>");
+    };
+    pages.textAttributes = label("textAttributes");
+    pages.pointerTable = label("pointerTableAttributes");
+    pages.visible[0] = VisibleControls(dialog);
+    dialog.Tabs()->setCurrentIndex(CDetailsDlg::InterpreterPage);
+    pages.interpreter = edit();
+    pages.visible[1] = VisibleControls(dialog);
+    dialog.Tabs()->setCurrentIndex(CDetailsDlg::RawDataPage);
+    pages.raw = edit();
+    pages.visible[2] = VisibleControls(dialog);
+    dialog.Tabs()->setCurrentIndex(CDetailsDlg::RomInfoPage);
+    pages.romInfo = label("imageFacts");
+    pages.visible[3] = VisibleControls(dialog);
+    return pages;
+}
+
+// Runs a window command that opens the Details window and reads its pages.
+bool PagesThroughCommand(CEditorDlg& window, void (CEditorDlg::*command)(), Pages* pages)
+{
+    bool opened = false;
+    Prompt::SetNextDialogHandler([&](QDialog& dialog) {
+        auto* details = qobject_cast<CDetailsDlg*>(&dialog);
+        if (details) {
+            opened = true;
+            *pages = ReadPages(*details);
+        }
+        return int(QDialog::Rejected);
+    });
+    (window.*command)();
+    return opened;
+}
+
+QString Raw(const QByteArray& bytes)
+{
+    QString text;
+    for (char b : bytes)
+        text += QStringLiteral("%1 ").arg(static_cast<unsigned char>(b), 2, 16, QLatin1Char('0')).toUpper();
+    return text;
+}
+
+}  // namespace
+
+class DetailsDialogTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        Prompt::SetScripted(true);
+        StartDir = QDir::currentPath();
+    }
+    void cleanup()
+    {
+        Prompt::SetScripted(false);
+        QDir::setCurrent(StartDir);
+    }
+
+    void pages_data();
+    void pages();
+    void interpreterPageIsTheCoreLog();
+    void longStringIsHeldWhole();
+    void emptyAndImagelessPages();
+    void romInfo_data();
+    void romInfo();
+    void rightClickShowsTheEntryFirst();
+
+private:
+    QString StartDir;
+};
+
+void DetailsDialogTest::pages_data()
+{
+    QTest::addColumn<int>("listing");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("textAttributes");  // %N: the entry count
+    QTest::addColumn<QString>("pointerTable");
+    QTest::addColumn<QString>("interpreter");
+    QTest::addColumn<QString>("raw");
+
+    QTest::newRow("pointer table, first record")
+        << int(qm::PointerTableListing) << 0
+        << "Text Attributes:\n\nLine:                  1/%N\nHex Address:     $300200\n"
+           "SNES Address:  $F00000\nSize:                   4\n"
+        << "Text Pointer Table Attributes:\n\nLocation:        $F8B92\n"
+           "Sprite #:          12\nMovement #:  7\n"
+        << "Hi\nNEWLINE\nEND OF STRING" << "78 99 00 02 ";
+    QTest::newRow("pointer table, second record")
+        << int(qm::PointerTableListing) << 1
+        << "Text Attributes:\n\nLine:                  2/%N\nHex Address:     $300300\n"
+           "SNES Address:  $F00100\nSize:                   5\n"
+        << "Text Pointer Table Attributes:\n\nLocation:        $F8BA3\n"
+           "Sprite #:          300\nMovement #:  255\n"
+        << "PLAYER NAME 05\nH\nEND OF STRING" << "1C 02 05 78 02 ";
+    QTest::newRow("expanded listing, no record")
+        << int(qm::ExpandedRomListing) << 0
+        << "Text Attributes:\n\nLine:                  1/%N\nHex Address:     $300200\n"
+           "SNES Address:  $F00000\nSize:                   4\n"
+        << "Text Pointer Table Attributes:\n\nIndeterminate"
+        << "Hi\nNEWLINE\nEND OF STRING" << "78 99 00 02 ";
+}
+
+void DetailsDialogTest::pages()
+{
+    QFETCH(int, listing);
+    QFETCH(int, row);
+    QFETCH(QString, textAttributes);
+    QFETCH(QString, pointerTable);
+    QFETCH(QString, interpreter);
+    QFETCH(QString, raw);
+
+    ImageFolder folder;
+    const QString path = MakePlacedImage(folder, QStringLiteral("pages.smc"),
+                                         {{Hex("78 99 00 02"), 12, 7},
+                                          {Hex("1C 02 05 78 02"), 300, 255}});
+    QVERIFY(!path.isEmpty());
+    CEditorDlg window;
+    QVERIFY(OpenThroughMenu(window, path));
+    if (listing == qm::ExpandedRomListing)
+        QVERIFY(TriggerAction(window, ID_EXPANDED_ROM_LISTING));
+    window.SelectEntry(row);
+
+    Pages pages;
+    QVERIFY(PagesThroughCommand(window, &CEditorDlg::OnViewDetails, &pages));
+    QCOMPARE(pages.textAttributes,
+             textAttributes.replace(QLatin1String("%N"), QString::number(qm::EntryTable.count())));
+    QCOMPARE(pages.pointerTable, pointerTable);
+    QCOMPARE(pages.interpreter, interpreter);
+    QCOMPARE(pages.raw, raw);
+    QVERIFY(pages.romInfo.startsWith(QLatin1String("ROM Info:\n\nFile Name:    pages.smc\n")));
+    QCOMPARE(pages.visible[0], QStringList({"148", "149", "150", "textAttributes",
+                                            "pointerTableAttributes"}));
+    QCOMPARE(pages.visible[1], QStringList({"pageEdit"}));
+    QCOMPARE(pages.visible[2], QStringList({"pageEdit"}));
+    QCOMPARE(pages.visible[3], QStringList({"145", "imageFacts"}));
+}
+
+// The page shows the log of the decode the command makes, after the decode
+// that showed the entry: unlisted codes depend on what came before.
+void DetailsDialogTest::interpreterPageIsTheCoreLog()
+{
+    ImageFolder folder;
+    const QString path = MakePlacedImage(
+        folder, QStringLiteral("log.smc"),
+        {{Hex("07 18 0D 78 07 09 1F 00 01 10 02")}, {Hex("18 01 03 0C 79 02")}});
+    QVERIFY(!path.isEmpty());
+    CEditorDlg window;
+    QVERIFY(OpenThroughMenu(window, path));
+
+    for (int row : {0, 1}) {
+        window.SelectEntry(row);
+        Pages pages;
+        QVERIFY(PagesThroughCommand(window, &CEditorDlg::OnRClickList, &pages));
+
+        qm::RomImage* image = window.GetRomImage();
+        QVERIFY(image);
+        qm::ShowEntryText(*image, row, window.GetDisplayMode(), window.GetListingMode());
+        qm::DetailsDecode(*image, row);
+        QCOMPARE(pages.interpreter, qm::gui::EightBitToQString(qm::InterpreterLog));
+    }
+}
+
+void DetailsDialogTest::longStringIsHeldWhole()
+{
+    QByteArray bytes(2999, char(0x50));
+    bytes += char(0x02);
+    ImageFolder folder;
+    const QString path = MakePlacedImage(folder, QStringLiteral("long.smc"), {{bytes}});
+    QVERIFY(!path.isEmpty());
+    CEditorDlg window;
+    QVERIFY(OpenThroughMenu(window, path));
+
+    Pages pages;
+    QVERIFY(PagesThroughCommand(window, &CEditorDlg::OnViewDetails, &pages));
+    QCOMPARE(pages.raw, Raw(bytes));
+    QVERIFY(pages.textAttributes.endsWith(QLatin1String("Size:                   3000\n")));
+}
+
+void DetailsDialogTest::emptyAndImagelessPages()
+{
+    ImageFolder folder;
+    const QString path = MakePlacedImage(folder, QStringLiteral("empty.smc"),
+                                         {{Hex("78 99 02")}});
+    QVERIFY(!path.isEmpty());
+    std::string error;
+    std::unique_ptr<qm::RomImage> image = qm::RomImage::Open(
+        QFile::encodeName(path).toStdString(), qm::RomImage::Access::ReadOnly, &error);
+    QVERIFY2(image, error.c_str());
+    qm::LabelList labels;
+    qm::FillListing(*image, qm::PointerTableListing, labels);
+
+    // Size 0: an empty Raw Data page, after the Interpreter page had text.
+    CDetailsDlg sized;
+    qm::DetailsDecode(*image, 0);
+    sized.SetDetails(image.get(), "empty.smc", 0, 0);
+    const Pages empty = ReadPages(sized);
+    QCOMPARE(empty.interpreter, QStringLiteral("Hi\nEND OF STRING"));
+    QCOMPARE(empty.raw, QString());
+
+    // Without an image the shared edit box keeps what it showed last.
+    CDetailsDlg imageless;
+    imageless.SetDetails(nullptr, "none.smc", 0, 3);
+    auto* edit = imageless.findChild<QPlainTextEdit*>(QStringLiteral("pageEdit"));
+    QVERIFY(edit);
+    edit->setPlainText(QStringLiteral("earlier"));
+    const Pages kept = ReadPages(imageless);
+    QCOMPARE(kept.interpreter, QStringLiteral("earlier"));
+    QCOMPARE(kept.raw, QStringLiteral("earlier"));
+}
+
+void DetailsDialogTest::romInfo_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("expanded");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("EarthBound, 3 MB")
+        << "EARTH BOUND (J)" << false
+        << "ROM Info:\n\nFile Name:    info.smc\nROM Type:  EarthBound ROM\n"
+           "File size:       3146240 bytes";
+    QTest::newRow("EarthBound (bad), 3 MB")
+        << "EARTH BOUND    " << false
+        << "ROM Info:\n\nFile Name:    info.smc\nROM Type:  EarthBound ROM (bad)\n"
+           "File size:       3146240 bytes";
+    QTest::newRow("EarthBound, expanded")
+        << "EARTH BOUND (J)" << true
+        << "ROM Info:\n\nFile Name:    info.smc\nROM Type:  EarthBound ROM\n"
+           "File size:       4194816 bytes";
+}
+
+void DetailsDialogTest::romInfo()
+{
+    QFETCH(QString, title);
+    QFETCH(bool, expanded);
+    QFETCH(QString, expected);
+
+    ImageFolder folder;
+    qm::build::ImageOptions options;
+    options.title = title.toStdString();
+    options.expanded = expanded;
+    const QString path = folder.Make(QStringLiteral("info.smc"), options);
+    QVERIFY(!path.isEmpty());
+    CEditorDlg window;
+    QVERIFY(OpenThroughMenu(window, path));
+    QVERIFY(window.GetRomImage());
+
+    Pages pages;
+    QVERIFY(PagesThroughCommand(window, &CEditorDlg::OnViewDetails, &pages));
+    QCOMPARE(pages.romInfo, expected);
+}
+
+void DetailsDialogTest::rightClickShowsTheEntryFirst()
+{
+    ImageFolder folder;
+    const QString path = MakePlacedImage(folder, QStringLiteral("click.smc"),
+                                         {{Hex("78 99 02")}, {Hex("78 02")}});
+    QVERIFY(!path.isEmpty());
+    CEditorDlg window;
+    QVERIFY(OpenThroughMenu(window, path));
+    window.SelectEntry(1);
+    window.EditBox()->setPlainText(QStringLiteral("typed, not applied"));
+
+    Pages pages;
+    QVERIFY(PagesThroughCommand(window, &CEditorDlg::OnRClickList, &pages));
+    QCOMPARE(window.EditBox()->toPlainText(), QStringLiteral("H[02]"));
+    QVERIFY(pages.textAttributes.contains(QLatin1String("Line:                  2/")));
+
+    // The menu command opens the same window; without an image nothing opens.
+    Prompt::TakeShown();
+    QVERIFY(TriggerAction(window, ID_VIEW_DETAILS));
+    const QList<Prompt::Shown> shown = Prompt::TakeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].text, QStringLiteral("141"));
+    QCOMPARE(shown[0].caption, QStringLiteral("Details"));
+    QVERIFY(TriggerAction(window, ID_FILE_CLOSE));
+    window.OnViewDetails();
+    QVERIFY(Prompt::TakeShown().isEmpty());
+}
+
+QTEST_MAIN(DetailsDialogTest)
+#include "DetailsDialogTest.moc"
