@@ -114,7 +114,7 @@ void SearchDialogTest::walk_data()
     QTest::newRow("letter case ignored") << "aPpLe P" << 0 << QList<int>{1, -1};
     QTest::newRow("empty text: the next row") << "" << 2 << QList<int>{3, 4};
     QTest::newRow("code group, lower case") << "[1c" << 0 << QList<int>{3, -1};
-    QTest::newRow("bytes inside a group") << "1C 02 05]" << 0 << QList<int>{3, -1};
+    QTest::newRow("bytes inside a group") << "1c 02 05 02]" << 0 << QList<int>{3, -1};
     QTest::newRow("the marked row is not examined") << "An apple" << 0 << QList<int>{-1};
     QTest::newRow("no wrap to the top") << "An apple" << 1 << QList<int>{-1};
 }
