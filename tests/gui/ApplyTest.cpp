@@ -1,0 +1,180 @@
+// Apply Changes on every path, checked against the image bytes afterwards.
+
+#include <csignal>
+#include <sys/resource.h>
+
+#include "GuiTestSupport.h"
+#include "actions/Listing.h"
+
+using namespace guitest;
+
+namespace {
+
+const QString kBracket = QStringLiteral(
+    "A bracket error was detected.  Make sure all brackets are correct and try again.");
+const QString kTooLarge = QStringLiteral(
+    "The new text is larger than the old text.\nShorten the text, or uncheck the Prevent Overwrite box.");
+
+QByteArray Hex(const char* text) { return QByteArray::fromHex(text); }
+
+}  // namespace
+
+class ApplyTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
+    void init() { Prompt::SetScripted(true); }
+    void cleanup() { Prompt::SetScripted(false); }
+    void paths_data();
+    void paths();
+    void failedWriteKeepsTheText();
+
+private:
+    ImageFolder folder_;
+};
+
+void ApplyTest::paths_data()
+{
+    QTest::addColumn<QString>("entry");      // plain "Hi[02]", dict, hello "Hello[02]", runon "Hi[02]Zed[02]"
+    QTest::addColumn<bool>("codesOnly");
+    QTest::addColumn<bool>("guard");
+    QTest::addColumn<QString>("typed");      // empty: apply the shown text unchanged
+    QTest::addColumn<QString>("message");    // expected message text, empty for none
+    QTest::addColumn<QByteArray>("bytes");   // at the string's offset afterwards; empty: unchanged
+    QTest::addColumn<QString>("shown");      // the edit box afterwards (for a refusal: typed)
+    QTest::addColumn<QString>("sizeLabel");
+
+    const QString none;
+    const QByteArray same;
+    QTest::newRow("unchanged, text") << "plain" << false << true << "" << none << Hex("789902") << "Hi[02]" << "Size: 3";
+    QTest::newRow("unchanged, codes only") << "plain" << true << true << "" << none << Hex("789902") << "[78 99 02]" << "Size: 3";
+    QTest::newRow("dictionary unchanged, codes only") << "dict" << true << true << "" << none << same << "" << "Size: 3";
+    QTest::newRow("dictionary unchanged, text, guard") << "dict" << false << true << "" << kTooLarge << same << "" << "Size: 3";
+    QTest::newRow("bracket error") << "plain" << false << true << "Ho[02" << kBracket << same << "Ho[02" << "Size: 3";
+    QTest::newRow("bracket error, guard off") << "plain" << false << false << "Ho]02]" << kBracket << same << "Ho]02]" << "Size: 3";
+    QTest::newRow("equal size passes") << "plain" << false << true << "Ho[02]" << none << Hex("789f02") << "Ho[02]" << "Size: 3";
+    QTest::newRow("one byte more refused") << "plain" << false << true << "Hoi[02]" << kTooLarge << same << "Hoi[02]" << "Size: 3";
+    QTest::newRow("one byte more, guard off") << "plain" << false << false << "Hoi[02]" << none << Hex("789f9902") << "Hoi[02]" << "Size: 4";
+    QTest::newRow("shorter leaves the old tail") << "hello" << false << true << "Hi[02]" << none << Hex("789902") + Chars("lo") + Hex("02") << "Hi[02]" << "Size: 3";
+    QTest::newRow("codes group edited") << "hello" << true << true << "[78 9F 02]" << none << Hex("789f02") + Chars("lo") + Hex("02") << "[78 9F 02]" << "Size: 3";
+    QTest::newRow("without final [02]") << "runon" << false << true << "Hoi" << none << Hex("789f99") + Chars("Zed") + Hex("02") << "HoiZed[02]" << "Size: 7";
+}
+
+void ApplyTest::paths()
+{
+    QFETCH(QString, entry);
+    QFETCH(bool, codesOnly);
+    QFETCH(bool, guard);
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, shown);
+    QFETCH(QString, sizeLabel);
+
+    KnownImage known;
+    QVERIFY(MakeKnownImage(folder_, QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".smc"), &known));
+    const QHash<QString, QPair<int, qint64>> entries{
+        {QStringLiteral("plain"), {known.plainRow, known.plainOffset}},
+        {QStringLiteral("dict"), {known.dictRow, known.dictOffset}},
+        {QStringLiteral("hello"), {known.helloRow, known.helloOffset}},
+        {QStringLiteral("runon"), {known.runOnRow, known.runOnOffset}},
+    };
+    QVERIFY(entries.contains(entry));
+    const int row = entries[entry].first;
+    const qint64 offset = entries[entry].second;
+    const QByteArray imageBefore = ReadBytes(known.path, 0, 0x400000);
+    QVERIFY(!imageBefore.isEmpty());
+
+    CEditorDlg dlg;
+    dlg.show();
+    QVERIFY(OpenThroughMenu(dlg, known.path));
+    QCOMPARE(EntryOffset(row), offset);
+    if (codesOnly)
+        QVERIFY(TriggerAction(dlg, ID_DISPLAY_CODES_ONLY));
+    if (!guard)
+        QVERIFY(TriggerAction(dlg, ID_PREVENT_OVERWRITES));
+    dlg.SelectEntry(row);
+    const QString before = dlg.EditBox()->toPlainText();
+    const QString otherLabel = dlg.List()->model()->index(row + 1, 0).data().toString();
+    if (!typed.isEmpty()) {
+        // Typed as a user types, so the box reports the change.
+        dlg.EditBox()->setFocus();
+        dlg.EditBox()->selectAll();
+        QTest::keyClicks(dlg.EditBox(), typed);
+        QCOMPARE(dlg.EditBox()->toPlainText(), typed);
+    }
+    QTest::mouseClick(FindControl<QPushButton>(dlg, IDC_APPLY), Qt::LeftButton);
+
+    QList<Prompt::Shown> messages;
+    for (const Prompt::Shown& s : Prompt::TakeShown())
+        if (s.kind == Prompt::Shown::Kind::Message)
+            messages << s;
+    const QByteArray imageAfter = ReadBytes(known.path, 0, 0x400000);
+    if (!message.isEmpty()) {
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages.first().text, message);
+        QCOMPARE(messages.first().caption, QStringLiteral("Pre-Write Error"));
+        QCOMPARE(messages.first().icon, PromptIcon::Warning);
+        QVERIFY2(imageAfter == imageBefore, "a refused apply changed the image");
+        QCOMPARE(dlg.EditBox()->toPlainText(), typed.isEmpty() ? before : typed);
+    } else {
+        QCOMPARE(messages.size(), 0);
+        if (bytes.isEmpty())
+            QVERIFY(imageAfter == imageBefore);
+        else
+            QCOMPARE(imageAfter.mid(offset, bytes.size()), bytes);
+        // Nothing outside the written bytes changed.
+        const qint64 written = bytes.isEmpty() ? 0 : bytes.size();
+        QVERIFY(imageAfter.left(offset) == imageBefore.left(offset));
+        QVERIFY(imageAfter.mid(offset + written) == imageBefore.mid(offset + written));
+        QCOMPARE(dlg.EditBox()->toPlainText(), shown.isEmpty() ? before : shown);
+        // The row shows the whole re-read text; its neighbour keeps its label.
+        QCOMPARE(dlg.List()->model()->index(row, 0).data().toString(),
+                 QString::fromLatin1(qm::EntryLabel(*dlg.GetRomImage(), row, true).c_str()));
+        QCOMPARE(dlg.List()->model()->index(row + 1, 0).data().toString(), otherLabel);
+    }
+    QCOMPARE(dlg.GetCurrentEntry(), row);
+    QCOMPARE(LabelText(dlg, IDC_SIZE), sizeLabel);
+    QCOMPARE(LabelText(dlg, IDC_CURRENT_SIZE),
+             QString::fromStdString(qm::CurrentSizeLabel(dlg.EditBox()->EditText().c_str())));
+}
+
+// A write the file system refuses: the listed pointer $FFFFFF lies past the
+// end of a 3 MB image, and the file may not grow.
+void ApplyTest::failedWriteKeepsTheText()
+{
+    KnownImage known;
+    QVERIFY(MakeKnownImage(folder_, QStringLiteral("full.smc"), &known));
+    CEditorDlg dlg;
+    QVERIFY(OpenThroughMenu(dlg, known.path));
+    int row = -1;
+    for (int i = 0; i < qm::EntryTable.count(); ++i)
+        if (qm::EntryTable.entries[size_t(i)].pointer == 0xFFFFFF)
+            row = i;
+    QVERIFY2(row >= 0, "no entry past the end of the image");
+    QVERIFY(TriggerAction(dlg, ID_PREVENT_OVERWRITES));
+    dlg.SelectEntry(row);
+    dlg.EditBox()->SetEditText("Hi[02]");
+    const qint64 size = QFileInfo(known.path).size();
+
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    QVERIFY(getrlimit(RLIMIT_FSIZE, &saved) == 0);
+    rlimit limit = saved;
+    limit.rlim_cur = static_cast<rlim_t>(size);
+    QVERIFY(setrlimit(RLIMIT_FSIZE, &limit) == 0);
+    dlg.OnApplyChanges();
+    setrlimit(RLIMIT_FSIZE, &saved);
+
+    const QList<Prompt::Shown> shown = Prompt::TakeShown();
+    QCOMPARE(shown.size(), 2);  // the Open dialog, then the failure
+    QCOMPARE(shown.last().caption, QStringLiteral("Write Error"));
+    QCOMPARE(shown.last().icon, PromptIcon::Warning);
+    QVERIFY(!shown.last().text.isEmpty());
+    QCOMPARE(dlg.EditBox()->EditText(), std::string("Hi[02]"));
+    QCOMPARE(QFileInfo(known.path).size(), size);
+}
+
+QTEST_MAIN(ApplyTest)
+#include "ApplyTest.moc"
