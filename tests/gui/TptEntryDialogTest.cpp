@@ -186,16 +186,16 @@ void TptEntryDialogTest::acceptWrites_data()
     QTest::addColumn<QString>("movement");
     QTest::addColumn<QString>("newLabel");    // row 1 afterwards
     QTest::addColumn<QString>("editText");    // the edit box afterwards
-    QTest::addColumn<QByteArray>("record");   // record 1, bytes 5 to 16
+    QTest::addColumn<QByteArray>("fields");   // record 1: sprite, movement, pointer
 
     // Record 1: sprite 11, movement 21, pointer $F00100 (the second slot).
     QTest::newRow("unchanged") << "" << "11" << "21" << "Beta" << "Beta[00 02]"
-                               << Hex("0B 00 00 15 00 00 00 00 00 01 F0 00");
+                               << Hex("0B 00 15 00 01 F0 00");
     QTest::newRow("sprite and movement only")
         << "" << "300" << "7" << "Beta" << "Beta[00 02]"
-        << Hex("2C 01 00 07 00 00 00 00 00 01 F0 00");
+        << Hex("2C 01 07 00 01 F0 00");
     QTest::newRow("pointer to Delta") << "F00300" << "11" << "21" << "Delta" << "Delta[02]"
-                                      << Hex("0B 00 00 15 00 00 00 00 00 03 F0 00");
+                                      << Hex("0B 00 15 00 03 F0 00");
 }
 
 void TptEntryDialogTest::acceptWrites()
@@ -205,7 +205,7 @@ void TptEntryDialogTest::acceptWrites()
     QFETCH(QString, movement);
     QFETCH(QString, newLabel);
     QFETCH(QString, editText);
-    QFETCH(QByteArray, record);
+    QFETCH(QByteArray, fields);
 
     ImageFolder folder;
     const QString path = MakeImage(folder);
@@ -232,10 +232,12 @@ void TptEntryDialogTest::acceptWrites()
     QVERIFY(opened);
 
     // The record holds all three fields; nothing else of the image changed.
-    const qint64 at = RecordOffset(1) + 5;
-    const QByteArray after = ReadBytes(path, 0, 0x400200);
-    QCOMPARE(after.mid(at, 12), record);
-    QCOMPARE(after.left(at) + after.mid(at + 12), before.left(at) + before.mid(at + 12));
+    const qint64 record = RecordOffset(1);
+    QByteArray expected = before;
+    expected.replace(record + 5, 2, fields.mid(0, 2));
+    expected.replace(record + 8, 1, fields.mid(2, 1));
+    expected.replace(record + 13, 4, fields.mid(3, 4));
+    QCOMPARE(ReadBytes(path, 0, 0x400200), expected);
 
     const qm::TextEntry& entry = qm::EntryTable.entries[1];
     QCOMPARE(entry.sprite, sprite.toInt());
