@@ -19,7 +19,8 @@ void BuildFromPointerTable(RomImage& image) {
     for (int32_t r = TptRecord::kFirst; r < TptRecord::kEnd; r += TptRecord::kSize) {
         int b[TptRecord::kSize];
         for (int& v : b) v = image.Get();  // -1 past the end of the file
-        // 32-bit two's-complement arithmetic, as the original's ints.
+        // 32-bit two's-complement arithmetic: a read past the end (-1) makes the
+        // pointer negative, so a cut record never passes.
         auto shifted = [](int v, int by) { return static_cast<uint32_t>(v) << by; };
         const uint32_t pointer = shifted(b[13], 0) + shifted(b[14], 8) + shifted(b[15], 16) +
                                  shifted(b[16], 24);
@@ -82,9 +83,19 @@ bool WriteTptEntry(RomImage& image, int32_t location, int32_t pointer, int32_t s
     const uint8_t movementByte = static_cast<uint8_t>(movement & 0xFF);
     const uint8_t pointerBytes[4] = {static_cast<uint8_t>(p), static_cast<uint8_t>(p >> 8),
                                      static_cast<uint8_t>(p >> 16), static_cast<uint8_t>(p >> 24)};
-    return image.Write(int64_t{location} + TptRecord::kSpriteOffset, spriteBytes, 2, error) &&
-           image.Write(int64_t{location} + TptRecord::kMovementOffset, &movementByte, 1, error) &&
-           image.Write(int64_t{location} + TptRecord::kPointerOffset, pointerBytes, 4, error);
+    // The record as it is, so that a field written before one that fails can
+    // be put back: the record is written whole or not at all.
+    uint8_t old[TptRecord::kSize];
+    image.Seek(location);
+    for (uint8_t& b : old) b = static_cast<uint8_t>(image.Get());
+    const int64_t at = location;
+    if (!image.Write(at + TptRecord::kSpriteOffset, spriteBytes, 2, error)) return false;
+    if (image.Write(at + TptRecord::kMovementOffset, &movementByte, 1, error) &&
+        image.Write(at + TptRecord::kPointerOffset, pointerBytes, 4, error))
+        return true;
+    image.Write(at + TptRecord::kSpriteOffset, old + TptRecord::kSpriteOffset, 2, nullptr);
+    image.Write(at + TptRecord::kMovementOffset, old + TptRecord::kMovementOffset, 1, nullptr);
+    return false;
 }
 
 }  // namespace qm

@@ -25,7 +25,7 @@ const char* const kUnknownMessage = "This is an unrecognized ROM.";
 const char* const kUnknownCaption = "Bad ROM";
 
 // The mapping is applied to any value; done in unsigned arithmetic so that
-// values far outside the banks wrap like the original's 32-bit ints.
+// values far outside the banks wrap like 32-bit ints.
 int32_t SnesToFileOffset(int32_t snes) {
     return static_cast<int32_t>(static_cast<uint32_t>(snes) -
                                 static_cast<uint32_t>(kSnesToFileDelta));
@@ -160,6 +160,19 @@ bool RomImage::Write(int64_t offset, const uint8_t* data, size_t count, std::str
         if (error) *error = "Cannot write to " + path_ + ": the image is open read-only";
         return false;
     }
+    // What the write covers now, so that one failing partway can be taken
+    // back (the stream is unbuffered, so the descriptor sees what it sees).
+    const int fd = fileno(file_);
+    struct stat st;
+    const off_t oldSize = fstat(fd, &st) == 0 ? st.st_size : -1;
+    std::vector<uint8_t> before(count);
+    const ssize_t kept = pread(fd, before.data(), count, static_cast<off_t>(offset));
+    auto undo = [&] {
+        if (kept > 0 && pwrite(fd, before.data(), static_cast<size_t>(kept), static_cast<off_t>(offset)) != kept) {
+        }
+        if (oldSize >= 0 && fstat(fd, &st) == 0 && st.st_size > oldSize && ftruncate(fd, oldSize) != 0) {
+        }
+    };
     errno = 0;
     if (fseeko(file_, static_cast<off_t>(offset), SEEK_SET) != 0) return fail("Cannot seek in", errno);
     if (std::fflush(file_) != 0) return fail("Cannot write to", errno);
@@ -167,11 +180,13 @@ bool RomImage::Write(int64_t offset, const uint8_t* data, size_t count, std::str
     if (std::fwrite(data, 1, count, file_) != count) {
         const int err = errno;
         std::clearerr(file_);
+        undo();
         return fail("Cannot write to", err);
     }
     if (std::fflush(file_) != 0) {
         const int err = errno;
         std::clearerr(file_);
+        undo();
         return fail("Cannot write to", err);
     }
     // The window keeps serving reads: give it the bytes it holds of the write.
@@ -264,6 +279,14 @@ int ExpandRom(RomImage& image, uint32_t target, std::string* error) {
     }
 
     const uint64_t blocks = (static_cast<uint64_t>(target) - static_cast<uint64_t>(size) + 255) / 256;
+    // A write that fails partway takes back what it appended: the image is
+    // either expanded whole or left as it was.
+    auto failAfterAppend = [&](const std::string& message) {
+        if (truncate(path.c_str(), static_cast<off_t>(size)) != 0)
+            return failAndReopen(message + "\nThe filler written so far could not be removed: " +
+                                 SystemReason(errno));
+        return failAndReopen(message);
+    };
     constexpr uint64_t kBlocksPerChunk = 256;
     std::vector<uint8_t> chunk(256 * kBlocksPerChunk, 0);
     for (size_t i = 255; i < chunk.size(); i += 256) chunk[i] = 0x02;
@@ -273,7 +296,7 @@ int ExpandRom(RomImage& image, uint32_t target, std::string* error) {
         if (std::fwrite(chunk.data(), 256, now, append) != now) {
             const int err = errno;
             std::fclose(append);
-            return failAndReopen("Cannot write to " + path + ": " + SystemReason(err));
+            return failAfterAppend("Cannot write to " + path + ": " + SystemReason(err));
         }
         done += now;
     }
@@ -281,11 +304,11 @@ int ExpandRom(RomImage& image, uint32_t target, std::string* error) {
     if (std::fflush(append) != 0) {
         const int err = errno;
         std::fclose(append);
-        return failAndReopen("Cannot write to " + path + ": " + SystemReason(err));
+        return failAfterAppend("Cannot write to " + path + ": " + SystemReason(err));
     }
     errno = 0;
     if (std::fclose(append) != 0) {
-        return failAndReopen("Cannot write to " + path + ": " + SystemReason(errno));
+        return failAfterAppend("Cannot write to " + path + ": " + SystemReason(errno));
     }
     std::string reopenError;
     if (!image.ReopenStream(&reopenError)) {

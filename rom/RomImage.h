@@ -108,8 +108,7 @@ long RomFileSize(RomImage& image);
 int ExpandRom(RomImage& image, uint32_t target, std::string* error);
 
 // The image-level steps of File/Open: open for update, identify, refuse.
-// CannotOpen carries the message (file and reason) and no caption: the
-// original program shows nothing then, the window may choose to.
+// CannotOpen carries the message (file and reason) and no caption.
 struct OpenRomResult {
     enum class Outcome { Accepted, CannotOpen, RefusedMother2, RefusedUnknown };
     Outcome outcome = Outcome::CannotOpen;

@@ -4,7 +4,7 @@
 
 namespace qm {
 
-// Part 2.2's table, row by row. fill: the argument numbers (a1 = first byte
+// The table, row by row. fill: the argument numbers (a1 = first byte
 // after the sub-code, or after the code byte for codes without one) that fill
 // the "%.2X" fields in order.
 const ControlCodeRow ControlCodeTable[] = {

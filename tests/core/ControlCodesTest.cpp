@@ -1,5 +1,5 @@
-// Part 2.2: the control-code table checked row by row against an independent
-// copy of the description (n and the filled wording for the arguments
+// The control-code table checked row by row against an independent
+// copy of its wording (n and the filled wording for the arguments
 // A1 B2 C3 D4 E5 F6), every code and sub-code's consumption, and the
 // unlisted codes.
 

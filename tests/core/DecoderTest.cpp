@@ -1,4 +1,4 @@
-// Part 2.1 and the log rules of Part 2.2: byte classes, the dictionary,
+// The decoder and the log's line rules: byte classes, the dictionary,
 // DecodeString's text, size and log, its limits, and RenderCodesOnly.
 
 #include <gtest/gtest.h>

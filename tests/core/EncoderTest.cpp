@@ -1,5 +1,5 @@
-// Part 2.3: measuring, encoding, bracket groups and writing, with the
-// decisions where the Part leaves a choice.
+// Measuring, encoding, bracket groups and writing, with the decisions for
+// unclosed groups, long groups and long texts.
 
 #include <gtest/gtest.h>
 
@@ -163,7 +163,7 @@ TEST(WriteEncodedText, TextWithoutEndIsWrittenWithoutEnd) {
     EXPECT_EQ(test::ReadBytes(image->Path()), Hex("98 99 33 44"));
 }
 
-// More than the original's 1024-byte buffer is written whole.
+// A text that encodes to more than 1024 bytes is written whole.
 TEST(WriteEncodedText, LongTextIsWrittenWhole) {
     TempDir dir;
     auto image = OpenBytes(dir, std::vector<uint8_t>(5000, 0xEE));

@@ -1,4 +1,4 @@
-// Part 3.1: the three listing modes on small hand-made images, and
+// The three listing modes on small hand-made images, and
 // WriteTptEntry.
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-// Part 1.1: identification, addressing, the image's reads and writes, the
+// Identification, addressing, the image's reads and writes, the
 // opening steps and ExpandRom, with its failure paths.
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
-// Issue 2's "Done when": every string of several generated images that ends
+// Every string of several generated images that ends
 // with END OF STRING, holds no dictionary reference and neither of the
 // character bytes 8B and 8D encodes back from its EditText (codes on) to
 // exactly its own bytes. Strings with references come back with each word
-// spelled out, as Part 2.1 says they grow.
+// spelled out, so they grow.
 
 #include <gtest/gtest.h>
 
