@@ -76,8 +76,9 @@ void SummaryReporter::PrintTargets() const {
         const Result* reference = Find(t.reference);
         char line[160];
         std::snprintf(line, sizeof line, "%s within %gx %s", t.job.c_str(), t.limit, t.what.c_str());
-        if (!job || !reference || reference->seconds <= 0) {
-            std::printf("  %-64s not measured\n", line);
+        if (!job) continue;  // left out by a filter
+        if (!reference || reference->seconds <= 0) {
+            std::printf("  %-64s %s not measured\n", line, t.reference.c_str());
             continue;
         }
         const double ratio = job->seconds / reference->seconds;
@@ -88,8 +89,9 @@ void SummaryReporter::PrintTargets() const {
         const Result* large = Find(g.large);
         char line[160];
         std::snprintf(line, sizeof line, "%s over %s", g.large.c_str(), g.small.c_str());
-        if (!small || !large || small->seconds <= 0 || small->strings <= 0) {
-            std::printf("  %-64s not measured\n", line);
+        if (!large) continue;
+        if (!small || small->seconds <= 0 || small->strings <= 0) {
+            std::printf("  %-64s %s not measured\n", line, g.small.c_str());
             continue;
         }
         const double timeRatio = large->seconds / small->seconds;
