@@ -129,10 +129,10 @@ QString GlobalDescription() {
     QString text = QStringLiteral(
         "Quillmark's editor commands from a shell, on the same core as the editor.\n\n"
         "Commands:\n");
-    for (const CommandSpec& spec : kCommands)
+    for (const CommandSpec& command : kCommands)
         text += QStringLiteral("  %1%2\n")
-                    .arg(QLatin1String(spec.name), -10)
-                    .arg(QLatin1String(spec.summary));
+                    .arg(QLatin1String(command.name), -10)
+                    .arg(QLatin1String(command.summary));
     text += QStringLiteral(
         "\nRun 'quillmark-cli COMMAND --help' for a command's arguments.\n"
         "Exit status: 0 done, 1 refused, not found or failed, 2 usage error.");
@@ -171,10 +171,10 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     const QStringList rest = global.positionalArguments();
     if (rest.isEmpty()) return UsageError(global, QStringLiteral("No command given."), QString());
 
-    const CommandSpec* spec = nullptr;
+    const CommandSpec* command = nullptr;
     for (const CommandSpec& candidate : kCommands)
-        if (rest.first() == QLatin1String(candidate.name)) spec = &candidate;
-    if (!spec)
+        if (rest.first() == QLatin1String(candidate.name)) command = &candidate;
+    if (!command)
         return UsageError(global, QStringLiteral("Unknown command '%1'.").arg(rest.first()),
                           QString());
 
@@ -215,9 +215,9 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
                                       QStringLiteral("N"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QLatin1String(spec->summary));
+    parser.setApplicationDescription(QLatin1String(command->summary));
     parser.addOption(help);
-    const unsigned opts = spec->options;
+    const unsigned opts = command->options;
     if (opts & OptMode) parser.addOption(mode);
     if (opts & OptCodesOnly) parser.addOption(codesOnly);
     if (opts & OptNoCodes) parser.addOption(noCodes);
@@ -234,9 +234,9 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         parser.addOption(sprite);
         parser.addOption(movement);
     }
-    const QString name = QLatin1String(spec->name);
+    const QString name = QLatin1String(command->name);
     parser.addPositionalArgument(name, QStringLiteral("The command."), name);
-    for (const Positional& p : spec->positionals)
+    for (const Positional& p : command->positionals)
         parser.addPositionalArgument(QLatin1String(p.name), QLatin1String(p.description));
 
     const QString helpCommand = name + QLatin1Char(' ');
@@ -247,9 +247,9 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         return Done(kExitDone);
     }
     const QStringList positional = parser.positionalArguments().mid(1);
-    const qsizetype expected = static_cast<qsizetype>(spec->positionals.size());
+    const qsizetype expected = static_cast<qsizetype>(command->positionals.size());
     if (positional.size() < expected) {
-        const Positional& missing = spec->positionals.begin()[positional.size()];
+        const Positional& missing = command->positionals.begin()[positional.size()];
         return UsageError(parser, QStringLiteral("Missing %1.").arg(QLatin1String(missing.name)),
                           helpCommand);
     }
@@ -260,14 +260,14 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
 
     ParseResult result;
     Invocation& inv = result.invocation;
-    inv.command = spec->command;
+    inv.command = command->command;
     inv.image = B(positional[0]);
     if (inv.image.empty())
         return UsageError(parser, QStringLiteral("The image path is empty."), helpCommand);
 
     for (qsizetype i = 1; i < expected; ++i) {
         const std::string value = B(positional[i]);
-        const char* argName = spec->positionals.begin()[i].name;
+        const char* argName = command->positionals.begin()[i].name;
         if (std::strcmp(argName, "INDEX") == 0) {
             if (!ParseNumber(value, false, &inv.index))
                 return UsageError(parser, QStringLiteral("INDEX must be a whole number, not '%1'.")
