@@ -1,0 +1,83 @@
+// A dump that cannot be created or written: reported with the reason,
+// nothing claimed as dumped, the image untouched.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "FaultSupport.h"
+#include "actions/Dump.h"
+#include "actions/Listing.h"
+
+namespace qm::faults {
+namespace {
+
+enum class Place { MissingFolder, FileAsFolder, FolderAsDumpFile, ImmutableFolder, FullDevice, SizeLimit };
+
+struct DumpCase {
+    const char* name;
+    Place place;
+    const char* reason;  // part of the message
+};
+void PrintTo(const DumpCase& c, std::ostream* os) { *os << c.name; }
+
+class DumpFault : public ::testing::TestWithParam<DumpCase> {};
+
+TEST_P(DumpFault, IsReportedAndWritesNothingFalse) {
+    const DumpCase& c = GetParam();
+    ScratchDir dir;
+    const std::string path = dir.File("image.smc");
+    WriteGenerated(path);
+    const Bytes original = ReadFile(path);
+    std::string folder = dir.File("out");
+    std::filesystem::create_directory(folder);
+    std::unique_ptr<FileAttribute> attribute;
+    switch (c.place) {
+        case Place::MissingFolder: folder = dir.File("no/such/folder"); break;
+        case Place::FileAsFolder: folder = path; break;
+        case Place::FolderAsDumpFile: std::filesystem::create_directory(folder + "/ptrlist.txt"); break;
+        case Place::ImmutableFolder:
+            attribute = std::make_unique<FileAttribute>(folder, FileAttribute::Immutable);
+            if (!attribute->Available()) GTEST_SKIP() << "no immutable attribute here: " << attribute->Why();
+            break;
+        case Place::FullDevice:
+            if (!Exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+            ASSERT_EQ(symlink("/dev/full", (folder + "/ptrlist.txt").c_str()), 0);
+            break;
+        case Place::SizeLimit: break;
+    }
+
+    auto dump = [&] {
+        auto image = RomImage::Open(path, RomImage::Access::ReadOnly, nullptr);
+        if (!image) return std::string("cannot open");
+        LabelList labels;
+        FillListing(*image, PointerTableListing, labels);
+        const DumpResult r = DumpToTextFile(image.get(), PointerTableListing, folder);
+        return std::string(r.ok ? "ok" : "failed") + "\n" + r.message;
+    };
+    const std::string report = c.place == Place::SizeLimit ? WithFileSizeLimit(2000, dump) : dump();
+    if (attribute) attribute->Clear();
+
+    ASSERT_EQ(report.rfind("failed\n", 0), 0u) << report;
+    EXPECT_NE(report.find(c.reason), std::string::npos) << report;
+    EXPECT_EQ(report.find("Text has been dumped"), std::string::npos) << report;
+    EXPECT_TRUE(ReadFile(path) == original);
+    if (c.place == Place::ImmutableFolder || c.place == Place::MissingFolder) {
+        EXPECT_FALSE(Exists(folder + "/ptrlist.txt"));
+    }
+}
+
+const DumpCase kCases[] = {
+    {"MissingFolder", Place::MissingFolder, "No such file or directory"},
+    {"FileInPlaceOfFolder", Place::FileAsFolder, "Not a directory"},
+    {"FolderInPlaceOfDumpFile", Place::FolderAsDumpFile, "Is a directory"},
+    {"ImmutableFolder", Place::ImmutableFolder, "Operation not permitted"},
+    {"OntoFullDevice", Place::FullDevice, "No space left on device"},
+    {"CutByFileSizeLimit", Place::SizeLimit, "too large"},
+};
+INSTANTIATE_TEST_SUITE_P(Faults, DumpFault, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace qm::faults
