@@ -13,7 +13,7 @@ const char* const kEnterIntegerMessage = "Please enter an integer.";
 
 std::string MaxCharsMessage(int limit) {
     char text[64];
-    std::snprintf(text, sizeof text, "Enter no more than %d characters.", limit);
+    std::snprintf(text, sizeof text, "Please enter no more than %d characters.", limit);
     return text;
 }
 

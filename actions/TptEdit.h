@@ -20,7 +20,7 @@ constexpr int kTptMovementMax = 255;
 
 // The dialog framework's wording for the three checks, kept here so the
 // window and quillmark-cli say the same.
-std::string MaxCharsMessage(int limit);              // "Enter no more than 6 characters."
+std::string MaxCharsMessage(int limit);              // "Please enter no more than 6 characters."
 extern const char* const kEnterIntegerMessage;       // "Please enter an integer."
 std::string IntegerRangeMessage(int low, int high);  // "Please enter an integer between 0 and 463."
 

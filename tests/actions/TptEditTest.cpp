@@ -26,7 +26,7 @@ const TptCase kTptCases[] = {
     {"EmptyPointerIsZero", "", "1", "1", TptNoField, "", 0},
     {"PrefixAndBlanks", " 0x1F", "1", "1", TptNoField, "", 0x1F},
     {"MinusWrapsToThirtyTwoBits", "-1", "1", "1", TptNoField, "", 0xFFFFFFFF},
-    {"SevenCharacters", "C6A2F30", "1", "1", TptPointerField, "Enter no more than 6 characters.", 0},
+    {"SevenCharacters", "C6A2F30", "1", "1", TptPointerField, "Please enter no more than 6 characters.", 0},
     {"Sprite463", "C6A2F3", "463", "255", TptNoField, "", 0xC6A2F3},
     {"Sprite464", "C6A2F3", "464", "1", TptSpriteField,
      "Please enter an integer between 0 and 463.", 0},
@@ -39,7 +39,7 @@ const TptCase kTptCases[] = {
     {"Movement256", "C6A2F3", "1", "256", TptMovementField,
      "Please enter an integer between 0 and 255.", 0},
     {"PointerCheckedFirst", "1234567", "x", "999", TptPointerField,
-     "Enter no more than 6 characters.", 0},
+     "Please enter no more than 6 characters.", 0},
     {"SpriteBeforeMovement", "C6A2F3", "x", "999", TptSpriteField, "Please enter an integer.", 0},
 };
 
