@@ -126,7 +126,8 @@ void CDetailsDlg::ShowPage(int page)
     switch (page) {
     case MiscInfoPage:
         TextAttributes->setText(qm::gui::EightBitToQString(qm::MiscTextAttributesPage(Input)));
-        PointerTableAttributes->setText(qm::gui::EightBitToQString(qm::MiscPointerTablePage(Input)));
+        PointerTableAttributes->setText(
+            qm::gui::EightBitToQString(qm::MiscPointerTablePage(Input)));
         for (QWidget* control : std::initializer_list<QWidget*>{
                  Picture148, TextAttributes, Rule150, Picture149, PointerTableAttributes})
             control->show();

@@ -27,7 +27,8 @@ CTptEntryDlg::CTptEntryDlg(QWidget* parent) : QDialog(parent)
     PointerField->setMaxLength(qm::kTptPointerMaxChars);
     SpriteField = MakeField(qm::TptSpriteField, 55);
     MovementField = MakeField(qm::TptMovementField, 71);
-    const auto* digits = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this);
+    const auto* digits =
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this);
     SpriteField->setValidator(digits);
     MovementField->setValidator(digits);
 

@@ -38,7 +38,9 @@ QStringList HelpFolders()
         bin.filePath(QStringLiteral("help")),
         bin.filePath(QStringLiteral("../share/") + QLatin1String(kDocFolder)),  // bin/ of a prefix
     };
-    for (const QString& data : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
+    const QStringList dataFolders =
+        QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation);
+    for (const QString& data : dataFolders)
         folders << QDir(data).filePath(QLatin1String(kDocFolder));
     for (QString& folder : folders)
         folder = QDir::cleanPath(folder);

@@ -90,7 +90,8 @@ std::string Notes(const qm::ControlCodeRow& row)
 std::string Table()
 {
     std::ostringstream out;
-    out << "<table>\n<tr><th>Code</th><th>Sub-code</th><th>Bytes after the code, sub-code included</th>"
+    out << "<table>\n<tr><th>Code</th><th>Sub-code</th>"
+           "<th>Bytes after the code, sub-code included</th>"
            "<th>In the edit text</th><th>Interpreter description</th><th>Notes</th></tr>\n";
     for (int i = 0; i < qm::ControlCodeTableSize; ++i) {
         const qm::ControlCodeRow& row = qm::ControlCodeTable[i];

@@ -199,8 +199,9 @@ void AboutAndCompressionTest::compressionNoticeChangesNothing()
         boo->click();
         slider->setValue(slider->maximum());
         QTest::keyClicks(edit, QStringLiteral("boo"));
-        played = bait->text() == QLatin1String("Monkey bait") && boo->text() == QLatin1String("Boo!") &&
-                 dialog.isVisible() && dialog.windowTitle() == QLatin1String("Happy-Land is joy full place!");
+        played = bait->text() == QLatin1String("Monkey bait") &&
+                 boo->text() == QLatin1String("Boo!") && dialog.isVisible() &&
+                 dialog.windowTitle() == QLatin1String("Happy-Land is joy full place!");
         ok->click();
         return dialog.result();
     });

@@ -81,7 +81,9 @@ QString Raw(const QByteArray& bytes)
 {
     QString text;
     for (char b : bytes)
-        text += QStringLiteral("%1 ").arg(static_cast<unsigned char>(b), 2, 16, QLatin1Char('0')).toUpper();
+        text += QStringLiteral("%1 ")
+                    .arg(static_cast<unsigned char>(b), 2, 16, QLatin1Char('0'))
+                    .toUpper();
     return text;
 }
 

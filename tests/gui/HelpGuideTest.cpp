@@ -77,7 +77,8 @@ void HelpGuideTest::initTestCase()
 
 void HelpGuideTest::opensAtItsContents()
 {
-    qm::dlg::SetHelpFoldersForTesting({QStringLiteral("/nonexistent/quillmark-help"), BuiltGuide()});
+    qm::dlg::SetHelpFoldersForTesting(
+        {QStringLiteral("/nonexistent/quillmark-help"), BuiltGuide()});
     CEditorDlg window;
     QVERIFY(TriggerAction(window, ID_SHOW_HELP));
     QCOMPARE(Opened.size(), 1);
@@ -164,7 +165,8 @@ void HelpGuideTest::codeReferenceFollowsTheTable()
         const QString sub = row.subCode >= 0                    ? Hex2(row.subCode)
                             : row.subCode == qm::kAnySubCode ? QStringLiteral("any other")
                                                                : QString();
-        const QString cells = QStringLiteral("<tr><td class=\"hex\">%1</td><td class=\"hex\">%2</td><td>%3</td>")
+        const QString cells =
+            QStringLiteral("<tr><td class=\"hex\">%1</td><td class=\"hex\">%2</td><td>%3</td>")
                                   .arg(Hex2(row.code), sub)
                                   .arg(row.n);
         at = codes.indexOf(cells, at);

@@ -163,7 +163,8 @@ void ToolsCommandsTest::dump()
     QVERIFY(TriggerAction(window, ID_DUMP_TO_TEXT_FILE));
     const QList<Prompt::Shown> messages = Prompt::TakeShown();
     QCOMPARE(messages.size(), 1);
-    QCOMPARE(messages[0].text, QStringLiteral("Text has been dumped to %1!\nHave a nice day!").arg(fileName));
+    QCOMPARE(messages[0].text,
+             QStringLiteral("Text has been dumped to %1!\nHave a nice day!").arg(fileName));
     QCOMPARE(messages[0].caption, QStringLiteral("Text dumped"));
 
     const QList<QByteArray> lines = Lines(dumpPath);
