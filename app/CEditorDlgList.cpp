@@ -22,6 +22,14 @@ public:
     WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
+// The template's widths were drawn for a narrow font; a label grows to its
+// text rather than cut it.
+void SetLabel(QLabel* label, const std::string& text)
+{
+    label->setText(QString::fromStdString(text));
+    label->resize(qMax(label->width(), label->sizeHint().width()), label->height());
+}
+
 }  // namespace
 
 void CEditorDlg::FillEntryList()
@@ -55,15 +63,15 @@ void CEditorDlg::ShowEntry(int index)
 void CEditorDlg::Present(const qm::ShownEntry& shown)
 {
     Edit->SetEditText(shown.editText);
-    LineLabel->setText(QString::fromStdString(shown.lineLabel));
-    SizeLabel->setText(QString::fromStdString(shown.sizeLabel));
+    SetLabel(LineLabel, shown.lineLabel);
+    SetLabel(SizeLabel, shown.sizeLabel);
     SetEnabled(ID_EDIT_TPT_ENTRY, shown.tptEditable);
 }
 
 void CEditorDlg::UpdateSizeLabel()
 {
     const std::string text = Edit->EditText();
-    CurrentSizeLabel->setText(QString::fromStdString(qm::CurrentSizeLabel(text.c_str())));
+    SetLabel(CurrentSizeLabel, qm::CurrentSizeLabel(text.c_str()));
 }
 
 void CEditorDlg::SetCurrentRow(int row, bool select)
