@@ -1,0 +1,184 @@
+// Hostile images through the core and through quillmark-cli: each opens or
+// is refused with its message, lists what it holds, and never crashes or
+// hangs.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "FaultSupport.h"
+#include "actions/Listing.h"
+#include "index/EntryTable.h"
+
+namespace qm::faults {
+namespace {
+
+constexpr int64_t kDictionaryEnd = 0x8DC31;
+
+struct HostileCase {
+    const char* name;
+    Bytes (*make)();
+    bool accepted;
+    int pointerEntries;  // the pointer table listing's count; -1: any
+};
+void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
+
+const Bytes& Base() { return GeneratedImage(); }
+Bytes Cut(int64_t n) { return Bytes(Base().begin(), Base().begin() + n); }
+Bytes Filled(uint8_t b, bool titled) {
+    Bytes image(0x300200, b);
+    if (titled) {
+        const char title[] = "EARTH BOUND (J)";
+        std::copy(title, title + 15, image.begin() + kTitleOffset);
+    }
+    return image;
+}
+// Records the generated image holds whole below a cut, with listed pointers.
+int RecordsBefore(int64_t cut) {
+    int n = 0;
+    for (int64_t r = TptRecord::kFirst; r + TptRecord::kSize <= std::min<int64_t>(cut, TptRecord::kEnd); r += TptRecord::kSize) {
+        const Bytes& b = Base();
+        const uint32_t p = b[r + 13] | b[r + 14] << 8 | b[r + 15] << 16 | static_cast<uint32_t>(b[r + 16]) << 24;
+        n += InValidTextRange(SnesToFileOffset(static_cast<int32_t>(p)));
+    }
+    return n;
+}
+Bytes WordsWithoutEnd(int64_t length) {
+    Bytes image = Base();
+    std::fill(image.begin() + 0x8BE3E, image.begin() + kDictionaryEnd, 0x70);
+    if (length >= 0) {
+        image.resize(static_cast<size_t>(length));
+        std::fill(image.begin() + 0x8BE3E, image.end(), 0x70);
+    }
+    return image;
+}
+Bytes NoEndOfString(int64_t length) {
+    Bytes image = Base();
+    for (size_t i = kTextRangeFirst; i < image.size(); ++i) {
+        if (i >= 0x8BE3E && i < kDictionaryEnd) continue;
+        if (i >= static_cast<size_t>(TptRecord::kFirst) && i < static_cast<size_t>(TptRecord::kEnd)) continue;
+        if (image[i] == 0x02) image[i] = 0x70;
+    }
+    if (length >= 0) image.resize(static_cast<size_t>(length));
+    return image;
+}
+Bytes StringCut() {
+    // Inside the first string of the last raw range.
+    return Cut(0x2F5020 + 3);
+}
+
+const HostileCase kCases[] = {
+    {"Empty", [] { return Bytes(); }, false, 0},
+    {"OneByte", [] { return Bytes{0x00}; }, false, 0},
+    {"HeaderOnly", [] { return Cut(0x200); }, false, 0},
+    {"CutInsideTheTitle", [] { return Cut(kTitleOffset + 7); }, false, 0},
+    {"CutJustAfterTheTitle", [] { return Cut(kTitleOffset + 15); }, true, 0},
+    {"CutInsideTheDictionary", [] { return Cut(0x8BE3E + 100); }, true, 0},
+    {"CutInsideThePointerTable", [] { return Cut(TptRecord::kFirst + 17 * 100 + 5); }, true,
+     RecordsBefore(TptRecord::kFirst + 17 * 100 + 5)},
+    {"CutInsideAString", StringCut, true, RecordsBefore(TptRecord::kEnd)},
+    {"DictionaryWithoutZeroByte", [] { return WordsWithoutEnd(-1); }, true, RecordsBefore(TptRecord::kEnd)},
+    {"DictionaryWithoutZeroByteToTheEnd", [] { return WordsWithoutEnd(0x8BE3E + 5000); }, true, 0},
+    {"AllZeros", [] { return Filled(0x00, false); }, false, 0},
+    {"AllFF", [] { return Filled(0xFF, false); }, false, 0},
+    {"AllZerosButTheTitle", [] { return Filled(0x00, true); }, true, 0},
+    {"AllFFButTheTitle", [] { return Filled(0xFF, true); }, true, 0},
+    {"SixteenMegabytes", [] { Bytes b = Base(); b.resize(16 << 20, 0xFF); return b; }, true, RecordsBefore(TptRecord::kEnd)},
+    {"NoEndOfString", [] { return NoEndOfString(-1); }, true, RecordsBefore(TptRecord::kEnd)},
+    {"NoEndOfStringToTheEnd", [] { return NoEndOfString(0x2F6000); }, true, RecordsBefore(TptRecord::kEnd)},
+};
+
+class HostileImage : public ::testing::TestWithParam<HostileCase> {
+protected:
+    void SetUp() override {
+        WriteFile(path_, GetParam().make());
+        original_ = ReadFile(path_);
+    }
+    ScratchDir dir_;
+    std::string path_ = dir_.File("hostile.smc");
+    Bytes original_;
+};
+
+// The listing counts, per mode, as the core builds them.
+std::vector<size_t> CoreCounts(RomImage& image) {
+    std::vector<size_t> counts;
+    LabelList labels;
+    for (int mode : {PointerTableListing, RawTextListing, ExpandedRomListing}) {
+        FillListing(image, mode, labels);
+        EXPECT_EQ(labels.size(), EntryTable.entries.size());
+        counts.push_back(labels.size());
+    }
+    return counts;
+}
+
+TEST_P(HostileImage, OpensOrIsRefusedAndListsWhatItHolds) {
+    const HostileCase& c = GetParam();
+    OpenRomResult open = OpenRom(path_, RomImage::Access::ReadOnly);
+    if (!c.accepted) {
+        EXPECT_EQ(open.outcome, OpenRomResult::Outcome::RefusedUnknown);
+        EXPECT_EQ(open.message, kUnknownMessage);
+        EXPECT_EQ(open.caption, kUnknownCaption);
+        return;
+    }
+    ASSERT_EQ(open.outcome, OpenRomResult::Outcome::Accepted) << open.message;
+    const std::vector<size_t> counts = CoreCounts(*open.image);
+    if (c.pointerEntries >= 0) {
+        EXPECT_EQ(counts[0], static_cast<size_t>(c.pointerEntries));
+    }
+    EXPECT_GE(counts[1], 11u) << "every raw range lists at least its first string";
+    EXPECT_GE(counts[2], 1u);
+    EXPECT_TRUE(ReadFile(path_) == original_) << "reading changed the image";
+}
+
+// Rows of "list" output, found by their leading index: a dictionary word of
+// a hostile image may hold a line feed, which the tool prints as it is.
+size_t ListedRows(const std::string& out) {
+    size_t rows = 0;
+    for (size_t at = 0; at < out.size();) {
+        const std::string prefix = std::to_string(rows) + "\t";
+        if (out.compare(at, prefix.size(), prefix) == 0) ++rows;
+        const size_t nl = out.find('\n', at);
+        if (nl == std::string::npos) break;
+        at = nl + 1;
+    }
+    return rows;
+}
+
+TEST_P(HostileImage, ThroughTheCommandLineTool) {
+    if (CliPath().empty()) GTEST_SKIP() << "this build has no quillmark-cli";
+    const HostileCase& c = GetParam();
+    const char* modes[] = {"pointer", "raw", "expanded"};
+    std::vector<size_t> counts;
+    if (c.accepted) {
+        OpenRomResult open = OpenRom(path_, RomImage::Access::ReadOnly);
+        ASSERT_EQ(open.outcome, OpenRomResult::Outcome::Accepted);
+        counts = CoreCounts(*open.image);
+    }
+    for (int m = 0; m < 3; ++m) {
+        const CliRun run = RunCli({"list", path_, "--mode", modes[m]});
+        SCOPED_TRACE(std::string("list --mode ") + modes[m] + ": " + run.how);
+        if (!c.accepted) {
+            EXPECT_EQ(run.exitCode, 1);
+            EXPECT_NE(run.err.find(kUnknownMessage), std::string::npos) << run.err;
+            continue;
+        }
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(ListedRows(run.out), counts[m]);
+    }
+    const std::string dump = dir_.File("dump.txt");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"info", path_}, {"decode", path_, "0x51D12", "--log"}, {"decode", path_, "0x7FFFFFFF"},
+          {"dump", path_, "--mode", "raw", "--output", dump}, {"show", path_, "0", "--mode", "raw"},
+          {"details", path_, "0", "--mode", "raw", "--page", "interpreter"}}) {
+        const CliRun run = RunCli(args);
+        SCOPED_TRACE(args[0] + ": " + run.how);
+        EXPECT_EQ(run.exitCode, c.accepted ? 0 : 1) << run.err;
+    }
+    EXPECT_TRUE(ReadFile(path_) == original_) << "reading changed the image";
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, HostileImage, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace qm::faults

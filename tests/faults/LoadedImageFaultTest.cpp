@@ -1,0 +1,98 @@
+// The image changes under the editor: made read-only, deleted or truncated
+// while it is loaded.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "FaultSupport.h"
+#include "actions/Apply.h"
+#include "actions/Listing.h"
+#include "index/EntryTable.h"
+#include "text/Encoder.h"
+
+namespace qm::faults {
+namespace {
+
+constexpr const char* kText = "Brand new words[02]";
+
+Bytes WithWrite(Bytes image, int32_t offset) {
+    std::vector<uint8_t> bytes;
+    int32_t count = 0;
+    EncodeText(kText, bytes, count);
+    std::copy(bytes.begin(), bytes.end(), image.begin() + offset);
+    return image;
+}
+
+TEST(LoadedImageFault, ReadOnlyImageOpensForReadingOnly) {
+    ScratchDir dir;
+    const std::string path = dir.File("image.smc");
+    WriteGenerated(path);
+    const Bytes original = ReadFile(path);
+    FileAttribute attribute(path, FileAttribute::Immutable);
+    if (!attribute.Available()) GTEST_SKIP() << "no immutable attribute here: " << attribute.Why();
+
+    const OpenRomResult update = OpenRom(path, RomImage::Access::ReadWrite);
+    EXPECT_EQ(update.outcome, OpenRomResult::Outcome::CannotOpen);
+    EXPECT_NE(update.message.find(path), std::string::npos) << update.message;
+    EXPECT_NE(update.message.find("Operation not permitted"), std::string::npos) << update.message;
+    EXPECT_EQ(OpenRom(path, RomImage::Access::ReadOnly).outcome, OpenRomResult::Outcome::Accepted);
+
+    if (!CliPath().empty()) {
+        EXPECT_EQ(RunCli({"list", path}).exitCode, 0);
+        const CliRun apply = RunCli({"apply", path, "0", "--text", kText, "--no-guard"});
+        EXPECT_EQ(apply.exitCode, 1) << apply.how;
+        EXPECT_NE(apply.err.find("Operation not permitted"), std::string::npos) << apply.err;
+    }
+    attribute.Clear();
+    EXPECT_TRUE(ReadFile(path) == original);
+}
+
+TEST(LoadedImageFault, DeletedImageKeepsWorkingOnWhatIsOpen) {
+    ScratchDir dir;
+    const std::string path = dir.File("image.smc");
+    const std::string keep = dir.File("kept.smc");
+    WriteGenerated(path);
+    const Bytes original = ReadFile(path);
+    auto image = OpenForUpdate(path);
+    LabelList before, after;
+    FillListing(*image, PointerTableListing, before);
+    ASSERT_EQ(link(path.c_str(), keep.c_str()), 0);
+    ASSERT_EQ(unlink(path.c_str()), 0);
+
+    FillListing(*image, PointerTableListing, after);
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < before.size(); ++i) ASSERT_EQ(after.at(i), before.at(i)) << "row " << i;
+    const int32_t offset = SnesToFileOffset(EntryTable.entries.at(3).pointer);
+    const ApplyResult r = ApplyChanges(image.get(), 3, kText, false);
+    EXPECT_EQ(r.outcome, ApplyResult::Outcome::Written) << r.message;
+    EXPECT_FALSE(Exists(path));
+    EXPECT_TRUE(ReadFile(keep) == WithWrite(original, offset));
+}
+
+TEST(LoadedImageFault, TruncatedImageListsWhatIsLeftAndIsNotRegrown) {
+    ScratchDir dir;
+    const std::string path = dir.File("image.smc");
+    WriteGenerated(path);
+    auto image = OpenForUpdate(path);
+    LabelList labels;
+    FillListing(*image, RawTextListing, labels);
+
+    constexpr int64_t kCut = 0xA0000;  // inside the tenth raw range; no pointer table
+    ASSERT_EQ(truncate(path.c_str(), kCut), 0);
+    const Bytes left = ReadFile(path);
+    FillListing(*image, PointerTableListing, labels);
+    EXPECT_EQ(labels.size(), 0u) << "records the file no longer holds were listed";
+    FillListing(*image, RawTextListing, labels);
+    EXPECT_GE(labels.size(), 11u);
+    EXPECT_TRUE(ReadFile(path) == left) << "reading changed the image";
+
+    // A string that is still there takes the write, and only that changes.
+    const int32_t inside = SnesToFileOffset(EntryTable.entries.at(2).pointer);
+    ASSERT_LT(inside + 40, kCut);
+    const ApplyResult r = ApplyChanges(image.get(), 2, kText, false);
+    EXPECT_EQ(r.outcome, ApplyResult::Outcome::Written) << r.message;
+    EXPECT_TRUE(ReadFile(path) == WithWrite(left, inside));
+}
+
+}  // namespace
+}  // namespace qm::faults
