@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListView>
 #include <QPixmap>
@@ -105,7 +106,8 @@ int main(int argc, char** argv)
         return 2;
     }
     const QString image = args.at(1);
-    const QDir out(args.at(2));
+    // Absolute: opening the image makes its folder the current one.
+    const QDir out(QFileInfo(args.at(2)).absoluteFilePath());
     if (!out.exists() && !QDir().mkpath(out.path())) {
         Fail(QStringLiteral("cannot create %1").arg(out.path()));
         return 1;
