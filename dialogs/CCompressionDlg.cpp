@@ -9,6 +9,7 @@
 #include <QSlider>
 
 #include "dialogs/DialogBitmaps.h"
+#include "dialogs/DialogFit.h"
 #include "dialogs/DialogUnits.h"
 
 CCompressionDlg::CCompressionDlg(QWidget* parent) : QDialog(parent)
@@ -83,4 +84,5 @@ CCompressionDlg::CCompressionDlg(QWidget* parent) : QDialog(parent)
     setTabOrder(date, monkeyBait);
     setTabOrder(monkeyBait, edit);
     setTabOrder(edit, ok);
+    qm::dlg::GrowToFit(this, notice);
 }

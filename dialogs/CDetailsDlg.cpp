@@ -44,8 +44,13 @@ void CDetailsDlg::BuildControls()
     TabBar->setDrawBase(false);
     for (const char* text : {"Misc. Info", "Interpreter", "Raw Data", "ROM Info"})
         TabBar->addTab(QString::fromLatin1(text));
-    TabBar->move(0, 0);
-    TabBar->resize(TabBar->sizeHint().boundedTo(tabControl->size()));
+    // A font wider than the template's could cut the last tab: widen instead.
+    const QSize tabs = TabBar->sizeHint();
+    if (tabs.width() > tabControl->width()) {
+        tabControl->resize(tabs.width(), tabControl->height());
+        setFixedSize(tabs.width(), height());
+    }
+    TabBar->setGeometry(0, 0, tabs.width(), tabs.height());
     auto* pane = new QFrame(tabControl);
     pane->setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
     const int paneTop = TabBar->height() - 1;

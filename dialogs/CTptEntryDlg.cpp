@@ -9,6 +9,7 @@
 #include "actions/TptEdit.h"
 #include "app/Prompt.h"
 #include "app/EightBit.h"
+#include "dialogs/DialogFit.h"
 #include "dialogs/DialogUnits.h"
 
 
@@ -54,7 +55,9 @@ CTptEntryDlg::CTptEntryDlg(QWidget* parent) : QDialog(parent)
           std::tuple{"Sprite number:", 53, 56, 48}, std::tuple{"Movement number:", 38, 72, 63}}) {
         auto* label = new QLabel(QString::fromLatin1(text), this);
         label->setGeometry(du.Rect(x, y, w, 8));
+        qm::dlg::WidenToFit(label, du.X(114));
     }
+    qm::dlg::GrowToFit(this, note);
 
     setTabOrder(PointerField, SpriteField);
     setTabOrder(SpriteField, MovementField);
