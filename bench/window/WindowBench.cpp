@@ -6,8 +6,8 @@
 // per process, so the peak memory printed is that image's.
 
 #include <QAbstractItemModel>
+#include <QAbstractItemView>
 #include <QApplication>
-#include <QListView>
 
 #include <sys/resource.h>
 
@@ -68,7 +68,10 @@ struct Step {
 };
 
 void CheckShown(CEditorDlg& dlg, Step& step) {
-    step.rows = dlg.List()->model()->rowCount();
+    // Whatever view the window uses for its list, found by its control id.
+    auto* list = dlg.findChild<QAbstractItemView*>(QString::number(IDC_LIST));
+    if (!list) Fail("the window has no list");
+    step.rows = list->model()->rowCount();
     if (step.rows != qm::EntryTable.count())
         Fail(std::string(step.listing) + ": the list shows " + std::to_string(step.rows) +
              " rows for " + std::to_string(qm::EntryTable.count()) + " entries");
