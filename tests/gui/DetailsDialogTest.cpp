@@ -121,7 +121,9 @@ void DetailsDialogTest::pages_data()
 {
     QTest::addColumn<int>("listing");
     QTest::addColumn<int>("row");
-    QTest::addColumn<QString>("textAttributes");  // %N: the entry count
+    // %N: the entry count; %S: the size the window shows; %R: the string's
+    // bytes read from the file; an empty interpreter text is not checked.
+    QTest::addColumn<QString>("textAttributes");
     QTest::addColumn<QString>("pointerTable");
     QTest::addColumn<QString>("interpreter");
     QTest::addColumn<QString>("raw");
@@ -140,6 +142,11 @@ void DetailsDialogTest::pages_data()
         << "Text Pointer Table Attributes:\n\nLocation:        $F8BA3\n"
            "Sprite #:          300\nMovement #:  255\n"
         << "PLAYER NAME 05\nH\nEND OF STRING" << "1C 02 05 78 02 ";
+    QTest::newRow("raw text listing, no record")
+        << int(qm::RawTextListing) << 0
+        << "Text Attributes:\n\nLine:                  1/%N\nHex Address:     $51D12\n"
+           "SNES Address:  $C51B12\nSize:                   %S\n"
+        << "Text Pointer Table Attributes:\n\nIndeterminate" << "" << "%R";
     QTest::newRow("expanded listing, no record")
         << int(qm::ExpandedRomListing) << 0
         << "Text Attributes:\n\nLine:                  1/%N\nHex Address:     $300200\n"
@@ -164,16 +171,24 @@ void DetailsDialogTest::pages()
     QVERIFY(!path.isEmpty());
     CEditorDlg window;
     QVERIFY(OpenThroughMenu(window, path));
+    if (listing == qm::RawTextListing)
+        QVERIFY(TriggerAction(window, ID_RAW_TEXT_LISTING));
     if (listing == qm::ExpandedRomListing)
         QVERIFY(TriggerAction(window, ID_EXPANDED_ROM_LISTING));
     window.SelectEntry(row);
+    const QString size = LabelText(window, IDC_SIZE).mid(int(qstrlen("Size: ")));
+    QVERIFY(size.toInt() > 0);
+    textAttributes.replace(QLatin1String("%S"), size);
+    if (raw == QLatin1String("%R"))
+        raw = Raw(ReadBytes(path, EntryOffset(row), size.toInt()));
 
     Pages pages;
     QVERIFY(PagesThroughCommand(window, &CEditorDlg::OnViewDetails, &pages));
     QCOMPARE(pages.textAttributes,
              textAttributes.replace(QLatin1String("%N"), QString::number(qm::EntryTable.count())));
     QCOMPARE(pages.pointerTable, pointerTable);
-    QCOMPARE(pages.interpreter, interpreter);
+    if (!interpreter.isEmpty())
+        QCOMPARE(pages.interpreter, interpreter);
     QCOMPARE(pages.raw, raw);
     QVERIFY(pages.romInfo.startsWith(QLatin1String("ROM Info:\n\nFile Name:    pages.smc\n")));
     QCOMPARE(pages.visible[0], QStringList({"148", "149", "150", "textAttributes",
