@@ -26,7 +26,7 @@ benchmark::internal::Benchmark* Add(const BenchContext& context, const std::stri
 // Opens an image for update as the window does; exits with a message on failure.
 std::unique_ptr<RomImage> OpenImage(const std::string& path);
 
-const char* ListingName(int mode);  // "pointer", "raw", "expanded"
+const char* ListingName(int mode);                         // "pointer", "raw", "expanded"
 std::string FillName(const std::string& image, int mode);  // "Fill/realistic/raw"
 
 void RegisterListingBenchmarks(const BenchContext& context);

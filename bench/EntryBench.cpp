@@ -57,15 +57,17 @@ void RegisterEntryBenchmarks(const BenchContext& context) {
             benchmark::DoNotOptimize(shown.size);
         });
     })->Unit(benchmark::kMicrosecond);
-    Add(context, show + "/floor", [path](benchmark::State& s) { EntryFloor(s, path); })
-        ->Unit(benchmark::kMicrosecond);
+    Add(context, show + "/floor", [path](benchmark::State& s) {
+        EntryFloor(s, path);
+    })->Unit(benchmark::kMicrosecond);
     Add(context, details, [path](benchmark::State& s) {
         EachEntry(s, path, [](RomImage& image, int index) {
             benchmark::DoNotOptimize(DetailsDecode(image, index));
         });
     })->Unit(benchmark::kMicrosecond);
-    Add(context, details + "/floor", [path](benchmark::State& s) { EntryFloor(s, path); })
-        ->Unit(benchmark::kMicrosecond);
+    Add(context, details + "/floor", [path](benchmark::State& s) {
+        EntryFloor(s, path);
+    })->Unit(benchmark::kMicrosecond);
 }
 
 }  // namespace qm::bench

@@ -53,7 +53,7 @@ public:
     FloorReader& operator=(const FloorReader&) = delete;
 
     // One pass over the ranges, a seek and reads for each; returns the sum of
-// the bytes read.
+    // the bytes read.
     uint64_t Pass(const Ranges& ranges);
     uint64_t Pass(ByteRange range);
 

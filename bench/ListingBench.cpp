@@ -14,10 +14,10 @@ struct ListingCase {
 };
 
 constexpr ListingCase kCases[] = {
-    {"realistic", PointerTableListing},   {"realistic", RawTextListing},
-    {"expanded", PointerTableListing},    {"expanded", RawTextListing},
-    {"expanded", ExpandedRomListing},     {"stress-512K", ExpandedRomListing},
-    {"stress-1M", PointerTableListing},   {"stress-1M", RawTextListing},
+    {"realistic", PointerTableListing}, {"realistic", RawTextListing},
+    {"expanded", PointerTableListing},  {"expanded", RawTextListing},
+    {"expanded", ExpandedRomListing},   {"stress-512K", ExpandedRomListing},
+    {"stress-1M", PointerTableListing}, {"stress-1M", RawTextListing},
     {"stress-1M", ExpandedRomListing},
 };
 
@@ -58,8 +58,8 @@ void RegisterListingBenchmarks(const BenchContext& context) {
             [path, mode](benchmark::State& s) { FillFloor(s, path, mode); });
     }
     for (int mode : {PointerTableListing, RawTextListing})
-        context.reporter.AddTarget({FillName("realistic", mode),
-                                    FillName("realistic", mode) + "/floor", 5, "its floor"});
+        context.reporter.AddTarget(
+            {FillName("realistic", mode), FillName("realistic", mode) + "/floor", 5, "its floor"});
     const std::string million = FillName("stress-1M", ExpandedRomListing);
     context.reporter.AddTarget({million, million + "/floor", 50, "its floor"});
     context.reporter.AddGrowthTarget({FillName("stress-512K", ExpandedRomListing), million});

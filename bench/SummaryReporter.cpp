@@ -1,8 +1,8 @@
 #include "SummaryReporter.h"
 
-#include <cstdio>
-
 #include <unistd.h>
+
+#include <cstdio>
 
 namespace qm::bench {
 namespace {
@@ -27,8 +27,7 @@ std::string Ms(double seconds) {
 
 // Not tabular: the jobs and their floors carry different counters, and a
 // tabular table repeats its header at every change.
-SummaryReporter::SummaryReporter()
-    : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Color : OO_None) {}
+SummaryReporter::SummaryReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Color : OO_None) {}
 
 void SummaryReporter::ReportRuns(const std::vector<Run>& runs) {
     ConsoleReporter::ReportRuns(runs);
@@ -38,7 +37,8 @@ void SummaryReporter::ReportRuns(const std::vector<Run>& runs) {
         if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
         if (run.run_type == Run::RT_Iteration && run.repetitions > 1) continue;
         Result result;
-        result.seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+        result.seconds =
+            run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
         auto strings = run.counters.find("strings");
         if (strings != run.counters.end()) result.strings = strings->second.value;
         const std::string& name = run.run_name.function_name;
@@ -75,7 +75,8 @@ void SummaryReporter::PrintTargets() const {
         const Result* job = Find(t.job);
         const Result* reference = Find(t.reference);
         char line[160];
-        std::snprintf(line, sizeof line, "%s within %gx %s", t.job.c_str(), t.limit, t.what.c_str());
+        std::snprintf(line, sizeof line, "%s within %gx %s", t.job.c_str(), t.limit,
+                      t.what.c_str());
         if (!job) continue;  // left out by a filter
         if (!reference || reference->seconds <= 0) {
             std::printf("  %-64s %s not measured\n", line, t.reference.c_str());

@@ -31,9 +31,12 @@ std::unique_ptr<RomImage> OpenImage(const std::string& path) {
 
 const char* ListingName(int mode) {
     switch (mode) {
-        case PointerTableListing: return "pointer";
-        case RawTextListing: return "raw";
-        case ExpandedRomListing: return "expanded";
+        case PointerTableListing:
+            return "pointer";
+        case RawTextListing:
+            return "raw";
+        case ExpandedRomListing:
+            return "expanded";
     }
     return "?";
 }

@@ -5,12 +5,11 @@
 // IMAGE-NAME is one of realistic, expanded, stress-512K, stress-1M. One image
 // per process, so the peak memory printed is that image's.
 
+#include <sys/resource.h>
+
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
 #include <QApplication>
-
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -90,8 +89,12 @@ void MeasureWindow(CEditorDlg& dlg, const std::string& path, std::vector<Step>& 
                 Prompt::SetNextFileName(QString::fromStdString(path));
                 dlg.OnFileOpen();
                 break;
-            case qm::RawTextListing: dlg.OnRawTextListing(); break;
-            case qm::ExpandedRomListing: dlg.OnExpandedRomListing(); break;
+            case qm::RawTextListing:
+                dlg.OnRawTextListing();
+                break;
+            case qm::ExpandedRomListing:
+                dlg.OnExpandedRomListing();
+                break;
         }
         LetTheListShow();
         step.window.push_back(Seconds(start));
