@@ -16,12 +16,27 @@ namespace {
     std::exit(2);
 }
 
+// The folders to remove when the process exits, also through std::exit
+// after a failure, which skips the destructors.
+std::vector<std::filesystem::path>& FoldersToRemove() {
+    static std::vector<std::filesystem::path> folders;
+    return folders;
+}
+
+void RemoveFolders() {
+    std::error_code ec;
+    for (const auto& folder : FoldersToRemove()) std::filesystem::remove_all(folder, ec);
+    FoldersToRemove().clear();
+}
+
 std::filesystem::path MakeTempFolder() {
     std::error_code ec;
     std::string pattern =
         (std::filesystem::temp_directory_path(ec) / "quillmark-bench-XXXXXX").string();
     if (ec) pattern = "/tmp/quillmark-bench-XXXXXX";
     if (!mkdtemp(pattern.data())) Fail("cannot create a temporary folder from " + pattern);
+    if (FoldersToRemove().empty()) std::atexit(RemoveFolders);
+    FoldersToRemove().push_back(pattern);
     return pattern;
 }
 
