@@ -1,5 +1,7 @@
 #include "actions/Apply.h"
 
+#include <cstdio>
+
 #include "actions/Listing.h"
 #include "text/Decoder.h"
 #include "text/Encoder.h"
@@ -43,6 +45,21 @@ ApplyResult ApplyChanges(RomImage* image, int cur, const char* text, bool preven
         result.outcome = ApplyResult::Outcome::TooLarge;
         result.message = kTooLargeMessage;
         result.caption = kPreWriteErrorCaption;
+        return result;
+    }
+
+    // A string the file does not reach (a pointer past the end of an image
+    // that was never expanded) would grow the file with a gap of zeros.
+    const long fileSize = image->Size();
+    if (fileSize >= 0 && offset >= fileSize) {
+        char line[160];
+        std::snprintf(line, sizeof line,
+                      "The string starts at file offset 0x%X, past the end of the image "
+                      "(%ld bytes).\nNothing was written.",
+                      static_cast<unsigned>(offset), fileSize);
+        result.outcome = ApplyResult::Outcome::WriteFailed;
+        result.message = line;
+        result.caption = kWriteErrorCaption;
         return result;
     }
 

@@ -131,5 +131,21 @@ TEST(ApplyChanges, FailedWriteIsReportedAndWritesNothing) {
     EXPECT_TRUE(ReadBytes(dir.File("image.smc")) == f.bytes);
 }
 
+TEST(ApplyChanges, StringPastTheEndOfTheFileIsNotWritten) {
+    TempDir dir;
+    Fixture f;
+    f.Strings({Hex("78 99 02")});
+    f.Record(0, 0xFFFFFF, 1, 1);  // listed, but a 1 MB file does not reach it
+    auto image = f.Open(dir);
+    ASSERT_TRUE(image);
+    LabelList labels;
+    FillListing(*image, PointerTableListing, labels);
+    const ApplyResult result = ApplyChanges(image.get(), 0, "Yo[02]", false);
+    EXPECT_EQ(result.outcome, Outcome::WriteFailed);
+    EXPECT_NE(result.message.find("past the end of the image"), std::string::npos)
+        << result.message;
+    EXPECT_TRUE(ReadBytes(dir.File("image.smc")) == f.bytes);
+}
+
 }  // namespace
 }  // namespace qm::test

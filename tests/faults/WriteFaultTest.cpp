@@ -121,8 +121,10 @@ TEST(WriteFault, ApplyOntoFullDevice) {
     if (!image) GTEST_SKIP() << "no /dev/full: " << error;
     EntryTable.entries.assign(1, TextEntry{0, FileOffsetToSnes(0x51D12), 0, 0});
     const ApplyResult r = ApplyChanges(image.get(), 0, "Hi[02]", false);
+    // The device reads as empty, so the string lies past its end: refused
+    // before any byte goes out. (The device's own failure is a core test.)
     EXPECT_EQ(r.outcome, ApplyResult::Outcome::WriteFailed) << r.message;
-    EXPECT_NE(r.message.find("No space"), std::string::npos) << r.message;
+    EXPECT_NE(r.message.find("past the end"), std::string::npos) << r.message;
 }
 
 }  // namespace
