@@ -39,7 +39,16 @@ CEditorDlg::CEditorDlg(QWidget* parent)
     setFixedSize(sizeHint());
 }
 
-CEditorDlg::~CEditorDlg() = default;
+CEditorDlg::~CEditorDlg()
+{
+    // ~QWidget hides the window and deletes the children after this part of
+    // the object is gone; the focus and selection signals they send on the
+    // way must not reach handlers of a CEditorDlg that no longer exists.
+    for (QObject* sender : {static_cast<QObject*>(Edit), static_cast<QObject*>(ApplyButton),
+                            static_cast<QObject*>(ListView),
+                            static_cast<QObject*>(ListView->selectionModel())})
+        disconnect(sender, nullptr, this, nullptr);
+}
 
 void CEditorDlg::BuildControls()
 {
