@@ -32,9 +32,12 @@ bool WriteDump(RomImage* image, std::FILE* out, std::string* error) {
         char text[kEditTextSize];
         for (const TextEntry& entry : EntryTable.entries) {
             int32_t size = 0;
-            DecodeString(*image, SnesToFileOffset(entry.pointer), text, true, false, size);
+            const int length =
+                DecodeString(*image, SnesToFileOffset(entry.pointer), text, true, false, size);
+            text[length] = '\n';  // the terminator's place; the line goes out in one write
             errno = 0;
-            if (std::fputs(text, out) < 0 || std::fputc('\n', out) == EOF) {
+            if (std::fwrite(text, 1, static_cast<size_t>(length) + 1, out) !=
+                static_cast<size_t>(length) + 1) {
                 if (error) *error = Reason(errno);
                 return false;
             }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 
 #include "text/Decoder.h"
 #include "text/Encoder.h"
@@ -40,10 +41,18 @@ const TextEntry* EntryAt(int index) {
 
 void FillListing(RomImage& image, int listingMode, LabelList& labels,
                  std::vector<int32_t>* sizes) {
+    image.Invalidate();  // each fill reads the file afresh, once
     LoadDictionary(image);
-    BuildEntryTable(image, listingMode);
     labels.Clear();
     if (sizes) sizes->clear();
+    if (listingMode != PointerTableListing && !sizes) {
+        // The scan decodes every string anyway: take its label from there.
+        BuildEntryTable(image, listingMode, [&labels](const char* text, int length) {
+            labels.Append(std::string_view(text, std::min(length, kLabelLength)));
+        });
+        return;
+    }
+    BuildEntryTable(image, listingMode);
     char text[kEditTextSize];
     for (const TextEntry& entry : EntryTable.entries) {
         int32_t size = 0;

@@ -13,9 +13,9 @@ const char* const kStringNotFoundCaption = "String not found";
 namespace {
 
 // Only a to z change, as _strupr does in the C locale; 8-bit bytes stay.
-void UpperCase(char* text) {
-    for (; *text; ++text)
-        if (*text >= 'a' && *text <= 'z') *text = static_cast<char>(*text - 'a' + 'A');
+void UpperCase(char* text, size_t length) {
+    for (size_t i = 0; i < length; ++i)
+        if (text[i] >= 'a' && text[i] <= 'z') text[i] = static_cast<char>(text[i] - 'a' + 'A');
 }
 
 }  // namespace
@@ -24,15 +24,16 @@ int FindNext(RomImage& image, int mark, const std::string& text) {
     // The search text buffer holds 3999 characters; a longer text is cut there.
     char needle[kSearchTextMax + 1] = {};
     std::strncpy(needle, text.c_str(), kSearchTextMax);
-    UpperCase(needle);
+    UpperCase(needle, std::strlen(needle));
 
     char decoded[kEditTextSize];
     const int count = EntryTable.count();
     for (int j = mark < -1 ? 0 : mark + 1; j < count; ++j) {
         int32_t size = 0;
-        DecodeString(image, SnesToFileOffset(EntryTable.entries[static_cast<size_t>(j)].pointer),
-                     decoded, true, false, size);
-        UpperCase(decoded);
+        const int length = DecodeString(
+            image, SnesToFileOffset(EntryTable.entries[static_cast<size_t>(j)].pointer), decoded,
+            true, false, size);
+        UpperCase(decoded, length);
         if (std::strstr(decoded, needle)) return j;
     }
     return -1;

@@ -35,32 +35,35 @@ void BuildFromPointerTable(RomImage& image) {
     }
 }
 
-void BuildFromRange(RomImage& image, const TextRange& range) {
+void BuildFromRange(RomImage& image, const TextRange& range,
+                    const std::function<void(const char*, int)>* onText) {
     static char scratch[kEditTextSize];
     int32_t offset = range.first;
     do {
         int32_t size = 0;
-        DecodeString(image, offset, scratch, true, false, size);
-        TextEntry entry;
-        entry.pointer = FileOffsetToSnes(offset);
-        EntryTable.entries.push_back(entry);
+        const int length = DecodeString(image, offset, scratch, false, false, size);
+        if (onText) (*onText)(scratch, length);
+        EntryTable.entries.push_back(TextEntry{0, FileOffsetToSnes(offset), 0, 0});
         offset = static_cast<int32_t>(static_cast<uint32_t>(offset) + static_cast<uint32_t>(size));
     } while (static_cast<uint32_t>(offset) < static_cast<uint32_t>(range.end));
 }
 
 }  // namespace
 
-int BuildEntryTable(RomImage& image, int mode) {
+int BuildEntryTable(RomImage& image, int mode) { return BuildEntryTable(image, mode, nullptr); }
+
+int BuildEntryTable(RomImage& image, int mode, const std::function<void(const char*, int)>& onText) {
+    const std::function<void(const char*, int)>* visit = onText ? &onText : nullptr;
     EntryTable.entries.clear();
     switch (mode) {
         case PointerTableListing:
             BuildFromPointerTable(image);
             break;
         case RawTextListing:
-            for (const TextRange& range : RawTextRanges) BuildFromRange(image, range);
+            for (const TextRange& range : RawTextRanges) BuildFromRange(image, range, visit);
             break;
         case ExpandedRomListing:
-            BuildFromRange(image, kExpandedRange);
+            BuildFromRange(image, kExpandedRange, visit);
             break;
         default:
             break;

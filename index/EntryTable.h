@@ -2,6 +2,7 @@
 // The table of listed strings and how each listing mode builds it.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,9 @@ constexpr TextRange kExpandedRange{0x300200, 0x400100};
 
 // Rebuilds EntryTable from scratch for a listing mode; returns the count.
 int BuildEntryTable(RomImage& image, int mode);
+// The same; the raw and expanded scans also hand each string's text without
+// codes to onText as they decode it, so a fill need not decode it again.
+int BuildEntryTable(RomImage& image, int mode, const std::function<void(const char*, int)>& onText);
 
 // Writes sprite, movement and pointer into the record at location.
 bool WriteTptEntry(RomImage& image, int32_t location, int32_t pointer, int32_t sprite,

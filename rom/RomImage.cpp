@@ -77,7 +77,7 @@ std::FILE* OpenStream(const std::string& path, RomImage::Access access, std::str
 }  // namespace
 
 RomImage::RomImage(std::FILE* file, std::string path, Access access)
-    : file_(file), path_(std::move(path)), access_(access), window_(kWindowSize) {}
+    : file_(file), path_(std::move(path)), access_(access) {}
 
 RomImage::~RomImage() {
     if (file_) std::fclose(file_);
@@ -112,24 +112,55 @@ int RomImage::GetSlow() {
         return -1;
     }
     ++pos_;
-    return window_[static_cast<size_t>(at - windowStart_)];
+    return windowData_[static_cast<size_t>(at - windowStart_)];
 }
 
-// Loads the window around pos_ (which lies inside the file).
+// Loads the block around pos_ (which lies inside the file). An image of
+// ordinary size keeps every block it has read until a write past its end or
+// Invalidate; a huge file gets one block at a time.
 bool RomImage::Fill() {
     DropWindow();
-    const int64_t start = pos_ & ~static_cast<int64_t>(4095);
+    if (size_ <= 0) return false;
+    const bool whole = size_ <= kWholeFileLimit;
+    const size_t block = static_cast<size_t>(pos_ / static_cast<int64_t>(kWindowSize));
+    const int64_t start = static_cast<int64_t>(block * kWindowSize);
     const int64_t want = std::min<int64_t>(static_cast<int64_t>(kWindowSize), size_ - start);
     if (want <= 0) return false;
-    if (fseeko(file_, static_cast<off_t>(start), SEEK_SET) != 0) return false;
-    const size_t got = std::fread(window_.data(), 1, static_cast<size_t>(want), file_);
-    if (got < static_cast<size_t>(want)) {
-        // The file is shorter than the cache said: learn its size again.
-        std::clearerr(file_);
-        size_ = start + static_cast<int64_t>(got);
+    uint8_t* slot;
+    bool loaded;
+    if (whole) {
+        if (cache_.size() != static_cast<size_t>(size_)) {
+            cache_.assign(static_cast<size_t>(size_), 0);
+            loaded_.assign(static_cast<size_t>((size_ + kWindowSize - 1) / kWindowSize), false);
+        }
+        slot = cache_.data() + start;
+        loaded = loaded_[block];
+    } else {
+        if (cache_.size() != kWindowSize) {
+            cache_.assign(kWindowSize, 0);
+            loaded_.clear();
+            singleBlock_ = -1;
+        }
+        slot = cache_.data();
+        loaded = singleBlock_ == static_cast<int64_t>(block);
+    }
+    size_t got = static_cast<size_t>(want);
+    if (!loaded) {
+        if (fseeko(file_, static_cast<off_t>(start), SEEK_SET) != 0) return false;
+        got = std::fread(slot, 1, static_cast<size_t>(want), file_);
+        if (got < static_cast<size_t>(want)) {
+            // The file is shorter than the cache said: learn its size again.
+            std::clearerr(file_);
+            size_ = start + static_cast<int64_t>(got);
+        } else if (whole) {
+            loaded_[block] = true;
+        } else {
+            singleBlock_ = static_cast<int64_t>(block);
+        }
     }
     windowStart_ = start;
     windowLength_ = got;
+    windowData_ = slot;
     return pos_ - start < static_cast<int64_t>(got);
 }
 
@@ -189,22 +220,24 @@ bool RomImage::Write(int64_t offset, const uint8_t* data, size_t count, std::str
         undo();
         return fail("Cannot write to", err);
     }
-    // The window keeps serving reads: give it the bytes it holds of the write.
+    // The cache keeps serving reads: give it the bytes of the write. A write
+    // that grows the file, or one into a huge file's single block, starts
+    // the cache afresh instead.
     const int64_t end = offset + static_cast<int64_t>(count);
-    const int64_t wEnd = windowStart_ + static_cast<int64_t>(windowLength_);
-    const int64_t from = std::max(offset, windowStart_);
-    const int64_t to = std::min(end, wEnd);
-    if (windowLength_ > 0 && from < to) {
-        std::memcpy(window_.data() + (from - windowStart_), data + (from - offset),
-                    static_cast<size_t>(to - from));
+    const bool whole = !loaded_.empty() && cache_.size() == static_cast<size_t>(size_);
+    if (whole && end <= size_) {
+        std::memcpy(cache_.data() + offset, data, count);
+    } else {
+        DropCache();
+        cache_.clear();
+        if (size_ >= 0 && end > size_) size_ = end;
     }
-    if (size_ >= 0 && end > size_) size_ = end;
     pos_ = end;
     return true;
 }
 
 void RomImage::Invalidate() {
-    DropWindow();
+    DropCache();
     size_ = -1;
 }
 

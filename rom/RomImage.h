@@ -59,11 +59,24 @@ public:
         const uint64_t rel = static_cast<uint64_t>(pos_) - static_cast<uint64_t>(windowStart_);
         if (rel < windowLength_) {
             ++pos_;
-            return window_[rel];
+            return windowData_[rel];
         }
         return GetSlow();
     }
     int64_t Tell() const { return pos_; }
+    // The bytes buffered from the position on, for a reader that walks them
+    // itself and then Skips what it used; 0 at the end of the file.
+    size_t Peek(const uint8_t** bytes) {
+        uint64_t rel = static_cast<uint64_t>(pos_) - static_cast<uint64_t>(windowStart_);
+        if (rel >= windowLength_) {
+            if (GetSlow() < 0) { --pos_; return 0; }
+            --pos_;
+            rel = static_cast<uint64_t>(pos_) - static_cast<uint64_t>(windowStart_);
+        }
+        *bytes = windowData_ + rel;
+        return windowLength_ - rel;
+    }
+    void Skip(size_t count) { pos_ += static_cast<int64_t>(count); }
 
     // Writes bytes at an absolute offset straight into the file (seek, flush,
     // write, flush). Returns false with *error set when any step failed.
@@ -85,15 +98,21 @@ private:
     bool Fill();
     int GetSlow();
     void DropWindow() { windowStart_ = 0; windowLength_ = 0; }
+    void DropCache() { DropWindow(); loaded_.assign(loaded_.size(), false); singleBlock_ = -1; }
 
     static constexpr size_t kWindowSize = 64 * 1024;
+    // Images up to this size are kept block by block as they are read.
+    static constexpr int64_t kWholeFileLimit = 64 * 1024 * 1024;
 
     std::FILE* file_ = nullptr;
     std::string path_;
     Access access_;
     int64_t pos_ = 0;
     int64_t size_ = -1;  // cached file size; -1 when unknown
-    std::vector<uint8_t> window_;
+    std::vector<uint8_t> cache_;   // the file's bytes, block by block as read
+    std::vector<bool> loaded_;     // blocks of cache_ that hold the file's bytes
+    int64_t singleBlock_ = -1;     // the block a huge file's cache_ holds
+    const uint8_t* windowData_ = nullptr;
     int64_t windowStart_ = 0;
     size_t windowLength_ = 0;
 };

@@ -12,22 +12,9 @@ ByteClass ClassifyByte(uint8_t b) {
     return ControlCode;
 }
 
-void TextSink::Append(char c) {
-    if (length + 1 >= capacity) return;
-    buffer[length++] = c;
-    buffer[length] = 0;
-}
-
 void TextSink::Append(const char* text) {
     while (*text && length + 1 < capacity) buffer[length++] = *text++;
     if (capacity > 0) buffer[length] = 0;
-}
-
-void TextSink::AppendHex(uint8_t byte, const char* prefix) {
-    static const char kDigits[] = "0123456789ABCDEF";
-    Append(prefix);
-    Append(kDigits[byte >> 4]);
-    Append(kDigits[byte & 15]);
 }
 
 void LoadDictionary(RomImage& image) {
@@ -51,52 +38,105 @@ void LoadDictionary(RomImage& image) {
     }
 }
 
-void DecodeString(RomImage& image, int32_t offset, char* out, bool codes, bool log,
+int DecodeString(RomImage& image, int32_t offset, char* out, bool codes, bool log,
                   int32_t& size) {
     TextSink text(out, kEditTextSize);
     TextSink& logText = InterpreterLogSink;
     image.Seek(offset);
     logText.Clear();
     FirstLogItem = true;
-    size = 0;
 
+    // Length and size live in locals: stores through out may alias anything
+    // in memory, and would make the compiler reload them after every byte.
+    int length = 0;
+    int32_t n = 0;
     bool groupOpen = false;
     ByteClass previous = Character;
-    while (size < kEditTextSize) {
-        const uint8_t b = static_cast<uint8_t>(image.Get());
+    // Bytes come from the image's buffer through locals, so that the stores
+    // into out do not make the compiler reload the image's position.
+    const uint8_t* p = nullptr;
+    size_t available = 0;
+    size_t used = 0;
+    auto next = [&]() -> uint8_t {
+        if (used == available) {
+            image.Skip(used);
+            used = 0;
+            available = image.Peek(&p);
+            if (available == 0) {
+                image.Skip(1);  // past the end: reads as 0xFF and moves on
+                return 0xFF;
+            }
+        }
+        return p[used++];
+    };
+    auto sync = [&]() {
+        image.Skip(used);
+        used = available = 0;
+    };
+    while (n < kEditTextSize) {
+        const uint8_t b = next();
         const ByteClass cls = ClassifyByte(b);
         if (cls == ControlCode) {
-            size += 1;
+            n += 1;
+            text.length = length;
             if (codes) {
                 text.AppendHex(b, groupOpen ? " " : "[");
                 groupOpen = true;
             }
+            if (b == 0x02 && !log) {
+                sync();
+                // END OF STRING takes no argument bytes and, with the log off,
+                // leaves only the two flags.
+                PrevCodeKnown = true;
+                FirstLogItem = false;
+                length = text.length;
+                break;
+            }
+            sync();
             bool stop = false;
-            InterpretControlCode(image, text, b, size, codes, log, stop);
+            int32_t counted = n;
+            InterpretControlCode(image, text, b, counted, codes, log, stop);
+            n = counted;
+            length = text.length;
             if (stop) break;
         } else {
             if (previous == ControlCode && log) logText.Append("\r\n");
             if (groupOpen && codes) {
-                text.Append(']');
+                if (length + 1 < kEditTextSize) out[length++] = ']';
                 groupOpen = false;
             }
-            if (cls == Character) {
+            if (cls == Character && !log) {
+                // A run of characters, the bulk of any text, in one tight loop.
+                if (length + 1 < kEditTextSize) out[length++] = static_cast<char>(b - 0x30);
+                n += 1;
+                while (used < available && n < kEditTextSize &&
+                       static_cast<uint8_t>(p[used] - 0x50) <= 0xAA - 0x50) {
+                    if (length + 1 < kEditTextSize) out[length++] = static_cast<char>(p[used] - 0x30);
+                    ++used;
+                    ++n;
+                }
+            } else if (cls == Character) {
                 const char c = static_cast<char>(b - 0x30);
-                text.Append(c);
-                size += 1;
+                if (length + 1 < kEditTextSize) out[length++] = c;
+                n += 1;
                 if (log) logText.Append(c);
             } else {
-                const uint8_t second = static_cast<uint8_t>(image.Get());
+                const uint8_t second = next();
                 const char* word = TextDictionary[(b - 0x15) * 256 + second];
-                text.Append(word);
-                size += 2;
-                if (log) logText.Append(word);
+                while (*word && length + 1 < kEditTextSize) out[length++] = *word++;
+                n += 2;
+                if (log) logText.Append(TextDictionary[(b - 0x15) * 256 + second]);
             }
             FirstLogItem = false;
         }
         previous = cls;
     }
+    sync();
+    out[length] = 0;
+    text.length = length;
     if (groupOpen && codes) text.Append(']');
+    size = n;
+    return text.length;
 }
 
 std::string DecodeText(RomImage& image, int32_t offset, bool codes, int32_t* size) {

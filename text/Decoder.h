@@ -30,16 +30,27 @@ struct TextSink {
 
     TextSink(char* buf, int cap) : buffer(buf), capacity(cap) { Clear(); }
     void Clear() { length = 0; if (capacity > 0) buffer[0] = 0; }
-    void Append(char c);
+    void Append(char c) {
+        if (length + 1 >= capacity) return;
+        buffer[length++] = c;
+        buffer[length] = 0;
+    }
     void Append(const char* text);
-    void AppendHex(uint8_t byte, const char* prefix);  // prefix + two digits
+    // prefix + two upper-case digits; inline, since every code byte takes it
+    void AppendHex(uint8_t byte, const char* prefix) {
+        static constexpr char kDigits[] = "0123456789ABCDEF";
+        while (*prefix) Append(*prefix++);
+        Append(kDigits[byte >> 4]);
+        Append(kDigits[byte & 15]);
+    }
 };
 
 // Decodes the string at a file offset into out (kEditTextSize characters).
 // codes: control codes reach out as bracketed groups. log: characters, words
 // and code descriptions reach the InterpreterLog. size receives the number of
 // image bytes the string occupies, its END OF STRING included.
-void DecodeString(RomImage& image, int32_t offset, char* out, bool codes, bool log,
+// Returns the length of the text in out.
+int DecodeString(RomImage& image, int32_t offset, char* out, bool codes, bool log,
                   int32_t& size);
 
 // Convenience for callers that want a std::string.

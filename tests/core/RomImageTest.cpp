@@ -199,6 +199,39 @@ TEST(RomImageWrite, NextReadSeesTheNewBytes) {
     EXPECT_EQ(test::ReadBytes(image->Path()), bytes);
 }
 
+// Past 64 MiB the image keeps one block at a time instead of every block it
+// has read; reads and writes must agree all the same.
+TEST(RomImageWrite, HugeFileReadsAndWritesAgree) {
+    TempDir dir;
+    const std::string path = dir.File("huge.smc");
+    const int64_t size = 65 * 1024 * 1024 + 123;
+    {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(ftruncate(fileno(f), static_cast<off_t>(size)), 0);  // sparse, all zeros
+        std::fclose(f);
+    }
+    std::string error;
+    auto image = RomImage::Open(path, RomImage::Access::ReadWrite, &error);
+    ASSERT_TRUE(image) << error;
+    const uint8_t data[3] = {0x78, 0x99, 0x02};
+    for (int64_t at : {int64_t{10}, int64_t{40} * 1024 * 1024, size - 3}) {
+        image->Seek(at);
+        EXPECT_EQ(image->Get(), 0);  // this block is now the one held
+        image->Seek(0);
+        EXPECT_EQ(image->Get(), 0);
+        ASSERT_TRUE(image->Write(at, data, sizeof data, &error)) << error;
+        image->Seek(at);
+        for (uint8_t b : data) EXPECT_EQ(image->Get(), b) << at;
+    }
+    image->Seek(size - 1);
+    EXPECT_EQ(image->Get(), 0x02);
+    EXPECT_EQ(image->Get(), -1);
+    image->Seek(10);
+    EXPECT_EQ(image->Get(), 0x78);
+    EXPECT_EQ(image->Size(), size);
+}
+
 TEST(RomImageWrite, WritePastTheEndGrowsTheFile) {
     TempDir dir;
     auto image = OpenBytes(dir, Hex("78 99 02"));
