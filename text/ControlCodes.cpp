@@ -118,10 +118,10 @@ struct RowIndex {
     }
 };
 
-const RowIndex& Index() {
-    static const RowIndex index;
-    return index;
-}
+// Built at start-up from the constant table, so lookups need no guard.
+const RowIndex kRowIndex;
+
+const RowIndex& Index() { return kRowIndex; }
 
 }  // namespace
 

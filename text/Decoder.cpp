@@ -1,5 +1,7 @@
 #include "text/Decoder.h"
 
+#include <algorithm>
+
 #include "text/ControlCodes.h"
 
 namespace qm {
@@ -83,14 +85,32 @@ int DecodeString(RomImage& image, int32_t offset, char* out, bool codes, bool lo
                 text.AppendHex(b, groupOpen ? " " : "[");
                 groupOpen = true;
             }
-            if (b == 0x02 && !log) {
-                sync();
-                // END OF STRING takes no argument bytes and, with the log off,
-                // leaves only the two flags.
-                PrevCodeKnown = true;
-                FirstLogItem = false;
-                length = text.length;
-                break;
+            if (!log) {
+                // With the log off a code only consumes its bytes and sets the
+                // two flags; done here on the buffered bytes when they hold the
+                // code's whole length, else by the interpreter below.
+                const ControlCodeRow* row = nullptr;
+                bool buffered = true;
+                if (HasSubCode(b)) {
+                    buffered = used < available;
+                    if (buffered) row = FindControlCode(b, p[used]);
+                } else {
+                    row = FindControlCode(b, kNoSubCode);
+                }
+                const size_t count = row ? static_cast<size_t>(row->n) : 0;
+                if (buffered && available - used >= count) {
+                    for (size_t i = 0; i < count; ++i) {
+                        const uint8_t arg = p[used++];
+                        if (codes) text.AppendHex(arg, " ");
+                    }
+                    n += static_cast<int32_t>(count);
+                    PrevCodeKnown = row != nullptr;
+                    FirstLogItem = false;
+                    length = text.length;
+                    previous = cls;
+                    if (b == 0x02) break;
+                    continue;
+                }
             }
             sync();
             bool stop = false;
@@ -106,15 +126,30 @@ int DecodeString(RomImage& image, int32_t offset, char* out, bool codes, bool lo
                 groupOpen = false;
             }
             if (cls == Character && !log) {
-                // A run of characters, the bulk of any text, in one tight loop.
+                // A run of characters, the bulk of any text, in one tight loop
+                // over the buffered bytes, bounded once by the size limit and
+                // by the room left in out.
                 if (length + 1 < kEditTextSize) out[length++] = static_cast<char>(b - 0x30);
                 n += 1;
-                while (used < available && n < kEditTextSize &&
-                       static_cast<uint8_t>(p[used] - 0x50) <= 0xAA - 0x50) {
-                    if (length + 1 < kEditTextSize) out[length++] = static_cast<char>(p[used] - 0x30);
-                    ++used;
-                    ++n;
+                const size_t limit =
+                    std::min(available - used, static_cast<size_t>(kEditTextSize - n));
+                const size_t room = static_cast<size_t>(kEditTextSize - 1 - length);
+                const uint8_t* q = p + used;
+                const uint8_t* const end = q + limit;
+                if (room >= limit) {
+                    char* o = out + length;
+                    while (q < end && static_cast<uint8_t>(*q - 0x50) <= 0xAA - 0x50)
+                        *o++ = static_cast<char>(*q++ - 0x30);
+                    length = static_cast<int>(o - out);
+                } else {
+                    while (q < end && static_cast<uint8_t>(*q - 0x50) <= 0xAA - 0x50) {
+                        if (length + 1 < kEditTextSize) out[length++] = static_cast<char>(*q - 0x30);
+                        ++q;
+                    }
                 }
+                const size_t run = static_cast<size_t>(q - (p + used));
+                used += run;
+                n += static_cast<int32_t>(run);
             } else if (cls == Character) {
                 const char c = static_cast<char>(b - 0x30);
                 if (length + 1 < kEditTextSize) out[length++] = c;

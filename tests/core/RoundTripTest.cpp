@@ -117,6 +117,15 @@ TEST_P(GeneratedImage, EveryPlainStringEncodesBackToItsOwnBytes) {
         int32_t size = 0;
         DecodeString(*image, offset, text, true, false, size);
         ASSERT_EQ(size, static_cast<int32_t>(w.own.size())) << std::hex << offset;
+        // The log takes the interpreter's own road; text, size and the flag
+        // it leaves must not depend on which road was taken.
+        const bool knownWithoutLog = PrevCodeKnown;
+        char logged[kEditTextSize];
+        int32_t loggedSize = 0;
+        DecodeString(*image, offset, logged, true, true, loggedSize);
+        ASSERT_STREQ(logged, text) << std::hex << offset;
+        ASSERT_EQ(loggedSize, size) << std::hex << offset;
+        ASSERT_EQ(PrevCodeKnown, knownWithoutLog) << std::hex << offset;
         int32_t count = 0;
         EncodeText(text, encoded, count);
         if (!w.hasReference) {
