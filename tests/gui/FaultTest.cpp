@@ -1,0 +1,458 @@
+// The disk fails under the window: an image it may not write, an image
+// deleted or cut while loaded, writes, an expansion and dumps that fail.
+// Each case ends with the image byte for byte as it should be and the
+// window's message box; nothing that failed is reported as done.
+
+#include <unistd.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+
+#include "GuiTestSupport.h"
+#include "dialogs/CTptEntryDlg.h"
+#include "tests/gui/FaultInjection.h"
+
+using namespace guitest;
+
+namespace {
+
+constexpr const char* kNoFileCaption = "Quillmark 3.6 - No File Loaded";
+constexpr const char* kLoadedCaption = "Quillmark 3.6 - File Loaded";
+constexpr const char* kNewText = "Brand new words[02]";
+
+QByteArray WholeFile(const QString& path) { return ReadBytes(path, 0, 64 << 20); }
+
+QStringList RowLabels(const CEditorDlg& window)
+{
+    QStringList labels;
+    const QAbstractItemModel* model = window.List()->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        labels << model->index(row, 0).data().toString();
+    return labels;
+}
+
+// The message boxes shown since the last call (the Open dialog left out).
+QList<Prompt::Shown> Messages()
+{
+    QList<Prompt::Shown> messages;
+    for (const Prompt::Shown& s : Prompt::TakeShown())
+        if (s.kind == Prompt::Shown::Kind::Message)
+            messages << s;
+    return messages;
+}
+
+// Types text into the edit box and applies it with the guard off.
+void ApplyText(CEditorDlg& window, const char* text)
+{
+    if (window.GetPreventOverwrites())
+        TriggerAction(window, ID_PREVENT_OVERWRITES);
+    window.EditBox()->SetEditText(text);
+    window.OnApplyChanges();
+}
+
+// The entry editor, answered with new fields and accepted.
+bool EditTptEntry(CEditorDlg& window)
+{
+    bool accepted = false;
+    Prompt::SetNextDialogHandler([&accepted](QDialog& dialog) {
+        auto* pointer = dialog.findChild<QLineEdit*>(QStringLiteral("1052"));
+        auto* sprite = dialog.findChild<QLineEdit*>(QStringLiteral("1053"));
+        auto* movement = dialog.findChild<QLineEdit*>(QStringLiteral("1054"));
+        auto* ok = dialog.findChild<QPushButton*>(QStringLiteral("1"));
+        if (!qobject_cast<CTptEntryDlg*>(&dialog) || !pointer || !sprite || !movement || !ok)
+            return int(QDialog::Rejected);
+        dialog.show();
+        pointer->setText(QStringLiteral("C6A2F3"));
+        sprite->setText(QStringLiteral("300"));
+        movement->setText(QStringLiteral("7"));
+        ok->click();
+        accepted = dialog.result() == QDialog::Accepted;
+        return dialog.result();
+    });
+    return TriggerAction(window, ID_EDIT_TPT_ENTRY) && accepted;
+}
+
+// A row of the pointer table listing the entry editor may edit.
+int EditableRow(CEditorDlg& window)
+{
+    for (int row = 0; row < qm::EntryTable.count(); ++row) {
+        const qm::TextEntry& e = qm::EntryTable.entries[size_t(row)];
+        if (e.location != 0 && e.sprite != 0 && e.movement != 0) {
+            window.SelectEntry(row);
+            return row;
+        }
+    }
+    return -1;
+}
+
+}  // namespace
+
+class FaultTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
+    void init()
+    {
+        Prompt::SetScripted(true);
+        StartDir = QDir::currentPath();
+    }
+    void cleanup()
+    {
+        Prompt::SetScripted(false);
+        QDir::setCurrent(StartDir);
+    }
+
+    void imageWeMayNotWrite();
+    void imageDeletedWhileLoaded();
+    void imageTruncatedWhileLoaded();
+    void failedWrite_data();
+    void failedWrite();
+    void failedExpansion_data();
+    void failedExpansion();
+    void failedDump_data();
+    void failedDump();
+
+private:
+    QString StartDir;
+};
+
+// Open refuses it with the file and the reason, and the image loaded before
+// stays loaded, its folder still the current one.
+void FaultTest::imageWeMayNotWrite()
+{
+    ImageFolder folder;
+    QVERIFY(QDir(folder.Path(QString())).mkdir(QStringLiteral("locked")));
+    const QString loaded = folder.Make(QStringLiteral("loaded.smc"));
+    const QString locked = folder.Make(QStringLiteral("locked/locked.smc"));
+    QVERIFY(!loaded.isEmpty() && !locked.isEmpty());
+    const QByteArray before = WholeFile(locked);
+    FileAttribute attribute(locked, FileAttribute::Immutable);
+    if (!attribute.Available())
+        QSKIP(qPrintable(QStringLiteral("no immutable attribute here: ") + attribute.Why()));
+
+    CEditorDlg window;
+    QVERIFY(OpenThroughMenu(window, loaded));
+    window.SelectEntry(3);
+    const QStringList rows = RowLabels(window);
+    const QString shown = window.EditBox()->toPlainText();
+    const QString current = QDir::currentPath();
+    Prompt::TakeShown();
+
+    QVERIFY(OpenThroughMenu(window, locked));
+    const QList<Prompt::Shown> messages = Messages();
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages[0].caption, QStringLiteral("Cannot Open ROM"));
+    QCOMPARE(messages[0].icon, PromptIcon::Warning);
+    QVERIFY2(messages[0].text.contains(locked), qPrintable(messages[0].text));
+    QVERIFY2(messages[0].text.contains(QLatin1String("Operation not permitted")),
+             qPrintable(messages[0].text));
+
+    QCOMPARE(window.GetRomFileName(), std::string("loaded.smc"));
+    QCOMPARE(window.windowTitle(), QLatin1String(kLoadedCaption));
+    QCOMPARE(RowLabels(window), rows);
+    QCOMPARE(window.GetCurrentEntry(), 3);
+    QCOMPARE(window.EditBox()->toPlainText(), shown);
+    QCOMPARE(QDir::currentPath(), current);
+    attribute.Clear();
+    QVERIFY(WholeFile(locked) == before);
+}
+
+// The open stream still holds the file: browsing reads it and Apply lands
+// in it, and no new file appears under the old name.
+void FaultTest::imageDeletedWhileLoaded()
+{
+    ImageFolder folder;
+    const QString path = folder.Make(QStringLiteral("image.smc"));
+    const QString kept = folder.Path(QStringLiteral("kept.smc"));
+    QVERIFY(!path.isEmpty());
+    QByteArray expected = WholeFile(path);
+    CEditorDlg window;
+    QVERIFY(OpenThroughMenu(window, path));
+    const QStringList rows = RowLabels(window);
+    QVERIFY(rows.size() > 5);
+    QCOMPARE(link(QFile::encodeName(path).constData(), QFile::encodeName(kept).constData()), 0);
+    QVERIFY(QFile::remove(path));
+
+    QVERIFY(TriggerAction(window, ID_RAW_TEXT_LISTING));
+    QVERIFY(window.List()->model()->rowCount() >= 11);
+    QVERIFY(TriggerAction(window, ID_POINTER_TABLE_LISTING));
+    QCOMPARE(RowLabels(window), rows);
+    window.SelectEntry(5);
+    Prompt::TakeShown();
+    ApplyText(window, kNewText);
+
+    QCOMPARE(Messages().size(), 0);
+    QCOMPARE(window.EditBox()->EditText(), std::string(kNewText));
+    const QByteArray written = Chars("Brand new words") + '\x02';
+    expected.replace(EntryOffset(5), written.size(), written);
+    QVERIFY2(WholeFile(kept) == expected, "the write did not land exactly in the open image");
+    QVERIFY(!QFileInfo::exists(path));
+}
+
+// What is left lists and takes writes; a string past the cut is refused with
+// a box, and the file never grows back.
+void FaultTest::imageTruncatedWhileLoaded()
+{
+    ImageFolder folder;
+    const QString path = folder.Make(QStringLiteral("image.smc"));
+    QVERIFY(!path.isEmpty());
+    CEditorDlg window;
+    QVERIFY(OpenThroughMenu(window, path));
+    constexpr qint64 kCut = 0xA0000;  // inside the raw ranges, below the pointer table
+    QVERIFY(QFile::resize(path, kCut));
+    QByteArray expected = WholeFile(path);
+
+    QVERIFY(TriggerAction(window, ID_RAW_TEXT_LISTING));
+    const int rows = window.List()->model()->rowCount();
+    QVERIFY(rows >= 11);
+    QVERIFY(TriggerAction(window, ID_POINTER_TABLE_LISTING));
+    QCOMPARE(window.List()->model()->rowCount(), 0);
+    QCOMPARE(LabelText(window, IDC_LINE), QStringLiteral("Line: 0/0"));
+    QVERIFY(TriggerAction(window, ID_RAW_TEXT_LISTING));
+    QCOMPARE(window.List()->model()->rowCount(), rows);
+
+    window.SelectEntry(rows - 1);
+    QVERIFY(EntryOffset(rows - 1) >= kCut);
+    Prompt::TakeShown();
+    ApplyText(window, kNewText);
+    QList<Prompt::Shown> messages = Messages();
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages[0].caption, QStringLiteral("Write Error"));
+    QCOMPARE(window.EditBox()->EditText(), std::string(kNewText));
+    QVERIFY2(WholeFile(path) == expected, "a string past the cut grew the file");
+
+    window.SelectEntry(2);
+    const qint64 inside = EntryOffset(2);
+    QVERIFY(inside + 40 < kCut);
+    ApplyText(window, kNewText);
+    QCOMPARE(Messages().size(), 0);
+    const QByteArray written = Chars("Brand new words") + '\x02';
+    expected.replace(inside, written.size(), written);
+    QVERIFY2(WholeFile(path) == expected, "the write did not land exactly");
+}
+
+enum class WriteOp { Apply, TptEdit };
+enum class WriteFault { ImmutableAfterOpen, SizeLimitBefore, SizeLimitPartway };
+
+void FaultTest::failedWrite_data()
+{
+    QTest::addColumn<WriteOp>("op");
+    QTest::addColumn<WriteFault>("fault");
+    QTest::newRow("apply, immutable after Open") << WriteOp::Apply << WriteFault::ImmutableAfterOpen;
+    QTest::newRow("apply, size limit before the string") << WriteOp::Apply << WriteFault::SizeLimitBefore;
+    QTest::newRow("apply, size limit inside the string") << WriteOp::Apply << WriteFault::SizeLimitPartway;
+    QTest::newRow("entry editor, immutable after Open") << WriteOp::TptEdit << WriteFault::ImmutableAfterOpen;
+    QTest::newRow("entry editor, size limit before the record") << WriteOp::TptEdit << WriteFault::SizeLimitBefore;
+    QTest::newRow("entry editor, size limit inside the record") << WriteOp::TptEdit << WriteFault::SizeLimitPartway;
+}
+
+// A box with the reason; the image, the list and the table as before, and
+// the edit box still holding what the user typed.
+void FaultTest::failedWrite()
+{
+    QFETCH(WriteOp, op);
+    QFETCH(WriteFault, fault);
+
+    ImageFolder folder;
+    const QString path = folder.Make(QStringLiteral("image.smc"));
+    QVERIFY(!path.isEmpty());
+    const QByteArray before = WholeFile(path);
+    CEditorDlg window;
+    QVERIFY(OpenThroughMenu(window, path));
+    int row = 5;
+    if (op == WriteOp::TptEdit)
+        row = EditableRow(window);
+    else
+        window.SelectEntry(row);
+    QVERIFY2(row >= 0, "no editable pointer table row");
+    const qm::TextEntry entry = qm::EntryTable.entries[size_t(row)];
+    // Where the write starts, and a limit that lets its first part through:
+    // the record's sprite and movement lie below its pointer.
+    const qint64 first = op == WriteOp::Apply ? EntryOffset(row)
+                                              : entry.location + qm::TptRecord::kSpriteOffset;
+    const qint64 partway = op == WriteOp::Apply ? first + 2
+                                                : entry.location + qm::TptRecord::kPointerOffset + 1;
+    const QStringList rows = RowLabels(window);
+    Prompt::TakeShown();
+
+    std::unique_ptr<FileAttribute> attribute;
+    std::unique_ptr<FileSizeLimit> limit;
+    if (fault == WriteFault::ImmutableAfterOpen) {
+        attribute = std::make_unique<FileAttribute>(path, FileAttribute::Immutable);
+        if (!attribute->Available())
+            QSKIP(qPrintable(QStringLiteral("no immutable attribute here: ") + attribute->Why()));
+    } else {
+        limit = std::make_unique<FileSizeLimit>(fault == WriteFault::SizeLimitBefore ? first : partway);
+        QVERIFY(limit->IsSet());
+    }
+    bool accepted = true;
+    if (op == WriteOp::Apply)
+        ApplyText(window, "Quite another text than before[02]");
+    else
+        accepted = EditTptEntry(window);
+    limit.reset();
+    if (attribute)
+        attribute->Clear();
+
+    QVERIFY(accepted);
+    const QList<Prompt::Shown> messages = Messages();
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages[0].caption, QStringLiteral("Write Error"));
+    QCOMPARE(messages[0].icon, PromptIcon::Warning);
+    QVERIFY2(messages[0].text.contains(QLatin1String(
+                 fault == WriteFault::ImmutableAfterOpen ? "Operation not permitted" : "too large")),
+             qPrintable(messages[0].text));
+    QVERIFY2(WholeFile(path) == before, "the image changed although the write failed");
+    QCOMPARE(RowLabels(window), rows);
+    QCOMPARE(window.GetCurrentEntry(), row);
+    const qm::TextEntry& now = qm::EntryTable.entries[size_t(row)];
+    QCOMPARE(now.pointer, entry.pointer);
+    QCOMPARE(now.sprite, entry.sprite);
+    QCOMPARE(now.movement, entry.movement);
+    if (op == WriteOp::Apply)
+        QCOMPARE(window.EditBox()->EditText(), std::string("Quite another text than before[02]"));
+}
+
+enum class ExpandFault { Immutable, AppendOnly, SizeLimitPartway };
+
+void FaultTest::failedExpansion_data()
+{
+    QTest::addColumn<ExpandFault>("fault");
+    QTest::addColumn<QString>("reason");  // part of the message
+    QTest::addColumn<bool>("lost");       // the image cannot be reopened for update
+    // Nothing is appended, and the image cannot be reopened for update either.
+    QTest::newRow("cannot be appended to")
+        << ExpandFault::Immutable << "Operation not permitted" << true;
+    // The filler lands, but the image cannot be reopened for update.
+    QTest::newRow("cannot be reopened") << ExpandFault::AppendOnly << "Open it again" << true;
+    QTest::newRow("size limit partway") << ExpandFault::SizeLimitPartway << "too large" << false;
+}
+
+void FaultTest::failedExpansion()
+{
+    QFETCH(ExpandFault, fault);
+    QFETCH(QString, reason);
+    QFETCH(bool, lost);
+
+    ImageFolder folder;
+    const QString path = folder.Make(QStringLiteral("image.smc"));
+    QVERIFY(!path.isEmpty());
+    const QByteArray before = WholeFile(path);
+    CEditorDlg window;
+    QVERIFY(OpenThroughMenu(window, path));
+    const QStringList rows = RowLabels(window);
+    Prompt::TakeShown();
+
+    std::unique_ptr<FileAttribute> attribute;
+    std::unique_ptr<FileSizeLimit> limit;
+    if (fault == ExpandFault::SizeLimitPartway) {
+        limit = std::make_unique<FileSizeLimit>(before.size() + 0x80001);
+        QVERIFY(limit->IsSet());
+    } else {
+        attribute = std::make_unique<FileAttribute>(
+            path, fault == ExpandFault::Immutable ? FileAttribute::Immutable : FileAttribute::AppendOnly);
+        if (!attribute->Available())
+            QSKIP(qPrintable(QStringLiteral("no file attribute here: ") + attribute->Why()));
+    }
+    QVERIFY(TriggerAction(window, ID_EXPAND_ROM));
+    limit.reset();
+    if (attribute)
+        attribute->Clear();
+
+    const QList<Prompt::Shown> messages = Messages();
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages[0].caption, QStringLiteral("Expand ROM Failed"));
+    QCOMPARE(messages[0].icon, PromptIcon::Warning);
+    QVERIFY2(messages[0].text.contains(reason), qPrintable(messages[0].text));
+    QVERIFY(!messages[0].text.contains(QLatin1String("Have a nice day")));
+    QVERIFY(!FindAction(window, ID_EXPANDED_ROM_LISTING)->isEnabled());
+
+    const QByteArray after = WholeFile(path);
+    if (fault == ExpandFault::AppendOnly) {
+        // The expansion is whole on disk.
+        QCOMPARE(after.size(), qint64(qm::build::kExpandedImageSize));
+        QVERIFY(after.left(before.size()) == before);
+        QCOMPARE(after.at(after.size() - 1), '\x02');
+    } else {
+        QVERIFY2(after == before, "a failed expansion changed the image");
+    }
+    if (lost) {
+        // No dead stream kept: back to the no-file state.
+        QVERIFY(messages[0].text.contains(QLatin1String("Open it again")));
+        QVERIFY(!window.GetRomImage());
+        QCOMPARE(window.windowTitle(), QLatin1String(kNoFileCaption));
+        QCOMPARE(window.List()->model()->rowCount(), 0);
+        QVERIFY(window.EditBox()->toPlainText().isEmpty());
+        QVERIFY(!FindAction(window, ID_EXPAND_ROM)->isEnabled());
+        QVERIFY(!FindAction(window, ID_FILE_CLOSE)->isEnabled());
+        QVERIFY(FindAction(window, ID_FILE_OPEN)->isEnabled());
+        return;
+    }
+    // The window keeps the image, whole and readable.
+    QVERIFY(window.GetRomImage());
+    QCOMPARE(window.windowTitle(), QLatin1String(kLoadedCaption));
+    QVERIFY(FindAction(window, ID_EXPAND_ROM)->isEnabled());
+    QVERIFY(TriggerAction(window, ID_RAW_TEXT_LISTING));
+    QVERIFY(TriggerAction(window, ID_POINTER_TABLE_LISTING));
+    QCOMPARE(RowLabels(window), rows);
+}
+
+enum class DumpFault { ImmutableFolder, FullDevice };
+
+void FaultTest::failedDump_data()
+{
+    QTest::addColumn<DumpFault>("fault");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("unwritable folder") << DumpFault::ImmutableFolder << "Operation not permitted";
+    QTest::newRow("onto /dev/full") << DumpFault::FullDevice << "No space left on device";
+}
+
+void FaultTest::failedDump()
+{
+    QFETCH(DumpFault, fault);
+    QFETCH(QString, reason);
+
+    ImageFolder folder;
+    const QString images = folder.Path(QStringLiteral("images"));
+    QVERIFY(QDir().mkdir(images));
+    const QString path = folder.Make(QStringLiteral("images/image.smc"));
+    QVERIFY(!path.isEmpty());
+    const QByteArray before = WholeFile(path);
+    const QString dumpFile = images + QStringLiteral("/ptrlist.txt");
+    CEditorDlg window;
+    QVERIFY(OpenThroughMenu(window, path));
+    Prompt::TakeShown();
+
+    std::unique_ptr<FileAttribute> attribute;
+    if (fault == DumpFault::FullDevice) {
+        if (!QFileInfo::exists(QStringLiteral("/dev/full")))
+            QSKIP("no /dev/full here");
+        QVERIFY(QFile::link(QStringLiteral("/dev/full"), dumpFile));
+    } else {
+        attribute = std::make_unique<FileAttribute>(images, FileAttribute::Immutable);
+        if (!attribute->Available())
+            QSKIP(qPrintable(QStringLiteral("no immutable attribute here: ") + attribute->Why()));
+    }
+    QVERIFY(TriggerAction(window, ID_DUMP_TO_TEXT_FILE));
+    if (attribute)
+        attribute->Clear();
+
+    const QList<Prompt::Shown> messages = Messages();
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages[0].caption, QStringLiteral("Dump Failed"));
+    QCOMPARE(messages[0].icon, PromptIcon::Warning);
+    QVERIFY2(messages[0].text.contains(dumpFile), qPrintable(messages[0].text));
+    QVERIFY2(messages[0].text.contains(reason), qPrintable(messages[0].text));
+    QVERIFY(!messages[0].text.contains(QLatin1String("Text has been dumped")));
+    if (fault == DumpFault::FullDevice)
+        QCOMPARE(QFileInfo(dumpFile).symLinkTarget(), QStringLiteral("/dev/full"));
+    else
+        QVERIFY(!QFileInfo::exists(dumpFile));
+    QVERIFY(WholeFile(path) == before);
+    QVERIFY(window.GetRomImage());
+}
+
+QTEST_MAIN(FaultTest)
+#include "FaultTest.moc"
