@@ -39,6 +39,13 @@ struct TextSink {
     // prefix + two upper-case digits; inline, since every code byte takes it
     void AppendHex(uint8_t byte, const char* prefix) {
         static constexpr char kDigits[] = "0123456789ABCDEF";
+        if (length + 3 < capacity && (!*prefix || !prefix[1])) {
+            if (*prefix) buffer[length++] = *prefix;
+            buffer[length++] = kDigits[byte >> 4];
+            buffer[length++] = kDigits[byte & 15];
+            buffer[length] = 0;
+            return;
+        }
         while (*prefix) Append(*prefix++);
         Append(kDigits[byte >> 4]);
         Append(kDigits[byte & 15]);
