@@ -12,22 +12,59 @@
 #include "dialogs/DialogFit.h"
 #include "dialogs/DialogUnits.h"
 
+namespace {
+
+// Template 157, in dialog units: the fields' left edge, where the labels end.
+constexpr int kFieldX = 115;
+
+struct FieldLabel {
+    const char* text;
+    int x, y;  // the label's left edge and top
+};
+constexpr FieldLabel kFieldLabels[] = {
+    {"SNES address pointed to:     $", 19, 40},
+    {"Sprite number:", 53, 56},
+    {"Movement number:", 38, 72},
+};
+
+}  // namespace
 
 CTptEntryDlg::CTptEntryDlg(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("157"));
     setWindowTitle(QStringLiteral("Text Pointer Table Entry Editor"));
     const qm::dlg::DialogUnits du(font());
-    setFixedSize(du.Size(202, 117));
 
-    // The group box first, so the fields stack above it.
+    // The group box first, so the labels and fields stack above it.
     auto* group = new QGroupBox(QStringLiteral("Current Text Pointer Entry:"), this);
-    group->setGeometry(du.Rect(7, 28, 188, 60));
 
-    PointerField = MakeField(qm::TptPointerField, 39);
+    // Each label ends where its field begins, its text set against the field,
+    // so the "$" stays right before the pointer. A font wider than the
+    // template's moves the fields right by what the widest label lacks, and
+    // the group box and the dialog grow by as much.
+    int shift = 0;
+    QList<QLabel*> labels;
+    for (const FieldLabel& row : kFieldLabels) {
+        auto* label = new QLabel(QString::fromLatin1(row.text), this);
+        label->setTextFormat(Qt::PlainText);
+        label->setAlignment(Qt::AlignRight | Qt::AlignTop);
+        shift = qMax(shift, label->sizeHint().width() - (du.X(kFieldX) - du.X(row.x)));
+        labels << label;
+    }
+    for (int i = 0; i < labels.size(); ++i) {
+        const FieldLabel& row = kFieldLabels[i];
+        labels[i]->setGeometry(du.X(row.x), du.Y(row.y), du.X(kFieldX) - du.X(row.x) + shift,
+                               du.Y(8));
+    }
+    const auto widened = [&](QRect r) { return r.adjusted(0, 0, shift, 0); };
+    const auto shifted = [&](QRect r) { return r.translated(shift, 0); };
+    setFixedSize(du.Size(202, 117) + QSize(shift, 0));
+    group->setGeometry(widened(du.Rect(7, 28, 188, 60)));
+
+    PointerField = MakeField(qm::TptPointerField, 39, shift);
     PointerField->setMaxLength(qm::kTptPointerMaxChars);
-    SpriteField = MakeField(qm::TptSpriteField, 55);
-    MovementField = MakeField(qm::TptMovementField, 71);
+    SpriteField = MakeField(qm::TptSpriteField, 55, shift);
+    MovementField = MakeField(qm::TptMovementField, 71, shift);
     const auto* digits =
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this);
     SpriteField->setValidator(digits);
@@ -36,11 +73,11 @@ CTptEntryDlg::CTptEntryDlg(QWidget* parent) : QDialog(parent)
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
     cancel->setObjectName(QStringLiteral("2"));
     cancel->setAutoDefault(false);
-    cancel->setGeometry(du.Rect(46, 96, 73, 14));
+    cancel->setGeometry(shifted(du.Rect(46, 96, 73, 14)));
     auto* ok = new QPushButton(QStringLiteral("&Apply Changes"), this);
     ok->setObjectName(QStringLiteral("1"));
     ok->setDefault(true);
-    ok->setGeometry(du.Rect(122, 96, 73, 14));
+    ok->setGeometry(shifted(du.Rect(122, 96, 73, 14)));
 
     auto* note = new QLabel(
         QStringLiteral("Note: Using this feature without the proper knowledge can seriously "
@@ -49,14 +86,7 @@ CTptEntryDlg::CTptEntryDlg(QWidget* parent) : QDialog(parent)
     note->setObjectName(QStringLiteral("note"));
     note->setWordWrap(true);
     note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    note->setGeometry(du.Rect(7, 7, 188, 19));
-    for (const auto& [text, x, y, w] :
-         {std::tuple{"SNES address pointed to:     $", 19, 40, 96},
-          std::tuple{"Sprite number:", 53, 56, 48}, std::tuple{"Movement number:", 38, 72, 63}}) {
-        auto* label = new QLabel(QString::fromLatin1(text), this);
-        label->setGeometry(du.Rect(x, y, w, 8));
-        qm::dlg::WidenToFit(label, du.X(114));
-    }
+    note->setGeometry(widened(du.Rect(7, 7, 188, 19)));
     qm::dlg::GrowToFit(this, note);
 
     setTabOrder(PointerField, SpriteField);
@@ -69,12 +99,12 @@ CTptEntryDlg::CTptEntryDlg(QWidget* parent) : QDialog(parent)
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-QLineEdit* CTptEntryDlg::MakeField(int id, int y)
+QLineEdit* CTptEntryDlg::MakeField(int id, int y, int shift)
 {
     const qm::dlg::DialogUnits du(font());
     auto* field = new QLineEdit(this);
     field->setObjectName(QString::number(id));
-    field->setGeometry(du.Rect(115, y, 62, 12));
+    field->setGeometry(du.Rect(kFieldX, y, 62, 12).translated(shift, 0));
     return field;
 }
 

@@ -25,7 +25,8 @@ public:
     void accept() override;
 
 private:
-    QLineEdit* MakeField(int id, int y);
+    // A field at template row y, moved right by shift pixels.
+    QLineEdit* MakeField(int id, int y, int shift);
 
     QString PointerText;
     int32_t Sprite = 0;

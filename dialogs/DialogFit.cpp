@@ -4,13 +4,6 @@
 
 namespace qm::dlg {
 
-void WidenToFit(QLabel* label, int right)
-{
-    const int wanted = label->sizeHint().width();
-    if (wanted > label->width())
-        label->resize(qMin(wanted, right - label->x()), label->height());
-}
-
 void GrowToFit(QWidget* dialog, QLabel* label)
 {
     const int extra = label->heightForWidth(label->width()) - label->height();

@@ -8,9 +8,6 @@ class QWidget;
 
 namespace qm::dlg {
 
-// Widens a one-line label to its text, up to right (in its parent's pixels).
-void WidenToFit(QLabel* label, int right);
-
 // Lets a wrapped label grow to its text's height; everything of the dialog
 // below the label's old bottom moves down by as much, and the dialog grows.
 void GrowToFit(QWidget* dialog, QLabel* label);
