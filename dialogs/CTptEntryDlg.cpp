@@ -14,17 +14,17 @@
 
 namespace {
 
-// Template 157, in dialog units: the fields' left edge, where the labels end.
+// Template 157, in dialog units: the fields' left edge, and the labels.
 constexpr int kFieldX = 115;
 
 struct FieldLabel {
     const char* text;
-    int x, y;  // the label's left edge and top
+    int x, y, w;
 };
 constexpr FieldLabel kFieldLabels[] = {
-    {"SNES address pointed to:     $", 19, 40},
-    {"Sprite number:", 53, 56},
-    {"Movement number:", 38, 72},
+    {"SNES address pointed to:     $", 19, 40, 96},  // ends at the field
+    {"Sprite number:", 53, 56, 48},
+    {"Movement number:", 38, 72, 63},
 };
 
 }  // namespace
@@ -38,22 +38,22 @@ CTptEntryDlg::CTptEntryDlg(QWidget* parent) : QDialog(parent)
     // The group box first, so the labels and fields stack above it.
     auto* group = new QGroupBox(QStringLiteral("Current Text Pointer Entry:"), this);
 
-    // Each label ends where its field begins, its text set against the field,
-    // so the "$" stays right before the pointer. A font wider than the
-    // template's moves the fields right by what the widest label lacks, and
-    // the group box and the dialog grow by as much.
+    // Each label keeps its right edge, its text set against it, so the "$"
+    // stays right before the pointer field. A font wider than the template's
+    // moves the fields and the labels' right edges by what the label short of
+    // the most room lacks; the group box and the dialog grow by as much.
     int shift = 0;
     QList<QLabel*> labels;
     for (const FieldLabel& row : kFieldLabels) {
         auto* label = new QLabel(QString::fromLatin1(row.text), this);
         label->setTextFormat(Qt::PlainText);
         label->setAlignment(Qt::AlignRight | Qt::AlignTop);
-        shift = qMax(shift, label->sizeHint().width() - (du.X(kFieldX) - du.X(row.x)));
+        shift = qMax(shift, label->sizeHint().width() - (du.X(row.x + row.w) - du.X(row.x)));
         labels << label;
     }
     for (int i = 0; i < labels.size(); ++i) {
         const FieldLabel& row = kFieldLabels[i];
-        labels[i]->setGeometry(du.X(row.x), du.Y(row.y), du.X(kFieldX) - du.X(row.x) + shift,
+        labels[i]->setGeometry(du.X(row.x), du.Y(row.y), du.X(row.x + row.w) - du.X(row.x) + shift,
                                du.Y(8));
     }
     const auto widened = [&](QRect r) { return r.adjusted(0, 0, shift, 0); };

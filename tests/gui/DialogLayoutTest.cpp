@@ -61,8 +61,9 @@ void DialogLayoutTest::Fonts()
     QTest::newRow("fixed pitch") << QFontDatabase::systemFont(QFontDatabase::FixedFont);
 }
 
-// Each label shows whole and ends right at its field, so the "$" stands
-// against the pointer; everything lies inside the group box and the dialog.
+// Each label shows whole, right of nothing it overlaps, and the "$" stands
+// against the pointer field; everything lies inside the group box and the
+// dialog.
 void DialogLayoutTest::entryEditor()
 {
     QFETCH(QFont, font);
@@ -79,15 +80,19 @@ void DialogLayoutTest::entryEditor()
     const struct {
         const char* text;
         int field;
-    } rows[] = {{"SNES address pointed to:     $", 1052}, {"Sprite number:", 1053},
-                {"Movement number:", 1054}};
+        bool againstField;
+    } rows[] = {{"SNES address pointed to:     $", 1052, true}, {"Sprite number:", 1053, false},
+                {"Movement number:", 1054, false}};
     for (const auto& row : rows) {
         QLabel* label = LabelWithText(dialog, QString::fromLatin1(row.text));
         auto* field = dialog.findChild<QLineEdit*>(QString::number(row.field));
         QVERIFY2(label && field, row.text);
         QVERIFY2(label->sizeHint().width() <= label->width(), row.text);
         QVERIFY2(label->alignment() & Qt::AlignRight, row.text);
-        QCOMPARE(label->geometry().right() + 1, field->x());
+        if (row.againstField)
+            QCOMPARE(label->geometry().right() + 1, field->x());
+        else
+            QVERIFY2(label->geometry().right() < field->x(), row.text);
         QVERIFY2(Inside(group->geometry(), label->geometry()), row.text);
         QVERIFY2(Inside(group->geometry(), field->geometry()), row.text);
     }
