@@ -300,16 +300,19 @@ int ExpandRom(RomImage& image, uint32_t target, std::string* error) {
     };
 
     // "ab" on the image's own full path; never creates a file (an image that
-    // was removed meanwhile must not come back as a stub of filler).
-    image.CloseStream();
+    // was removed meanwhile must not come back as a stub of filler). The
+    // image's stream closes only once appending is possible, so a file that
+    // refuses appends leaves the image loaded as it was.
     errno = 0;
     const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     std::FILE* append = fd >= 0 ? fdopen(fd, "ab") : nullptr;
     if (!append) {
         const int err = errno;
         if (fd >= 0) close(fd);
-        return failAndReopen("Cannot open " + path + " for appending: " + SystemReason(err));
+        if (error) *error = "Cannot open " + path + " for appending: " + SystemReason(err);
+        return -1;
     }
+    image.CloseStream();
 
     const uint64_t blocks = (static_cast<uint64_t>(target) - static_cast<uint64_t>(size) + 255) / 256;
     // A write that fails partway takes back what it appended: the image is

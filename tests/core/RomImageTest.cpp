@@ -493,7 +493,9 @@ TEST(ExpandRom, ReopensByFullPathNotByCurrentDirectory) {
     EXPECT_EQ(test::ReadBytes(decoy), Hex("01 02 03"));
 }
 
-TEST(ExpandRom, ImageRemovedMeanwhileFailsAndLeavesItClosed) {
+// The image's stream stays open until appending is possible, so an image
+// removed meanwhile is not expanded, not recreated, and stays loaded.
+TEST(ExpandRom, ImageRemovedMeanwhileFailsAndKeepsItLoaded) {
     TempDir dir;
     const std::string path = dir.File("image.smc");
     MakeSizedFile(path, 0x300200);
@@ -502,15 +504,10 @@ TEST(ExpandRom, ImageRemovedMeanwhileFailsAndLeavesItClosed) {
     ASSERT_TRUE(image);
     ASSERT_EQ(unlink(path.c_str()), 0);
     EXPECT_EQ(ExpandRom(*image, kExpandedImageLimit, &error), -1);
-    EXPECT_FALSE(image->IsOpen());
     EXPECT_NE(error.find(path), std::string::npos) << error;
     EXPECT_EQ(test::FileSize(path), -1) << "no file may be created at the image's path";
-    // A closed image reads as end of file and refuses writes.
-    image->Seek(0);
-    EXPECT_EQ(image->Get(), -1);
-    const uint8_t data[1] = {0};
-    EXPECT_FALSE(image->Write(0, data, 1, &error));
-    EXPECT_EQ(ExpandRom(*image, kExpandedImageLimit, &error), -1);
+    EXPECT_TRUE(image->IsOpen());
+    EXPECT_EQ(image->Size(), 0x300200);
 }
 
 TEST(ExpandRom, ReadOnlyImageIsNotExpanded) {

@@ -75,7 +75,7 @@ TEST(ExpandFault, ImageDeletedWhileLoadedIsNotRecreated) {
     EXPECT_EQ(o.result, -1);
     EXPECT_FALSE(Exists(path)) << "the expansion created a new file in place of the deleted image";
     EXPECT_TRUE(ReadFile(keep) == original);
-    EXPECT_TRUE(o.imageLost && !o.open);
+    EXPECT_TRUE(!o.imageLost && o.open) << "nothing was appended, so the image stays loaded";
 }
 
 struct LimitCase {

@@ -322,9 +322,9 @@ void FaultTest::failedExpansion_data()
     QTest::addColumn<ExpandFault>("fault");
     QTest::addColumn<QString>("reason");  // part of the message
     QTest::addColumn<bool>("lost");       // the image cannot be reopened for update
-    // Nothing is appended, and the image cannot be reopened for update either.
+    // Nothing is appended, and the image stays loaded as it was.
     QTest::newRow("cannot be appended to")
-        << ExpandFault::Immutable << "Operation not permitted" << true;
+        << ExpandFault::Immutable << "Operation not permitted" << false;
     // The filler lands, but the image cannot be reopened for update.
     QTest::newRow("cannot be reopened") << ExpandFault::AppendOnly << "Open it again" << true;
     QTest::newRow("size limit partway") << ExpandFault::SizeLimitPartway << "too large" << false;

@@ -89,8 +89,8 @@ void ToolsCommandsTest::expandRom()
     QCOMPARE(LabelText(window, IDC_SIZE), QStringLiteral("Size: 256"));
 }
 
-// The file is gone when the image must be reopened: a message, and the
-// window back in the no-file state rather than holding a dead image.
+// The file is gone and a folder stands at its path: nothing can be appended,
+// so a message, and the window keeps the image it has open.
 void ToolsCommandsTest::expandRomFailure()
 {
     ImageFolder folder;
@@ -98,6 +98,7 @@ void ToolsCommandsTest::expandRomFailure()
     QVERIFY(!path.isEmpty());
     CEditorDlg window;
     QVERIFY(OpenThroughMenu(window, path));
+    const int rows = window.List()->model()->rowCount();
     QVERIFY(QFile::remove(path));
     QVERIFY(QDir().mkdir(path));
 
@@ -109,14 +110,15 @@ void ToolsCommandsTest::expandRomFailure()
     QCOMPARE(messages[0].icon, PromptIcon::Warning);
     QVERIFY(messages[0].text.startsWith(QLatin1String("The ROM could not be expanded.")));
     QVERIFY(messages[0].text.contains(QLatin1String("vanishing.smc")));
+    QVERIFY(QFileInfo(path).isDir());
 
-    QVERIFY(!window.GetRomImage());
-    QCOMPARE(window.windowTitle(), QStringLiteral("Quillmark 3.6 - No File Loaded"));
-    QCOMPARE(window.List()->model()->rowCount(), 0);
-    for (int id : {ID_FILE_CLOSE, ID_EXPAND_ROM, ID_DUMP_TO_TEXT_FILE, ID_VIEW_DETAILS, ID_SEARCH,
-                   ID_EXPANDED_ROM_LISTING})
-        QVERIFY2(!Enabled(window, id), qPrintable(QString::number(id)));
-    QVERIFY(Enabled(window, ID_FILE_OPEN));
+    QVERIFY(window.GetRomImage());
+    QCOMPARE(window.windowTitle(), QStringLiteral("Quillmark 3.6 - File Loaded"));
+    QVERIFY(Enabled(window, ID_EXPAND_ROM));
+    QVERIFY(!Enabled(window, ID_EXPANDED_ROM_LISTING));
+    QVERIFY(TriggerAction(window, ID_RAW_TEXT_LISTING));
+    QVERIFY(TriggerAction(window, ID_POINTER_TABLE_LISTING));
+    QCOMPARE(window.List()->model()->rowCount(), rows);
 }
 
 void ToolsCommandsTest::dump_data()
