@@ -2,7 +2,8 @@
 
 #include <QAction>
 #include <QLabel>
-#include <QListView>
+#include <QHeaderView>
+#include <QTableView>
 #include <QPushButton>
 
 #include "app/CEditBox.h"
@@ -13,6 +14,20 @@ namespace {
 
 constexpr int kTemplateWidth = 320;  // dialog template 102, in dialog units
 constexpr int kTemplateHeight = 230;
+
+// Home and End go to the first and last row, as in a list.
+class CEntryTableView : public QTableView {
+public:
+    using QTableView::QTableView;
+
+protected:
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override
+    {
+        if (action == MoveHome || action == MoveEnd)
+            modifiers |= Qt::ControlModifier;
+        return QTableView::moveCursor(action, modifiers);
+    }
+};
 
 }  // namespace
 
@@ -87,11 +102,20 @@ void CEditorDlg::BuildControls()
     SizeLabel->setGeometry(du.Rect(83, 128, 60, 10));
 
     Model = new CEntryListModel(this);
-    ListView = new QListView(client);
+    ListView = new CEntryTableView(client);
     ListView->setObjectName(QString::number(IDC_LIST));
     ListView->setGeometry(du.Rect(7, 10, 306, 115));
     ListView->setModel(Model);
-    ListView->setUniformItemSizes(true);  // a million rows fill and scroll at once
+    // A table of one column with fixed-height rows lays out a million rows
+    // at once; a list view walks every row on each reset.
+    ListView->horizontalHeader()->hide();
+    ListView->horizontalHeader()->setStretchLastSection(true);
+    ListView->verticalHeader()->hide();
+    ListView->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    ListView->verticalHeader()->setDefaultSectionSize(ListView->fontMetrics().height() + 2);
+    ListView->setShowGrid(false);
+    ListView->setWordWrap(false);
+    ListView->setSelectionBehavior(QAbstractItemView::SelectRows);
     ListView->setSelectionMode(QAbstractItemView::SingleSelection);
     ListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ListView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

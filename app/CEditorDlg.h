@@ -17,7 +17,7 @@
 
 class QAction;
 class QLabel;
-class QListView;
+class QTableView;
 class QPushButton;
 class CEditBox;
 class CEntryListModel;
@@ -75,7 +75,7 @@ public:
     // pointer-table editor) without rebuilding the listing.
     CEntryListModel* ListModel() const { return Model; }
     void ReplaceRowLabel(int row, std::string label);
-    QListView* List() const { return ListView; }
+    QTableView* List() const { return ListView; }
     CEditBox* EditBox() const { return Edit; }
 
     // Opens an image as File/Open does once a file is chosen: refusals and
@@ -142,7 +142,7 @@ private:
     std::unique_ptr<qm::RomImage> RomImage;
 
     CEntryListModel* Model = nullptr;  // child of the window, holds the labels
-    QListView* ListView = nullptr;
+    QTableView* ListView = nullptr;
     CEditBox* Edit = nullptr;
     QPushButton* ApplyButton = nullptr;
     QLabel* LineLabel = nullptr;

@@ -1,6 +1,6 @@
 // Apply Changes: the one way an edited string reaches the image.
 
-#include <QListView>
+#include <QTableView>
 
 #include "actions/Apply.h"
 #include "app/CEditBox.h"

@@ -5,7 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
-#include <QListView>
+#include <QTableView>
 
 #include "app/CEditBox.h"
 #include "app/CEditorDlg.h"

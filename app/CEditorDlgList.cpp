@@ -4,7 +4,7 @@
 #include <QAction>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QListView>
+#include <QTableView>
 
 #include "app/CEditBox.h"
 #include "app/CEditorDlg.h"

@@ -1,7 +1,7 @@
 #include "app/CommandTable.h"
 
 #include <QAction>
-#include <QListView>
+#include <QTableView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -89,11 +89,11 @@ void CEditorDlg::BindNotifications()
     connect(ApplyButton, &QPushButton::clicked, this, &CEditorDlg::OnApplyChanges);
     // List 32774: a click, a keyboard move (after the move, so the entry moved
     // to is shown), a double click and a right click.
-    connect(ListView, &QListView::pressed, this, &CEditorDlg::OnClickList);
+    connect(ListView, &QTableView::pressed, this, &CEditorDlg::OnClickList);
     connect(ListView->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
         if (!MovingMark)
             OnClickList();
     });
-    connect(ListView, &QListView::doubleClicked, this, &CEditorDlg::OnDblClickList);
-    connect(ListView, &QListView::customContextMenuRequested, this, &CEditorDlg::OnRClickList);
+    connect(ListView, &QTableView::doubleClicked, this, &CEditorDlg::OnDblClickList);
+    connect(ListView, &QTableView::customContextMenuRequested, this, &CEditorDlg::OnRClickList);
 }

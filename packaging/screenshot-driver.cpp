@@ -9,7 +9,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QListView>
+#include <QTableView>
 #include <QPixmap>
 #include <QScreen>
 #include <QTabBar>

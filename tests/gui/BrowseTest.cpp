@@ -250,7 +250,7 @@ void BrowseTest::tptItemFollowsTheShownEntry()
 
 void BrowseTest::keyboardShowsTheEntryMovedTo()
 {
-    QListView* list = dlg_->List();
+    QTableView* list = dlg_->List();
     list->setFocus();
     QCOMPARE(dlg_->GetCurrentEntry(), 0);
     qm::RomImage& image = *dlg_->GetRomImage();
@@ -272,7 +272,7 @@ void BrowseTest::clickingAnotherRowDiscardsTyping()
     dlg_->SelectEntry(known_.plainRow);
     dlg_->EditBox()->setFocus();
     QTest::keyClicks(dlg_->EditBox(), QStringLiteral("zzz"));
-    QListView* list = dlg_->List();
+    QTableView* list = dlg_->List();
     const int target = dlg_->GetCurrentEntry() == 0 ? 1 : 0;
     const QRect rect = list->visualRect(list->model()->index(target, 0));
     QVERIFY(rect.isValid());
@@ -289,7 +289,7 @@ void BrowseTest::clickingAnotherRowDiscardsTyping()
 
 void BrowseTest::selectEntryHighlightsAndScrolls()
 {
-    QListView* list = dlg_->List();
+    QTableView* list = dlg_->List();
     QVERIFY(list->selectionModel()->selectedIndexes().isEmpty());
     const int row = qm::EntryTable.count() - 3;
     dlg_->SelectEntry(row);

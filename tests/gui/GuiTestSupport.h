@@ -6,7 +6,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
-#include <QListView>
+#include <QTableView>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
