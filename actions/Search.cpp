@@ -14,8 +14,11 @@ namespace {
 
 // Only a to z change, as _strupr does in the C locale; 8-bit bytes stay.
 void UpperCase(char* text, size_t length) {
-    for (size_t i = 0; i < length; ++i)
-        if (text[i] >= 'a' && text[i] <= 'z') text[i] = static_cast<char>(text[i] - 'a' + 'A');
+    // Branch-free, so the compiler can do many bytes at a time.
+    for (size_t i = 0; i < length; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        text[i] = static_cast<char>(c - ((static_cast<unsigned char>(c - 'a') < 26) << 5));
+    }
 }
 
 }  // namespace

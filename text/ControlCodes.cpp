@@ -89,47 +89,27 @@ TextSink InterpreterLogSink(InterpreterLog, kInterpreterLogSize);
 bool FirstLogItem = false;
 bool PrevCodeKnown = false;
 
-bool HasSubCode(uint8_t code) { return code >= 0x18 && code <= 0x1F; }
-
-namespace {
-
-// Row lookup by code and sub-code, built once from the table.
-struct RowIndex {
-    const ControlCodeRow* plain[256] = {};
-    const ControlCodeRow* sub[8][256] = {};
-
-    RowIndex() {
-        for (int i = 0; i < ControlCodeTableSize; ++i) {
-            const ControlCodeRow& row = ControlCodeTable[i];
-            if (!HasSubCode(row.code)) {
-                plain[row.code] = &row;
-            } else if (row.subCode >= 0) {
-                sub[row.code - 0x18][row.subCode] = &row;
-            }
+ControlCodeIndex::ControlCodeIndex() {
+    for (int i = 0; i < ControlCodeTableSize; ++i) {
+        const ControlCodeRow& row = ControlCodeTable[i];
+        if (!HasSubCode(row.code)) {
+            plain[row.code] = &row;
+        } else if (row.subCode >= 0) {
+            sub[row.code - 0x18][row.subCode] = &row;
         }
-        for (int i = 0; i < ControlCodeTableSize; ++i) {
-            const ControlCodeRow& row = ControlCodeTable[i];
-            if (HasSubCode(row.code) && row.subCode == kAnySubCode) {
-                for (auto& slot : sub[row.code - 0x18]) {
-                    if (!slot) slot = &row;
-                }
+    }
+    for (int i = 0; i < ControlCodeTableSize; ++i) {
+        const ControlCodeRow& row = ControlCodeTable[i];
+        if (HasSubCode(row.code) && row.subCode == kAnySubCode) {
+            for (auto& slot : sub[row.code - 0x18]) {
+                if (!slot) slot = &row;
             }
         }
     }
-};
+}
 
 // Built at start-up from the constant table, so lookups need no guard.
-const RowIndex kRowIndex;
-
-const RowIndex& Index() { return kRowIndex; }
-
-}  // namespace
-
-const ControlCodeRow* FindControlCode(uint8_t code, int subCode) {
-    if (!HasSubCode(code)) return Index().plain[code];
-    if (subCode < 0 || subCode > 255) return nullptr;
-    return Index().sub[code - 0x18][subCode];
-}
+const ControlCodeIndex ControlCodeRows;
 
 void DescribeControlCode(const ControlCodeRow& row, const uint8_t* args, TextSink& out) {
     const char* fill = row.fill;

@@ -23,10 +23,24 @@ struct ControlCodeRow {
 extern const ControlCodeRow ControlCodeTable[];
 extern const int ControlCodeTableSize;
 
-// The row for a code (and the sub-code that follows it), or null if unlisted.
-const ControlCodeRow* FindControlCode(uint8_t code, int subCode);
 // Codes whose row is picked by the byte after them (0x18 to 0x1F).
-bool HasSubCode(uint8_t code);
+inline bool HasSubCode(uint8_t code) { return code >= 0x18 && code <= 0x1F; }
+
+// Row lookup by code and sub-code, built once from the table; inline, since
+// the decoder asks for every code byte it meets.
+struct ControlCodeIndex {
+    const ControlCodeRow* plain[256] = {};
+    const ControlCodeRow* sub[8][256] = {};
+    ControlCodeIndex();
+};
+extern const ControlCodeIndex ControlCodeRows;
+
+// The row for a code (and the sub-code that follows it), or null if unlisted.
+inline const ControlCodeRow* FindControlCode(uint8_t code, int subCode) {
+    if (!HasSubCode(code)) return ControlCodeRows.plain[code];
+    if (subCode < 0 || subCode > 255) return nullptr;
+    return ControlCodeRows.sub[code - 0x18][subCode];
+}
 // Arguments a row takes after its code byte and sub-code (its "%.2X" bytes
 // and any it does not print): n, less one for a sub-code.
 inline int ArgumentCount(const ControlCodeRow& row) {

@@ -71,6 +71,21 @@ int DecodeString(RomImage& image, int32_t offset, char* out, bool codes, bool lo
         }
         return p[used++];
     };
+    // A code byte as two digits after its prefix, straight into out.
+    auto putHex = [&](uint8_t byte, char prefix) {
+        static constexpr char kDigits[] = "0123456789ABCDEF";
+        if (length + 3 < kEditTextSize) {
+            out[length] = prefix;
+            out[length + 1] = kDigits[byte >> 4];
+            out[length + 2] = kDigits[byte & 15];
+            length += 3;
+        } else {
+            const char before[2] = {prefix, 0};
+            text.length = length;
+            text.AppendHex(byte, before);
+            length = text.length;
+        }
+    };
     auto sync = [&]() {
         image.Skip(used);
         used = available = 0;
@@ -80,11 +95,11 @@ int DecodeString(RomImage& image, int32_t offset, char* out, bool codes, bool lo
         const ByteClass cls = ClassifyByte(b);
         if (cls == ControlCode) {
             n += 1;
-            text.length = length;
             if (codes) {
-                text.AppendHex(b, groupOpen ? " " : "[");
+                putHex(b, groupOpen ? ' ' : '[');
                 groupOpen = true;
             }
+            text.length = length;
             if (!log) {
                 // With the log off a code only consumes its bytes and sets the
                 // two flags; done here on the buffered bytes when they hold the
@@ -101,12 +116,11 @@ int DecodeString(RomImage& image, int32_t offset, char* out, bool codes, bool lo
                 if (buffered && available - used >= count) {
                     for (size_t i = 0; i < count; ++i) {
                         const uint8_t arg = p[used++];
-                        if (codes) text.AppendHex(arg, " ");
+                        if (codes) putHex(arg, ' ');
                     }
                     n += static_cast<int32_t>(count);
                     PrevCodeKnown = row != nullptr;
                     FirstLogItem = false;
-                    length = text.length;
                     previous = cls;
                     if (b == 0x02) break;
                     continue;
