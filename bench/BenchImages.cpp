@@ -40,13 +40,13 @@ std::filesystem::path MakeTempFolder() {
     return pattern;
 }
 
-struct Spec {
+struct ImageKind {
     const char* name;
     bool expanded;
     int64_t stress;
 };
 
-constexpr Spec kSpecs[] = {
+constexpr ImageKind kKinds[] = {
     {"realistic", false, 0},
     {"expanded", true, 0},
     {"stress-512K", true, kStressSmall},
@@ -57,21 +57,21 @@ constexpr Spec kSpecs[] = {
 
 std::vector<std::string> BenchImages::AllNames() {
     std::vector<std::string> names;
-    for (const Spec& spec : kSpecs) names.push_back(spec.name);
+    for (const ImageKind& kind : kKinds) names.push_back(kind.name);
     return names;
 }
 
 BenchImages::BenchImages(const std::vector<std::string>& names) {
     for (const std::string& name : names) {
-        const Spec* spec = nullptr;
-        for (const Spec& s : kSpecs)
-            if (name == s.name) spec = &s;
-        if (!spec) Fail("no image named " + name);
+        const ImageKind* kind = nullptr;
+        for (const ImageKind& s : kKinds)
+            if (name == s.name) kind = &s;
+        if (!kind) Fail("no image named " + name);
         if (folder_.empty()) folder_ = MakeTempFolder();
         build::ImageOptions options;
-        options.expanded = spec->expanded;
-        options.stressStrings = spec->stress;
-        BenchImage image{spec->name, (folder_ / (name + ".smc")).string(), spec->stress};
+        options.expanded = kind->expanded;
+        options.stressStrings = kind->stress;
+        BenchImage image{kind->name, (folder_ / (name + ".smc")).string(), kind->stress};
         std::string error;
         if (!build::WriteImage(image.path, options, &error)) Fail(error);
         images_.push_back(image);
