@@ -1,6 +1,7 @@
 #include "text/Decoder.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "text/ControlCodes.h"
 
@@ -172,7 +173,13 @@ int DecodeString(RomImage& image, int32_t offset, char* out, bool codes, bool lo
             } else {
                 const uint8_t second = next();
                 const char* word = TextDictionary[(b - 0x15) * 256 + second];
-                while (*word && length + 1 < kEditTextSize) out[length++] = *word++;
+                if (length + kDictionaryWordSize < kEditTextSize) {
+                    // The whole entry in one copy; the word's own length counts.
+                    std::memcpy(out + length, word, kDictionaryWordSize - 1);
+                    length += static_cast<int>(strnlen(word, kDictionaryWordSize - 1));
+                } else {
+                    while (*word && length + 1 < kEditTextSize) out[length++] = *word++;
+                }
                 n += 2;
                 if (log) logText.Append(TextDictionary[(b - 0x15) * 256 + second]);
             }
