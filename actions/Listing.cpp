@@ -45,10 +45,11 @@ void FillListing(RomImage& image, int listingMode, LabelList& labels,
     LoadDictionary(image);
     labels.Clear();
     if (sizes) sizes->clear();
-    if (listingMode != PointerTableListing && !sizes) {
+    if (listingMode != PointerTableListing) {
         // The scan decodes every string anyway: take its label from there.
-        BuildEntryTable(image, listingMode, [&labels](const char* text, int length) {
+        BuildEntryTable(image, listingMode, [&](const char* text, int length, int32_t size) {
             labels.Append(std::string_view(text, std::min(length, kLabelLength)));
+            if (sizes) sizes->push_back(size);
         });
         return;
     }

@@ -36,13 +36,13 @@ void BuildFromPointerTable(RomImage& image) {
 }
 
 void BuildFromRange(RomImage& image, const TextRange& range,
-                    const std::function<void(const char*, int)>* onText) {
+                    const std::function<void(const char*, int, int32_t)>* onText) {
     static char scratch[kEditTextSize];
     int32_t offset = range.first;
     do {
         int32_t size = 0;
         const int length = DecodeString(image, offset, scratch, false, false, size);
-        if (onText) (*onText)(scratch, length);
+        if (onText) (*onText)(scratch, length, size);
         EntryTable.entries.push_back(TextEntry{0, FileOffsetToSnes(offset), 0, 0});
         offset = static_cast<int32_t>(static_cast<uint32_t>(offset) + static_cast<uint32_t>(size));
     } while (static_cast<uint32_t>(offset) < static_cast<uint32_t>(range.end));
@@ -52,8 +52,9 @@ void BuildFromRange(RomImage& image, const TextRange& range,
 
 int BuildEntryTable(RomImage& image, int mode) { return BuildEntryTable(image, mode, nullptr); }
 
-int BuildEntryTable(RomImage& image, int mode, const std::function<void(const char*, int)>& onText) {
-    const std::function<void(const char*, int)>* visit = onText ? &onText : nullptr;
+int BuildEntryTable(RomImage& image, int mode,
+                    const std::function<void(const char*, int, int32_t)>& onText) {
+    const std::function<void(const char*, int, int32_t)>* visit = onText ? &onText : nullptr;
     EntryTable.entries.clear();
     switch (mode) {
         case PointerTableListing:

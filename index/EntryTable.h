@@ -47,8 +47,10 @@ constexpr TextRange kExpandedRange{0x300200, 0x400100};
 // Rebuilds EntryTable from scratch for a listing mode; returns the count.
 int BuildEntryTable(RomImage& image, int mode);
 // The same; the raw and expanded scans also hand each string's text without
-// codes to onText as they decode it, so a fill need not decode it again.
-int BuildEntryTable(RomImage& image, int mode, const std::function<void(const char*, int)>& onText);
+// codes (text, its length, the string's size) to onText as they decode it,
+// so a fill need not decode it again.
+int BuildEntryTable(RomImage& image, int mode,
+                    const std::function<void(const char*, int, int32_t)>& onText);
 
 // Writes sprite, movement and pointer into the record at location.
 bool WriteTptEntry(RomImage& image, int32_t location, int32_t pointer, int32_t sprite,
