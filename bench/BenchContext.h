@@ -19,6 +19,12 @@ struct BenchContext {
     bool smoke;  // a handful of iterations, to prove the harness still runs
 };
 
+// One listing of one of the images.
+struct ListingCase {
+    const char* image;  // a BenchImages name
+    int mode;
+};
+
 // Registers a benchmark measured in real time; smoke runs do two iterations.
 benchmark::internal::Benchmark* Add(const BenchContext& context, const std::string& name,
                                     std::function<void(benchmark::State&)> body);

@@ -8,11 +8,6 @@
 namespace qm::bench {
 namespace {
 
-struct ListingCase {
-    const char* image;
-    int mode;
-};
-
 constexpr ListingCase kCases[] = {
     {"realistic", PointerTableListing}, {"realistic", RawTextListing},
     {"expanded", PointerTableListing},  {"expanded", RawTextListing},

@@ -13,11 +13,6 @@
 namespace qm::bench {
 namespace {
 
-struct ListingCase {
-    const char* image;
-    int mode;
-};
-
 constexpr ListingCase kCases[] = {
     {"realistic", PointerTableListing},
     {"realistic", RawTextListing},

@@ -56,10 +56,8 @@ TEST_P(ApplyPaths, WritesOnlyWhatItReports) {
     Fixture f;
     f.SetWords({"the"});
     const auto offsets = f.Strings({Hex(c.oldBytes), Hex("89 9F 02")});
-    auto image = f.Open(dir);
+    auto image = f.OpenListed(dir);
     ASSERT_TRUE(image);
-    LabelList labels;
-    FillListing(*image, PointerTableListing, labels);
     ASSERT_EQ(EntryTable.count(), 2);
 
     const ApplyResult result = ApplyChanges(image.get(), 0, c.text, c.guard);
@@ -91,10 +89,8 @@ TEST(ApplyChanges, ShorterTextCannotGrowBackWithTheGuardOn) {
     TempDir dir;
     Fixture f;
     f.Strings({Cat(Chars("Hello"), Hex("02"))});
-    auto image = f.Open(dir);
+    auto image = f.OpenListed(dir);
     ASSERT_TRUE(image);
-    LabelList labels;
-    FillListing(*image, PointerTableListing, labels);
     ASSERT_EQ(ApplyChanges(image.get(), 0, "Hi[02]", true).outcome, Outcome::Written);
     const ApplyResult again = ApplyChanges(image.get(), 0, "Hello[02]", true);
     EXPECT_EQ(again.outcome, Outcome::TooLarge);
@@ -106,10 +102,8 @@ TEST(ApplyChanges, NoImageOrNoEntryDoesNothing) {
     TempDir dir;
     Fixture f;
     f.Strings({Hex("78 99 02")});
-    auto image = f.Open(dir);
+    auto image = f.OpenListed(dir);
     ASSERT_TRUE(image);
-    LabelList labels;
-    FillListing(*image, PointerTableListing, labels);
     EXPECT_EQ(ApplyChanges(nullptr, 0, "Yo[02]", false).outcome, Outcome::NoImage);
     EXPECT_EQ(ApplyChanges(image.get(), -1, "Yo[02]", false).outcome, Outcome::NoEntry);
     EXPECT_EQ(ApplyChanges(image.get(), 1, "Yo[02]", false).outcome, Outcome::NoEntry);
@@ -120,10 +114,8 @@ TEST(ApplyChanges, FailedWriteIsReportedAndWritesNothing) {
     TempDir dir;
     Fixture f;
     f.Strings({Hex("78 99 02")});
-    auto image = f.Open(dir, "image.smc", RomImage::Access::ReadOnly);
+    auto image = f.OpenListed(dir, "image.smc", RomImage::Access::ReadOnly);
     ASSERT_TRUE(image);
-    LabelList labels;
-    FillListing(*image, PointerTableListing, labels);
     const ApplyResult result = ApplyChanges(image.get(), 0, "Yo[02]", true);
     EXPECT_EQ(result.outcome, Outcome::WriteFailed);
     EXPECT_NE(result.message.find("image.smc"), std::string::npos) << result.message;
@@ -136,10 +128,8 @@ TEST(ApplyChanges, StringPastTheEndOfTheFileIsNotWritten) {
     Fixture f;
     f.Strings({Hex("78 99 02")});
     f.Record(0, 0xFFFFFF, 1, 1);  // listed, but a 1 MB file does not reach it
-    auto image = f.Open(dir);
+    auto image = f.OpenListed(dir);
     ASSERT_TRUE(image);
-    LabelList labels;
-    FillListing(*image, PointerTableListing, labels);
     const ApplyResult result = ApplyChanges(image.get(), 0, "Yo[02]", false);
     EXPECT_EQ(result.outcome, Outcome::WriteFailed);
     EXPECT_NE(result.message.find("past the end of the image"), std::string::npos)

@@ -84,10 +84,8 @@ TEST(DetailsPages, LongPagesAreHeldWhole) {
     longString.back() = 0x02;
     f.Strings({longString});
     const std::string longName(250, 'n');  // more than a 256-character line holds
-    auto image = f.Open(dir, longName);
+    auto image = f.OpenListed(dir, longName);
     ASSERT_TRUE(image);
-    LabelList labels;
-    FillListing(*image, PointerTableListing, labels);
     const int32_t size = DetailsDecode(*image, 0);
     ASSERT_EQ(size, 3000);
     const std::string raw = qm::RawDataPage(Input(image.get(), 0, size));
@@ -101,10 +99,8 @@ TEST(DetailsPages, InterpreterPageIsTheLogOfTheDetailsDecode) {
     TempDir dir;
     Fixture f;
     f.Strings({Hex("78 99 02"), Hex("78 00 99 02")});
-    auto image = f.Open(dir);
+    auto image = f.OpenListed(dir);
     ASSERT_TRUE(image);
-    LabelList labels;
-    FillListing(*image, PointerTableListing, labels);
     ShowEntryText(*image, 1, TextAndCodesDisplay, PointerTableListing);
     EXPECT_EQ(DetailsDecode(*image, 1), 4);
     EXPECT_EQ(InterpreterPage(), "H\r\nNEWLINE\r\ni\r\nEND OF STRING");

@@ -62,10 +62,8 @@ TEST(Dump, UncreatableFileIsReportedWithItsReason) {
     TempDir dir;
     Fixture f;
     f.Strings({Hex("78 99 02")});
-    auto image = f.Open(dir);
+    auto image = f.OpenListed(dir);
     ASSERT_TRUE(image);
-    LabelList labels;
-    FillListing(*image, PointerTableListing, labels);
     const std::string folder = dir.File("no-such-folder");
     const DumpResult result = DumpToTextFile(image.get(), PointerTableListing, folder);
     EXPECT_FALSE(result.ok);
@@ -78,10 +76,8 @@ TEST(Dump, FullDiskIsReported) {
     TempDir dir;
     Fixture f;
     f.Strings({Hex("78 99 02")});
-    auto image = f.Open(dir);
+    auto image = f.OpenListed(dir);
     ASSERT_TRUE(image);
-    LabelList labels;
-    FillListing(*image, PointerTableListing, labels);
     std::FILE* full = std::fopen("/dev/full", "w");
     ASSERT_TRUE(full) << "/dev/full is needed for this test";
     std::string error;

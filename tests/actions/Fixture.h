@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../common/TempFiles.h"
+#include "actions/Listing.h"
 #include "index/EntryTable.h"
 #include "rom/RomImage.h"
 #include "text/Decoder.h"
@@ -107,6 +108,17 @@ struct Fixture {
         std::string error;
         auto image = RomImage::Open(path, access, &error);
         if (!image) ADD_FAILURE() << error;
+        return image;
+    }
+
+    // Opens the image and fills the pointer table listing, as File/Open does.
+    std::unique_ptr<RomImage> OpenListed(const TempDir& dir, const std::string& name = "image.smc",
+                                         RomImage::Access access = RomImage::Access::ReadWrite) const {
+        auto image = Open(dir, name, access);
+        if (image) {
+            LabelList labels;
+            FillListing(*image, PointerTableListing, labels);
+        }
         return image;
     }
 };

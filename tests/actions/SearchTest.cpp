@@ -45,10 +45,8 @@ TEST_P(FindNextCases, FindsTheNextMatch) {
         Cat(Hex("15 01"), Cat(Chars(" x"), Hex("02"))),
         Cat(Chars("hello again"), Hex("02")),
     });
-    auto image = f.Open(dir);
+    auto image = f.OpenListed(dir);
     ASSERT_TRUE(image);
-    LabelList labels;
-    FillListing(*image, PointerTableListing, labels);
     ASSERT_EQ(EntryTable.count(), 5);
     EXPECT_EQ(FindNext(*image, c.mark, c.text), c.expected);
 }
@@ -60,10 +58,8 @@ TEST(FindNext, WalksEveryMatchThenStops) {
     TempDir dir;
     Fixture f;
     f.Strings({Hex("91 02"), Hex("91 02"), Hex("92 02"), Hex("91 02")});
-    auto image = f.Open(dir);
+    auto image = f.OpenListed(dir);
     ASSERT_TRUE(image);
-    LabelList labels;
-    FillListing(*image, PointerTableListing, labels);
     std::vector<int> matches;
     for (int mark = 0;;) {
         mark = FindNext(*image, mark, "a");

@@ -70,12 +70,10 @@ struct TptImage {
     TempDir dir;
     Fixture f;
     std::unique_ptr<RomImage> image;
-    LabelList labels;
 
     explicit TptImage(RomImage::Access access = RomImage::Access::ReadWrite) {
         f.Strings({Hex("78 99 02"), Hex("89 9F 02")});
-        image = f.Open(dir, "image.smc", access);
-        if (image) FillListing(*image, PointerTableListing, labels);
+        image = f.OpenListed(dir, "image.smc", access);
     }
 };
 

@@ -1,11 +1,9 @@
 #include "FaultSupport.h"
 
 #include <fcntl.h>
-#include <linux/fs.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -22,17 +20,6 @@
 namespace qm::faults {
 
 namespace fs = std::filesystem;
-
-ScratchDir::ScratchDir() {
-    std::string pattern = (fs::temp_directory_path() / "qmfaults-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) ADD_FAILURE() << "mkdtemp: " << std::strerror(errno);
-    path_ = pattern;
-}
-
-ScratchDir::~ScratchDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-}
 
 Bytes ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -71,37 +58,6 @@ Bytes Expanded(const Bytes& image) {
         out.push_back(0x02);
     }
     return out;
-}
-
-FileAttribute::FileAttribute(const std::string& path, Kind kind) : path_(path), kind_(kind) {
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        why_ = std::strerror(errno);
-        return;
-    }
-    int flags = 0;
-    if (ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) {
-        why_ = std::string("the file system keeps no file attributes (") + std::strerror(errno) + ")";
-    } else {
-        flags |= kind == Immutable ? FS_IMMUTABLE_FL : FS_APPEND_FL;
-        if (ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0) set_ = true;
-        else why_ = std::string("the attribute cannot be set (") + std::strerror(errno) + ")";
-    }
-    close(fd);
-}
-
-FileAttribute::~FileAttribute() { Clear(); }
-
-void FileAttribute::Clear() {
-    if (!set_) return;
-    const int fd = open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return;
-    int flags = 0;
-    if (ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-        flags &= ~(kind_ == Immutable ? FS_IMMUTABLE_FL : FS_APPEND_FL);
-        if (ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0) set_ = false;
-    }
-    close(fd);
 }
 
 namespace {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "../common/FaultInjection.h"
+#include "../common/TempFiles.h"
 #include "rom/RomImage.h"
 #include "tools/ImageBuilder.h"
 
@@ -17,18 +19,7 @@ namespace qm::faults {
 
 using Bytes = std::vector<uint8_t>;
 
-class ScratchDir {
-public:
-    ScratchDir();
-    ~ScratchDir();
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    const std::string& path() const { return path_; }
-    std::string File(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
+using ScratchDir = qm::test::TempDir;
 
 Bytes ReadFile(const std::string& path);  // empty when it cannot be read
 void WriteFile(const std::string& path, const Bytes& bytes);
@@ -41,23 +32,7 @@ void WriteGenerated(const std::string& path, bool expanded = false);
 // The image's bytes after an expansion of the generated image.
 Bytes Expanded(const Bytes& image);
 
-// The immutable or append-only attribute (chattr +i / +a) for as long as it
-// lives; Available() is false where the file system or the rights lack it.
-class FileAttribute {
-public:
-    enum Kind { Immutable, AppendOnly };
-    FileAttribute(const std::string& path, Kind kind);
-    ~FileAttribute();
-    bool Available() const { return set_; }
-    const std::string& Why() const { return why_; }
-    void Clear();
-
-private:
-    std::string path_;
-    Kind kind_;
-    bool set_ = false;
-    std::string why_;
-};
+using qm::test::FileAttribute;
 
 // Runs body in a forked child under a file size limit (RLIMIT_FSIZE) with
 // SIGXFSZ ignored, so writes past the limit fail with EFBIG and the test

@@ -96,15 +96,13 @@ class AboutAndCompressionTest : public QObject {
 private slots:
     void init()
     {
-        Prompt::SetScripted(true);
+        Scope.emplace();
         CAboutDlg::SetClockForTesting(&FixedClock);
-        StartDir = QDir::currentPath();
     }
     void cleanup()
     {
-        Prompt::SetScripted(false);
         CAboutDlg::SetClockForTesting(nullptr);
-        QDir::setCurrent(StartDir);
+        Scope.reset();
     }
 
     void clicksWithAFixedSeed();
@@ -113,7 +111,7 @@ private slots:
     void compressionNoticeChangesNothing();
 
 private:
-    QString StartDir;
+    std::optional<guitest::TestScope> Scope;
 };
 
 void AboutAndCompressionTest::clicksWithAFixedSeed()

@@ -93,16 +93,8 @@ class DetailsDialogTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        Prompt::SetScripted(true);
-        StartDir = QDir::currentPath();
-    }
-    void cleanup()
-    {
-        Prompt::SetScripted(false);
-        QDir::setCurrent(StartDir);
-    }
+    void init() { Scope.emplace(); }
+    void cleanup() { Scope.reset(); }
 
     void pages_data();
     void pages();
@@ -114,7 +106,7 @@ private slots:
     void rightClickShowsTheEntryFirst();
 
 private:
-    QString StartDir;
+    std::optional<guitest::TestScope> Scope;
 };
 
 void DetailsDialogTest::pages_data()

@@ -1,101 +1,23 @@
 #pragma once
-// Ways to make the disk fail under the window while running as root, where
-// permission bits stop nothing: the immutable and append-only attributes,
-// and a file size limit around one call.
-
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <sys/resource.h>
-#include <unistd.h>
+// The shared ways to make the disk fail, taking the window tests' QString
+// paths.
 
 #include <QFile>
 #include <QString>
 
-#include <cerrno>
-#include <csignal>
-#include <cstring>
+#include "../common/FaultInjection.h"
 
 namespace guitest {
 
-// chattr +i / +a for as long as it lives (or until Clear).
-class FileAttribute {
+class FileAttribute : public qm::test::FileAttribute {
 public:
-    enum Kind { Immutable, AppendOnly };
-
     FileAttribute(const QString& path, Kind kind)
-        : path_(QFile::encodeName(path)), flag_(kind == Immutable ? FS_IMMUTABLE_FL : FS_APPEND_FL)
+        : qm::test::FileAttribute(QFile::encodeName(path).toStdString(), kind)
     {
-        set_ = Change(true);
     }
-    ~FileAttribute() { Clear(); }
-    FileAttribute(const FileAttribute&) = delete;
-    FileAttribute& operator=(const FileAttribute&) = delete;
-
-    bool Available() const { return set_; }
-    QString Why() const { return why_; }
-    void Clear()
-    {
-        if (set_ && Change(false))
-            set_ = false;
-    }
-
-private:
-    bool Change(bool on)
-    {
-        const int fd = open(path_.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) {
-            why_ = QString::fromLocal8Bit(std::strerror(errno));
-            return false;
-        }
-        int flags = 0;
-        bool done = false;
-        if (ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) {
-            why_ = QStringLiteral("the file system keeps no attributes (%1)")
-                       .arg(QString::fromLocal8Bit(std::strerror(errno)));
-        } else {
-            flags = on ? flags | flag_ : flags & ~flag_;
-            done = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-            if (!done)
-                why_ = QStringLiteral("the attribute cannot be set (%1)")
-                           .arg(QString::fromLocal8Bit(std::strerror(errno)));
-        }
-        close(fd);
-        return done;
-    }
-
-    QByteArray path_;
-    int flag_;
-    bool set_ = false;
-    QString why_;
+    QString Why() const { return QString::fromStdString(qm::test::FileAttribute::Why()); }
 };
 
-// RLIMIT_FSIZE for this process while it lives, with SIGXFSZ ignored so a
-// write past the limit fails with EFBIG instead of ending the test.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(qint64 limit)
-    {
-        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        rlimit limited = saved_;
-        limited.rlim_cur = static_cast<rlim_t>(limit);
-        set_ = setrlimit(RLIMIT_FSIZE, &limited) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, oldHandler_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-    bool IsSet() const { return set_; }
-
-private:
-    rlimit saved_{};
-    void (*oldHandler_)(int) = SIG_DFL;
-    bool set_ = false;
-};
+using qm::test::FileSizeLimit;
 
 }  // namespace guitest

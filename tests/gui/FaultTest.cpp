@@ -23,15 +23,6 @@ constexpr const char* kNewText = "Brand new words[02]";
 
 QByteArray WholeFile(const QString& path) { return ReadBytes(path, 0, 64 << 20); }
 
-QStringList RowLabels(const CEditorDlg& window)
-{
-    QStringList labels;
-    const QAbstractItemModel* model = window.List()->model();
-    for (int row = 0; row < model->rowCount(); ++row)
-        labels << model->index(row, 0).data().toString();
-    return labels;
-}
-
 // The message boxes shown since the last call (the Open dialog left out).
 QList<Prompt::Shown> Messages()
 {
@@ -93,16 +84,8 @@ class FaultTest : public QObject {
 
 private Q_SLOTS:
     void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
-    void init()
-    {
-        Prompt::SetScripted(true);
-        StartDir = QDir::currentPath();
-    }
-    void cleanup()
-    {
-        Prompt::SetScripted(false);
-        QDir::setCurrent(StartDir);
-    }
+    void init() { Scope.emplace(); }
+    void cleanup() { Scope.reset(); }
 
     void imageWeMayNotWrite();
     void imageDeletedWhileLoaded();
@@ -115,7 +98,7 @@ private Q_SLOTS:
     void failedDump();
 
 private:
-    QString StartDir;
+    std::optional<guitest::TestScope> Scope;
 };
 
 // Open refuses it with the file and the reason, and the image loaded before

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QTableView>
@@ -11,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <optional>
 #include <string>
 
 #include "app/CEditBox.h"
@@ -111,6 +113,16 @@ inline bool OpenThroughMenu(QWidget& window, const QString& path)
     return TriggerAction(window, ID_FILE_OPEN);
 }
 
+// Every row's label, top to bottom.
+inline QStringList RowLabels(const CEditorDlg& window)
+{
+    QStringList labels;
+    const QAbstractItemModel* model = window.List()->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        labels << model->index(row, 0).data().toString();
+    return labels;
+}
+
 inline QString LabelText(const QWidget& window, int id)
 {
     const QLabel* label = FindControl<QLabel>(window, id);
@@ -179,13 +191,22 @@ inline bool MakeKnownImage(const ImageFolder& folder, const QString& name, Known
            PatchFile(out->path, out->runOnOffset, Chars("Hi") + end + Chars("Zed") + end);
 }
 
-// Every prompt in a test is answered by the script; nothing modal can block.
-class ScriptedPrompts {
+// One test function's surroundings: every prompt is answered by the script,
+// so nothing modal can block, and the current folder, which an accepted Open
+// moves, is put back afterwards. Tests hold one from init() to cleanup().
+class TestScope {
 public:
-    ScriptedPrompts() { Prompt::SetScripted(true); }
-    ~ScriptedPrompts() { Prompt::SetScripted(false); }
-    ScriptedPrompts(const ScriptedPrompts&) = delete;
-    ScriptedPrompts& operator=(const ScriptedPrompts&) = delete;
+    TestScope() : startDir_(QDir::currentPath()) { Prompt::SetScripted(true); }
+    ~TestScope()
+    {
+        Prompt::SetScripted(false);
+        QDir::setCurrent(startDir_);
+    }
+    TestScope(const TestScope&) = delete;
+    TestScope& operator=(const TestScope&) = delete;
+
+private:
+    QString startDir_;
 };
 
 }  // namespace guitest

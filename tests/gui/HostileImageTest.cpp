@@ -109,22 +109,14 @@ class HostileImageTest : public QObject {
 
 private Q_SLOTS:
     void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
-    void init()
-    {
-        Prompt::SetScripted(true);
-        StartDir = QDir::currentPath();
-    }
-    void cleanup()
-    {
-        Prompt::SetScripted(false);
-        QDir::setCurrent(StartDir);
-    }
+    void init() { Scope.emplace(); }
+    void cleanup() { Scope.reset(); }
     void image_data();
     void image();
 
 private:
     void Browse(CEditorDlg& window, int rows);
-    QString StartDir;
+    std::optional<guitest::TestScope> Scope;
 };
 
 void HostileImageTest::image_data()

@@ -24,16 +24,8 @@ class SearchDialogTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        Prompt::SetScripted(true);
-        StartDir = QDir::currentPath();
-    }
-    void cleanup()
-    {
-        Prompt::SetScripted(false);
-        QDir::setCurrent(StartDir);
-    }
+    void init() { Scope.emplace(); }
+    void cleanup() { Scope.reset(); }
     void initTestCase();
 
     void walk_data();
@@ -49,7 +41,7 @@ private:
     ImageFolder Folder;
     QString ImagePath;
     QString Word;  // dictionary entry 1, stored as a reference in row 4
-    QString StartDir;
+    std::optional<guitest::TestScope> Scope;
 };
 
 void SearchDialogTest::initTestCase()

@@ -35,16 +35,8 @@ class ToolsCommandsTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        Prompt::SetScripted(true);
-        StartDir = QDir::currentPath();
-    }
-    void cleanup()
-    {
-        Prompt::SetScripted(false);
-        QDir::setCurrent(StartDir);
-    }
+    void init() { Scope.emplace(); }
+    void cleanup() { Scope.reset(); }
 
     void expandRom();
     void expandRomFailure();
@@ -54,7 +46,7 @@ private slots:
     void dumpFailure();
 
 private:
-    QString StartDir;
+    std::optional<guitest::TestScope> Scope;
 };
 
 void ToolsCommandsTest::expandRom()

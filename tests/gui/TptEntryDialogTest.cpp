@@ -32,31 +32,14 @@ void FillAndAccept(QDialog& dialog, const QString& pointer, const QString& sprit
     Button(dialog, 1)->click();
 }
 
-QStringList RowLabels(const CEditorDlg& window)
-{
-    QStringList labels;
-    const QAbstractItemModel* model = window.List()->model();
-    for (int row = 0; row < model->rowCount(); ++row)
-        labels << model->index(row, 0).data().toString();
-    return labels;
-}
-
 }  // namespace
 
 class TptEntryDialogTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        Prompt::SetScripted(true);
-        StartDir = QDir::currentPath();
-    }
-    void cleanup()
-    {
-        Prompt::SetScripted(false);
-        QDir::setCurrent(StartDir);
-    }
+    void init() { Scope.emplace(); }
+    void cleanup() { Scope.reset(); }
 
     void validation_data();
     void validation();
@@ -69,7 +52,7 @@ private slots:
 
 private:
     QString MakeImage(ImageFolder& folder, QList<qint64>* offsets = nullptr);
-    QString StartDir;
+    std::optional<guitest::TestScope> Scope;
 };
 
 void TptEntryDialogTest::validation_data()
