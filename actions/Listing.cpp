@@ -1,7 +1,6 @@
 #include "actions/Listing.h"
 
 #include <cstdio>
-#include <cstring>
 #include <algorithm>
 
 #include "text/Decoder.h"
@@ -57,8 +56,9 @@ void FillListing(RomImage& image, int listingMode, LabelList& labels,
     char text[kEditTextSize];
     for (const TextEntry& entry : EntryTable.entries) {
         int32_t size = 0;
-        DecodeString(image, SnesToFileOffset(entry.pointer), text, false, false, size);
-        labels.Append(std::string_view(text, strnlen(text, kLabelLength)));
+        const int length =
+            DecodeString(image, SnesToFileOffset(entry.pointer), text, false, false, size);
+        labels.Append(std::string_view(text, std::min(length, kLabelLength)));
         if (sizes) sizes->push_back(size);
     }
 }
@@ -68,8 +68,9 @@ std::string EntryLabel(RomImage& image, int index, bool whole) {
     if (!entry) return {};
     char text[kEditTextSize];
     int32_t size = 0;
-    DecodeString(image, SnesToFileOffset(entry->pointer), text, false, false, size);
-    return std::string(text, whole ? std::strlen(text) : strnlen(text, kLabelLength));
+    const int length =
+        DecodeString(image, SnesToFileOffset(entry->pointer), text, false, false, size);
+    return std::string(text, whole ? length : std::min(length, kLabelLength));
 }
 
 namespace {
