@@ -118,8 +118,12 @@ private:
     void IndexTarget(size_t from, size_t to) {
         if (targetTable_.empty()) targetTable_.assign(size_t{1} << bits_, kNone);
         to = std::min(to, tgt_.size >= kHashBytes ? tgt_.size - kHashBytes + 1 : 0);
-        for (size_t t = from; t < to; ++t)
-            targetTable_[Hash(tgt_.data + t)] = static_cast<uint32_t>(t);
+        // The oldest position stays: inside a run of one byte the newest
+        // would find only short copies, the oldest a whole repeated block.
+        for (size_t t = from; t < to; ++t) {
+            uint32_t& slot = targetTable_[Hash(tgt_.data + t)];
+            if (slot == kNone) slot = static_cast<uint32_t>(t);
+        }
     }
 
     void PutAction(Action action, size_t length) {
