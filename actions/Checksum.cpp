@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace qm {
 
@@ -21,9 +22,24 @@ namespace {
 
 constexpr uint32_t kValidPairBytes = 0x1FE;
 
+// Eight bytes at a time, into four 16-bit lanes of two bytes each: 128
+// words add at most 128 * 2 * 0xFF = 0xFF00 to a lane, so none overflows.
 uint64_t SumBytes(const uint8_t* bytes, size_t count) {
+    constexpr uint64_t kLowBytes = 0x00FF00FF00FF00FFull;
     uint64_t sum = 0;
-    for (size_t i = 0; i < count; ++i) sum += bytes[i];
+    size_t i = 0;
+    while (count - i >= 8) {
+        const size_t words = std::min<size_t>((count - i) / 8, 128);
+        uint64_t lanes = 0;
+        for (size_t w = 0; w < words; ++w, i += 8) {
+            uint64_t v;
+            std::memcpy(&v, bytes + i, 8);
+            lanes += (v & kLowBytes) + ((v >> 8) & kLowBytes);
+        }
+        sum +=
+            (lanes & 0xFFFF) + ((lanes >> 16) & 0xFFFF) + ((lanes >> 32) & 0xFFFF) + (lanes >> 48);
+    }
+    for (; i < count; ++i) sum += bytes[i];
     return sum;
 }
 

@@ -74,8 +74,10 @@ size_t MatchLength(const uint8_t* a, const uint8_t* b, size_t limit) {
 class BpsEncoder {
 public:
     BpsEncoder(ByteView source, ByteView target) : src_(source), tgt_(target) {
-        const size_t larger = std::max(src_.size, tgt_.size);
-        while (bits_ < 22 && (size_t{1} << bits_) < larger) ++bits_;
+        // About one slot per indexed position, within a few MB of tables.
+        while (sourceBits_ < 20 && (size_t{1} << sourceBits_) < src_.size / kSourceStep)
+            ++sourceBits_;
+        while (targetBits_ < 18 && (size_t{1} << targetBits_) < tgt_.size) ++targetBits_;
     }
 
     std::vector<uint8_t> Run() {
@@ -105,23 +107,27 @@ private:
     static constexpr size_t kSourceStep = 4;
     static constexpr uint32_t kNone = UINT32_MAX;
 
-    uint32_t Hash(const uint8_t* p) const {
-        return static_cast<uint32_t>((Load8(p) * 0x9E3779B97F4A7C15ull) >> (64 - bits_));
+    static uint64_t Hash(const uint8_t* p) { return Load8(p) * 0x9E3779B97F4A7C15ull; }
+    size_t SourceSlot(uint64_t hash) const {
+        return static_cast<size_t>(hash >> (64 - sourceBits_));
+    }
+    size_t TargetSlot(uint64_t hash) const {
+        return static_cast<size_t>(hash >> (64 - targetBits_));
     }
 
     void IndexSource() {
-        sourceTable_.assign(size_t{1} << bits_, kNone);
+        sourceTable_.assign(size_t{1} << sourceBits_, kNone);
         for (size_t s = 0; s + kHashBytes <= src_.size; s += kSourceStep)
-            sourceTable_[Hash(src_.data + s)] = static_cast<uint32_t>(s);
+            sourceTable_[SourceSlot(Hash(src_.data + s))] = static_cast<uint32_t>(s);
     }
 
     void IndexTarget(size_t from, size_t to) {
-        if (targetTable_.empty()) targetTable_.assign(size_t{1} << bits_, kNone);
+        if (targetTable_.empty()) targetTable_.assign(size_t{1} << targetBits_, kNone);
         to = std::min(to, tgt_.size >= kHashBytes ? tgt_.size - kHashBytes + 1 : 0);
         // The oldest position stays: inside a run of one byte the newest
         // would find only short copies, the oldest a whole repeated block.
         for (size_t t = from; t < to; ++t) {
-            uint32_t& slot = targetTable_[Hash(tgt_.data + t)];
+            uint32_t& slot = targetTable_[TargetSlot(Hash(tgt_.data + t))];
             if (slot == kNone) slot = static_cast<uint32_t>(t);
         }
     }
@@ -157,9 +163,9 @@ private:
         size_t from = 0;
         if (p + kHashBytes <= tgt_.size) {
             if (sourceTable_.empty() && src_.size >= kHashBytes) IndexSource();
-            if (targetTable_.empty()) targetTable_.assign(size_t{1} << bits_, kNone);
-            const uint32_t h = Hash(tgt_.data + p);
-            const uint32_t s = sourceTable_.empty() ? kNone : sourceTable_[h];
+            if (targetTable_.empty()) targetTable_.assign(size_t{1} << targetBits_, kNone);
+            const uint64_t h = Hash(tgt_.data + p);
+            const uint32_t s = sourceTable_.empty() ? kNone : sourceTable_[SourceSlot(h)];
             if (s != kNone) {
                 const size_t n = MatchLength(src_.data + s, tgt_.data + p,
                                              std::min(src_.size - s, tgt_.size - p));
@@ -169,7 +175,7 @@ private:
                     from = s;
                 }
             }
-            const uint32_t t = targetTable_[h];
+            const uint32_t t = targetTable_[TargetSlot(h)];
             if (t != kNone) {
                 const size_t n = MatchLength(tgt_.data + t, tgt_.data + p, tgt_.size - p);
                 if (n >= kMinCopy && n > length) {
@@ -211,7 +217,8 @@ private:
     }
 
     ByteView src_, tgt_;
-    int bits_ = 12;
+    int sourceBits_ = 10;
+    int targetBits_ = 10;
     std::vector<uint8_t> out_;
     size_t literal_ = 0;  // the pending TargetRead starts here
     int64_t sourceRelative_ = 0;
