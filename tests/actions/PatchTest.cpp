@@ -357,6 +357,42 @@ INSTANTIATE_TEST_SUITE_P(Cases, IpsDamaged, ::testing::ValuesIn(kIpsDamages),
                              return std::string(info.param.name);
                          });
 
+// Patches with bytes changed at random (a BPS patch's own checksum made
+// right again, so its actions are read) are refused or applied, never read
+// or written past a buffer; the sanitizer build checks the latter.
+TEST(Patch, RandomlyDamagedPatchesAreRefusedOrApplied) {
+    const Bytes image = Varied(0x3000, 4);
+    Bytes modified = image;
+    Put(modified, 0x100, Varied(300, 8));
+    std::fill_n(modified.begin() + 0x1000, 600, 0x00);
+    std::copy_n(image.begin() + 0x2000, 0x400, modified.begin() + 0x800);
+    modified.resize(0x3800, 0x02);
+    uint32_t x = 12345;
+    auto next = [&x] { return x = x * 1664525u + 1013904223u; };
+    for (PatchFormat format : {PatchFormat::Bps, PatchFormat::Ips}) {
+        const PatchResult made = CreatePatch(image, modified, format, CopierHeader::With);
+        ASSERT_TRUE(made.ok);
+        for (int round = 0; round < 3000; ++round) {
+            Bytes patch = made.bytes;
+            const int changes = 1 + next() % 4;
+            for (int i = 0; i < changes; ++i) {
+                const size_t at = 4 + next() % (patch.size() - 4);
+                patch[at] = static_cast<uint8_t>(next() >> 24);
+            }
+            if (next() % 8 == 0) patch.resize(4 + next() % (patch.size() - 4));
+            if (format == PatchFormat::Bps && patch.size() >= 8) RefixPatchCrc(patch);
+            const PatchResult applied = ApplyPatch(image, patch, CopierHeader::With);
+            if (!applied.ok) {
+                EXPECT_FALSE(applied.message.empty());
+                EXPECT_TRUE(applied.bytes.empty());
+            } else if (format == PatchFormat::Bps) {
+                EXPECT_EQ(ReferenceCrc32(applied.bytes.data(), applied.bytes.size()),
+                          Le32At(patch, patch.size() - 8));
+            }
+        }
+    }
+}
+
 // IPS offsets have three bytes: an image of 16 MiB is the largest it describes.
 struct IpsSizeCase {
     const char* name;
