@@ -41,8 +41,7 @@ BackupResult BackUpImage(const std::string& imagePath) {
     BackupResult result;
     result.path = BackupPath(imagePath);
     auto refuse = [&](const std::string& why) {
-        result.message = "The backup " + result.path + " cannot be made: " + why +
-                         ".\nNothing was written to the image.";
+        result.message = "The backup " + result.path + " cannot be made: " + why + ".";
         result.caption = kBackupErrorCaption;
         return result;
     };

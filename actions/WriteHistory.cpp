@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "actions/Apply.h"
+
 namespace qm {
 
 const char* const kUndoCaption = "Undo Write";
@@ -119,7 +121,7 @@ HistoryResult WriteHistory::Write(RomImage& image, int64_t offset, const uint8_t
     HistoryResult result;
     WriteCapture capture(image);
     if (!capture.Write(offset, data, count, &result.message)) {
-        result.caption = "Write Error";
+        result.caption = kWriteErrorCaption;
         return result;
     }
     Record(capture.Finish(std::move(label)));
