@@ -1,0 +1,26 @@
+#pragma once
+// Back Up Before Writing: a copy of the image as IMAGE.bak beside it, made
+// before the first write after the image is opened.
+
+#include <string>
+
+namespace qm {
+
+extern const char* const kBackupErrorCaption;  // "Backup Error"
+
+std::string BackupPath(const std::string& imagePath);  // imagePath + ".bak"
+
+struct BackupResult {
+    bool ok = false;
+    std::string path;     // the backup's path
+    std::string message;  // the refusal with its reason
+    std::string caption;
+};
+
+// Copies the image to its backup path, replacing an older backup. The copy
+// is written to a temporary file and renamed into place, so a copy that
+// fails leaves the older backup as it was. Refuses a backup path that is
+// the image itself.
+BackupResult BackUpImage(const std::string& imagePath);
+
+}  // namespace qm

@@ -1,0 +1,26 @@
+#pragma once
+// Whole files as bytes, for the commands that work on copies of an image
+// (patches) rather than on the open one.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qm {
+
+// The files a patch command reads are held in memory whole; past this they
+// are refused rather than allocated.
+constexpr int64_t kMaxWholeFileBytes = 256 * 1024 * 1024;
+
+// False with *error naming the file and the reason; *bytes is then empty.
+bool ReadFileBytes(const std::string& path, std::vector<uint8_t>* bytes, std::string* error);
+
+// Creates path, which must not exist yet, and writes bytes into it. A write
+// that fails removes the file it created, so nothing half-written is left.
+bool WriteNewFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error);
+
+// Writes all of count bytes to a descriptor, retrying short writes.
+// False with errno set.
+bool WriteAllTo(int fd, const uint8_t* data, size_t count);
+
+}  // namespace qm

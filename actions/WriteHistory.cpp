@@ -1,0 +1,216 @@
+#include "actions/WriteHistory.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "actions/Apply.h"
+
+namespace qm {
+
+const char* const kUndoCaption = "Undo Write";
+const char* const kRedoCaption = "Redo Write";
+
+bool ReadImageBytes(RomImage& image, int64_t offset, size_t count, uint8_t* out) {
+    if (offset < 0) return false;
+    image.Seek(offset);
+    while (count > 0) {
+        const uint8_t* bytes;
+        const size_t n = std::min(image.Peek(&bytes), count);
+        if (n == 0) return false;
+        std::memcpy(out, bytes, n);
+        image.Skip(n);
+        out += n;
+        count -= n;
+    }
+    return true;
+}
+
+bool WriteCapture::Write(int64_t offset, const uint8_t* data, size_t count, std::string* error) {
+    if (count == 0) return true;
+    const long size = image_.Size();
+    if (offset < 0 || size < 0 || offset > size || count > static_cast<uint64_t>(size - offset)) {
+        if (error)
+            *error = "Cannot write to " + image_.Path() +
+                     ": the write would run past the end of the image";
+        return false;
+    }
+    std::vector<uint8_t> old(count);
+    if (!ReadImageBytes(image_, offset, count, old.data())) {
+        if (error) *error = "Cannot read " + image_.Path() + " before writing to it";
+        return false;
+    }
+    if (!image_.Write(offset, data, count, error)) return false;
+
+    // One run for the write and every run it overlaps or touches: the
+    // older runs know what their bytes held first, the write what they hold now.
+    const int64_t end = offset + static_cast<int64_t>(count);
+    auto first = std::find_if(runs_.begin(), runs_.end(), [&](const ChangedBytes& r) {
+        return r.offset + static_cast<int64_t>(r.before.size()) >= offset;
+    });
+    auto last = first;
+    while (last != runs_.end() && last->offset <= end) ++last;
+    int64_t lo = offset, hi = end;
+    if (first != last) {
+        lo = std::min(lo, first->offset);
+        hi = std::max(
+            hi, std::prev(last)->offset + static_cast<int64_t>(std::prev(last)->before.size()));
+    }
+    ChangedBytes merged;
+    merged.offset = lo;
+    merged.before.resize(static_cast<size_t>(hi - lo));
+    merged.after.resize(static_cast<size_t>(hi - lo));
+    std::copy(old.begin(), old.end(), merged.before.begin() + (offset - lo));
+    std::copy(data, data + count, merged.after.begin() + (offset - lo));
+    for (auto it = first; it != last; ++it) {
+        for (size_t i = 0; i < it->before.size(); ++i) {
+            const int64_t at = it->offset + static_cast<int64_t>(i);
+            merged.before[static_cast<size_t>(at - lo)] = it->before[i];
+            if (at < offset || at >= end) merged.after[static_cast<size_t>(at - lo)] = it->after[i];
+        }
+    }
+    runs_.insert(runs_.erase(first, last), std::move(merged));
+    return true;
+}
+
+bool WriteCapture::RollBack(std::string* error) {
+    bool ok = true;
+    std::vector<ChangedBytes> left;
+    for (auto it = runs_.rbegin(); it != runs_.rend(); ++it) {
+        std::string why;
+        if (image_.Write(it->offset, it->before.data(), it->before.size(), &why)) continue;
+        if (ok && error) *error = why;
+        ok = false;
+        left.insert(left.begin(), std::move(*it));
+    }
+    runs_ = std::move(left);
+    return ok;
+}
+
+WriteStep WriteCapture::Finish(std::string label) {
+    WriteStep step;
+    step.label = std::move(label);
+    for (const ChangedBytes& run : runs_) {
+        const size_t n = run.before.size();
+        for (size_t i = 0; i < n;) {
+            if (run.before[i] == run.after[i]) {
+                ++i;
+                continue;
+            }
+            size_t j = i;
+            while (j < n && run.before[j] != run.after[j]) ++j;
+            ChangedBytes part;
+            part.offset = run.offset + static_cast<int64_t>(i);
+            part.before.assign(run.before.begin() + i, run.before.begin() + j);
+            part.after.assign(run.after.begin() + i, run.after.begin() + j);
+            step.changes.push_back(std::move(part));
+            i = j;
+        }
+    }
+    runs_.clear();
+    return step;
+}
+
+void WriteHistory::Record(WriteStep step) {
+    if (step.empty()) return;
+    undo_.push_back(std::move(step));
+    redo_.clear();
+}
+
+HistoryResult WriteHistory::Write(RomImage& image, int64_t offset, const uint8_t* data,
+                                  size_t count, std::string label) {
+    HistoryResult result;
+    WriteCapture capture(image);
+    if (!capture.Write(offset, data, count, &result.message)) {
+        result.caption = kWriteErrorCaption;
+        return result;
+    }
+    Record(capture.Finish(std::move(label)));
+    result.ok = true;
+    return result;
+}
+
+namespace {
+
+std::string Named(const WriteStep& step) {
+    return step.label.empty() ? "the write" : "\"" + step.label + "\"";
+}
+
+// Makes the file hold one side of the step, after checking that it holds
+// the other side now.
+HistoryResult Turn(RomImage& image, const WriteStep& step, bool undo) {
+    HistoryResult result;
+    result.caption = undo ? kUndoCaption : kRedoCaption;
+    const char* verb = undo ? "undone" : "redone";
+    auto now = [&](const ChangedBytes& c) -> const std::vector<uint8_t>& {
+        return undo ? c.after : c.before;
+    };
+    auto wanted = [&](const ChangedBytes& c) -> const std::vector<uint8_t>& {
+        return undo ? c.before : c.after;
+    };
+
+    // What another program or editor wrote meanwhile is on disk, not in
+    // the image's read cache.
+    image.Invalidate();
+    std::vector<uint8_t> held;
+    for (const ChangedBytes& c : step.changes) {
+        held.resize(c.before.size());
+        if (!ReadImageBytes(image, c.offset, held.size(), held.data()) || held != now(c)) {
+            result.message = "The file no longer holds the bytes " + Named(step) +
+                             (undo ? " left" : " was undone to") +
+                             ": it was changed elsewhere. It cannot be " + verb +
+                             ", and nothing was changed.";
+            return result;
+        }
+    }
+    for (size_t i = 0; i < step.changes.size(); ++i) {
+        const ChangedBytes& c = step.changes[i];
+        std::string why;
+        if (image.Write(c.offset, wanted(c).data(), wanted(c).size(), &why)) continue;
+        result.message = std::string("The write cannot be ") + verb + ": " + why + ".";
+        bool restored = true;
+        for (size_t j = i; j-- > 0;) {
+            const ChangedBytes& done = step.changes[j];
+            std::string again;
+            if (!image.Write(done.offset, now(done).data(), now(done).size(), &again)) {
+                if (restored)
+                    result.message += " Putting back what was changed failed too: " + again +
+                                      ". The image is only partly " + verb + ".";
+                restored = false;
+            }
+        }
+        if (restored) result.message += " The image is as it was.";
+        return result;
+    }
+    result.ok = true;
+    result.message = std::string(undo ? "Undid " : "Redid ") + Named(step) + ".";
+    return result;
+}
+
+}  // namespace
+
+HistoryResult WriteHistory::Undo(RomImage& image) {
+    if (undo_.empty()) return {false, "There is no write to undo.", kUndoCaption};
+    HistoryResult result = Turn(image, undo_.back(), true);
+    if (result.ok) {
+        redo_.push_back(std::move(undo_.back()));
+        undo_.pop_back();
+    }
+    return result;
+}
+
+HistoryResult WriteHistory::Redo(RomImage& image) {
+    if (redo_.empty()) return {false, "There is no write to redo.", kRedoCaption};
+    HistoryResult result = Turn(image, redo_.back(), false);
+    if (result.ok) {
+        undo_.push_back(std::move(redo_.back()));
+        redo_.pop_back();
+    }
+    return result;
+}
+
+void WriteHistory::Clear() {
+    undo_.clear();
+    redo_.clear();
+}
+
+}  // namespace qm

@@ -1,0 +1,93 @@
+#pragma once
+// Undo and redo of the editor's writes to the open image. Each write is
+// kept as the bytes before and after at every offset it changed, and taken
+// back only while the file still holds what the write left.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "rom/RomImage.h"
+
+namespace qm {
+
+// A run of bytes one write changed, at consecutive offsets.
+struct ChangedBytes {
+    int64_t offset = 0;
+    std::vector<uint8_t> before;
+    std::vector<uint8_t> after;  // as long as before
+};
+
+// One write as the user made it: every run it changed, in offset order,
+// none overlapping and none holding a byte that did not change.
+struct WriteStep {
+    std::string label;  // what made it: "Apply Changes", "Fix Checksum", ...
+    std::vector<ChangedBytes> changes;
+    bool empty() const { return changes.empty(); }
+};
+
+// count bytes from offset into out; false when the file ends first.
+bool ReadImageBytes(RomImage& image, int64_t offset, size_t count, uint8_t* out);
+
+// Writes through the image and keeps, for every byte written, what it held
+// before the first of these writes and what the last left. A command makes
+// all its writes through one capture and hands the step to the history.
+class WriteCapture {
+public:
+    explicit WriteCapture(RomImage& image) : image_(image) {}
+
+    // As RomImage::Write. Refuses a write past the end of the image, which
+    // an undo could not take back, and writes nothing then.
+    bool Write(int64_t offset, const uint8_t* data, size_t count, std::string* error);
+    // Puts back every byte written so far, for a command that fails after
+    // some of its writes. False with *error when that failed too.
+    bool RollBack(std::string* error);
+    // What was written so far, as one step; the capture starts afresh.
+    WriteStep Finish(std::string label);
+
+private:
+    RomImage& image_;
+    std::vector<ChangedBytes> runs_;  // sorted, apart, may still hold unchanged bytes
+};
+
+extern const char* const kUndoCaption;  // "Undo Write"
+extern const char* const kRedoCaption;  // "Redo Write"
+
+struct HistoryResult {
+    bool ok = false;
+    std::string message;  // the refusal or failure; on success what was undone or redone
+    std::string caption;
+};
+
+// The writes made to the open image, for as long as it is open.
+class WriteHistory {
+public:
+    // Keeps a finished step and forgets what could be redone. A step that
+    // changed nothing is not kept.
+    void Record(WriteStep step);
+    // One write through a capture, recorded when it succeeds.
+    HistoryResult Write(RomImage& image, int64_t offset, const uint8_t* data, size_t count,
+                        std::string label);
+
+    bool CanUndo() const { return !undo_.empty(); }
+    bool CanRedo() const { return !redo_.empty(); }
+    size_t UndoCount() const { return undo_.size(); }
+    size_t RedoCount() const { return redo_.size(); }
+    const WriteStep* NextUndo() const { return undo_.empty() ? nullptr : &undo_.back(); }
+    const WriteStep* NextRedo() const { return redo_.empty() ? nullptr : &redo_.back(); }
+
+    // Takes back the last write, or makes the last undone one again. Refuses
+    // and changes nothing when the file no longer holds the bytes that step
+    // expects (it was changed elsewhere); a write that fails partway puts
+    // back what it changed.
+    HistoryResult Undo(RomImage& image);
+    HistoryResult Redo(RomImage& image);
+
+    void Clear();
+
+private:
+    std::vector<WriteStep> undo_;
+    std::vector<WriteStep> redo_;
+};
+
+}  // namespace qm

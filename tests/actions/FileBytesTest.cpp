@@ -1,0 +1,69 @@
+// Whole files for the patch commands: the patched image goes only to a file
+// that does not exist yet, and a write that fails leaves no file behind.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "../common/FaultInjection.h"
+#include "Fixture.h"
+#include "actions/FileBytes.h"
+
+namespace qm::test {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+TEST(FileBytes, NewFileIsWrittenAndReadBack) {
+    TempDir dir;
+    const Bytes bytes(0x30000, 0x5C);
+    std::string error;
+    ASSERT_TRUE(WriteNewFile(dir.File("out.smc"), bytes, &error)) << error;
+    Bytes read;
+    ASSERT_TRUE(ReadFileBytes(dir.File("out.smc"), &read, &error)) << error;
+    EXPECT_TRUE(read == bytes);
+}
+
+TEST(FileBytes, ExistingFileIsNotOverwritten) {
+    TempDir dir;
+    const std::string path = dir.File("out.smc");
+    ASSERT_TRUE(WriteBytes(path, Bytes(10, 1)));
+    std::string error;
+    EXPECT_FALSE(WriteNewFile(path, Bytes(20, 2), &error));
+    EXPECT_EQ(error, path + " already exists; it is not overwritten");
+    EXPECT_TRUE(ReadBytes(path) == Bytes(10, 1));
+}
+
+TEST(FileBytes, WriteThatFailsLeavesNoFile) {
+    TempDir dir;
+    const std::string path = dir.File("out.smc");
+    std::string error;
+    {
+        FileSizeLimit limit(0x1000);
+        ASSERT_TRUE(limit.IsSet());
+        EXPECT_FALSE(WriteNewFile(path, Bytes(0x4000, 3), &error));
+    }
+    EXPECT_NE(error.find(std::strerror(EFBIG)), std::string::npos) << error;
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST(FileBytes, UnreadableFilesAreRefusedWithTheReason) {
+    TempDir dir;
+    const std::pair<std::string, const char*> kCases[] = {
+        {dir.File("missing.smc"), "No such file or directory"},
+        {dir.path(), "Is a directory"},
+    };
+    for (const auto& [path, reason] : kCases) {
+        Bytes read{1, 2, 3};
+        std::string error;
+        EXPECT_FALSE(ReadFileBytes(path, &read, &error));
+        EXPECT_EQ(error, "Cannot read " + path + ": " + reason);
+        EXPECT_TRUE(read.empty());
+    }
+}
+
+}  // namespace
+}  // namespace qm::test

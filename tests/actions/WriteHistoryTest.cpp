@@ -1,0 +1,256 @@
+// Undo and redo of writes: the file's bytes come back exactly, an undo is
+// refused once the file was changed elsewhere, and a write that fails
+// partway through an undo leaves the file as it was.
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "../common/FaultInjection.h"
+#include "Fixture.h"
+#include "actions/WriteHistory.h"
+
+namespace qm::test {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+constexpr size_t kImageSize = 0x10000;
+
+struct Write {
+    int64_t offset;
+    const char* hex;
+};
+using Step = std::vector<Write>;  // the writes of one command
+
+struct SequenceCase {
+    const char* name;
+    std::vector<Step> steps;
+    size_t recorded;  // steps that changed something
+};
+
+// The image is kImageSize zeros.
+const SequenceCase kSequences[] = {
+    {"OneWrite", {{{0x100, "01 02 03"}}}, 1},
+    {"StepsOverEachOther",
+     {{{0x100, "01 02 03 04"}}, {{0x102, "AA BB CC"}}, {{0x0FF, "11 22 33 44 55 66 77"}}},
+     3},
+    {"OverlappingWritesInOneStep",
+     {{{0x200, "01 01 01 01 01 01 01 01"}, {0x204, "02 02 02 02 02 02"}, {0x1FE, "03 03 03 03"}}},
+     1},
+    {"TouchingWritesInOneStep", {{{0x300, "01 02"}, {0x302, "03 04"}, {0x2FE, "05 06"}}}, 1},
+    {"WrittenBackWithinTheStep", {{{0x400, "AA BB"}, {0x400, "00 00"}}}, 0},
+    {"SameBytesAsBefore", {{{0x500, "00 00 00"}}}, 0},
+    {"PartlyChanged", {{{0x600, "00 11 00 22 33 00"}}}, 1},
+    {"LastByteOfTheImage", {{{kImageSize - 2, "EE FF"}}}, 1},
+};
+
+// Offsets where two snapshots differ.
+std::set<int64_t> Differences(const Bytes& a, const Bytes& b) {
+    std::set<int64_t> offsets;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) offsets.insert(static_cast<int64_t>(i));
+    return offsets;
+}
+
+std::set<int64_t> Recorded(const WriteStep& step) {
+    std::set<int64_t> offsets;
+    for (const ChangedBytes& c : step.changes) {
+        EXPECT_EQ(c.before.size(), c.after.size());
+        for (size_t i = 0; i < c.before.size(); ++i)
+            offsets.insert(c.offset + static_cast<int64_t>(i));
+    }
+    return offsets;
+}
+
+void PrintTo(const SequenceCase& c, std::ostream* os) { *os << c.name; }
+
+class Sequence : public ::testing::TestWithParam<SequenceCase> {};
+
+TEST_P(Sequence, UndoAndRedoRestoreEveryByte) {
+    const SequenceCase& c = GetParam();
+    TempDir dir;
+    Fixture f;
+    f.bytes.assign(kImageSize, 0);
+    auto image = f.Open(dir);
+    ASSERT_TRUE(image);
+    const std::string path = image->Path();
+
+    WriteHistory history;
+    std::vector<Bytes> snapshots{ReadBytes(path)};
+    for (const Step& writes : c.steps) {
+        WriteCapture capture(*image);
+        for (const Write& w : writes) {
+            const Bytes data = Hex(w.hex);
+            std::string error;
+            ASSERT_TRUE(capture.Write(w.offset, data.data(), data.size(), &error)) << error;
+        }
+        const WriteStep step = capture.Finish("Apply Changes");
+        const Bytes now = ReadBytes(path);
+        // Exactly the offsets the step changed, each with its two values.
+        EXPECT_EQ(Recorded(step), Differences(snapshots.back(), now));
+        for (const ChangedBytes& change : step.changes)
+            for (size_t i = 0; i < change.before.size(); ++i) {
+                EXPECT_EQ(change.before[i], snapshots.back()[change.offset + i]);
+                EXPECT_EQ(change.after[i], now[change.offset + i]);
+            }
+        history.Record(step);
+        if (!step.empty()) snapshots.push_back(now);
+    }
+    ASSERT_EQ(history.UndoCount(), c.recorded);
+
+    for (size_t k = snapshots.size() - 1; k > 0; --k) {
+        const HistoryResult r = history.Undo(*image);
+        ASSERT_TRUE(r.ok) << r.message;
+        EXPECT_EQ(r.message, "Undid \"Apply Changes\".");
+        EXPECT_TRUE(ReadBytes(path) == snapshots[k - 1]) << "after undoing step " << k;
+    }
+    EXPECT_FALSE(history.Undo(*image).ok);
+    for (size_t k = 1; k < snapshots.size(); ++k) {
+        const HistoryResult r = history.Redo(*image);
+        ASSERT_TRUE(r.ok) << r.message;
+        EXPECT_TRUE(ReadBytes(path) == snapshots[k]) << "after redoing step " << k;
+    }
+    EXPECT_FALSE(history.Redo(*image).ok);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Sequence, ::testing::ValuesIn(kSequences),
+                         [](const ::testing::TestParamInfo<SequenceCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// An image with one recorded write of two runs far apart, and a way to
+// change the file behind the image's back.
+struct Written {
+    TempDir dir;
+    std::unique_ptr<RomImage> image;
+    WriteHistory history;
+    std::string path;
+    Bytes before, after;
+
+    Written() {
+        Fixture f;
+        f.bytes.assign(kImageSize, 0x11);
+        image = f.Open(dir);
+        path = image->Path();
+        before = ReadBytes(path);
+        WriteCapture capture(*image);
+        const Bytes low = Hex("01 02 03"), high = Hex("04 05 06");
+        std::string error;
+        EXPECT_TRUE(capture.Write(0x100, low.data(), low.size(), &error)) << error;
+        EXPECT_TRUE(capture.Write(0x8000, high.data(), high.size(), &error)) << error;
+        history.Record(capture.Finish("Apply Changes"));
+        after = ReadBytes(path);
+    }
+
+    void ChangeElsewhere(int64_t offset, uint8_t value) {
+        std::FILE* file = std::fopen(path.c_str(), "r+b");
+        ASSERT_TRUE(file);
+        std::fseek(file, static_cast<long>(offset), SEEK_SET);
+        std::fputc(value, file);
+        std::fclose(file);
+    }
+};
+
+TEST(WriteHistory, UndoIsRefusedOnceTheFileWasChangedElsewhere) {
+    Written w;
+    w.ChangeElsewhere(0x8001, 0x99);  // a byte the write left
+    const Bytes changed = ReadBytes(w.path);
+    const HistoryResult r = w.history.Undo(*w.image);
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.message.find("changed elsewhere"), std::string::npos) << r.message;
+    EXPECT_EQ(r.caption, kUndoCaption);
+    EXPECT_TRUE(ReadBytes(w.path) == changed);
+    EXPECT_TRUE(w.history.CanUndo());
+    EXPECT_FALSE(w.history.CanRedo());
+}
+
+TEST(WriteHistory, ChangesElsewhereOutsideTheWriteDoNotStopIt) {
+    Written w;
+    w.ChangeElsewhere(0x4000, 0x99);
+    const HistoryResult r = w.history.Undo(*w.image);
+    ASSERT_TRUE(r.ok) << r.message;
+    Bytes expected = w.before;
+    expected[0x4000] = 0x99;
+    EXPECT_TRUE(ReadBytes(w.path) == expected);
+}
+
+TEST(WriteHistory, RedoIsRefusedOnceTheFileWasChangedElsewhere) {
+    Written w;
+    ASSERT_TRUE(w.history.Undo(*w.image).ok);
+    w.ChangeElsewhere(0x100, 0x42);
+    const Bytes changed = ReadBytes(w.path);
+    const HistoryResult r = w.history.Redo(*w.image);
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.message.find("changed elsewhere"), std::string::npos) << r.message;
+    EXPECT_TRUE(ReadBytes(w.path) == changed);
+    EXPECT_TRUE(w.history.CanRedo());
+}
+
+TEST(WriteHistory, ANewWriteForgetsWhatCouldBeRedone) {
+    Written w;
+    ASSERT_TRUE(w.history.Undo(*w.image).ok);
+    const Bytes data = Hex("77");
+    ASSERT_TRUE(w.history.Write(*w.image, 0x200, data.data(), data.size(), "Fix Checksum").ok);
+    EXPECT_FALSE(w.history.CanRedo());
+    EXPECT_EQ(w.history.UndoCount(), 1u);
+    EXPECT_EQ(w.history.NextUndo()->label, "Fix Checksum");
+}
+
+// The file may not grow past 0x4000 bytes: the run at 0x100 is undone, the
+// one at 0x8000 fails, and the first is put back.
+TEST(WriteHistory, UndoThatFailsPartwayPutsBackWhatItChanged) {
+    Written w;
+    HistoryResult r;
+    {
+        FileSizeLimit limit(0x4000);
+        ASSERT_TRUE(limit.IsSet());
+        r = w.history.Undo(*w.image);
+    }
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.message.find("The image is as it was."), std::string::npos) << r.message;
+    EXPECT_TRUE(ReadBytes(w.path) == w.after);
+    ASSERT_TRUE(w.history.CanUndo());
+    ASSERT_TRUE(w.history.Undo(*w.image).ok);
+    EXPECT_TRUE(ReadBytes(w.path) == w.before);
+}
+
+TEST(WriteCapture, RollBackPutsBackEveryWriteOfACommandThatFailed) {
+    TempDir dir;
+    Fixture f;
+    f.bytes.assign(kImageSize, 0x11);
+    auto image = f.Open(dir);
+    ASSERT_TRUE(image);
+    const Bytes before = ReadBytes(image->Path());
+    WriteCapture capture(*image);
+    const Bytes data = Hex("01 02 03 04");
+    std::string error;
+    ASSERT_TRUE(capture.Write(0x100, data.data(), data.size(), &error)) << error;
+    ASSERT_TRUE(capture.Write(0x102, data.data(), data.size(), &error)) << error;
+    {
+        FileSizeLimit limit(0x4000);
+        EXPECT_FALSE(capture.Write(0x8000, data.data(), data.size(), &error));
+    }
+    ASSERT_TRUE(capture.RollBack(&error)) << error;
+    EXPECT_TRUE(ReadBytes(image->Path()) == before);
+    EXPECT_TRUE(capture.Finish("Apply Changes").empty());
+}
+
+TEST(WriteCapture, WritePastTheEndIsRefusedAndWritesNothing) {
+    TempDir dir;
+    Fixture f;
+    f.bytes.assign(kImageSize, 0x11);
+    auto image = f.Open(dir);
+    ASSERT_TRUE(image);
+    const Bytes before = ReadBytes(image->Path());
+    WriteHistory history;
+    const Bytes data = Hex("01 02");
+    const HistoryResult r =
+        history.Write(*image, kImageSize - 1, data.data(), data.size(), "Import");
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.message.find("past the end of the image"), std::string::npos) << r.message;
+    EXPECT_TRUE(ReadBytes(image->Path()) == before);
+    EXPECT_FALSE(history.CanUndo());
+}
+
+}  // namespace
+}  // namespace qm::test
