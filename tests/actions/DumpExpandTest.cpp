@@ -85,8 +85,11 @@ TEST(Dump, OntoTheOpenImageIsRefused) {
         auto image = f.OpenListed(dir, named ? "ptrlist.txt" : "image.smc");
         ASSERT_TRUE(image);
         const std::string dumpFile = dir.File("ptrlist.txt");
-        if (std::string(how) == "symbolic link") ASSERT_EQ(symlink("image.smc", dumpFile.c_str()), 0);
-        if (std::string(how) == "hard link") ASSERT_EQ(link(image->Path().c_str(), dumpFile.c_str()), 0);
+        if (std::string(how) == "symbolic link") {
+            ASSERT_EQ(symlink("image.smc", dumpFile.c_str()), 0);
+        } else if (std::string(how) == "hard link") {
+            ASSERT_EQ(link(image->Path().c_str(), dumpFile.c_str()), 0);
+        }
         const DumpResult result = DumpToTextFile(image.get(), PointerTableListing, dir.path());
         EXPECT_FALSE(result.ok) << how;
         EXPECT_EQ(result.caption, "Dump Failed");
