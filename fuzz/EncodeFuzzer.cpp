@@ -99,7 +99,8 @@ void CheckEncoding(const std::string& text, qm::fuzz::ScratchImage& scratch) {
     FUZZ_CHECK(scratch.Length() == end);
     const std::string file = scratch.Read(0, static_cast<size_t>(end));
     for (int64_t i = 0; i < end; ++i) {
-        const uint8_t want = fits && i >= kAt && i < kAt + count ? expected[static_cast<size_t>(i - kAt)] : 0xEE;
+        const uint8_t want =
+            fits && i >= kAt && i < kAt + count ? expected[static_cast<size_t>(i - kAt)] : 0xEE;
         FUZZ_CHECK(static_cast<uint8_t>(file[static_cast<size_t>(i)]) == want);
     }
 }

@@ -16,7 +16,8 @@ std::string Reason(int err) { return err ? std::strerror(err) : "unknown error";
 SameFileResult Refusal(const RomImage& image, const std::string& name) {
     SameFileResult result;
     result.same = true;
-    result.message = name + " is the open image" + (name == image.Path() ? "" : " " + image.Path()) +
+    result.message = name + " is the open image" +
+                     (name == image.Path() ? "" : " " + image.Path()) +
                      "; writing to it would change the image.\nNothing was written.";
     return result;
 }

@@ -103,7 +103,8 @@ std::FILE* OpenStream(const std::string& path, RomImage::Access access, std::str
         return nullptr;
     }
     if (RefuseNotAFile(path, st.st_mode, error) || fcntl(fd, F_SETFL, mode) != 0) {
-        if (S_ISREG(st.st_mode) && error) *error = "Cannot open " + path + ": " + SystemReason(errno);
+        if (S_ISREG(st.st_mode) && error)
+            *error = "Cannot open " + path + ": " + SystemReason(errno);
         close(fd);
         return nullptr;
     }
@@ -286,7 +287,8 @@ bool RomImage::Write(int64_t offset, const uint8_t* data, size_t count, std::str
             *error = "Cannot write to " + path_ + ": " + std::to_string(count) +
                      " bytes at file offset " + Hex(offset) + " end past the end of the file (" +
                      std::to_string(st.st_size) + " bytes); the file lacks " +
-                     std::to_string(end - st.st_size) + (end - st.st_size == 1 ? " byte" : " bytes");
+                     std::to_string(end - st.st_size) +
+                     (end - st.st_size == 1 ? " byte" : " bytes");
         }
         return false;
     }

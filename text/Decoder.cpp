@@ -42,8 +42,8 @@ void LoadDictionary(RomImage& image) {
     }
 }
 
-int DecodeString(RomImage& image, int32_t offset, char* out, bool codes, bool log,
-                  int32_t& size, bool* cut) {
+int DecodeString(RomImage& image, int32_t offset, char* out, bool codes, bool log, int32_t& size,
+                 bool* cut) {
     TextSink text(out, kEditTextSize);
     TextSink& logText = InterpreterLogSink;
     image.Seek(offset);
@@ -140,7 +140,8 @@ int DecodeString(RomImage& image, int32_t offset, char* out, bool codes, bool lo
             if (previous == ControlCode && log) logText.Append("\r\n");
             if (groupOpen && codes) {
                 if (length + 1 < kEditTextSize) out[length++] = ']';
-                else dropped = true;
+                else
+                    dropped = true;
                 groupOpen = false;
             }
             if (cls == Character && !log) {
@@ -148,7 +149,8 @@ int DecodeString(RomImage& image, int32_t offset, char* out, bool codes, bool lo
                 // over the buffered bytes, bounded once by the size limit and
                 // by the room left in out.
                 if (length + 1 < kEditTextSize) out[length++] = static_cast<char>(b - 0x30);
-                else dropped = true;
+                else
+                    dropped = true;
                 n += 1;
                 const size_t limit =
                     std::min(available - used, static_cast<size_t>(kEditTextSize - n));
@@ -163,7 +165,8 @@ int DecodeString(RomImage& image, int32_t offset, char* out, bool codes, bool lo
                 } else {
                     while (q < end && static_cast<uint8_t>(*q - 0x50) <= 0xAA - 0x50) {
                         if (length + 1 < kEditTextSize) out[length++] = static_cast<char>(*q - 0x30);
-                        else dropped = true;
+                        else
+                            dropped = true;
                         ++q;
                     }
                 }
@@ -173,7 +176,8 @@ int DecodeString(RomImage& image, int32_t offset, char* out, bool codes, bool lo
             } else if (cls == Character) {
                 const char c = static_cast<char>(b - 0x30);
                 if (length + 1 < kEditTextSize) out[length++] = c;
-                else dropped = true;
+                else
+                    dropped = true;
                 n += 1;
                 if (log) logText.Append(c);
             } else {

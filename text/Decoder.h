@@ -30,9 +30,16 @@ struct TextSink {
     bool cut = false;
 
     TextSink(char* buf, int cap) : buffer(buf), capacity(cap) { Clear(); }
-    void Clear() { length = 0; cut = false; if (capacity > 0) buffer[0] = 0; }
+    void Clear() {
+        length = 0;
+        cut = false;
+        if (capacity > 0) buffer[0] = 0;
+    }
     void Append(char c) {
-        if (length + 1 >= capacity) { cut = true; return; }
+        if (length + 1 >= capacity) {
+            cut = true;
+            return;
+        }
         buffer[length++] = c;
         buffer[length] = 0;
     }
@@ -59,8 +66,8 @@ struct TextSink {
 // image bytes the string occupies, its END OF STRING included.
 // Returns the length of the text in out; *cut, when given, says whether the
 // text was longer than out holds and was cut.
-int DecodeString(RomImage& image, int32_t offset, char* out, bool codes, bool log,
-                  int32_t& size, bool* cut = nullptr);
+int DecodeString(RomImage& image, int32_t offset, char* out, bool codes, bool log, int32_t& size,
+                 bool* cut = nullptr);
 
 // Convenience for callers that want a std::string.
 std::string DecodeText(RomImage& image, int32_t offset, bool codes, int32_t* size = nullptr);

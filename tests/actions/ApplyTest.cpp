@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "Fixture.h"
 #include "actions/Apply.h"
 #include "actions/Listing.h"
-#include "Fixture.h"
 
 namespace qm::test {
 namespace {
@@ -169,7 +169,8 @@ TEST(ApplyChanges, TextEndingPastTheEndOfTheFileIsNotWritten) {
             EXPECT_EQ(r.outcome, c.outcome) << c.text;
             EXPECT_EQ(r.message, c.message);
             std::vector<uint8_t> expected = f.bytes;
-            if (c.outcome == Outcome::Written) std::copy_n(Chars(c.text).begin(), 2, expected.begin() + kLast);
+            if (c.outcome == Outcome::Written)
+                std::copy_n(Chars(c.text).begin(), 2, expected.begin() + kLast);
             EXPECT_TRUE(ReadBytes(dir.File("image.smc")) == expected) << c.text;
         }
     }
@@ -180,7 +181,7 @@ TEST(ApplyChanges, TextEndingPastTheEndOfTheFileIsNotWritten) {
 TEST(ApplyChanges, ImageChangedSinceTheListWasFilled) {
     const struct {
         const char* name;
-        int64_t cutTo;            // < 0: the string is rewritten as "Hi[02]" instead
+        int64_t cutTo;  // < 0: the string is rewritten as "Hi[02]" instead
         const char* text;
         Outcome outcome;
         const char* messagePart;
@@ -250,7 +251,8 @@ TEST_P(CutText, IsLabelledAndNotWrittenBackCut) {
     const std::string& text = shown.editText;
     ASSERT_GT(text.size(), 20u);
 
-    const std::string edits[] = {text, text + "x", "Z" + text.substr(1), text.substr(0, 20) + "[02]"};
+    const std::string edits[] = {text, text + "x", "Z" + text.substr(1),
+                                 text.substr(0, 20) + "[02]"};
     for (const std::string& edit : edits) {
         const bool carriesCut = c.cut && &edit != &edits[3];
         const ApplyResult r = ApplyChanges(image.get(), 0, edit.c_str(), false);
@@ -269,7 +271,8 @@ TEST_P(CutText, IsLabelledAndNotWrittenBackCut) {
 const CutCase kCutCases[] = {
     {"CharactersRunningOn", Repeat(0x91, 4000), TextAndCodesDisplay, "Size: 4000 (text cut)", true},
     // Cut inside a group: unchanged it is also a bracket error.
-    {"CodesRunningOn", Repeat(0xFF, 1400, "02"), TextAndCodesDisplay, "Size: 1401 (text cut)", true},
+    {"CodesRunningOn", Repeat(0xFF, 1400, "02"), TextAndCodesDisplay, "Size: 1401 (text cut)",
+     true},
     {"OneGroupTooLong", Repeat(0x91, 1400, "02"), CodesOnlyDisplay, "Size: 1401 (text cut)", true},
     {"SameAsTextFits", Repeat(0x91, 1400, "02"), TextAndCodesDisplay, "Size: 1401", false},
     {"ExactlyFull", Repeat(0x91, 3995, "02"), TextAndCodesDisplay, "Size: 3996", false},

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "Fixture.h"
 #include "actions/Dump.h"
 #include "actions/Expand.h"
 #include "actions/Listing.h"
-#include "Fixture.h"
 #include "tools/ImageBuilder.h"
 
 namespace qm::test {
@@ -93,8 +93,8 @@ TEST(Dump, OntoTheOpenImageIsRefused) {
         const DumpResult result = DumpToTextFile(image.get(), PointerTableListing, dir.path());
         EXPECT_FALSE(result.ok) << how;
         EXPECT_EQ(result.caption, "Dump Failed");
-        EXPECT_EQ(result.message.rfind("The text could not be dumped to " + dumpFile + ".\n" + dumpFile +
-                                           " is the open image",
+        EXPECT_EQ(result.message.rfind("The text could not be dumped to " + dumpFile + ".\n" +
+                                           dumpFile + " is the open image",
                                        0),
                   0u)
             << result.message;

@@ -3,10 +3,10 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -249,7 +249,8 @@ TEST(RomImageWrite, WritePastTheEndIsRefused) {
     const struct {
         int64_t at;
         const char* lacks;
-    } kRefused[] = {{2, "the file lacks 1 byte"}, {3, "the file lacks 2 bytes"},
+    } kRefused[] = {{2, "the file lacks 1 byte"},
+                    {3, "the file lacks 2 bytes"},
                     {100, "the file lacks 99 bytes"}};
     std::string error;
     for (const auto& c : kRefused) {
@@ -337,7 +338,8 @@ TEST(RomImageWrite, SystemFailureIsReportedWithItsReason) {
     }
     EXPECT_NE(error.find(image->Path()), std::string::npos) << error;
     EXPECT_NE(error.find(std::strerror(EFBIG)), std::string::npos) << error;
-    EXPECT_EQ(test::ReadBytes(image->Path()), Hex("01 02 03")) << "the part written was not taken back";
+    EXPECT_EQ(test::ReadBytes(image->Path()), Hex("01 02 03"))
+        << "the part written was not taken back";
 }
 
 TEST(RomImageWrite, NegativeOffsetIsRefused) {
@@ -469,7 +471,8 @@ std::string SocketAt(const std::string& path) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
-    const bool bound = fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    const bool bound =
+        fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     if (fd >= 0) close(fd);
     return bound ? path : "";
 }
@@ -519,9 +522,8 @@ TEST(SameFile, TheImageThroughAnyPathOrLink) {
     ASSERT_EQ(symlink("missing.smc", dir.File("dangling.txt").c_str()), 0);
     std::filesystem::create_directory(dir.File("sub"));
     CurrentDirectory here(dir.path());
-    for (const std::string& same :
-         {path, dir.File("sub/../image.smc"), std::string("image.smc"), std::string("./link.txt"),
-          dir.File("hard.txt")}) {
+    for (const std::string& same : {path, dir.File("sub/../image.smc"), std::string("image.smc"),
+                                    std::string("./link.txt"), dir.File("hard.txt")}) {
         const SameFileResult r = IsTheOpenImage(*image, same);
         EXPECT_TRUE(r.same) << same;
         EXPECT_EQ(r.message.rfind(same + " is the open image", 0), 0u) << r.message;
@@ -529,7 +531,7 @@ TEST(SameFile, TheImageThroughAnyPathOrLink) {
         EXPECT_NE(r.message.find("Nothing was written."), std::string::npos) << r.message;
     }
     for (const std::string& other : {dir.File("copy.smc"), dir.File("missing.smc"),
-                                      dir.File("dangling.txt"), dir.path(), std::string("")}) {
+                                     dir.File("dangling.txt"), dir.path(), std::string("")}) {
         EXPECT_FALSE(IsTheOpenImage(*image, other).same) << other;
     }
 }
@@ -688,7 +690,8 @@ TEST(ExpandRom, FileChangedSinceOpenedIsNotTouched) {
         ASSERT_TRUE(image) << error;
         ASSERT_EQ(truncate(path.c_str(), changedTo), 0);
         EXPECT_EQ(ExpandRom(*image, kExpandedImageLimit, &error), -1) << changedTo;
-        EXPECT_NE(error.find(path + " changed size since it was opened: it was 3146240 bytes and is now " +
+        EXPECT_NE(error.find(path +
+                             " changed size since it was opened: it was 3146240 bytes and is now " +
                              std::to_string(changedTo) + " bytes"),
                   std::string::npos)
             << error;

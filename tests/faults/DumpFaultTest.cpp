@@ -91,8 +91,8 @@ TEST(DumpFault, OntoTheImageThroughTheTool) {
     const Bytes original = ReadFile(path);
     ASSERT_EQ(symlink("v.smc", dir.File("ptrlist.txt").c_str()), 0);
     ASSERT_EQ(link(path.c_str(), dir.File("hard.smc").c_str()), 0);
-    for (const std::string& output : {path, dir.File("./v.smc"), dir.File("ptrlist.txt"), dir.File("hard.smc"),
-                                      std::string("-")}) {
+    for (const std::string& output : {path, dir.File("./v.smc"), dir.File("ptrlist.txt"),
+                                      dir.File("hard.smc"), std::string("-")}) {
         SCOPED_TRACE(output);
         CliRun run;
         if (output == "-") {

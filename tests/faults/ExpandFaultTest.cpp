@@ -166,7 +166,8 @@ TEST_P(ExpandChangedMeanwhile, IsReportedAndTheFileLeftAsItIs) {
     // A second try sees a file that is not the one opened, and leaves it.
     const ExpandOutcome again = Expand(*image);
     EXPECT_EQ(again.result, -1);
-    EXPECT_NE(again.message.find("changed size since it was opened"), std::string::npos) << again.message;
+    EXPECT_NE(again.message.find("changed size since it was opened"), std::string::npos)
+        << again.message;
     EXPECT_TRUE(ReadFile(path) == left);
 }
 
@@ -185,7 +186,8 @@ TEST(ExpandFault, ImageChangedWhileLoadedIsNotExpanded) {
         const Bytes changed = ReadFile(path);
         const ExpandOutcome o = Expand(*image);
         EXPECT_EQ(o.result, -1);
-        EXPECT_NE(o.message.find("changed size since it was opened"), std::string::npos) << o.message;
+        EXPECT_NE(o.message.find("changed size since it was opened"), std::string::npos)
+            << o.message;
         EXPECT_TRUE(ReadFile(path) == changed) << changedTo;
         EXPECT_TRUE(o.open && !o.imageLost);
     }

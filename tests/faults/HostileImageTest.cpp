@@ -196,7 +196,8 @@ TEST(HostilePath, NotAFileIsRefusedByEveryCommandWithoutWaiting) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
-    const bool bound = sock >= 0 && bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    const bool bound =
+        sock >= 0 && bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     if (sock >= 0) close(sock);
     const struct {
         std::string path;
@@ -214,9 +215,13 @@ TEST(HostilePath, NotAFileIsRefusedByEveryCommandWithoutWaiting) {
             EXPECT_EQ(OpenRom(p.path, access).message, message);
         if (CliPath().empty()) continue;
         for (const std::vector<std::string>& args :
-             {std::vector<std::string>{"info", p.path}, {"list", p.path}, {"show", p.path, "0"},
-              {"decode", p.path, "0x51D12"}, {"details", p.path, "0", "--page", "rom"},
-              {"search", p.path, "a"}, {"dump", p.path, "--output", dir.File("dump.txt")},
+             {std::vector<std::string>{"info", p.path},
+              {"list", p.path},
+              {"show", p.path, "0"},
+              {"decode", p.path, "0x51D12"},
+              {"details", p.path, "0", "--page", "rom"},
+              {"search", p.path, "a"},
+              {"dump", p.path, "--output", dir.File("dump.txt")},
               {"apply", p.path, "0", "--text", "Hi[02]"},
               {"edit-tpt", p.path, "0", "--pointer", "C6A2F3", "--sprite", "1", "--movement", "1"},
               {"expand", p.path}}) {
@@ -263,14 +268,16 @@ TEST(HostileImageEnd, TextPastTheEndOfTheFileIsRefused) {
         FillListing(*image, c.mode, labels);
         int row = -1;
         for (int i = 0; i < EntryTable.count() && row < 0; ++i)
-            if (SnesToFileOffset(EntryTable.entries[static_cast<size_t>(i)].pointer) == c.offset) row = i;
+            if (SnesToFileOffset(EntryTable.entries[static_cast<size_t>(i)].pointer) == c.offset)
+                row = i;
         ASSERT_GE(row, 0) << "no row for the string at the end";
         for (bool guard : {true, false}) {
             const ApplyResult r = ApplyChanges(image.get(), row, c.text, guard);
             EXPECT_EQ(r.outcome, ApplyResult::Outcome::WriteFailed);
             EXPECT_EQ(r.message, c.message);
             if (CliPath().empty()) continue;
-            std::vector<std::string> args{"apply", path, std::to_string(row), "--mode", c.modeName, "--text", c.text};
+            std::vector<std::string> args{
+                "apply", path, std::to_string(row), "--mode", c.modeName, "--text", c.text};
             if (!guard) args.push_back("--no-guard");
             const CliRun run = RunCli(args);
             EXPECT_EQ(run.exitCode, 1) << run.how;

@@ -455,7 +455,8 @@ void FaultTest::dumpOntoTheImage()
 {
     QFETCH(bool, link);
     ImageFolder folder;
-    const QString path = folder.Make(link ? QStringLiteral("image.smc") : QStringLiteral("ptrlist.txt"));
+    const QString path =
+        folder.Make(link ? QStringLiteral("image.smc") : QStringLiteral("ptrlist.txt"));
     QVERIFY(!path.isEmpty());
     const QString dumpFile = folder.Path(QStringLiteral("ptrlist.txt"));
     if (link)
@@ -470,10 +471,12 @@ void FaultTest::dumpOntoTheImage()
     QCOMPARE(messages.size(), 1);
     QCOMPARE(messages[0].caption, QStringLiteral("Dump Failed"));
     QCOMPARE(messages[0].icon, PromptIcon::Warning);
-    QVERIFY2(messages[0].text.startsWith(QStringLiteral("The text could not be dumped to %1.\n%1 is the open image")
-                                             .arg(dumpFile)),
+    QVERIFY2(messages[0].text.startsWith(
+                 QStringLiteral("The text could not be dumped to %1.\n%1 is the open image")
+                     .arg(dumpFile)),
              qPrintable(messages[0].text));
-    QVERIFY2(messages[0].text.endsWith(QLatin1String("Nothing was written.")), qPrintable(messages[0].text));
+    QVERIFY2(messages[0].text.endsWith(QLatin1String("Nothing was written.")),
+             qPrintable(messages[0].text));
     QVERIFY2(WholeFile(path) == before, "the dump went over the image");
     QVERIFY(window.GetRomImage());
 }
@@ -486,15 +489,19 @@ void FaultTest::changedWhileLoaded_data()
     QTest::addColumn<Change>("change");
     QTest::addColumn<Then>("then");
     QTest::addColumn<QString>("reason");  // part of the box; empty: no box
-    QTest::newRow("cut, then Apply") << Change::CutTo327680 << Then::Apply
-                                     << "past the end of the image (327680 bytes).\nNothing was written.";
+    QTest::newRow("cut, then Apply")
+        << Change::CutTo327680 << Then::Apply
+        << "past the end of the image (327680 bytes).\nNothing was written.";
     QTest::newRow("cut inside the text, then Apply")
-        << Change::CutInsideTheText << Then::Apply << "the file lacks 11 bytes.\nNothing was written.";
+        << Change::CutInsideTheText << Then::Apply
+        << "the file lacks 11 bytes.\nNothing was written.";
     QTest::newRow("grown, then Apply") << Change::Grown << Then::Apply << QString();
     QTest::newRow("cut, then Expand ROM")
-        << Change::CutTo327680 << Then::Expand << "changed size since it was opened: it was 3146240 bytes and is now 327680 bytes";
+        << Change::CutTo327680 << Then::Expand
+        << "changed size since it was opened: it was 3146240 bytes and is now 327680 bytes";
     QTest::newRow("grown, then Expand ROM")
-        << Change::Grown << Then::Expand << "changed size since it was opened: it was 3146240 bytes and is now 3150336 bytes";
+        << Change::Grown << Then::Expand
+        << "changed size since it was opened: it was 3146240 bytes and is now 3150336 bytes";
 }
 
 // Another program cuts or grows the image while the window has it, and the
@@ -514,7 +521,7 @@ void FaultTest::changedWhileLoaded()
     window.SelectEntry(3);
     const qint64 offset = EntryOffset(3);
     const qint64 size = QFileInfo(path).size();
-    const qint64 changedTo = change == Change::CutTo327680      ? 327680
+    const qint64 changedTo = change == Change::CutTo327680        ? 327680
                              : change == Change::CutInsideTheText ? offset + 5
                                                                   : size + 0x1000;
     QVERIFY(QFile::resize(path, changedTo));
@@ -532,7 +539,8 @@ void FaultTest::changedWhileLoaded()
         expected.replace(offset, written.size(), written);
     } else {
         QCOMPARE(messages.size(), 1);
-        QCOMPARE(messages[0].caption, QLatin1String(then == Then::Apply ? "Write Error" : "Expand ROM Failed"));
+        QCOMPARE(messages[0].caption,
+                 QLatin1String(then == Then::Apply ? "Write Error" : "Expand ROM Failed"));
         QVERIFY2(messages[0].text.contains(reason), qPrintable(messages[0].text));
         QVERIFY(!messages[0].text.contains(QLatin1String("Have a nice day")));
     }
@@ -572,9 +580,10 @@ void FaultTest::textPastTheEndOfTheFile()
     QCOMPARE(messages.size(), 1);
     QCOMPARE(messages[0].caption, QStringLiteral("Write Error"));
     QCOMPARE(messages[0].icon, PromptIcon::Warning);
-    QCOMPARE(messages[0].text, QStringLiteral("The new text needs 6 bytes from file offset 0x2F5020, past "
-                                              "the end of the image (3100707 bytes): the file lacks 3 "
-                                              "bytes.\nNothing was written."));
+    QCOMPARE(messages[0].text,
+             QStringLiteral("The new text needs 6 bytes from file offset 0x2F5020, past "
+                            "the end of the image (3100707 bytes): the file lacks 3 "
+                            "bytes.\nNothing was written."));
     QVERIFY2(WholeFile(path) == before, "the file grew");
     QCOMPARE(window.EditBox()->EditText(), std::string("Hello[02]"));
 }

@@ -9,10 +9,9 @@
 #include <unistd.h>
 
 #include <QDir>
-#include <QRegularExpression>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTabBar>
-
 #include <algorithm>
 #include <array>
 
@@ -287,7 +286,8 @@ void HostileImageTest::notAFile()
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         std::snprintf(address.sun_path, sizeof address.sun_path, "%s", name.constData());
-        const bool bound = fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        const bool bound =
+            fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
         if (fd >= 0)
             close(fd);
         if (!bound)
@@ -302,7 +302,8 @@ void HostileImageTest::notAFile()
     const QList<Prompt::Shown> shown = Prompt::TakeShown();
     QCOMPARE(shown.size(), 2);  // the Open dialog, then the refusal
     QCOMPARE(shown[1].caption, QStringLiteral("Cannot Open ROM"));
-    QCOMPARE(shown[1].text, QStringLiteral("Cannot open %1: it is %2, not a regular file").arg(path, kind));
+    QCOMPARE(shown[1].text,
+             QStringLiteral("Cannot open %1: it is %2, not a regular file").arg(path, kind));
     QCOMPARE(window.GetRomFileName(), std::string("loaded.smc"));
     QCOMPARE(RowLabels(window), rows);
 }
