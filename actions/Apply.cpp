@@ -1,6 +1,7 @@
 #include "actions/Apply.h"
 
 #include <cstdio>
+#include <string_view>
 
 #include "actions/Listing.h"
 #include "text/Decoder.h"
@@ -13,65 +14,107 @@ const char* const kBracketErrorMessage =
 const char* const kTooLargeMessage =
     "The new text is larger than the old text.\n"
     "Shorten the text, or uncheck the Prevent Overwrite box.";
+const char* const kTextCutMessage =
+    "The text shown for this string was cut: the string's text is longer than the edit box's "
+    "4000 characters.\nApplying the cut text would cut the string short, so nothing was "
+    "written.";
 const char* const kPreWriteErrorCaption = "Pre-Write Error";
 const char* const kWriteErrorCaption = "Write Error";
 
+namespace {
+
+// A text cut to fit the edit box lacks the string's end, and written back it
+// would cut the string short. It still carries the cut when it ends as the
+// shown text did; the edit box leaves room for a few characters after it.
+bool CarriesCutEnd(const char* text, const char* shown) {
+    constexpr size_t kTail = 16, kRoom = 4;
+    const std::string_view t(text), s(shown);
+    if (s.size() < kTail) return false;
+    const size_t from = t.size() > kTail + kRoom ? t.size() - kTail - kRoom : 0;
+    return t.find(s.substr(s.size() - kTail), from) != std::string_view::npos;
+}
+
+ApplyResult Refused(ApplyResult result, ApplyResult::Outcome outcome, std::string message,
+                    const char* caption) {
+    result.outcome = outcome;
+    result.message = std::move(message);
+    result.caption = caption;
+    return result;
+}
+
+}  // namespace
+
 ApplyResult ApplyChanges(RomImage* image, int cur, const char* text, bool preventOverwrites) {
+    using Outcome = ApplyResult::Outcome;
     ApplyResult result;
     if (!image || !image->IsOpen()) {
-        result.outcome = ApplyResult::Outcome::NoImage;
+        result.outcome = Outcome::NoImage;
         return result;
     }
     const TextEntry* entry = EntryAt(cur);
     if (!entry) {
-        result.outcome = ApplyResult::Outcome::NoEntry;
+        result.outcome = Outcome::NoEntry;
         return result;
     }
     if (!text) text = "";
 
     result.newSize = MeasureEditText(text);
-    if (result.newSize == -1) {
-        result.outcome = ApplyResult::Outcome::BracketError;
-        result.message = kBracketErrorMessage;
-        result.caption = kPreWriteErrorCaption;
-        return result;
-    }
+    // The file as it is now: another program may have cut or changed it
+    // since the list was filled, and the old string is measured in it.
+    std::string error;
+    const int64_t fileSize = image->SizeNow(&error);
+    if (fileSize < 0)
+        return Refused(result, Outcome::WriteFailed, "The text could not be written.\n" + error,
+                       kWriteErrorCaption);
 
     const int32_t offset = SnesToFileOffset(entry->pointer);
     char old[kEditTextSize];
-    DecodeString(*image, offset, old, true, false, result.oldSize);
+    bool cut = false;
+    DecodeString(*image, offset, old, true, false, result.oldSize, &cut);
 
-    if (preventOverwrites && result.newSize > result.oldSize) {
-        result.outcome = ApplyResult::Outcome::TooLarge;
-        result.message = kTooLargeMessage;
-        result.caption = kPreWriteErrorCaption;
-        return result;
-    }
-
+    char line[256];
     // A string the file does not reach (a pointer past the end of an image
     // that was never expanded) would grow the file with a gap of zeros.
-    const long fileSize = image->Size();
-    if (fileSize >= 0 && offset >= fileSize) {
-        char line[160];
+    if (offset >= fileSize) {
         std::snprintf(line, sizeof line,
                       "The string starts at file offset 0x%X, past the end of the image "
-                      "(%ld bytes).\nNothing was written.",
-                      static_cast<unsigned>(offset), fileSize);
-        result.outcome = ApplyResult::Outcome::WriteFailed;
-        result.message = line;
-        result.caption = kWriteErrorCaption;
-        return result;
+                      "(%lld bytes).\nNothing was written.",
+                      static_cast<unsigned>(offset), static_cast<long long>(fileSize));
+        return Refused(result, Outcome::WriteFailed, line, kWriteErrorCaption);
+    }
+
+    // The shown text was cut in either display: as text and codes, or as one
+    // group of the string's bytes.
+    bool cutShown = cut && CarriesCutEnd(text, old);
+    if (!cutShown) {
+        RenderCodesOnly(*image, offset, result.oldSize, old, &cut);
+        cutShown = cut && CarriesCutEnd(text, old);
+    }
+    if (cutShown) return Refused(result, Outcome::TextCut, kTextCutMessage, kPreWriteErrorCaption);
+
+    if (result.newSize == -1)
+        return Refused(result, Outcome::BracketError, kBracketErrorMessage, kPreWriteErrorCaption);
+    if (preventOverwrites && result.newSize > result.oldSize)
+        return Refused(result, Outcome::TooLarge, kTooLargeMessage, kPreWriteErrorCaption);
+
+    // The guard above measures the old string up to the bytes past the end
+    // that read as 0xFF; the file itself must hold the whole new text.
+    const int64_t end = static_cast<int64_t>(offset) + result.newSize;
+    if (end > fileSize) {
+        std::snprintf(line, sizeof line,
+                      "The new text needs %d bytes from file offset 0x%X, past the end of the "
+                      "image (%lld bytes): the file lacks %lld %s.\nNothing was written.",
+                      result.newSize, static_cast<unsigned>(offset),
+                      static_cast<long long>(fileSize), static_cast<long long>(end - fileSize),
+                      end - fileSize == 1 ? "byte" : "bytes");
+        return Refused(result, Outcome::WriteFailed, line, kWriteErrorCaption);
     }
 
     int32_t written = 0;
-    std::string error;
-    if (!WriteEncodedText(*image, offset, text, written, &error)) {
-        result.outcome = ApplyResult::Outcome::WriteFailed;
-        result.message = "The text could not be written.\n" + error;
-        result.caption = kWriteErrorCaption;
-        return result;
-    }
-    result.outcome = ApplyResult::Outcome::Written;
+    if (!WriteEncodedText(*image, offset, text, written, &error))
+        return Refused(result, Outcome::WriteFailed, "The text could not be written.\n" + error,
+                       kWriteErrorCaption);
+    result.outcome = Outcome::Written;
     return result;
 }
 

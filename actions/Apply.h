@@ -10,11 +10,12 @@ namespace qm {
 
 extern const char* const kBracketErrorMessage;   // "A bracket error was detected.  Make sure ..."
 extern const char* const kTooLargeMessage;       // "The new text is larger than the old text.\n..."
+extern const char* const kTextCutMessage;        // "The text shown for this string was cut: ..."
 extern const char* const kPreWriteErrorCaption;  // "Pre-Write Error"
 extern const char* const kWriteErrorCaption;     // "Write Error", for a failed write
 
 struct ApplyResult {
-    enum class Outcome { Written, NoImage, NoEntry, BracketError, TooLarge, WriteFailed };
+    enum class Outcome { Written, NoImage, NoEntry, TextCut, BracketError, TooLarge, WriteFailed };
     Outcome outcome = Outcome::NoImage;
     std::string message;  // for the refusals and a failed write
     std::string caption;
@@ -23,7 +24,9 @@ struct ApplyResult {
 };
 
 // Writes text over entry cur's string. Nothing is written unless the outcome
-// is Written. The caller then relabels row cur and shows it again.
+// is Written: a text that still ends where the shown text was cut, or that
+// would end past the end of the file, is refused. The caller then relabels
+// row cur and shows it again.
 ApplyResult ApplyChanges(RomImage* image, int cur, const char* text, bool preventOverwrites);
 
 }  // namespace qm

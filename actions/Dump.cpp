@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "index/EntryTable.h"
+#include "rom/OutputFile.h"
 #include "text/Decoder.h"
 
 namespace qm {
@@ -62,10 +63,10 @@ DumpResult DumpToTextFile(RomImage* image, int listingMode, const std::string& f
     std::string path = result.fileName;
     if (!folder.empty()) path = folder + (folder.back() == '/' ? "" : "/") + result.fileName;
 
-    errno = 0;
-    std::FILE* out = std::fopen(path.c_str(), "w");
+    const OutputFile opened = OpenOutputFile(image, path);
+    std::FILE* out = opened.file;
     if (!out) {
-        result.message = "The text could not be dumped to " + path + ".\n" + Reason(errno);
+        result.message = "The text could not be dumped to " + path + ".\n" + opened.message;
         result.caption = "Dump Failed";
         return result;
     }

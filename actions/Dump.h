@@ -22,7 +22,7 @@ struct DumpResult {
 };
 
 // Creates (or overwrites) the listing's dump file in folder and writes it.
-// Nothing is written when the file cannot be created.
+// Nothing is written when the file cannot be created or is the open image.
 DumpResult DumpToTextFile(RomImage* image, int listingMode, const std::string& folder);
 
 }  // namespace qm

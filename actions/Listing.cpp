@@ -94,11 +94,12 @@ ShownEntry ShowEntryText(RomImage& image, int index, int displayMode, int listin
     }
     char text[kEditTextSize];
     const int32_t offset = SnesToFileOffset(entry->pointer);
-    DecodeString(image, offset, text, true, false, shown.size);
-    if (displayMode == CodesOnlyDisplay) RenderCodesOnly(image, offset, shown.size, text);
+    DecodeString(image, offset, text, true, false, shown.size, &shown.textCut);
+    if (displayMode == CodesOnlyDisplay)
+        RenderCodesOnly(image, offset, shown.size, text, &shown.textCut);
     shown.editText = text;
     shown.lineLabel = Format("Line: %d/%d", index + 1, EntryTable.count());
-    shown.sizeLabel = Format("Size: %d", shown.size, 0);
+    shown.sizeLabel = Format(shown.textCut ? "Size: %d (text cut)" : "Size: %d", shown.size, 0);
     shown.tptEditable =
         listingMode == PointerTableListing && entry->sprite != 0 && entry->movement != 0;
     return shown;

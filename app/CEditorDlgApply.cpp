@@ -22,6 +22,7 @@ void CEditorDlg::OnApplyChanges()
     case qm::ApplyResult::Outcome::NoImage:
     case qm::ApplyResult::Outcome::NoEntry:
         return;
+    case qm::ApplyResult::Outcome::TextCut:
     case qm::ApplyResult::Outcome::BracketError:
     case qm::ApplyResult::Outcome::TooLarge:
     case qm::ApplyResult::Outcome::WriteFailed:

@@ -17,6 +17,7 @@
 #include "actions/TptEdit.h"
 #include "cli/Invocation.h"
 #include "index/EntryTable.h"
+#include "rom/OutputFile.h"
 #include "rom/RomImage.h"
 #include "text/ControlCodes.h"
 #include "text/Decoder.h"
@@ -154,10 +155,14 @@ int Dump(RomImage& image, const Invocation& inv) {
     Fill(image, inv.listingMode, labels);
     std::FILE* out = stdout;
     if (inv.hasOutput) {
-        errno = 0;
-        out = std::fopen(inv.output.c_str(), "w");
-        if (!out)
-            return Fail("Cannot create " + inv.output + ": " + std::strerror(errno));
+        const OutputFile opened = OpenOutputFile(&image, inv.output);
+        if (!opened.file)
+            return Fail(opened.isImage ? opened.message
+                                       : "Cannot create " + inv.output + ": " + opened.message);
+        out = opened.file;
+    } else if (const SameFileResult same = IsTheOpenImage(image, fileno(stdout), "Standard output");
+               same.same) {
+        return Fail(same.message);  // "dump IMAGE >> IMAGE"
     }
     std::string error;
     bool ok = WriteDump(&image, out, &error);

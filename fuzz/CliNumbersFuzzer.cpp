@@ -6,6 +6,7 @@
 // Input: a selector byte, then arguments separated by zero bytes.
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,40 @@ int64_t Reference(const std::string& text, bool allowHex) {
     return v;
 }
 
+// The parser prints a usage message for almost every input, some 1.4 MB/s
+// that nobody reads. glibc's stdout and stderr are plain variables: pointed
+// at /dev/null while the parser runs, they take its output, and libFuzzer's
+// own lines and sanitizer reports, which do not go through them, still
+// reach the log.
+class QuietParser {
+public:
+    QuietParser() : out_(stdout), err_(stderr) {
+        if (std::FILE* null = Null()) {
+            stdout = null;
+            stderr = null;
+        }
+    }
+    ~QuietParser() {
+        stdout = out_;
+        stderr = err_;
+    }
+    QuietParser(const QuietParser&) = delete;
+    QuietParser& operator=(const QuietParser&) = delete;
+
+private:
+    static std::FILE* Null() {
+        static std::FILE* const null = std::fopen("/dev/null", "w");
+        return null;
+    }
+    std::FILE* const out_;
+    std::FILE* const err_;
+};
+
+qm::cli::ParseResult QuietParse(const std::vector<std::string>& args) {
+    QuietParser quiet;
+    return qm::cli::ParseCommandLine(args);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -63,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 2: args.insert(args.end(), {"search", "image.smc", "a", "--after", number}); break;
         default: args.insert(args.end(), parts.begin(), parts.end()); break;
     }
-    const ParseResult result = ParseCommandLine(args);
+    const ParseResult result = QuietParse(args);
     if (result.run) FUZZ_CHECK(result.exitCode == kExitDone);
     if (which == 3) return 0;
     // A leading "-" makes it an option, and an option is a usage error here.

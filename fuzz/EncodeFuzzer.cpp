@@ -77,26 +77,30 @@ void CheckEncoding(const std::string& text, qm::fuzz::ScratchImage& scratch) {
         FUZZ_CHECK(ParseBracketGroup(group.c_str(), values) == static_cast<int>(Reference(group).size()));
     }
 
-    // Written whole at an offset, nothing else touched.
+    // Written whole at an offset, nothing else touched; a text that would end
+    // past the end of the file is refused and writes nothing.
     constexpr int64_t kAt = 0x300, kLength = 0x2000;
     static const std::vector<uint8_t> filler(kLength, 0xEE);
     scratch.Reset(kLength);
     scratch.Put(0, filler.data(), filler.size());
+    const bool fits = kAt + count <= kLength;
     {
         auto image = scratch.Open();
         std::string error;
         int32_t written = -7;
-        FUZZ_CHECK(WriteEncodedText(*image, kAt, text.c_str(), written, &error));
-        FUZZ_CHECK(written == count);
+        FUZZ_CHECK(WriteEncodedText(*image, kAt, text.c_str(), written, &error) == fits);
+        FUZZ_CHECK(written == (fits ? count : 0));
         // The next read sees the write.
         image->Seek(kAt);
-        for (uint8_t b : expected) FUZZ_CHECK(image->Get() == b);
+        if (fits)
+            for (uint8_t b : expected) FUZZ_CHECK(image->Get() == b);
     }
-    const int64_t end = std::max<int64_t>(kLength, kAt + count);
+    const int64_t end = kLength;
     FUZZ_CHECK(scratch.Length() == end);
     const std::string file = scratch.Read(0, static_cast<size_t>(end));
     for (int64_t i = 0; i < end; ++i) {
-        const uint8_t want = i >= kAt && i < kAt + count ? expected[static_cast<size_t>(i - kAt)] : 0xEE;
+        const uint8_t want =
+            fits && i >= kAt && i < kAt + count ? expected[static_cast<size_t>(i - kAt)] : 0xEE;
         FUZZ_CHECK(static_cast<uint8_t>(file[static_cast<size_t>(i)]) == want);
     }
 }

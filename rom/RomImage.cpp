@@ -55,23 +55,73 @@ const char* ModeFor(RomImage::Access access) {
     return access == RomImage::Access::ReadOnly ? "rb" : "rb+";
 }
 
-// Opens path for the image: refuses folders (fopen "rb" accepts them) and
-// makes the stream unbuffered, since the image keeps its own read window.
+// What a path is when it is not a regular file, for the refusal.
+const char* NotAFileKind(mode_t mode) {
+    if (S_ISFIFO(mode)) return "a named pipe (FIFO)";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "not a regular file";
+}
+
+// Refuses what is not a regular file; a folder as the system says it.
+bool RefuseNotAFile(const std::string& path, mode_t mode, std::string* error) {
+    if (S_ISREG(mode)) return false;
+    if (!error) return true;
+    if (S_ISDIR(mode)) {
+        *error = "Cannot open " + path + ": " + SystemReason(EISDIR);
+    } else {
+        const std::string kind = NotAFileKind(mode);
+        *error = "Cannot open " + path + ": it is " + kind +
+                 (kind.rfind("not ", 0) == 0 ? "" : ", not a regular file");
+    }
+    return true;
+}
+
+int64_t ModifiedNs(const struct stat& st) {
+    return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+// Opens path for the image without ever waiting (a FIFO or a device would
+// block an ordinary open), refuses anything but a regular file, and makes the
+// stream unbuffered, since the image keeps its own read window.
 std::FILE* OpenStream(const std::string& path, RomImage::Access access, std::string* error) {
+    struct stat st;
+    // Looked at first, so that no device is opened at all; checked again on
+    // the descriptor, since the path may change in between.
+    if (stat(path.c_str(), &st) == 0 && RefuseNotAFile(path, st.st_mode, error)) return nullptr;
+    const int mode = access == RomImage::Access::ReadOnly ? O_RDONLY : O_RDWR;
     errno = 0;
-    std::FILE* file = std::fopen(path.c_str(), ModeFor(access));
-    if (!file) {
+    const int fd = open(path.c_str(), mode | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
         if (error) *error = "Cannot open " + path + ": " + SystemReason(errno);
         return nullptr;
     }
-    struct stat st;
-    if (fstat(fileno(file), &st) == 0 && S_ISDIR(st.st_mode)) {
-        std::fclose(file);
-        if (error) *error = "Cannot open " + path + ": " + SystemReason(EISDIR);
+    if (fstat(fd, &st) != 0) {
+        if (error) *error = "Cannot open " + path + ": " + SystemReason(errno);
+        close(fd);
+        return nullptr;
+    }
+    if (RefuseNotAFile(path, st.st_mode, error) || fcntl(fd, F_SETFL, mode) != 0) {
+        if (S_ISREG(st.st_mode) && error)
+            *error = "Cannot open " + path + ": " + SystemReason(errno);
+        close(fd);
+        return nullptr;
+    }
+    std::FILE* file = fdopen(fd, ModeFor(access));
+    if (!file) {
+        if (error) *error = "Cannot open " + path + ": " + SystemReason(errno);
+        close(fd);
         return nullptr;
     }
     std::setvbuf(file, nullptr, _IONBF, 0);
     return file;
+}
+
+std::string Hex(int64_t value) {
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(value));
+    return text;
 }
 
 }  // namespace
@@ -92,7 +142,10 @@ std::unique_ptr<RomImage> RomImage::Open(const std::string& path, Access access,
     std::string absolute = MakeAbsolute(path);
     std::FILE* file = OpenStream(absolute, access, error);
     if (!file) return nullptr;
-    return std::unique_ptr<RomImage>(new RomImage(file, std::move(absolute), access));
+    std::unique_ptr<RomImage> image(new RomImage(file, std::move(absolute), access));
+    image->SizeNow(nullptr);
+    image->RememberLoadedSize();
+    return image;
 }
 
 std::string RomImage::FileName() const {
@@ -175,6 +228,37 @@ long RomImage::Size() {
     return static_cast<long>(size_);
 }
 
+int64_t RomImage::SizeNow(std::string* error) {
+    if (!file_) {
+        if (error) *error = "Cannot read the size of " + path_ + ": the image is not open";
+        return -1;
+    }
+    struct stat st;
+    if (fstat(fileno(file_), &st) != 0) {
+        if (error) *error = "Cannot read the size of " + path_ + ": " + SystemReason(errno);
+        return -1;
+    }
+    Notice(st.st_size, ModifiedNs(st));
+    return st.st_size;
+}
+
+void RomImage::Notice(int64_t size, int64_t modifiedNs) {
+    if (size != seenSize_ || modifiedNs != seenModifiedNs_) {
+        Invalidate();
+        size_ = size;
+    }
+    seenSize_ = size;
+    seenModifiedNs_ = modifiedNs;
+}
+
+void RomImage::RememberLoadedSize() { loadedSize_ = seenSize_; }
+
+bool RomImage::IsSameFile(int fd) const {
+    struct stat mine, theirs;
+    if (!file_ || fstat(fileno(file_), &mine) != 0 || fstat(fd, &theirs) != 0) return false;
+    return mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino;
+}
+
 bool RomImage::Write(int64_t offset, const uint8_t* data, size_t count, std::string* error) {
     auto fail = [&](const char* what, int err) {
         Invalidate();
@@ -191,17 +275,29 @@ bool RomImage::Write(int64_t offset, const uint8_t* data, size_t count, std::str
         if (error) *error = "Cannot write to " + path_ + ": the image is open read-only";
         return false;
     }
-    // What the write covers now, so that one failing partway can be taken
-    // back (the stream is unbuffered, so the descriptor sees what it sees).
+    // The file as it is now, not as it was when the image last looked: a file
+    // cut by another program must not grow back with a gap of zeros.
     const int fd = fileno(file_);
     struct stat st;
-    const off_t oldSize = fstat(fd, &st) == 0 ? st.st_size : -1;
+    if (fstat(fd, &st) != 0) return fail("Cannot write to", errno);
+    Notice(st.st_size, ModifiedNs(st));
+    const int64_t end = offset + static_cast<int64_t>(count);
+    if (end > st.st_size) {
+        if (error) {
+            *error = "Cannot write to " + path_ + ": " + std::to_string(count) +
+                     " bytes at file offset " + Hex(offset) + " end past the end of the file (" +
+                     std::to_string(st.st_size) + " bytes); the file lacks " +
+                     std::to_string(end - st.st_size) +
+                     (end - st.st_size == 1 ? " byte" : " bytes");
+        }
+        return false;
+    }
+    // What the write covers now, so that one failing partway can be taken
+    // back (the stream is unbuffered, so the descriptor sees what it sees).
     std::vector<uint8_t> before(count);
     const ssize_t kept = pread(fd, before.data(), count, static_cast<off_t>(offset));
     auto undo = [&] {
         if (kept > 0 && pwrite(fd, before.data(), static_cast<size_t>(kept), static_cast<off_t>(offset)) != kept) {
-        }
-        if (oldSize >= 0 && fstat(fd, &st) == 0 && st.st_size > oldSize && ftruncate(fd, oldSize) != 0) {
         }
     };
     errno = 0;
@@ -221,16 +317,18 @@ bool RomImage::Write(int64_t offset, const uint8_t* data, size_t count, std::str
         return fail("Cannot write to", err);
     }
     // The cache keeps serving reads: give it the bytes of the write. A write
-    // that grows the file, or one into a huge file's single block, starts
-    // the cache afresh instead.
-    const int64_t end = offset + static_cast<int64_t>(count);
+    // into a huge file's single block starts the cache afresh instead.
     const bool whole = !loaded_.empty() && cache_.size() == static_cast<size_t>(size_);
     if (whole && end <= size_) {
         std::memcpy(cache_.data() + offset, data, count);
     } else {
         DropCache();
         cache_.clear();
-        if (size_ >= 0 && end > size_) size_ = end;
+    }
+    // The write's own change of the modification time is no change by others.
+    if (fstat(fd, &st) == 0) {
+        seenSize_ = st.st_size;
+        seenModifiedNs_ = ModifiedNs(st);
     }
     pos_ = end;
     return true;
@@ -277,12 +375,24 @@ int ExpandRom(RomImage& image, uint32_t target, std::string* error) {
         if (error) *error = "Cannot expand " + path + ": the image is not open";
         return -1;
     }
-    image.Invalidate();  // ask the file for its size now
-    const long size = RomFileSize(image);
+    const int64_t size = image.SizeNow(nullptr);
     if (size < 0) {
         if (error) *error = "Cannot expand " + path + ": its size cannot be read";
         return -1;
     }
+    // Filler appended to a file that another program cut or grew would not
+    // land where the listings expect it.
+    if (size != image.LoadedSize()) {
+        if (error) {
+            *error = path + " changed size since it was opened: it was " +
+                     std::to_string(image.LoadedSize()) + " bytes and is now " +
+                     std::to_string(size) +
+                     " bytes, so another program changed it.\nNothing was written; open the "
+                     "image again to see it as it is now.";
+        }
+        return -1;
+    }
+    image.Seek(size);
     if (static_cast<uint64_t>(size) >= target) return 0;
     if (image.IsReadOnly()) {
         if (error) *error = "Cannot expand " + path + ": the image is open read-only";
@@ -299,16 +409,31 @@ int ExpandRom(RomImage& image, uint32_t target, std::string* error) {
         return -1;
     };
 
-    // "ab" on the image's own full path; never creates a file (an image that
-    // was removed meanwhile must not come back as a stub of filler). The
-    // image's stream closes only once appending is possible, so a file that
-    // refuses appends leaves the image loaded as it was.
+    // Appends on the image's own full path; never creates a file (an image
+    // that was removed meanwhile must not come back as a stub of filler) and
+    // never waits on something that took its place. The image's stream closes
+    // only once appending is possible, so a file that refuses appends leaves
+    // the image loaded as it was.
     errno = 0;
-    const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    std::FILE* append = fd >= 0 ? fdopen(fd, "ab") : nullptr;
+    const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        if (error) *error = "Cannot open " + path + " for appending: " + SystemReason(errno);
+        return -1;
+    }
+    if (!image.IsSameFile(fd)) {
+        close(fd);
+        if (error) {
+            *error = "Cannot expand " + path +
+                     ": another file has taken the image's place since it was opened.\nNothing "
+                     "was written.";
+        }
+        return -1;
+    }
+    errno = 0;
+    std::FILE* append = fcntl(fd, F_SETFL, O_WRONLY | O_APPEND) == 0 ? fdopen(fd, "ab") : nullptr;
     if (!append) {
         const int err = errno;
-        if (fd >= 0) close(fd);
+        close(fd);
         if (error) *error = "Cannot open " + path + " for appending: " + SystemReason(err);
         return -1;
     }
@@ -342,15 +467,40 @@ int ExpandRom(RomImage& image, uint32_t target, std::string* error) {
         std::fclose(append);
         return failAfterAppend("Cannot write to " + path + ": " + SystemReason(err));
     }
+    // The file must now be exactly the old one and the filler. Another size
+    // means another program cut or grew it meanwhile; what it holds then is
+    // unknown, so it is left as it is rather than cut or padded by guess.
+    const int64_t expected = size + static_cast<int64_t>(blocks * 256);
+    struct stat st;
+    const int64_t now = fstat(fileno(append), &st) == 0 ? st.st_size : expected;
+    std::string reopenError;
+    const bool reopened = image.ReopenStream(&reopenError);
+    const bool same = reopened && image.IsSameFile(fileno(append));
     errno = 0;
     if (std::fclose(append) != 0) {
         return failAfterAppend("Cannot write to " + path + ": " + SystemReason(errno));
     }
-    std::string reopenError;
-    if (!image.ReopenStream(&reopenError)) {
+    if (!same) {
+        if (reopened) {
+            image.CloseStream();
+            reopenError = "Cannot open " + path + ": another file took the image's place";
+        }
         if (error) *error = reopenError + " (the image is closed)";
         return -1;
     }
+    if (now != expected) {
+        if (error) {
+            *error = path + " changed size while it was being expanded: it was " +
+                     std::to_string(size) + " bytes, " + std::to_string(blocks * 256) +
+                     " bytes of filler were appended, and it is now " + std::to_string(now) +
+                     " bytes instead of " + std::to_string(expected) +
+                     ".\nAnother program changed the file meanwhile. It was left as it is now; "
+                     "check it, then open it again.";
+        }
+        return -1;
+    }
+    image.SizeNow(nullptr);
+    image.RememberLoadedSize();
     return 1;
 }
 

@@ -36,8 +36,9 @@ class RomImage {
 public:
     enum class Access { ReadWrite, ReadOnly };  // "rb+" or "rb"
 
-    // Opens an existing file; never creates or truncates. On failure returns
-    // null and sets *error to a message naming the file and the reason.
+    // Opens an existing regular file; never creates or truncates, and never
+    // waits: a FIFO, device or socket is refused. On failure returns null and
+    // sets *error to a message naming the file and the reason.
     static std::unique_ptr<RomImage> Open(const std::string& path, Access access,
                                           std::string* error);
     ~RomImage();
@@ -79,12 +80,28 @@ public:
     void Skip(size_t count) { pos_ += static_cast<int64_t>(count); }
 
     // Writes bytes at an absolute offset straight into the file (seek, flush,
-    // write, flush). Returns false with *error set when any step failed.
+    // write, flush). A write that would end past the end of the file, as the
+    // file is now, is refused: the image never grows by a write. Returns
+    // false with *error set when it was refused or any step failed.
     bool Write(int64_t offset, const uint8_t* data, size_t count, std::string* error);
 
     // File size in bytes (cached; -1 when the image is closed). Writes keep
     // the cache right; Invalidate makes the next call ask the file again.
     long Size();
+
+    // Asks the file for its size now. When another program changed the file
+    // since the image last looked (its size or modification time), the
+    // buffered bytes are forgotten. -1 with *error set when it cannot tell.
+    int64_t SizeNow(std::string* error);
+
+    // The size the file had when it was opened, or after its own expansion:
+    // a different size now means another program changed it meanwhile.
+    int64_t LoadedSize() const { return loadedSize_; }
+    void RememberLoadedSize();
+
+    // Whether the open descriptor fd is this image's file (same device and
+    // inode, whatever path or link reached it).
+    bool IsSameFile(int fd) const;
 
     // Forgets buffered bytes, so the next read goes to the file again.
     void Invalidate();
@@ -99,6 +116,9 @@ private:
     int GetSlow();
     void DropWindow() { windowStart_ = 0; windowLength_ = 0; }
     void DropCache() { DropWindow(); loaded_.assign(loaded_.size(), false); singleBlock_ = -1; }
+    // Compares the file's state with the one last seen, forgetting buffered
+    // bytes when they differ, and keeps the new one.
+    void Notice(int64_t size, int64_t modifiedNs);
 
     static constexpr size_t kWindowSize = 64 * 1024;
     // Images up to this size are kept block by block as they are read.
@@ -109,6 +129,9 @@ private:
     Access access_;
     int64_t pos_ = 0;
     int64_t size_ = -1;  // cached file size; -1 when unknown
+    int64_t seenSize_ = -1;        // the file's size and modification time
+    int64_t seenModifiedNs_ = -1;  // when the image last asked
+    int64_t loadedSize_ = -1;
     std::vector<uint8_t> cache_;   // the file's bytes, block by block as read
     std::vector<bool> loaded_;     // blocks of cache_ that hold the file's bytes
     int64_t singleBlock_ = -1;     // the block a huge file's cache_ holds
@@ -124,6 +147,9 @@ long RomFileSize(RomImage& image);
 // least target bytes long, then reopens it by its full path.
 // Returns 1 when it grew, 0 when it was already long enough, -1 on failure
 // with *error set; after a failure the image may be closed (IsOpen false).
+// A file whose size another program changed since it was loaded is not
+// touched; one changed while the filler was appended is reported and left
+// as it is then.
 int ExpandRom(RomImage& image, uint32_t target, std::string* error);
 
 // The image-level steps of File/Open: open for update, identify, refuse.

@@ -17,6 +17,7 @@ ByteClass ClassifyByte(uint8_t b) {
 
 void TextSink::Append(const char* text) {
     while (*text && length + 1 < capacity) buffer[length++] = *text++;
+    if (*text) cut = true;
     if (capacity > 0) buffer[length] = 0;
 }
 
@@ -41,8 +42,8 @@ void LoadDictionary(RomImage& image) {
     }
 }
 
-int DecodeString(RomImage& image, int32_t offset, char* out, bool codes, bool log,
-                  int32_t& size) {
+int DecodeString(RomImage& image, int32_t offset, char* out, bool codes, bool log, int32_t& size,
+                 bool* cut) {
     TextSink text(out, kEditTextSize);
     TextSink& logText = InterpreterLogSink;
     image.Seek(offset);
@@ -53,6 +54,7 @@ int DecodeString(RomImage& image, int32_t offset, char* out, bool codes, bool lo
     // in memory, and would make the compiler reload them after every byte.
     int length = 0;
     int32_t n = 0;
+    bool dropped = false;  // some text did not fit out
     bool groupOpen = false;
     ByteClass previous = Character;
     // Bytes come from the image's buffer through locals, so that the stores
@@ -138,6 +140,8 @@ int DecodeString(RomImage& image, int32_t offset, char* out, bool codes, bool lo
             if (previous == ControlCode && log) logText.Append("\r\n");
             if (groupOpen && codes) {
                 if (length + 1 < kEditTextSize) out[length++] = ']';
+                else
+                    dropped = true;
                 groupOpen = false;
             }
             if (cls == Character && !log) {
@@ -145,6 +149,8 @@ int DecodeString(RomImage& image, int32_t offset, char* out, bool codes, bool lo
                 // over the buffered bytes, bounded once by the size limit and
                 // by the room left in out.
                 if (length + 1 < kEditTextSize) out[length++] = static_cast<char>(b - 0x30);
+                else
+                    dropped = true;
                 n += 1;
                 const size_t limit =
                     std::min(available - used, static_cast<size_t>(kEditTextSize - n));
@@ -159,6 +165,8 @@ int DecodeString(RomImage& image, int32_t offset, char* out, bool codes, bool lo
                 } else {
                     while (q < end && static_cast<uint8_t>(*q - 0x50) <= 0xAA - 0x50) {
                         if (length + 1 < kEditTextSize) out[length++] = static_cast<char>(*q - 0x30);
+                        else
+                            dropped = true;
                         ++q;
                     }
                 }
@@ -168,6 +176,8 @@ int DecodeString(RomImage& image, int32_t offset, char* out, bool codes, bool lo
             } else if (cls == Character) {
                 const char c = static_cast<char>(b - 0x30);
                 if (length + 1 < kEditTextSize) out[length++] = c;
+                else
+                    dropped = true;
                 n += 1;
                 if (log) logText.Append(c);
             } else {
@@ -179,6 +189,7 @@ int DecodeString(RomImage& image, int32_t offset, char* out, bool codes, bool lo
                     length += static_cast<int>(strnlen(word, kDictionaryWordSize - 1));
                 } else {
                     while (*word && length + 1 < kEditTextSize) out[length++] = *word++;
+                    if (*word) dropped = true;
                 }
                 n += 2;
                 if (log) logText.Append(TextDictionary[(b - 0x15) * 256 + second]);
@@ -192,6 +203,7 @@ int DecodeString(RomImage& image, int32_t offset, char* out, bool codes, bool lo
     text.length = length;
     if (groupOpen && codes) text.Append(']');
     size = n;
+    if (cut) *cut = dropped || text.cut;
     return text.length;
 }
 
@@ -203,7 +215,7 @@ std::string DecodeText(RomImage& image, int32_t offset, bool codes, int32_t* siz
     return std::string(buffer);
 }
 
-void RenderCodesOnly(RomImage& image, int32_t offset, int32_t count, char* out) {
+void RenderCodesOnly(RomImage& image, int32_t offset, int32_t count, char* out, bool* cut) {
     // "[" + three characters a byte, the last blank becoming "]": whole bytes
     // only, as many as fit (1332), so the text stays a well-formed group.
     constexpr int32_t kMaxBytes = (kEditTextSize - 2) / 3;
@@ -216,6 +228,7 @@ void RenderCodesOnly(RomImage& image, int32_t offset, int32_t count, char* out) 
         text.Append(' ');
     }
     out[text.length - 1] = ']';
+    if (cut) *cut = count > kMaxBytes;
 }
 
 }  // namespace qm

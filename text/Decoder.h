@@ -22,16 +22,24 @@ extern char TextDictionary[kDictionaryEntries][kDictionaryWordSize];
 void LoadDictionary(RomImage& image);
 
 // A bounded, always zero-terminated text being appended to. Text that does
-// not fit is cut; the length counts only what was kept.
+// not fit is cut; the length counts only what was kept, and cut says so.
 struct TextSink {
     char* buffer;
     int capacity;  // terminator included
     int length = 0;
+    bool cut = false;
 
     TextSink(char* buf, int cap) : buffer(buf), capacity(cap) { Clear(); }
-    void Clear() { length = 0; if (capacity > 0) buffer[0] = 0; }
+    void Clear() {
+        length = 0;
+        cut = false;
+        if (capacity > 0) buffer[0] = 0;
+    }
     void Append(char c) {
-        if (length + 1 >= capacity) return;
+        if (length + 1 >= capacity) {
+            cut = true;
+            return;
+        }
         buffer[length++] = c;
         buffer[length] = 0;
     }
@@ -56,14 +64,17 @@ struct TextSink {
 // codes: control codes reach out as bracketed groups. log: characters, words
 // and code descriptions reach the InterpreterLog. size receives the number of
 // image bytes the string occupies, its END OF STRING included.
-// Returns the length of the text in out.
-int DecodeString(RomImage& image, int32_t offset, char* out, bool codes, bool log,
-                  int32_t& size);
+// Returns the length of the text in out; *cut, when given, says whether the
+// text was longer than out holds and was cut.
+int DecodeString(RomImage& image, int32_t offset, char* out, bool codes, bool log, int32_t& size,
+                 bool* cut = nullptr);
 
 // Convenience for callers that want a std::string.
 std::string DecodeText(RomImage& image, int32_t offset, bool codes, int32_t* size = nullptr);
 
-// count bytes at offset as one group, "[78 99 02]", into out (kEditTextSize).
-void RenderCodesOnly(RomImage& image, int32_t offset, int32_t count, char* out);
+// count bytes at offset as one group, "[78 99 02]", into out (kEditTextSize);
+// whole bytes only, as many as fit, and *cut says whether some did not.
+void RenderCodesOnly(RomImage& image, int32_t offset, int32_t count, char* out,
+                     bool* cut = nullptr);
 
 }  // namespace qm

@@ -1,10 +1,12 @@
 // Apply Changes on every path, checked against the image bytes afterwards.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include "Fixture.h"
 #include "actions/Apply.h"
 #include "actions/Listing.h"
-#include "Fixture.h"
 
 namespace qm::test {
 namespace {
@@ -136,6 +138,148 @@ TEST(ApplyChanges, StringPastTheEndOfTheFileIsNotWritten) {
         << result.message;
     EXPECT_TRUE(ReadBytes(dir.File("image.smc")) == f.bytes);
 }
+
+// A string that runs into the end of the file measures up to 4000 bytes
+// from the 0xFF bytes read past it, so the guard passes texts the file
+// cannot hold: those are refused with what the file lacks.
+TEST(ApplyChanges, TextEndingPastTheEndOfTheFileIsNotWritten) {
+    constexpr int32_t kLast = 0xFFFFE;  // the fixture's last two bytes
+    const struct {
+        const char* text;
+        Outcome outcome;
+        const char* message;
+    } kCases[] = {
+        {"Hello[02]", Outcome::WriteFailed,
+         "The new text needs 6 bytes from file offset 0xFFFFE, past the end of the image "
+         "(1048576 bytes): the file lacks 4 bytes.\nNothing was written."},
+        {"Hey", Outcome::WriteFailed,
+         "The new text needs 3 bytes from file offset 0xFFFFE, past the end of the image "
+         "(1048576 bytes): the file lacks 1 byte.\nNothing was written."},
+        {"Yo", Outcome::Written, ""},
+    };
+    for (bool guard : {true, false}) {
+        for (const auto& c : kCases) {
+            TempDir dir;
+            Fixture f;
+            f.Put(kLast, Chars("Hi"));
+            f.Record(0, FileOffsetToSnes(kLast), 1, 1);
+            auto image = f.OpenListed(dir);
+            ASSERT_TRUE(image);
+            const ApplyResult r = ApplyChanges(image.get(), 0, c.text, guard);
+            EXPECT_EQ(r.outcome, c.outcome) << c.text;
+            EXPECT_EQ(r.message, c.message);
+            std::vector<uint8_t> expected = f.bytes;
+            if (c.outcome == Outcome::Written)
+                std::copy_n(Chars(c.text).begin(), 2, expected.begin() + kLast);
+            EXPECT_TRUE(ReadBytes(dir.File("image.smc")) == expected) << c.text;
+        }
+    }
+}
+
+// Another program changes the image after the list was filled: the guard and
+// the end of the file are measured in the file as it is now.
+TEST(ApplyChanges, ImageChangedSinceTheListWasFilled) {
+    const struct {
+        const char* name;
+        int64_t cutTo;  // < 0: the string is rewritten as "Hi[02]" instead
+        const char* text;
+        Outcome outcome;
+        const char* messagePart;
+    } kCases[] = {
+        {"CutBeforeTheString", kFirstString, "Yo[02]", Outcome::WriteFailed,
+         "The string starts at file offset 0x51D12, past the end of the image (335122 bytes)"},
+        {"CutInsideTheText", kFirstString + 4, "Howdy[02]", Outcome::WriteFailed,
+         "the file lacks 2 bytes"},
+        {"StringMadeShorter", -1, "Hey[02]", Outcome::TooLarge, "larger than the old text"},
+        {"CutAfterTheText", kFirstString + 6, "Hey[02]", Outcome::Written, ""},
+    };
+    for (const auto& c : kCases) {
+        TempDir dir;
+        Fixture f;
+        f.Strings({Cat(Chars("Hello"), Hex("02"))});
+        auto image = f.OpenListed(dir);
+        ASSERT_TRUE(image);
+        std::vector<uint8_t> expected = f.bytes;
+        if (c.cutTo >= 0) {
+            expected.resize(static_cast<size_t>(c.cutTo));
+        } else {
+            const std::vector<uint8_t> hi = Cat(Chars("Hi"), Hex("02"));
+            std::copy(hi.begin(), hi.end(), expected.begin() + kFirstString);
+        }
+        ASSERT_TRUE(WriteBytes(dir.File("image.smc"), expected));
+        // File times may be coarser than the test is quick: an old time
+        // makes the rewrite show as one.
+        const timespec old[2] = {{1, 0}, {1, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, dir.File("image.smc").c_str(), old, 0), 0);
+        const ApplyResult r = ApplyChanges(image.get(), 0, c.text, true);
+        EXPECT_EQ(r.outcome, c.outcome) << c.name;
+        EXPECT_NE(r.message.find(c.messagePart), std::string::npos) << c.name << ": " << r.message;
+        if (c.outcome == Outcome::Written) {
+            const std::vector<uint8_t> hey = Cat(Chars("Hey"), Hex("02"));
+            std::copy(hey.begin(), hey.end(), expected.begin() + kFirstString);
+        }
+        EXPECT_TRUE(ReadBytes(dir.File("image.smc")) == expected) << c.name;
+    }
+}
+
+// Texts the edit box cannot hold whole are shown cut, say so in the size
+// label, and are refused as cut when applied with the cut end still in them.
+std::vector<uint8_t> Repeat(uint8_t byte, size_t n, const char* end = "") {
+    return Cat(std::vector<uint8_t>(n, byte), Hex(end));
+}
+
+struct CutCase {
+    const char* name;
+    std::vector<uint8_t> string;
+    int display;
+    const char* sizeLabel;
+    bool cut;
+};
+
+class CutText : public ::testing::TestWithParam<CutCase> {};
+
+TEST_P(CutText, IsLabelledAndNotWrittenBackCut) {
+    const CutCase& c = GetParam();
+    TempDir dir;
+    Fixture f;
+    f.Strings({c.string});
+    auto image = f.OpenListed(dir);
+    ASSERT_TRUE(image);
+    const ShownEntry shown = ShowEntryText(*image, 0, c.display, PointerTableListing);
+    EXPECT_EQ(shown.sizeLabel, c.sizeLabel);
+    EXPECT_EQ(shown.textCut, c.cut);
+    const std::string& text = shown.editText;
+    ASSERT_GT(text.size(), 20u);
+
+    const std::string edits[] = {text, text + "x", "Z" + text.substr(1),
+                                 text.substr(0, 20) + "[02]"};
+    for (const std::string& edit : edits) {
+        const bool carriesCut = c.cut && &edit != &edits[3];
+        const ApplyResult r = ApplyChanges(image.get(), 0, edit.c_str(), false);
+        if (carriesCut) {
+            EXPECT_EQ(r.outcome, Outcome::TextCut) << edit.substr(edit.size() - 20);
+            EXPECT_EQ(r.message, kTextCutMessage);
+            EXPECT_EQ(r.caption, "Pre-Write Error");
+            EXPECT_TRUE(ReadBytes(dir.File("image.smc")) == f.bytes);
+        } else if (&edit == &edits[0]) {
+            EXPECT_EQ(r.outcome, Outcome::Written) << r.message;  // the same bytes again
+            EXPECT_TRUE(ReadBytes(dir.File("image.smc")) == f.bytes);
+        }
+    }
+}
+
+const CutCase kCutCases[] = {
+    {"CharactersRunningOn", Repeat(0x91, 4000), TextAndCodesDisplay, "Size: 4000 (text cut)", true},
+    // Cut inside a group: unchanged it is also a bracket error.
+    {"CodesRunningOn", Repeat(0xFF, 1400, "02"), TextAndCodesDisplay, "Size: 1401 (text cut)",
+     true},
+    {"OneGroupTooLong", Repeat(0x91, 1400, "02"), CodesOnlyDisplay, "Size: 1401 (text cut)", true},
+    {"SameAsTextFits", Repeat(0x91, 1400, "02"), TextAndCodesDisplay, "Size: 1401", false},
+    {"ExactlyFull", Repeat(0x91, 3995, "02"), TextAndCodesDisplay, "Size: 3996", false},
+    {"OneGroupExactlyFull", Repeat(0x91, 1331, "02"), CodesOnlyDisplay, "Size: 1332", false},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, CutText, ::testing::ValuesIn(kCutCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace qm::test

@@ -1,11 +1,12 @@
 // Dump to text file and Expand ROM, with their failures.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include "Fixture.h"
 #include "actions/Dump.h"
 #include "actions/Expand.h"
 #include "actions/Listing.h"
-#include "Fixture.h"
 #include "tools/ImageBuilder.h"
 
 namespace qm::test {
@@ -72,6 +73,36 @@ TEST(Dump, UncreatableFileIsReportedWithItsReason) {
     EXPECT_NE(result.caption, "Text dumped");
 }
 
+// An image named like the listing's dump file, in the folder the dump goes
+// to, or reached there by a link: the dump would replace it. Refused, and
+// the image keeps every byte.
+TEST(Dump, OntoTheOpenImageIsRefused) {
+    for (const char* how : {"named so", "symbolic link", "hard link"}) {
+        TempDir dir;
+        Fixture f;
+        f.Strings({Hex("78 99 02")});
+        const bool named = std::string(how) == "named so";
+        auto image = f.OpenListed(dir, named ? "ptrlist.txt" : "image.smc");
+        ASSERT_TRUE(image);
+        const std::string dumpFile = dir.File("ptrlist.txt");
+        if (std::string(how) == "symbolic link") {
+            ASSERT_EQ(symlink("image.smc", dumpFile.c_str()), 0);
+        } else if (std::string(how) == "hard link") {
+            ASSERT_EQ(link(image->Path().c_str(), dumpFile.c_str()), 0);
+        }
+        const DumpResult result = DumpToTextFile(image.get(), PointerTableListing, dir.path());
+        EXPECT_FALSE(result.ok) << how;
+        EXPECT_EQ(result.caption, "Dump Failed");
+        EXPECT_EQ(result.message.rfind("The text could not be dumped to " + dumpFile + ".\n" +
+                                           dumpFile + " is the open image",
+                                       0),
+                  0u)
+            << result.message;
+        EXPECT_NE(result.message.find("Nothing was written."), std::string::npos) << result.message;
+        EXPECT_TRUE(ReadBytes(image->Path()) == f.bytes) << how;
+    }
+}
+
 TEST(Dump, FullDiskIsReported) {
     TempDir dir;
     Fixture f;
@@ -104,6 +135,31 @@ TEST(Expand, GrowsOnceThenSaysItIsLongEnough) {
     EXPECT_EQ(again.result, 0);
     EXPECT_EQ(again.message, kAlreadyExpandedLine);
     EXPECT_EQ(RomFileSize(*image), 0x400200);
+}
+
+// Cut or grown by another program after it was opened: not expanded, not
+// reported as expanded, and the file left as the other program left it.
+TEST(Expand, ImageChangedSinceItWasOpenedIsNotExpanded) {
+    for (const int64_t changedTo : {int64_t{0x200000}, int64_t{0x300201}}) {
+        TempDir dir;
+        std::string error;
+        ASSERT_TRUE(build::WriteImage(dir.File("eb.smc"), build::ImageOptions{}, &error)) << error;
+        auto image = RomImage::Open(dir.File("eb.smc"), RomImage::Access::ReadWrite, &error);
+        ASSERT_TRUE(image) << error;
+        ASSERT_EQ(truncate(dir.File("eb.smc").c_str(), changedTo), 0);
+        const std::vector<uint8_t> changed = ReadBytes(dir.File("eb.smc"));
+        const ExpandResult result = ExpandImage(*image);
+        EXPECT_EQ(result.result, -1);
+        EXPECT_EQ(result.caption, "Expand ROM Failed");
+        EXPECT_EQ(result.message.rfind("The ROM could not be expanded.\n" + image->Path() +
+                                           " changed size since it was opened",
+                                       0),
+                  0u)
+            << result.message;
+        EXPECT_EQ(result.message.find("ROM expanded"), std::string::npos);
+        EXPECT_FALSE(result.imageLost);
+        EXPECT_TRUE(ReadBytes(dir.File("eb.smc")) == changed);
+    }
 }
 
 TEST(Expand, FailureIsReportedAndKeepsTheImage) {

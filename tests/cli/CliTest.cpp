@@ -380,6 +380,9 @@ std::vector<CliCase> Cases() {
         {"DumpUncreatable", Img::Base, {"dump", "@", "--output", "/no/such/folder/ptrlist.txt"},
          Fails("Cannot create /no/such/folder/ptrlist.txt: No such file or directory\n")},
         {"DumpFullDisk", Img::Base, {"dump", "@", "--output", "/dev/full"}, Fails("No space left on device")},
+        // An output that is the image: refused, and the image keeps its bytes.
+        {"DumpOntoTheImage", Img::Base, {"dump", "@", "--output", "@"},
+         Fails(" is the open image; writing to it would change the image.\nNothing was written.\n")},
         // Usage errors.
         {"NoCommand", Img::Base, {}, Usage("Usage:")},
         {"UnknownCommand", Img::Base, {"frobnicate", "@"}, Usage("Unknown command 'frobnicate'")},

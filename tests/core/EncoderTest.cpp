@@ -7,6 +7,7 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "../common/FaultInjection.h"
 #include "TestFiles.h"
 #include "text/Decoder.h"
 #include "text/Encoder.h"
@@ -194,13 +195,16 @@ TEST(WriteEncodedText, FailureIsReportedAndNothingCounted) {
     EXPECT_NE(error.find(image->Path()), std::string::npos) << error;
     EXPECT_EQ(test::ReadBytes(image->Path()), Hex("11 22 33"));
 
-    if (access("/dev/full", W_OK) == 0) {
-        auto full = RomImage::Open("/dev/full", RomImage::Access::ReadWrite, &error);
-        ASSERT_TRUE(full) << error;
-        EXPECT_FALSE(WriteEncodedText(*full, 0, "Hi[02]", count, &error));
-        EXPECT_EQ(count, 0);
-        EXPECT_NE(error.find(std::strerror(ENOSPC)), std::string::npos) << error;
+    // A write the system refuses (a file size limit below it) names the reason.
+    auto writable = OpenBytes(dir, Hex("11 22 33"), "rw.smc");
+    {
+        test::FileSizeLimit limit(0);
+        ASSERT_TRUE(limit.IsSet());
+        EXPECT_FALSE(WriteEncodedText(*writable, 0, "Hi[02]", count, &error));
     }
+    EXPECT_EQ(count, 0);
+    EXPECT_NE(error.find(std::strerror(EFBIG)), std::string::npos) << error;
+    EXPECT_EQ(test::ReadBytes(writable->Path()), Hex("11 22 33"));
 }
 
 // Decoded strings without dictionary references and without the bytes 8B

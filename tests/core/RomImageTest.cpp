@@ -1,8 +1,12 @@
 // Identification, addressing, the image's reads and writes, the
 // opening steps and ExpandRom, with its failure paths.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,7 +14,9 @@
 #include <csignal>
 #include <cstring>
 
+#include "../common/FaultInjection.h"
 #include "TestFiles.h"
+#include "rom/OutputFile.h"
 #include "rom/RomImage.h"
 #include "text/Decoder.h"
 
@@ -232,20 +238,79 @@ TEST(RomImageWrite, HugeFileReadsAndWritesAgree) {
     EXPECT_EQ(image->Size(), size);
 }
 
-TEST(RomImageWrite, WritePastTheEndGrowsTheFile) {
+// A write must end inside the file as it is now: the image never grows by
+// a write, and a refusal says how many bytes the file lacks.
+TEST(RomImageWrite, WritePastTheEndIsRefused) {
     TempDir dir;
     auto image = OpenBytes(dir, Hex("78 99 02"));
     image->Seek(0);
     EXPECT_EQ(image->Get(), 0x78);
     const uint8_t data[2] = {0xAB, 0xCD};
+    const struct {
+        int64_t at;
+        const char* lacks;
+    } kRefused[] = {{2, "the file lacks 1 byte"},
+                    {3, "the file lacks 2 bytes"},
+                    {100, "the file lacks 99 bytes"}};
     std::string error;
-    ASSERT_TRUE(image->Write(3, data, 2, &error)) << error;
-    EXPECT_EQ(image->Size(), 5);
-    image->Seek(2);
-    EXPECT_EQ(image->Get(), 0x02);
+    for (const auto& c : kRefused) {
+        EXPECT_FALSE(image->Write(c.at, data, 2, &error)) << c.at;
+        EXPECT_NE(error.find(image->Path()), std::string::npos) << error;
+        EXPECT_NE(error.find(c.lacks), std::string::npos) << error;
+        EXPECT_NE(error.find("(3 bytes)"), std::string::npos) << error;
+    }
+    EXPECT_EQ(test::ReadBytes(image->Path()), Hex("78 99 02"));
+    ASSERT_TRUE(image->Write(1, data, 2, &error)) << error;  // ends at the end: fine
+    EXPECT_EQ(test::ReadBytes(image->Path()), Hex("78 AB CD"));
+    image->Seek(1);
     EXPECT_EQ(image->Get(), 0xAB);
-    EXPECT_EQ(image->Get(), 0xCD);
+}
+
+// Another program cuts the file while it is open: a write is measured
+// against the file as it is now, and is not allowed to grow it back.
+TEST(RomImageWrite, FileCutElsewhereIsNotRegrown) {
+    TempDir dir;
+    auto bytes = Pattern(100000);
+    auto image = OpenBytes(dir, bytes);
+    image->Seek(99999);
+    EXPECT_EQ(image->Get(), bytes[99999]);  // the end is buffered
+    ASSERT_EQ(truncate(image->Path().c_str(), 50000), 0);
+    const uint8_t data[2] = {1, 2};
+    std::string error;
+    EXPECT_FALSE(image->Write(60000, data, 2, &error));
+    EXPECT_NE(error.find("(50000 bytes); the file lacks 10002 bytes"), std::string::npos) << error;
+    EXPECT_EQ(test::FileSize(image->Path()), 50000);
+    ASSERT_TRUE(image->Write(49998, data, 2, &error)) << error;
+    bytes.resize(50000);
+    bytes[49998] = 1;
+    bytes[49999] = 2;
+    EXPECT_EQ(test::ReadBytes(image->Path()), bytes);
+    image->Seek(49999);
+    EXPECT_EQ(image->Get(), 2);
+    EXPECT_EQ(image->Get(), -1) << "the buffered bytes past the cut are still served";
+}
+
+// SizeNow notices a file rewritten elsewhere (its size or its modification
+// time changed) and drops the bytes buffered from before.
+TEST(RomImageRead, SizeNowSeesAFileChangedElsewhere) {
+    TempDir dir;
+    auto image = OpenBytes(dir, Hex("78 99 02 03"));
+    image->Seek(0);
+    EXPECT_EQ(image->Get(), 0x78);
+    std::string error;
+    ASSERT_TRUE(test::WriteBytes(image->Path(), Hex("11 22 33 44")));  // same size
+    const timespec old[2] = {{1, 0}, {1, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, image->Path().c_str(), old, 0), 0);
+    EXPECT_EQ(image->SizeNow(&error), 4) << error;
+    image->Seek(0);
+    EXPECT_EQ(image->Get(), 0x11);
+    ASSERT_TRUE(test::WriteBytes(image->Path(), Hex("55 66")));
+    EXPECT_EQ(image->SizeNow(&error), 2) << error;
+    EXPECT_EQ(image->Size(), 2);
+    image->Seek(1);
+    EXPECT_EQ(image->Get(), 0x66);
     EXPECT_EQ(image->Get(), -1);
+    EXPECT_EQ(image->LoadedSize(), 4) << "the size it was opened with is kept";
 }
 
 TEST(RomImageWrite, ReadOnlyImageRefusesAndSaysSo) {
@@ -261,15 +326,20 @@ TEST(RomImageWrite, ReadOnlyImageRefusesAndSaysSo) {
     EXPECT_EQ(test::ReadBytes(image->Path()), Hex("78 99 02"));
 }
 
-TEST(RomImageWrite, DeviceFailureIsReportedWithTheSystemReason) {
-    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+TEST(RomImageWrite, SystemFailureIsReportedWithItsReason) {
+    TempDir dir;
+    auto image = OpenBytes(dir, Hex("01 02 03"));
+    const uint8_t data[3] = {7, 8, 9};
     std::string error;
-    auto image = RomImage::Open("/dev/full", RomImage::Access::ReadWrite, &error);
-    ASSERT_TRUE(image) << error;
-    const uint8_t data[3] = {1, 2, 3};
-    EXPECT_FALSE(image->Write(0, data, 3, &error));
-    EXPECT_NE(error.find("/dev/full"), std::string::npos) << error;
-    EXPECT_NE(error.find(std::strerror(ENOSPC)), std::string::npos) << error;
+    {
+        test::FileSizeLimit limit(1);  // the write reaches past the limit
+        ASSERT_TRUE(limit.IsSet());
+        EXPECT_FALSE(image->Write(0, data, 3, &error));
+    }
+    EXPECT_NE(error.find(image->Path()), std::string::npos) << error;
+    EXPECT_NE(error.find(std::strerror(EFBIG)), std::string::npos) << error;
+    EXPECT_EQ(test::ReadBytes(image->Path()), Hex("01 02 03"))
+        << "the part written was not taken back";
 }
 
 TEST(RomImageWrite, NegativeOffsetIsRefused) {
@@ -394,6 +464,104 @@ TEST(OpenRom, ReadOnlyAccess) {
     EXPECT_TRUE(result.image->IsReadOnly());
 }
 
+// Anything but a regular file is refused at once, naming the path and what
+// it is: an ordinary open of a FIFO would wait for a writer for ever.
+std::string SocketAt(const std::string& path) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    const bool bound =
+        fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    if (fd >= 0) close(fd);
+    return bound ? path : "";
+}
+
+std::string BlockDevice() {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev", ec))
+        if (entry.is_block_file(ec)) return entry.path().string();
+    return "";
+}
+
+TEST(RomImageOpen, NotARegularFileIsRefusedWithoutWaiting) {
+    TempDir dir;
+    const std::string fifo = dir.File("fifo.smc");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    const struct {
+        std::string path;
+        const char* says;
+    } kCases[] = {
+        {fifo, "it is a named pipe (FIFO), not a regular file"},
+        {"/dev/null", "it is a character device, not a regular file"},
+        {SocketAt(dir.File("socket.smc")), "it is a socket, not a regular file"},
+        {BlockDevice(), "it is a block device, not a regular file"},
+        {dir.path(), std::strerror(EISDIR)},
+    };
+    alarm(60);  // a hang ends the test instead of the run
+    for (const auto& c : kCases) {
+        if (c.path.empty()) continue;  // none of that kind here
+        for (auto access : {RomImage::Access::ReadWrite, RomImage::Access::ReadOnly}) {
+            const OpenRomResult open = OpenRom(c.path, access);
+            EXPECT_EQ(open.outcome, OpenRomResult::Outcome::CannotOpen) << c.path;
+            EXPECT_EQ(open.message, "Cannot open " + c.path + ": " + c.says);
+        }
+    }
+    alarm(0);
+}
+
+// ---- the open image as a file to write ----
+
+TEST(SameFile, TheImageThroughAnyPathOrLink) {
+    TempDir dir;
+    auto image = OpenBytes(dir, Hex("78 99 02"));
+    const std::string path = image->Path();
+    ASSERT_EQ(symlink("image.smc", dir.File("link.txt").c_str()), 0);
+    ASSERT_EQ(link(path.c_str(), dir.File("hard.txt").c_str()), 0);
+    ASSERT_TRUE(test::WriteBytes(dir.File("copy.smc"), Hex("78 99 02")));
+    ASSERT_EQ(symlink("missing.smc", dir.File("dangling.txt").c_str()), 0);
+    std::filesystem::create_directory(dir.File("sub"));
+    CurrentDirectory here(dir.path());
+    for (const std::string& same : {path, dir.File("sub/../image.smc"), std::string("image.smc"),
+                                    std::string("./link.txt"), dir.File("hard.txt")}) {
+        const SameFileResult r = IsTheOpenImage(*image, same);
+        EXPECT_TRUE(r.same) << same;
+        EXPECT_EQ(r.message.rfind(same + " is the open image", 0), 0u) << r.message;
+        EXPECT_NE(r.message.find(path), std::string::npos) << r.message;
+        EXPECT_NE(r.message.find("Nothing was written."), std::string::npos) << r.message;
+    }
+    for (const std::string& other : {dir.File("copy.smc"), dir.File("missing.smc"),
+                                     dir.File("dangling.txt"), dir.path(), std::string("")}) {
+        EXPECT_FALSE(IsTheOpenImage(*image, other).same) << other;
+    }
+}
+
+TEST(SameFile, OutputOntoTheImageLosesNothing) {
+    TempDir dir;
+    auto image = OpenBytes(dir, Hex("78 99 02"));
+    ASSERT_EQ(link(image->Path().c_str(), dir.File("ptrlist.txt").c_str()), 0);
+    OutputFile out = OpenOutputFile(image.get(), dir.File("ptrlist.txt"));
+    EXPECT_FALSE(out.file);
+    EXPECT_TRUE(out.isImage);
+    EXPECT_NE(out.message.find("is the open image"), std::string::npos) << out.message;
+    EXPECT_EQ(test::ReadBytes(image->Path()), Hex("78 99 02")) << "the image was emptied";
+
+    // Another file is created, or emptied, as "w" does.
+    ASSERT_TRUE(test::WriteBytes(dir.File("old.txt"), Hex("41 42 43 44")));
+    for (const std::string& name : {dir.File("new.txt"), dir.File("old.txt")}) {
+        out = OpenOutputFile(image.get(), name);
+        ASSERT_TRUE(out.file) << out.message;
+        EXPECT_FALSE(out.isImage);
+        std::fputs("x", out.file);
+        EXPECT_EQ(std::fclose(out.file), 0);
+        EXPECT_EQ(test::ReadBytes(name), Hex("78")) << name;
+    }
+    out = OpenOutputFile(image.get(), dir.File("no/such/folder.txt"));
+    EXPECT_FALSE(out.file);
+    EXPECT_FALSE(out.isImage);
+    EXPECT_EQ(out.message, std::strerror(ENOENT));
+}
+
 // ---- ExpandRom ----
 
 // A sparse file of the given size (zeros), quick to make at 4 MB.
@@ -508,6 +676,29 @@ TEST(ExpandRom, ImageRemovedMeanwhileFailsAndKeepsItLoaded) {
     EXPECT_EQ(test::FileSize(path), -1) << "no file may be created at the image's path";
     EXPECT_TRUE(image->IsOpen());
     EXPECT_EQ(image->Size(), 0x300200);
+}
+
+// Filler appended to a file that another program cut or grew since it was
+// opened would not land where the listings expect it: nothing is written.
+TEST(ExpandRom, FileChangedSinceOpenedIsNotTouched) {
+    for (const int64_t changedTo : {int64_t{0x50000}, int64_t{0x300300}, int64_t{0x400200}}) {
+        TempDir dir;
+        const std::string path = dir.File("image.smc");
+        MakeSizedFile(path, 0x300200);
+        std::string error;
+        auto image = RomImage::Open(path, RomImage::Access::ReadWrite, &error);
+        ASSERT_TRUE(image) << error;
+        ASSERT_EQ(truncate(path.c_str(), changedTo), 0);
+        EXPECT_EQ(ExpandRom(*image, kExpandedImageLimit, &error), -1) << changedTo;
+        EXPECT_NE(error.find(path +
+                             " changed size since it was opened: it was 3146240 bytes and is now " +
+                             std::to_string(changedTo) + " bytes"),
+                  std::string::npos)
+            << error;
+        EXPECT_NE(error.find("Nothing was written"), std::string::npos) << error;
+        EXPECT_EQ(test::FileSize(path), changedTo);
+        EXPECT_TRUE(image->IsOpen());
+    }
 }
 
 TEST(ExpandRom, ReadOnlyImageIsNotExpanded) {

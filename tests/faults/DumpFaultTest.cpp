@@ -1,6 +1,7 @@
 // A dump that cannot be created or written: reported with the reason,
 // nothing claimed as dumped, the image untouched.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -78,6 +79,41 @@ const DumpCase kCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Faults, DumpFault, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// "dump IMAGE --output IMAGE" once replaced the image by its dump. Any name
+// of the open image is refused, standard output appended to it too, and the
+// image keeps every byte.
+TEST(DumpFault, OntoTheImageThroughTheTool) {
+    if (CliPath().empty()) GTEST_SKIP() << "this build has no quillmark-cli";
+    ScratchDir dir;
+    const std::string path = dir.File("v.smc");
+    WriteGenerated(path);
+    const Bytes original = ReadFile(path);
+    ASSERT_EQ(symlink("v.smc", dir.File("ptrlist.txt").c_str()), 0);
+    ASSERT_EQ(link(path.c_str(), dir.File("hard.smc").c_str()), 0);
+    for (const std::string& output : {path, dir.File("./v.smc"), dir.File("ptrlist.txt"),
+                                      dir.File("hard.smc"), std::string("-")}) {
+        SCOPED_TRACE(output);
+        CliRun run;
+        if (output == "-") {
+            const int fd = open(path.c_str(), O_WRONLY | O_APPEND);
+            ASSERT_GE(fd, 0);
+            run = RunCli({"dump", path}, 60, fd);
+            close(fd);
+        } else {
+            run = RunCli({"dump", path, "--output", output}, 60);
+        }
+        EXPECT_EQ(run.exitCode, 1) << run.how;
+        const std::string name = output == "-" ? std::string("Standard output") : output;
+        EXPECT_EQ(run.err, name + " is the open image" + (name == path ? "" : " " + path) +
+                               "; writing to it would change the image.\nNothing was written.\n");
+        EXPECT_TRUE(ReadFile(path) == original);
+    }
+    // Beside it, the dump is written as ever.
+    const CliRun run = RunCli({"dump", path, "--output", dir.File("dump.txt")}, 60);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_FALSE(ReadFile(dir.File("dump.txt")).empty());
+}
 
 }  // namespace
 }  // namespace qm::faults

@@ -2,6 +2,7 @@
 // hits a file size limit partway: the failure is reported, the image ends
 // as it was or exactly expanded, and a lost image is said to be lost.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -110,6 +111,87 @@ TEST_P(ExpandSizeLimit, FailsAndLeavesTheImageAsItWas) {
 const LimitCase kLimits[] = {{"AtTheImagesSize", 0}, {"Partway", 0x80001}, {"OneByteShort", 0xFFFFF}};
 INSTANTIATE_TEST_SUITE_P(Faults, ExpandSizeLimit, ::testing::ValuesIn(kLimits),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Another program cuts or grows the image while the filler is appended: the
+// size afterwards is not the old one and the filler, so it is reported, not
+// "ROM expanded", and the file is left as the other program left it: cutting
+// or padding it by guess could destroy what that program wrote.
+enum class Meanwhile { Cut, Grown };
+struct MeanwhileCase {
+    const char* name;
+    Meanwhile what;
+};
+void PrintTo(const MeanwhileCase& c, std::ostream* os) { *os << c.name; }
+
+class ExpandChangedMeanwhile : public ::testing::TestWithParam<MeanwhileCase> {};
+
+TEST_P(ExpandChangedMeanwhile, IsReportedAndTheFileLeftAsItIs) {
+    ScratchDir dir;
+    const std::string path = dir.File("image.smc");
+    WriteGenerated(path);
+    const Bytes original = ReadFile(path);
+    const Bytes tail(100, 0x55);
+    auto image = OpenForUpdate(path);
+    Bytes left;
+    BeforeFlushOf other(path, [&] {
+        if (GetParam().what == Meanwhile::Cut) {
+            ASSERT_EQ(truncate(path.c_str(), 0x200000), 0);
+        } else {
+            const int fd = open(path.c_str(), O_WRONLY | O_APPEND);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(write(fd, tail.data(), tail.size()), static_cast<ssize_t>(tail.size()));
+            close(fd);
+        }
+        left = ReadFile(path);
+    });
+    const ExpandOutcome o = Expand(*image);
+    ASSERT_TRUE(other.Ran()) << "the expansion never flushed its filler";
+    EXPECT_EQ(o.result, -1);
+    const std::string now = std::to_string(left.size());
+    EXPECT_NE(o.message.find(path + " changed size while it was being expanded: it was " +
+                             std::to_string(original.size()) +
+                             " bytes, 1048576 bytes of filler were appended, and it is now " + now +
+                             " bytes instead of 4194816."),
+              std::string::npos)
+        << o.message;
+    EXPECT_EQ(o.message.find("ROM expanded"), std::string::npos) << o.message;
+    EXPECT_TRUE(ReadFile(path) == left) << "the file was changed after the other program";
+    if (GetParam().what == Meanwhile::Grown) {
+        Bytes expected = Expanded(original);
+        expected.insert(expected.end(), tail.begin(), tail.end());
+        EXPECT_TRUE(left == expected);
+    }
+    ExpectStillUsable(*image, o);
+    EXPECT_FALSE(o.imageLost);
+    // A second try sees a file that is not the one opened, and leaves it.
+    const ExpandOutcome again = Expand(*image);
+    EXPECT_EQ(again.result, -1);
+    EXPECT_NE(again.message.find("changed size since it was opened"), std::string::npos)
+        << again.message;
+    EXPECT_TRUE(ReadFile(path) == left);
+}
+
+const MeanwhileCase kMeanwhile[] = {{"Cut", Meanwhile::Cut}, {"Grown", Meanwhile::Grown}};
+INSTANTIATE_TEST_SUITE_P(Faults, ExpandChangedMeanwhile, ::testing::ValuesIn(kMeanwhile),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Cut or grown while it was loaded, before Expand ROM: nothing is appended.
+TEST(ExpandFault, ImageChangedWhileLoadedIsNotExpanded) {
+    for (const int64_t changedTo : {int64_t{327680}, int64_t{0x300300}}) {
+        ScratchDir dir;
+        const std::string path = dir.File("image.smc");
+        WriteGenerated(path);
+        auto image = OpenForUpdate(path);
+        ASSERT_EQ(truncate(path.c_str(), changedTo), 0);
+        const Bytes changed = ReadFile(path);
+        const ExpandOutcome o = Expand(*image);
+        EXPECT_EQ(o.result, -1);
+        EXPECT_NE(o.message.find("changed size since it was opened"), std::string::npos)
+            << o.message;
+        EXPECT_TRUE(ReadFile(path) == changed) << changedTo;
+        EXPECT_TRUE(o.open && !o.imageLost);
+    }
+}
 
 }  // namespace
 }  // namespace qm::faults

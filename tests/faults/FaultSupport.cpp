@@ -1,5 +1,6 @@
 #include "FaultSupport.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -136,7 +137,7 @@ std::string CliPath() {
 #endif
 }
 
-CliRun RunCli(const std::vector<std::string>& args, int seconds) {
+CliRun RunCli(const std::vector<std::string>& args, int seconds, int stdoutFd) {
     CliRun run;
     int out[2], err[2];
     if (pipe(out) != 0 || pipe(err) != 0) {
@@ -146,7 +147,7 @@ CliRun RunCli(const std::vector<std::string>& args, int seconds) {
     const std::string program = CliPath();
     const pid_t pid = fork();
     if (pid == 0) {
-        dup2(out[1], 1);
+        dup2(stdoutFd >= 0 ? stdoutFd : out[1], 1);
         dup2(err[1], 2);
         close(out[0]);
         close(err[0]);
@@ -171,6 +172,30 @@ CliRun RunCli(const std::vector<std::string>& args, int seconds) {
     return run;
 }
 
+namespace {
+
+struct FlushWatch {
+    bool armed = false;
+    bool ran = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::function<void()> action;
+};
+FlushWatch& Watch() {
+    static FlushWatch watch;
+    return watch;
+}
+
+}  // namespace
+
+BeforeFlushOf::BeforeFlushOf(const std::string& path, std::function<void()> action) {
+    struct stat st;
+    EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+    Watch() = FlushWatch{true, false, st.st_dev, st.st_ino, std::move(action)};
+}
+BeforeFlushOf::~BeforeFlushOf() { Watch() = FlushWatch{}; }
+bool BeforeFlushOf::Ran() const { return Watch().ran; }
+
 std::unique_ptr<RomImage> OpenForUpdate(const std::string& path) {
     std::string error;
     auto image = RomImage::Open(path, RomImage::Access::ReadWrite, &error);
@@ -179,3 +204,19 @@ std::unique_ptr<RomImage> OpenForUpdate(const std::string& path) {
 }
 
 }  // namespace qm::faults
+
+// The flush of every stream in this program comes here first; only a stream
+// on the watched file, while a watch is armed, runs its action. The C
+// library's own flushes do not pass through this symbol.
+extern "C" int fflush(FILE* stream) {
+    using Flush = int (*)(FILE*);
+    static const Flush real = reinterpret_cast<Flush>(dlsym(RTLD_NEXT, "fflush"));
+    qm::faults::FlushWatch& watch = qm::faults::Watch();
+    struct stat st;
+    if (watch.armed && !watch.ran && stream && fstat(fileno(stream), &st) == 0 &&
+        st.st_dev == watch.device && st.st_ino == watch.inode) {
+        watch.ran = true;
+        watch.action();
+    }
+    return real(stream);
+}

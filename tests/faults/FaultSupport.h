@@ -46,9 +46,23 @@ struct CliRun {
     std::string how;    // "exit N", "signal N" or "hung"
 };
 // Runs quillmark-cli with the arguments; gives up (and kills it) after the limit.
-CliRun RunCli(const std::vector<std::string>& args, int seconds = 120);
+// stdoutFd >= 0 becomes its standard output instead of a pipe.
+CliRun RunCli(const std::vector<std::string>& args, int seconds = 120, int stdoutFd = -1);
 // The built quillmark-cli, or empty when this build has none.
 std::string CliPath();
+
+// Another program at work while a stream is being written: while it lives,
+// action runs once, just before the next flush of a stream on the file at
+// path (Expand ROM flushes once, when all its filler is appended, and then
+// looks at the file's size).
+class BeforeFlushOf {
+public:
+    BeforeFlushOf(const std::string& path, std::function<void()> action);
+    ~BeforeFlushOf();
+    BeforeFlushOf(const BeforeFlushOf&) = delete;
+    BeforeFlushOf& operator=(const BeforeFlushOf&) = delete;
+    bool Ran() const;
+};
 
 // Opens an image for update, failing the test when it cannot.
 std::unique_ptr<RomImage> OpenForUpdate(const std::string& path);

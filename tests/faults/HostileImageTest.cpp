@@ -3,10 +3,15 @@
 // hangs.
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
 
 #include "FaultSupport.h"
+#include "actions/Apply.h"
 #include "actions/Listing.h"
 #include "index/EntryTable.h"
 
@@ -179,6 +184,108 @@ TEST_P(HostileImage, ThroughTheCommandLineTool) {
 
 INSTANTIATE_TEST_SUITE_P(Images, HostileImage, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Paths that are not files: refused at once by every command, naming the
+// path and what it is. An ordinary open of a FIFO waits for ever.
+TEST(HostilePath, NotAFileIsRefusedByEveryCommandWithoutWaiting) {
+    ScratchDir dir;
+    const std::string fifo = dir.File("fifo.smc");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    const std::string socketPath = dir.File("socket.smc");
+    const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
+    const bool bound =
+        sock >= 0 && bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    if (sock >= 0) close(sock);
+    const struct {
+        std::string path;
+        std::string says;
+    } kPaths[] = {
+        {fifo, "it is a named pipe (FIFO), not a regular file"},
+        {"/dev/zero", "it is a character device, not a regular file"},
+        {bound ? socketPath : "", "it is a socket, not a regular file"},
+        {dir.File(""), "Is a directory"},
+    };
+    for (const auto& p : kPaths) {
+        if (p.path.empty()) continue;
+        const std::string message = "Cannot open " + p.path + ": " + p.says;
+        for (auto access : {RomImage::Access::ReadWrite, RomImage::Access::ReadOnly})
+            EXPECT_EQ(OpenRom(p.path, access).message, message);
+        if (CliPath().empty()) continue;
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"info", p.path},
+              {"list", p.path},
+              {"show", p.path, "0"},
+              {"decode", p.path, "0x51D12"},
+              {"details", p.path, "0", "--page", "rom"},
+              {"search", p.path, "a"},
+              {"dump", p.path, "--output", dir.File("dump.txt")},
+              {"apply", p.path, "0", "--text", "Hi[02]"},
+              {"edit-tpt", p.path, "0", "--pointer", "C6A2F3", "--sprite", "1", "--movement", "1"},
+              {"expand", p.path}}) {
+            const CliRun run = RunCli(args, 20);
+            SCOPED_TRACE(args[0] + " " + p.path + ": " + run.how);
+            EXPECT_EQ(run.exitCode, 1);
+            EXPECT_EQ(run.err, message + "\n");
+        }
+    }
+    EXPECT_FALSE(Exists(dir.File("dump.txt")));
+}
+
+// A string that runs into the end of the file measures 4000 bytes from the
+// 0xFF bytes read past it; a text the file cannot hold is refused with what
+// the file lacks, by the core and the tool, guard on or off.
+TEST(HostileImageEnd, TextPastTheEndOfTheFileIsRefused) {
+    build::ImageOptions padded;
+    padded.seed = 11;
+    padded.padTo = 0x300201;
+    const struct {
+        const char* name;
+        Bytes bytes;
+        int mode;
+        const char* modeName;
+        int32_t offset;  // of the string that runs into the end
+        const char* text;
+        const char* message;
+    } kCases[] = {
+        {"OneBytePastTheImage", build::BuildImage(padded), ExpandedRomListing, "expanded", 0x300200,
+         "Hello there, this runs past the end[02]",
+         "The new text needs 36 bytes from file offset 0x300200, past the end of the image "
+         "(3146241 bytes): the file lacks 35 bytes.\nNothing was written."},
+        {"CutInsideAString", StringCut(), RawTextListing, "raw", 0x2F5020, "Hello[02]",
+         "The new text needs 6 bytes from file offset 0x2F5020, past the end of the image "
+         "(3100707 bytes): the file lacks 3 bytes.\nNothing was written."},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        const std::string path = dir.File("p.smc");
+        WriteFile(path, c.bytes);
+        auto image = OpenForUpdate(path);
+        LabelList labels;
+        FillListing(*image, c.mode, labels);
+        int row = -1;
+        for (int i = 0; i < EntryTable.count() && row < 0; ++i)
+            if (SnesToFileOffset(EntryTable.entries[static_cast<size_t>(i)].pointer) == c.offset)
+                row = i;
+        ASSERT_GE(row, 0) << "no row for the string at the end";
+        for (bool guard : {true, false}) {
+            const ApplyResult r = ApplyChanges(image.get(), row, c.text, guard);
+            EXPECT_EQ(r.outcome, ApplyResult::Outcome::WriteFailed);
+            EXPECT_EQ(r.message, c.message);
+            if (CliPath().empty()) continue;
+            std::vector<std::string> args{
+                "apply", path, std::to_string(row), "--mode", c.modeName, "--text", c.text};
+            if (!guard) args.push_back("--no-guard");
+            const CliRun run = RunCli(args);
+            EXPECT_EQ(run.exitCode, 1) << run.how;
+            EXPECT_EQ(run.err, std::string(c.message) + "\n");
+        }
+        EXPECT_TRUE(ReadFile(path) == c.bytes) << "the file grew or changed";
+    }
+}
 
 }  // namespace
 }  // namespace qm::faults

@@ -94,5 +94,41 @@ TEST(LoadedImageFault, TruncatedImageListsWhatIsLeftAndIsNotRegrown) {
     EXPECT_TRUE(ReadFile(path) == WithWrite(left, inside));
 }
 
+// Cut or grown while loaded, and the listed string applied at once, with no
+// refill: the write is measured against the file as it is then, and a cut
+// file never grows back with zeros.
+TEST(LoadedImageFault, ChangedWhileLoadedThenApplied) {
+    constexpr int kRow = 3;
+    const struct {
+        const char* name;
+        int64_t (*size)(int32_t offset, int64_t size);  // the file's size afterwards
+        bool written;
+        const char* messagePart;
+    } kCases[] = {
+        {"CutTo327680", [](int32_t, int64_t) { return int64_t{327680}; }, false,
+         "past the end of the image (327680 bytes).\nNothing was written."},
+        {"CutInsideTheText", [](int32_t at, int64_t) { return int64_t{at} + 5; }, false,
+         "the file lacks 11 bytes.\nNothing was written."},
+        {"Grown", [](int32_t, int64_t size) { return size + 0x1000; }, true, ""},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        const std::string path = dir.File("image.smc");
+        WriteGenerated(path);
+        auto image = OpenForUpdate(path);
+        LabelList labels;
+        FillListing(*image, PointerTableListing, labels);
+        const int32_t offset = SnesToFileOffset(EntryTable.entries.at(kRow).pointer);
+        ASSERT_EQ(truncate(path.c_str(), c.size(offset, image->Size())), 0);
+        const Bytes changed = ReadFile(path);
+
+        const ApplyResult r = ApplyChanges(image.get(), kRow, kText, false);
+        EXPECT_EQ(r.outcome == ApplyResult::Outcome::Written, c.written) << r.message;
+        EXPECT_NE(r.message.find(c.messagePart), std::string::npos) << r.message;
+        EXPECT_TRUE(ReadFile(path) == (c.written ? WithWrite(changed, offset) : changed));
+    }
+}
+
 }  // namespace
 }  // namespace qm::faults

@@ -114,17 +114,13 @@ const WriteFaultCase kCases[] = {
 INSTANTIATE_TEST_SUITE_P(Faults, WriteFault, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A device that takes no bytes: the write is an error, not a success.
-TEST(WriteFault, ApplyOntoFullDevice) {
-    std::string error;
-    auto image = RomImage::Open("/dev/full", RomImage::Access::ReadWrite, &error);
-    if (!image) GTEST_SKIP() << "no /dev/full: " << error;
-    EntryTable.entries.assign(1, TextEntry{0, FileOffsetToSnes(0x51D12), 0, 0});
-    const ApplyResult r = ApplyChanges(image.get(), 0, "Hi[02]", false);
-    // The device reads as empty, so the string lies past its end: refused
-    // before any byte goes out. (The device's own failure is a core test.)
-    EXPECT_EQ(r.outcome, ApplyResult::Outcome::WriteFailed) << r.message;
-    EXPECT_NE(r.message.find("past the end"), std::string::npos) << r.message;
+// A device that takes no bytes is no image: refused when opened, so no
+// write can go out to it and be taken for done.
+TEST(WriteFault, FullDeviceIsNoImage) {
+    if (!Exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    const OpenRomResult open = OpenRom("/dev/full", RomImage::Access::ReadWrite);
+    EXPECT_EQ(open.outcome, OpenRomResult::Outcome::CannotOpen);
+    EXPECT_EQ(open.message, "Cannot open /dev/full: it is a character device, not a regular file");
 }
 
 }  // namespace

@@ -96,6 +96,11 @@ private Q_SLOTS:
     void failedExpansion();
     void failedDump_data();
     void failedDump();
+    void dumpOntoTheImage_data();
+    void dumpOntoTheImage();
+    void changedWhileLoaded_data();
+    void changedWhileLoaded();
+    void textPastTheEndOfTheFile();
 
 private:
     std::optional<guitest::TestScope> Scope;
@@ -435,6 +440,152 @@ void FaultTest::failedDump()
         QVERIFY(!QFileInfo::exists(dumpFile));
     QVERIFY(WholeFile(path) == before);
     QVERIFY(window.GetRomImage());
+}
+
+void FaultTest::dumpOntoTheImage_data()
+{
+    QTest::addColumn<bool>("link");
+    QTest::newRow("image named ptrlist.txt") << false;
+    QTest::newRow("ptrlist.txt a link to the image") << true;
+}
+
+// The dump file's name is the image's, or leads to it: refused with a box,
+// and the image keeps every byte.
+void FaultTest::dumpOntoTheImage()
+{
+    QFETCH(bool, link);
+    ImageFolder folder;
+    const QString path =
+        folder.Make(link ? QStringLiteral("image.smc") : QStringLiteral("ptrlist.txt"));
+    QVERIFY(!path.isEmpty());
+    const QString dumpFile = folder.Path(QStringLiteral("ptrlist.txt"));
+    if (link)
+        QVERIFY(QFile::link(QStringLiteral("image.smc"), dumpFile));
+    const QByteArray before = WholeFile(path);
+    CEditorDlg window;
+    QVERIFY(OpenThroughMenu(window, path));
+    Prompt::TakeShown();
+
+    QVERIFY(TriggerAction(window, ID_DUMP_TO_TEXT_FILE));
+    const QList<Prompt::Shown> messages = Messages();
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages[0].caption, QStringLiteral("Dump Failed"));
+    QCOMPARE(messages[0].icon, PromptIcon::Warning);
+    QVERIFY2(messages[0].text.startsWith(
+                 QStringLiteral("The text could not be dumped to %1.\n%1 is the open image")
+                     .arg(dumpFile)),
+             qPrintable(messages[0].text));
+    QVERIFY2(messages[0].text.endsWith(QLatin1String("Nothing was written.")),
+             qPrintable(messages[0].text));
+    QVERIFY2(WholeFile(path) == before, "the dump went over the image");
+    QVERIFY(window.GetRomImage());
+}
+
+enum class Change { CutTo327680, CutInsideTheText, Grown };
+enum class Then { Apply, Expand };
+
+void FaultTest::changedWhileLoaded_data()
+{
+    QTest::addColumn<Change>("change");
+    QTest::addColumn<Then>("then");
+    QTest::addColumn<QString>("reason");  // part of the box; empty: no box
+    QTest::newRow("cut, then Apply")
+        << Change::CutTo327680 << Then::Apply
+        << "past the end of the image (327680 bytes).\nNothing was written.";
+    QTest::newRow("cut inside the text, then Apply")
+        << Change::CutInsideTheText << Then::Apply
+        << "the file lacks 11 bytes.\nNothing was written.";
+    QTest::newRow("grown, then Apply") << Change::Grown << Then::Apply << QString();
+    QTest::newRow("cut, then Expand ROM")
+        << Change::CutTo327680 << Then::Expand
+        << "changed size since it was opened: it was 3146240 bytes and is now 327680 bytes";
+    QTest::newRow("grown, then Expand ROM")
+        << Change::Grown << Then::Expand
+        << "changed size since it was opened: it was 3146240 bytes and is now 3150336 bytes";
+}
+
+// Another program cuts or grows the image while the window has it, and the
+// command comes at once, with no new listing: the file as it is then is
+// what counts, and a cut file never grows back with zeros.
+void FaultTest::changedWhileLoaded()
+{
+    QFETCH(Change, change);
+    QFETCH(Then, then);
+    QFETCH(QString, reason);
+
+    ImageFolder folder;
+    const QString path = folder.Make(QStringLiteral("image.smc"));
+    QVERIFY(!path.isEmpty());
+    CEditorDlg window;
+    QVERIFY(OpenThroughMenu(window, path));
+    window.SelectEntry(3);
+    const qint64 offset = EntryOffset(3);
+    const qint64 size = QFileInfo(path).size();
+    const qint64 changedTo = change == Change::CutTo327680        ? 327680
+                             : change == Change::CutInsideTheText ? offset + 5
+                                                                  : size + 0x1000;
+    QVERIFY(QFile::resize(path, changedTo));
+    QByteArray expected = WholeFile(path);
+    Prompt::TakeShown();
+
+    if (then == Then::Apply)
+        ApplyText(window, kNewText);
+    else
+        QVERIFY(TriggerAction(window, ID_EXPAND_ROM));
+    const QList<Prompt::Shown> messages = Messages();
+    if (reason.isEmpty()) {
+        QCOMPARE(messages.size(), 0);
+        const QByteArray written = Chars("Brand new words") + '\x02';
+        expected.replace(offset, written.size(), written);
+    } else {
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].caption,
+                 QLatin1String(then == Then::Apply ? "Write Error" : "Expand ROM Failed"));
+        QVERIFY2(messages[0].text.contains(reason), qPrintable(messages[0].text));
+        QVERIFY(!messages[0].text.contains(QLatin1String("Have a nice day")));
+    }
+    QVERIFY2(WholeFile(path) == expected, "the image is not as the other program left it");
+    QVERIFY(window.GetRomImage());
+    if (then == Then::Expand)
+        QVERIFY(!FindAction(window, ID_EXPANDED_ROM_LISTING)->isEnabled());
+}
+
+// An image cut three bytes into the first string of the last raw range:
+// that string runs into the end of the file, so the guard measures 0xFF
+// bytes that are not there. The text is refused with what the file lacks,
+// and the file does not grow.
+void FaultTest::textPastTheEndOfTheFile()
+{
+    constexpr qint64 kString = 0x2F5020;
+    ImageFolder folder;
+    qm::build::ImageOptions options;
+    options.truncateTo = kString + 3;
+    const QString path = folder.Make(QStringLiteral("image.smc"), options);
+    QVERIFY(!path.isEmpty());
+    const QByteArray before = WholeFile(path);
+    CEditorDlg window;
+    QVERIFY(OpenThroughMenu(window, path));
+    QVERIFY(TriggerAction(window, ID_RAW_TEXT_LISTING));
+    int row = 0;
+    while (row < window.List()->model()->rowCount() && EntryOffset(row) != kString)
+        ++row;
+    QVERIFY2(EntryOffset(row) == kString, "no row for the string at the end");
+    window.SelectEntry(row);
+    QVERIFY(window.GetPreventOverwrites());
+    Prompt::TakeShown();
+
+    window.EditBox()->SetEditText("Hello[02]");
+    window.OnApplyChanges();
+    const QList<Prompt::Shown> messages = Messages();
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages[0].caption, QStringLiteral("Write Error"));
+    QCOMPARE(messages[0].icon, PromptIcon::Warning);
+    QCOMPARE(messages[0].text,
+             QStringLiteral("The new text needs 6 bytes from file offset 0x2F5020, past "
+                            "the end of the image (3100707 bytes): the file lacks 3 "
+                            "bytes.\nNothing was written."));
+    QVERIFY2(WholeFile(path) == before, "the file grew");
+    QCOMPARE(window.EditBox()->EditText(), std::string("Hello[02]"));
 }
 
 QTEST_MAIN(FaultTest)

@@ -3,14 +3,20 @@
 // its first and last rows, its Details pages and a Search, and never changes
 // a byte of the file.
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTabBar>
-
 #include <algorithm>
 #include <array>
 
 #include "GuiTestSupport.h"
+#include "actions/Apply.h"
 #include "dialogs/CDetailsDlg.h"
 #include "dialogs/CSearchDlg.h"
 
@@ -113,6 +119,9 @@ private Q_SLOTS:
     void cleanup() { Scope.reset(); }
     void image_data();
     void image();
+    void notAFile_data();
+    void notAFile();
+    void cutText();
 
 private:
     void Browse(CEditorDlg& window, int rows);
@@ -247,6 +256,91 @@ void HostileImageTest::Browse(CEditorDlg& window, int rows)
                                       return s.text == QLatin1String("String not found.");
                                   }),
              "the search neither moved the mark nor said it found nothing");
+}
+
+void HostileImageTest::notAFile_data()
+{
+    QTest::addColumn<QString>("kind");  // what the message calls it
+    QTest::newRow("FIFO") << "a named pipe (FIFO)";
+    QTest::newRow("character device") << "a character device";
+    QTest::newRow("socket") << "a socket";
+}
+
+// Open refuses a path that is not a file at once, with a box naming it and
+// what it is, and the image loaded before stays loaded. An ordinary open of
+// a FIFO would wait for ever and freeze the window.
+void HostileImageTest::notAFile()
+{
+    QFETCH(QString, kind);
+    ImageFolder folder;
+    const QString loaded = folder.Make(QStringLiteral("loaded.smc"));
+    QVERIFY(!loaded.isEmpty());
+    QString path = folder.Path(QStringLiteral("special.smc"));
+    const QByteArray name = QFile::encodeName(path);
+    if (kind.contains(QLatin1String("FIFO"))) {
+        QCOMPARE(mkfifo(name.constData(), 0644), 0);
+    } else if (kind.contains(QLatin1String("device"))) {
+        path = QStringLiteral("/dev/zero");
+    } else {
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", name.constData());
+        const bool bound =
+            fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        if (fd >= 0)
+            close(fd);
+        if (!bound)
+            QSKIP("no socket can be made here");
+    }
+    CEditorDlg window;
+    QVERIFY(OpenThroughMenu(window, loaded));
+    const QStringList rows = RowLabels(window);
+    Prompt::TakeShown();
+
+    QVERIFY(OpenThroughMenu(window, path));
+    const QList<Prompt::Shown> shown = Prompt::TakeShown();
+    QCOMPARE(shown.size(), 2);  // the Open dialog, then the refusal
+    QCOMPARE(shown[1].caption, QStringLiteral("Cannot Open ROM"));
+    QCOMPARE(shown[1].text,
+             QStringLiteral("Cannot open %1: it is %2, not a regular file").arg(path, kind));
+    QCOMPARE(window.GetRomFileName(), std::string("loaded.smc"));
+    QCOMPARE(RowLabels(window), rows);
+}
+
+// A string whose text does not fit the 4000-character edit box is shown cut,
+// the size label says so, and applying the cut text is refused as cut.
+void HostileImageTest::cutText()
+{
+    ImageFolder folder;
+    const QString path = folder.Path(QStringLiteral("hostile.smc"));
+    const QByteArray bytes = NoEndOfString(-1);
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(bytes), bytes.size());
+    }
+    CEditorDlg window;
+    QVERIFY(OpenThroughMenu(window, path));
+    int row = 0;
+    for (; row < window.List()->model()->rowCount(); ++row) {
+        window.SelectEntry(row);
+        if (LabelText(window, IDC_SIZE).endsWith(QLatin1String(" (text cut)")))
+            break;
+    }
+    QVERIFY2(row < window.List()->model()->rowCount(), "no string of this image is shown cut");
+    QVERIFY2(QRegularExpression(QStringLiteral("^Size: 40\\d\\d \\(text cut\\)$"))
+                 .match(LabelText(window, IDC_SIZE))
+                 .hasMatch(),
+             qPrintable(LabelText(window, IDC_SIZE)));
+    Prompt::TakeShown();
+
+    window.OnApplyChanges();  // the text as shown, cut
+    QList<Prompt::Shown> shown = Prompt::TakeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].caption, QStringLiteral("Pre-Write Error"));
+    QCOMPARE(shown[0].text, QString::fromLatin1(qm::kTextCutMessage));
+    QVERIFY2(ReadBytes(path, 0, bytes.size() + 1) == bytes, "the cut text was written");
 }
 
 QTEST_MAIN(HostileImageTest)

@@ -1,0 +1,34 @@
+#pragma once
+// Files the program writes beside the image (the dump, and any export, patch
+// or backup): never the open image itself, whatever path or link names it.
+
+#include <cstdio>
+#include <string>
+
+#include "rom/RomImage.h"
+
+namespace qm {
+
+struct SameFileResult {
+    bool same = false;
+    std::string message;  // set when same: the refusal, ending "Nothing was written."
+};
+
+// Whether path names the open image: the same device and inode, through any
+// path, link or hard link. A path that does not exist is not the image.
+SameFileResult IsTheOpenImage(const RomImage& image, const std::string& path);
+// The same for a descriptor already open (standard output); name is what the
+// message calls it.
+SameFileResult IsTheOpenImage(const RomImage& image, int fd, const std::string& name);
+
+struct OutputFile {
+    std::FILE* file = nullptr;  // open for writing ("w"); the caller closes it
+    bool isImage = false;       // refused: path is the open image
+    std::string message;        // on failure: the refusal, or the system's reason
+};
+
+// Creates path, or empties the file there, for writing, unless it is the
+// open image: then nothing is created, emptied or written. image may be null.
+OutputFile OpenOutputFile(const RomImage* image, const std::string& path);
+
+}  // namespace qm
