@@ -130,8 +130,7 @@ TEST_P(HostileImage, OpensOrIsRefusedAndListsWhatItHolds) {
     EXPECT_TRUE(ReadFile(path_) == original_) << "reading changed the image";
 }
 
-// Rows of "list" output, found by their leading index: a dictionary word of
-// a hostile image may hold a line feed, which the tool prints as it is.
+// Rows of "list" output, found by their leading index.
 size_t ListedRows(const std::string& out) {
     size_t rows = 0;
     for (size_t at = 0; at < out.size();) {
@@ -154,6 +153,9 @@ TEST_P(HostileImage, ThroughTheCommandLineTool) {
         ASSERT_EQ(open.outcome, OpenRomResult::Outcome::Accepted);
         counts = CoreCounts(*open.image);
     }
+    // The tool refuses the expanded listing of a shorter image, as the
+    // window grays it, and a decode at or past the end of the file.
+    const bool expandedListing = original_.size() >= kExpandedImageLimit;
     for (int m = 0; m < 3; ++m) {
         const CliRun run = RunCli({"list", path_, "--mode", modes[m]});
         SCOPED_TRACE(std::string("list --mode ") + modes[m] + ": " + run.how);
@@ -162,17 +164,24 @@ TEST_P(HostileImage, ThroughTheCommandLineTool) {
             EXPECT_NE(run.err.find(kUnknownMessage), std::string::npos) << run.err;
             continue;
         }
+        if (m == ExpandedRomListing && !expandedListing) {
+            EXPECT_EQ(run.exitCode, 1);
+            EXPECT_NE(run.err.find("at least 0x4001FF bytes"), std::string::npos) << run.err;
+            continue;
+        }
         ASSERT_EQ(run.exitCode, 0) << run.err;
         EXPECT_EQ(ListedRows(run.out), counts[m]);
     }
     const std::string dump = dir_.File("dump.txt");
+    const bool decodable = original_.size() > 0x51D12;
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"info", path_}, {"decode", path_, "0x51D12", "--log"}, {"decode", path_, "0x7FFFFFFF"},
           {"dump", path_, "--mode", "raw", "--output", dump}, {"show", path_, "0", "--mode", "raw"},
           {"details", path_, "0", "--mode", "raw", "--page", "interpreter"}}) {
         const CliRun run = RunCli(args);
         SCOPED_TRACE(args[0] + ": " + run.how);
-        EXPECT_EQ(run.exitCode, c.accepted ? 0 : 1) << run.err;
+        const bool refused = args[0] == "decode" && (args[2] == "0x7FFFFFFF" || !decodable);
+        EXPECT_EQ(run.exitCode, c.accepted && !refused ? 0 : 1) << run.err;
     }
     EXPECT_TRUE(ReadFile(path_) == original_) << "reading changed the image";
 }
