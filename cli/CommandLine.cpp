@@ -170,21 +170,21 @@ QString NegativeRowMessage(const QString& what, const QString& value) {
 }
 
 // A "-1" where a row or an offset goes reads as an option to the parser.
-QString NegativeArgumentMessage(const CommandSpec& command, const QStringList& unknown) {
-    for (const QString& name : unknown) {
-        if (!IsNegativeNumber(QLatin1Char('-') + name)) continue;
-        for (const Positional& p : command.positionals) {
+QString UnknownOptionMessage(const CommandSpec& command, const QStringList& unknown,
+                             const QString& errorText) {
+    for (const Positional& p : command.positionals) {
+        if (std::strcmp(p.name, "TEXT") == 0)
+            return errorText + QStringLiteral(" A TEXT that starts with '-' goes after '--'.");
+        for (const QString& name : unknown) {
+            if (!IsNegativeNumber(QLatin1Char('-') + name)) continue;
             if (std::strcmp(p.name, "INDEX") == 0)
                 return NegativeRowMessage(QStringLiteral("INDEX"), QLatin1Char('-') + name);
             if (std::strcmp(p.name, "OFFSET") == 0)
                 return QStringLiteral("OFFSET counts bytes from the start of the file: it cannot "
                                       "be -%1.").arg(name);
-            if (std::strcmp(p.name, "TEXT") == 0)
-                return QStringLiteral("Unknown option '%1'. A TEXT that starts with '-' goes "
-                                      "after '--'.").arg(name);
         }
     }
-    return QString();
+    return errorText;
 }
 
 QString GlobalDescription() {
@@ -262,14 +262,14 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     const QCommandLineOption output(QStringLiteral("output"),
                                     QStringLiteral("Write to FILE instead of standard output."),
                                     QStringLiteral("FILE"));
-    const QCommandLineOption text(QStringLiteral("text"),
-                                  QStringLiteral("The new edit text (this or --text-file is "
-                                                 "required)."),
-                                  QStringLiteral("TEXT"));
+    const QCommandLineOption text(
+        QStringLiteral("text"),
+        QStringLiteral("Required unless --text-file is given: the new edit text."),
+        QStringLiteral("TEXT"));
     const QCommandLineOption textFile(
         QStringLiteral("text-file"),
-        QStringLiteral("Read the new edit text from FILE (one final line end is dropped; this "
-                       "or --text is required)."),
+        QStringLiteral("Required unless --text is given: read the new edit text from FILE (one "
+                       "final line end is dropped)."),
         QStringLiteral("FILE"));
     const QCommandLineOption noGuard(QStringLiteral("no-guard"),
                                      QStringLiteral("Allow a text larger than the old string."));
@@ -314,8 +314,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         parser.addPositionalArgument(QLatin1String(p.name), QLatin1String(p.description));
 
     if (!parser.parse(QStringList{arguments.first()} + rest)) {
-        const QString negative = NegativeArgumentMessage(*command, parser.unknownOptionNames());
-        return UsageError(command, negative.isEmpty() ? parser.errorText() : negative);
+        return UsageError(command, UnknownOptionMessage(*command, parser.unknownOptionNames(),
+                                                        parser.errorText()));
     }
     if (parser.isSet(help)) {
         Print(stdout, HelpText(parser, command));
