@@ -259,10 +259,6 @@ const RefusalCase kRefusalCases[] = {
     {"InfoJsonShortImage", Img::ShortOfUsual, {"info", "@", "--json"}, 0,
      "quillmark-cli: warning: the image is 3146239 bytes, shorter than the usual 0x300200; "
      "strings past its end read as FF bytes.\n"},
-    {"GuardRefusal", Img::Base, {"apply", "@", "0", "--text", std::string(300, 'a')}, 1,
-     "quillmark-cli: The new text is larger than the old text.\n"
-     "quillmark-cli: Shorten the text, or uncheck the Prevent Overwrite box.\n"
-     "quillmark-cli: (the text needs 300 bytes, the string holds 218; --no-guard writes it anyway)\n"},
     {"RefusedImage", Img::Headerless, {"info", "@"}, 1, "quillmark-cli: This is an unrecognized ROM.\n"},
     {"RowOutsideListing", Img::Base, {"show", "@", "1393"}, 1,
      "quillmark-cli: INDEX 1393 is outside the listing (0 to 1392).\n"},
@@ -300,6 +296,26 @@ TEST_P(CliRefusals, SayWhyAndWriteNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, CliRefusals, ::testing::ValuesIn(kRefusalCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The message box's two lines, then the sizes and the way past the guard.
+TEST(CliGuard, RefusalGivesBothSizesAndTheHint) {
+    Scratch scratch(Img::Base);
+    auto image = OpenPath(scratch.Image());
+    ASSERT_TRUE(image);
+    LabelList labels;
+    FillListing(*image, PointerTableListing, labels);
+    const int32_t holds = ShowEntryText(*image, 0, TextAndCodesDisplay, PointerTableListing).size;
+    ASSERT_LT(holds, 300);
+    const CliRun run = scratch.Run({"apply", "@", "0", "--text", std::string(300, 'a')});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err,
+              "quillmark-cli: The new text is larger than the old text.\n"
+              "quillmark-cli: Shorten the text, or uncheck the Prevent Overwrite box.\n"
+              "quillmark-cli: (the text needs 300 bytes, the string holds " +
+                  std::to_string(holds) + "; --no-guard writes it anyway)\n");
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(scratch.Content() == ImageBytes(Img::Base));
+}
 
 // --- help -----------------------------------------------------------------
 
