@@ -65,7 +65,8 @@ std::string TitleAt(int fd, off_t offset) {
     std::string title(kTitleLength, '\xFF');
     size_t got = 0;
     while (got < title.size()) {
-        const ssize_t n = ::pread(fd, &title[got], title.size() - got, offset + static_cast<off_t>(got));
+        const ssize_t n =
+            ::pread(fd, &title[got], title.size() - got, offset + static_cast<off_t>(got));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         got += static_cast<size_t>(n);
@@ -184,9 +185,9 @@ AddHeaderResult AddCopierHeader(const AddHeaderRequest& request) {
         fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     }
     if (fd < 0) {
-        result.message = (errno == EEXIST ? out + " exists" : "Cannot write " + out + ": " +
-                                                                 Reason(errno)) +
-                         ". Nothing was written.";
+        result.message =
+            (errno == EEXIST ? out + " exists" : "Cannot write " + out + ": " + Reason(errno)) +
+            ". Nothing was written.";
         return result;
     }
     Fd copy(fd);

@@ -16,9 +16,9 @@ extern const char* const kHeaderlessQuestion;
 bool LooksLikeHeaderlessEarthBound(const std::string& path);
 
 struct AddHeaderRequest {
-    std::string in;   // the image without its header
-    std::string out;  // the copy to write
-    bool replaceExisting = false;  // false: an existing out is refused
+    std::string in;                 // the image without its header
+    std::string out;                // the copy to write
+    bool replaceExisting = false;   // false: an existing out is refused
     std::vector<std::string> keep;  // files out must not be (the image open in the window)
 };
 
