@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QTableView>
 
+#include "actions/AddHeader.h"
 #include "app/CEditBox.h"
 #include "app/CEditorDlg.h"
 #include "app/CEntryListModel.h"
@@ -20,6 +21,39 @@ namespace {
 const char* const kNoFileCaption = "Quillmark 3.6 - No File Loaded";
 const char* const kFileLoadedCaption = "Quillmark 3.6 - File Loaded";
 const char* const kOpenFailedCaption = "Cannot Open ROM";
+const char* const kImageFilter = "SNES ROM (*.smc *.sfc *.fig);;All Files (*)";
+
+// After the refusal of an image that looks like EarthBound without its
+// copier header: offers a copy with the header, never over that image or the
+// one loaded. Returns the copy's path, or empty when none was made.
+QString SaveCopyWithHeader(QWidget* owner, const QString& path, const qm::RomImage* loaded)
+{
+    const std::string in = QFile::encodeName(path).toStdString();
+    if (!qm::LooksLikeHeaderlessEarthBound(in) ||
+        Prompt::Message(owner, QString::fromLatin1(qm::kHeaderlessQuestion),
+                        QStringLiteral("No Copier Header"), PromptIcon::Question,
+                        QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return {};
+    const QFileInfo info(path);
+    const QString out = Prompt::SaveFileName(
+        owner, QStringLiteral("Save With Header"), QString::fromLatin1(kImageFilter),
+        info.dir().filePath(info.completeBaseName() + QStringLiteral(" (header).smc")));
+    if (out.isEmpty())
+        return {};
+    qm::AddHeaderRequest request;
+    request.in = in;
+    request.out = QFile::encodeName(out).toStdString();
+    request.replaceExisting = true;  // the Save dialog asked
+    if (loaded)
+        request.keep.push_back(loaded->Path());
+    const qm::AddHeaderResult copied = qm::AddCopierHeader(request);
+    if (!copied.ok) {
+        Prompt::Message(owner, QString::fromStdString(copied.message),
+                        QStringLiteral("Copy Not Saved"), PromptIcon::Warning);
+        return {};
+    }
+    return out;
+}
 
 }  // namespace
 
@@ -41,10 +75,16 @@ void CEditorDlg::OpenImageFile(const QString& path)
                         QString::fromLatin1(kOpenFailedCaption), PromptIcon::Warning);
         return;
     case qm::OpenRomResult::Outcome::RefusedMother2:
-    case qm::OpenRomResult::Outcome::RefusedUnknown:
+    case qm::OpenRomResult::Outcome::RefusedUnknown: {
         Prompt::Message(this, QString::fromStdString(opened.message),
                         QString::fromStdString(opened.caption));
+        if (opened.outcome != qm::OpenRomResult::Outcome::RefusedUnknown)
+            return;
+        const QString copy = SaveCopyWithHeader(this, path, RomImage.get());
+        if (!copy.isEmpty())
+            OpenImageFile(copy);
         return;
+    }
     case qm::OpenRomResult::Outcome::Accepted:
         break;
     }

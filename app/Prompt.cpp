@@ -59,6 +59,17 @@ QString Prompt::OpenFileName(QWidget* owner, const QString& caption, const QStri
     return QFileDialog::getOpenFileName(owner, caption, QString(), filter);
 }
 
+QString Prompt::SaveFileName(QWidget* owner, const QString& caption, const QString& filter,
+                             const QString& suggested)
+{
+    Script& s = TheScript();
+    if (s.on) {
+        s.shown.append({Shown::Kind::SaveFile, suggested, caption, PromptIcon::None});
+        return s.fileNames.isEmpty() ? QString() : s.fileNames.dequeue();
+    }
+    return QFileDialog::getSaveFileName(owner, caption, suggested, filter);
+}
+
 int Prompt::Exec(QDialog& dialog)
 {
     Script& s = TheScript();

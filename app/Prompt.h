@@ -1,7 +1,7 @@
 #pragma once
-// Every message box and the Open dialog go through here, so that tests can
-// answer them: in scripted mode nothing modal is shown; each call is recorded
-// and gets the next queued answer (or Ok, or Cancel for a file dialog).
+// Every message box and the Open and Save dialogs go through here, so that
+// tests can answer them: in scripted mode nothing modal is shown; each call is
+// recorded and gets the next queued answer (or Ok, or Cancel for a file dialog).
 
 #include <QDialog>
 #include <QList>
@@ -24,6 +24,10 @@ public:
 
     // The Open dialog; an empty path means Cancel.
     static QString OpenFileName(QWidget* owner, const QString& caption, const QString& filter);
+    // The Save dialog, at a suggested path; it asks before replacing a file.
+    // An empty path means Cancel. Scripted, it takes the next file name too.
+    static QString SaveFileName(QWidget* owner, const QString& caption, const QString& filter,
+                                const QString& suggested);
 
     // Runs a modal dialog; in scripted mode the queued handler answers it
     // (it gets the dialog, already set up), or it is rejected unseen.
@@ -31,8 +35,8 @@ public:
 
     // --- For tests ---
     struct Shown {
-        enum class Kind { Message, OpenFile, Dialog } kind;
-        QString text;     // message text, file filter, or dialog object name
+        enum class Kind { Message, OpenFile, SaveFile, Dialog } kind;
+        QString text;     // message text, Open's filter, Save's suggested path, or dialog name
         QString caption;  // caption, or window title
         PromptIcon icon = PromptIcon::None;
     };

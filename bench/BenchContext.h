@@ -40,5 +40,6 @@ void RegisterEntryBenchmarks(const BenchContext& context);
 void RegisterWholeListingBenchmarks(const BenchContext& context);
 void RegisterExpandBenchmarks(const BenchContext& context);
 void RegisterPatchBenchmarks(const BenchContext& context);
+void RegisterCliBenchmarks(const BenchContext& context);
 
 }  // namespace qm::bench

@@ -65,6 +65,7 @@ int main(int argc, char** argv) {
     RegisterWholeListingBenchmarks(context);
     RegisterExpandBenchmarks(context);
     RegisterPatchBenchmarks(context);
+    RegisterCliBenchmarks(context);
 
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

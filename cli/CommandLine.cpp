@@ -29,6 +29,7 @@ enum Option : unsigned {
     OptTextFile = 1u << 9,
     OptNoGuard = 1u << 10,
     OptTpt = 1u << 11,  // --pointer, --sprite, --movement
+    OptJson = 1u << 12,
 };
 
 struct Positional {
@@ -42,32 +43,40 @@ struct CommandSpec {
     const char* summary;
     std::initializer_list<Positional> positionals;
     unsigned options;
+    const char* required;  // the options it cannot run without, as the usage line shows them
 };
 
 const Positional kImage{"IMAGE", "The ROM image file."};
-const Positional kIndex{"INDEX", "A 0-based row of the listing."};
+const Positional kIndex{"INDEX", "A row of the listing, counted from 0."};
 
 const CommandSpec kCommands[] = {
-    {"info", Command::Info, "Print the Details window's ROM Info page.", {kImage}, 0},
+    {"info", Command::Info, "Print the Details window's ROM Info page.", {kImage}, OptJson, ""},
     {"list", Command::List,
      "One line per entry: index, location, pointer, sprite, movement, size, label.", {kImage},
-     OptMode},
+     OptMode | OptJson, ""},
     {"show", Command::Show, "Print an entry as the edit box shows it.", {kImage, kIndex},
-     OptMode | OptCodesOnly},
+     OptMode | OptCodesOnly | OptJson, ""},
     {"decode", Command::Decode, "Decode the string at a file offset.",
-     {kImage, {"OFFSET", "File offset, decimal or 0x-prefixed hexadecimal."}},
-     OptNoCodes | OptLog},
+     {kImage, {"OFFSET", "File offset: decimal, or hexadecimal after 0x or $."}},
+     OptNoCodes | OptLog, ""},
     {"details", Command::Details, "Print one page of the Details window for an entry.",
-     {kImage, kIndex}, OptMode | OptPage},
+     {kImage, kIndex}, OptMode | OptPage | OptJson, "--page PAGE"},
     {"search", Command::Search, "Find the next entry after a row whose text holds TEXT.",
-     {kImage, {"TEXT", "The text to find, in any letter case."}}, OptMode | OptAfter | OptAll},
+     {kImage, {"TEXT", "The text to find, in any letter case."}},
+     OptMode | OptAfter | OptAll | OptJson, ""},
     {"dump", Command::Dump, "Write every string of the listing, one a line.", {kImage},
-     OptMode | OptOutput},
+     OptMode | OptOutput, ""},
     {"apply", Command::Apply, "Write a text over an entry's string, as Apply Changes does.",
-     {kImage, kIndex}, OptMode | OptText | OptTextFile | OptNoGuard},
+     {kImage, kIndex}, OptMode | OptText | OptTextFile | OptNoGuard,
+     "(--text TEXT | --text-file FILE)"},
     {"edit-tpt", Command::EditTpt, "Change an entry's Text Pointer Table record.",
-     {kImage, kIndex}, OptMode | OptTpt},
-    {"expand", Command::Expand, "Expand the image to 0x4001FF bytes.", {kImage}, OptMode},
+     {kImage, kIndex}, OptMode | OptTpt, "--pointer HEX --sprite N --movement N"},
+    {"expand", Command::Expand, "Expand the image to 0x4001FF bytes.", {kImage}, OptMode, ""},
+    {"add-header", Command::AddHeader,
+     "Write a copy of an image with the 512-byte copier header added in front.",
+     {{"IN", "The image without its copier header."},
+      {"OUT", "The new image; a file that exists is refused."}},
+     0, ""},
 };
 
 QString Q(const std::string& bytes) {
@@ -80,16 +89,32 @@ void Print(std::FILE* stream, const QString& text) {
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
 }
 
-QString UsageLine(const QCommandLineParser& parser) {
-    const QString help = parser.helpText();
-    return help.left(help.indexOf(QLatin1Char('\n')));
+QString Name() { return QLatin1String(kProgramName); }
+
+// "Usage: quillmark-cli show IMAGE INDEX [options]": the program's name, not
+// the path it was started by, which QCommandLineParser would show.
+QString UsageLine(const CommandSpec* command) {
+    if (!command) return QStringLiteral("Usage: %1 [options] COMMAND [ARGS...]").arg(Name());
+    QString line = QStringLiteral("Usage: %1 %2").arg(Name(), QLatin1String(command->name));
+    for (const Positional& p : command->positionals) line += QLatin1Char(' ') + QLatin1String(p.name);
+    if (*command->required) line += QLatin1Char(' ') + QLatin1String(command->required);
+    return line + QStringLiteral(" [options]");
 }
 
-ParseResult UsageError(const QCommandLineParser& parser, const QString& message,
-                       const QString& helpCommand) {
-    Print(stderr, QStringLiteral("quillmark-cli: ") + message + QLatin1Char('\n') +
-                      UsageLine(parser) + QStringLiteral("\nTry 'quillmark-cli ") + helpCommand +
-                      QStringLiteral("--help' for more.\n"));
+QString HelpText(const QCommandLineParser& parser, const CommandSpec* command) {
+    const QString help = parser.helpText();
+    return UsageLine(command) + help.mid(help.indexOf(QLatin1Char('\n')));
+}
+
+ParseResult UsageError(const CommandSpec* command, const QString& message) {
+    const QString prefix = Name() + QStringLiteral(": ");
+    QString text;
+    for (const QString& line : message.split(QLatin1Char('\n')))
+        text += prefix + line + QLatin1Char('\n');
+    text += UsageLine(command) + QStringLiteral("\nTry '") + Name() + QLatin1Char(' ');
+    if (command) text += QLatin1String(command->name) + QLatin1Char(' ');
+    text += QStringLiteral("--help' for more.\n");
+    Print(stderr, text);
     ParseResult result;
     result.exitCode = kExitUsage;
     return result;
@@ -101,17 +126,11 @@ ParseResult Done(int exitCode) {
     return result;
 }
 
-// A whole number 0..INT32_MAX; hexadecimal only with "0x" when allowed.
-bool ParseNumber(const std::string& text, bool allowHex, int32_t* value) {
-    int base = 10;
-    size_t i = 0;
-    if (allowHex && text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        base = 16;
-        i = 2;
-    }
-    if (i >= text.size()) return false;
+// Digits of a base up to INT32_MAX; at least one digit, nothing else.
+bool ParseDigits(const std::string& text, size_t from, int base, int32_t* value) {
+    if (from >= text.size()) return false;
     int64_t v = 0;
-    for (; i < text.size(); ++i) {
+    for (size_t i = from; i < text.size(); ++i) {
         const char c = text[i];
         int digit;
         if (c >= '0' && c <= '9') digit = c - '0';
@@ -125,17 +144,61 @@ bool ParseNumber(const std::string& text, bool allowHex, int32_t* value) {
     return true;
 }
 
+// Where the digits of a hexadecimal text begin: after one "0x" or "$".
+size_t HexPrefixLength(const std::string& text) {
+    if (!text.empty() && text[0] == '$') return 1;
+    if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) return 2;
+    return 0;
+}
+
+// OFFSET: decimal, or hexadecimal after "0x" or "$". Bare hexadecimal would
+// read "100" two ways, so a prefix is needed.
+bool ParseOffset(const std::string& text, int32_t* value) {
+    const size_t prefix = HexPrefixLength(text);
+    return ParseDigits(text, prefix, prefix ? 16 : 10, value);
+}
+
+bool IsNegativeNumber(const QString& text) {
+    if (text.size() < 2 || text[0] != QLatin1Char('-')) return false;
+    for (qsizetype i = 1; i < text.size(); ++i)
+        if (!text[i].isDigit()) return false;
+    return true;
+}
+
+QString NegativeRowMessage(const QString& what, const QString& value) {
+    return QStringLiteral("Rows count from 0: %1 cannot be %2.").arg(what, value);
+}
+
+// A "-1" where a row or an offset goes reads as an option to the parser.
+QString UnknownOptionMessage(const CommandSpec& command, const QStringList& unknown,
+                             const QString& errorText) {
+    for (const Positional& p : command.positionals) {
+        if (std::strcmp(p.name, "TEXT") == 0)
+            return errorText + QStringLiteral(" A TEXT that starts with '-' goes after '--'.");
+        for (const QString& name : unknown) {
+            if (!IsNegativeNumber(QLatin1Char('-') + name)) continue;
+            if (std::strcmp(p.name, "INDEX") == 0)
+                return NegativeRowMessage(QStringLiteral("INDEX"), QLatin1Char('-') + name);
+            if (std::strcmp(p.name, "OFFSET") == 0)
+                return QStringLiteral("OFFSET counts bytes from the start of the file: it cannot "
+                                      "be -%1.").arg(name);
+        }
+    }
+    return errorText;
+}
+
 QString GlobalDescription() {
     QString text = QStringLiteral(
         "Quillmark's editor commands from a shell, on the same core as the editor.\n\n"
         "Commands:\n");
     for (const CommandSpec& command : kCommands)
         text += QStringLiteral("  %1%2\n")
-                    .arg(QLatin1String(command.name), -10)
+                    .arg(QLatin1String(command.name), -12)
                     .arg(QLatin1String(command.summary));
     text += QStringLiteral(
         "\nRun 'quillmark-cli COMMAND --help' for a command's arguments.\n"
-        "Exit status: 0 done, 1 refused, not found or failed, 2 usage error.");
+        "Exit status: 0 done, 1 refused, not found or failed, 2 usage error. A command that\n"
+        "wrote the image exits 0 even when its output to standard output fails.");
     return text;
 }
 
@@ -144,7 +207,7 @@ QString GlobalDescription() {
 ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     QStringList arguments;
     for (const std::string& arg : args) arguments << Q(arg);
-    if (arguments.isEmpty()) arguments << QStringLiteral("quillmark-cli");
+    if (arguments.isEmpty()) arguments << Name();
 
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Display this help."));
@@ -159,9 +222,9 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     global.addPositionalArgument(QStringLiteral("COMMAND"), QStringLiteral("The command to run."));
     global.addPositionalArgument(QStringLiteral("ARGS"), QStringLiteral("Its arguments."),
                                  QStringLiteral("[ARGS...]"));
-    if (!global.parse(arguments)) return UsageError(global, global.errorText(), QString());
+    if (!global.parse(arguments)) return UsageError(nullptr, global.errorText());
     if (global.isSet(help)) {
-        Print(stdout, global.helpText());
+        Print(stdout, HelpText(global, nullptr));
         return Done(kExitDone);
     }
     if (global.isSet(version)) {
@@ -169,14 +232,13 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         return Done(kExitDone);
     }
     const QStringList rest = global.positionalArguments();
-    if (rest.isEmpty()) return UsageError(global, QStringLiteral("No command given."), QString());
+    if (rest.isEmpty()) return UsageError(nullptr, QStringLiteral("No command given."));
 
     const CommandSpec* command = nullptr;
     for (const CommandSpec& candidate : kCommands)
         if (rest.first() == QLatin1String(candidate.name)) command = &candidate;
     if (!command)
-        return UsageError(global, QStringLiteral("Unknown command '%1'.").arg(rest.first()),
-                          QString());
+        return UsageError(nullptr, QStringLiteral("Unknown command '%1'.").arg(rest.first()));
 
     const QCommandLineOption mode(QStringLiteral("mode"),
                                   QStringLiteral("Listing: pointer, raw or expanded (default pointer)."),
@@ -187,41 +249,53 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
                                      QStringLiteral("Leave control codes out of the text."));
     const QCommandLineOption logOption(QStringLiteral("log"),
                                        QStringLiteral("Also print the interpreter log."));
+    const QCommandLineOption json(QStringLiteral("json"),
+                                  QStringLiteral("Print one JSON document, with the full texts."));
     const QCommandLineOption page(QStringLiteral("page"),
-                                  QStringLiteral("The page: misc, interpreter, raw or rom."),
+                                  QStringLiteral("Required: the page, misc, interpreter, raw or rom."),
                                   QStringLiteral("PAGE"));
-    const QCommandLineOption after(QStringLiteral("after"),
-                                   QStringLiteral("The row the search starts after (default 0)."),
-                                   QStringLiteral("INDEX"));
+    const QCommandLineOption after(
+        QStringLiteral("after"),
+        QStringLiteral("The row the search starts after (default 0; with --all, from row 0)."),
+        QStringLiteral("INDEX"));
     const QCommandLineOption all(QStringLiteral("all"), QStringLiteral("Print every match."));
     const QCommandLineOption output(QStringLiteral("output"),
                                     QStringLiteral("Write to FILE instead of standard output."),
                                     QStringLiteral("FILE"));
-    const QCommandLineOption text(QStringLiteral("text"), QStringLiteral("The new edit text."),
-                                  QStringLiteral("TEXT"));
+    const QCommandLineOption text(
+        QStringLiteral("text"),
+        QStringLiteral("Required unless --text-file is given: the new edit text."),
+        QStringLiteral("TEXT"));
     const QCommandLineOption textFile(
         QStringLiteral("text-file"),
-        QStringLiteral("Read the new edit text from FILE (one final line end is dropped)."),
+        QStringLiteral("Required unless --text is given: read the new edit text from FILE (one "
+                       "final line end is dropped)."),
         QStringLiteral("FILE"));
     const QCommandLineOption noGuard(QStringLiteral("no-guard"),
                                      QStringLiteral("Allow a text larger than the old string."));
-    const QCommandLineOption pointer(QStringLiteral("pointer"),
-                                     QStringLiteral("SNES address, hexadecimal, at most 6 characters."),
-                                     QStringLiteral("HEX"));
+    const QCommandLineOption pointer(
+        QStringLiteral("pointer"),
+        QStringLiteral("Required: SNES address, at most 6 hexadecimal digits, as C52D48, "
+                       "$C52D48 or 0xC52D48."),
+        QStringLiteral("HEX"));
     const QCommandLineOption sprite(QStringLiteral("sprite"),
-                                    QStringLiteral("Sprite number, 0 to 463."), QStringLiteral("N"));
+                                    QStringLiteral("Required: sprite number, 0 to 463."),
+                                    QStringLiteral("N"));
     const QCommandLineOption movement(QStringLiteral("movement"),
-                                      QStringLiteral("Movement number, 0 to 255."),
+                                      QStringLiteral("Required: movement number, 0 to 255."),
                                       QStringLiteral("N"));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QLatin1String(command->summary));
+    // "-1" is one unknown option, not three, so a negative row can be named.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.addOption(help);
     const unsigned opts = command->options;
     if (opts & OptMode) parser.addOption(mode);
     if (opts & OptCodesOnly) parser.addOption(codesOnly);
     if (opts & OptNoCodes) parser.addOption(noCodes);
     if (opts & OptLog) parser.addOption(logOption);
+    if (opts & OptJson) parser.addOption(json);
     if (opts & OptPage) parser.addOption(page);
     if (opts & OptAfter) parser.addOption(after);
     if (opts & OptAll) parser.addOption(all);
@@ -239,53 +313,57 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     for (const Positional& p : command->positionals)
         parser.addPositionalArgument(QLatin1String(p.name), QLatin1String(p.description));
 
-    const QString helpCommand = name + QLatin1Char(' ');
-    if (!parser.parse(QStringList{arguments.first()} + rest))
-        return UsageError(parser, parser.errorText(), helpCommand);
+    if (!parser.parse(QStringList{arguments.first()} + rest)) {
+        return UsageError(command, UnknownOptionMessage(*command, parser.unknownOptionNames(),
+                                                        parser.errorText()));
+    }
     if (parser.isSet(help)) {
-        Print(stdout, parser.helpText());
+        Print(stdout, HelpText(parser, command));
         return Done(kExitDone);
     }
     const QStringList positional = parser.positionalArguments().mid(1);
     const qsizetype expected = static_cast<qsizetype>(command->positionals.size());
     if (positional.size() < expected) {
         const Positional& missing = command->positionals.begin()[positional.size()];
-        return UsageError(parser, QStringLiteral("Missing %1.").arg(QLatin1String(missing.name)),
-                          helpCommand);
+        return UsageError(command, QStringLiteral("Missing %1.").arg(QLatin1String(missing.name)));
     }
     if (positional.size() > expected)
-        return UsageError(parser,
-                          QStringLiteral("Unexpected argument '%1'.").arg(positional[expected]),
-                          helpCommand);
+        return UsageError(command,
+                          QStringLiteral("Unexpected argument '%1'.").arg(positional[expected]));
 
     ParseResult result;
     Invocation& inv = result.invocation;
     inv.command = command->command;
     inv.image = B(positional[0]);
     if (inv.image.empty())
-        return UsageError(parser, QStringLiteral("The image path is empty."), helpCommand);
+        return UsageError(command, QStringLiteral("The %1 path is empty.")
+                                       .arg(QLatin1String(command->positionals.begin()[0].name)));
 
     for (qsizetype i = 1; i < expected; ++i) {
         const std::string value = B(positional[i]);
         const char* argName = command->positionals.begin()[i].name;
         if (std::strcmp(argName, "INDEX") == 0) {
-            if (!ParseNumber(value, false, &inv.index))
-                return UsageError(parser, QStringLiteral("INDEX must be a whole number, not '%1'.")
-                                              .arg(positional[i]), helpCommand);
+            if (!ParseDigits(value, 0, 10, &inv.index))
+                return UsageError(command, QStringLiteral("INDEX must be a whole number, not '%1'.")
+                                               .arg(positional[i]));
         } else if (std::strcmp(argName, "OFFSET") == 0) {
-            if (!ParseNumber(value, true, &inv.offset))
-                return UsageError(parser,
-                                  QStringLiteral("OFFSET must be decimal or 0x-prefixed "
-                                                 "hexadecimal, not '%1'.").arg(positional[i]),
-                                  helpCommand);
+            if (!ParseOffset(value, &inv.offset))
+                return UsageError(command,
+                                  QStringLiteral("OFFSET must be decimal, or hexadecimal after 0x "
+                                                 "or $ (0x51D12, $51D12), not '%1'.")
+                                      .arg(positional[i]));
+        } else if (std::strcmp(argName, "OUT") == 0) {
+            inv.hasOutput = true;
+            inv.output = value;
+            if (value.empty())
+                return UsageError(command, QStringLiteral("The OUT path is empty."));
         } else {
             inv.text = value;
         }
     }
     if (inv.command == Command::Search && inv.text.size() > static_cast<size_t>(kSearchTextMax))
-        return UsageError(parser,
-                          QStringLiteral("TEXT is longer than %1 characters.").arg(kSearchTextMax),
-                          helpCommand);
+        return UsageError(command,
+                          QStringLiteral("TEXT is longer than %1 characters.").arg(kSearchTextMax));
 
     if (opts & OptMode) {
         const QString m = parser.value(mode);
@@ -293,43 +371,42 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         else if (m == QLatin1String("raw")) inv.listingMode = RawTextListing;
         else if (m == QLatin1String("expanded")) inv.listingMode = ExpandedRomListing;
         else
-            return UsageError(parser,
-                              QStringLiteral("Unknown listing mode '%1': use pointer, raw or "
-                                             "expanded.").arg(m), helpCommand);
+            return UsageError(command, QStringLiteral("Unknown listing mode '%1': use pointer, raw "
+                                                      "or expanded.").arg(m));
     }
     if (opts & OptCodesOnly) inv.codesOnly = parser.isSet(codesOnly);
     if (opts & OptNoCodes) inv.noCodes = parser.isSet(noCodes);
     if (opts & OptLog) inv.log = parser.isSet(logOption);
+    if (opts & OptJson) inv.json = parser.isSet(json);
     if (opts & OptPage) {
-        if (!parser.isSet(page))
-            return UsageError(parser, QStringLiteral("Missing --page."), helpCommand);
+        if (!parser.isSet(page)) return UsageError(command, QStringLiteral("Missing --page."));
         inv.page = B(parser.value(page));
         if (inv.page != "misc" && inv.page != "interpreter" && inv.page != "raw" &&
             inv.page != "rom")
-            return UsageError(parser,
-                              QStringLiteral("Unknown page '%1': use misc, interpreter, raw or "
-                                             "rom.").arg(parser.value(page)), helpCommand);
+            return UsageError(command, QStringLiteral("Unknown page '%1': use misc, interpreter, "
+                                                      "raw or rom.").arg(parser.value(page)));
     }
     if (opts & OptAfter) {
         inv.hasAfter = parser.isSet(after);
-        if (inv.hasAfter && !ParseNumber(B(parser.value(after)), false, &inv.after))
-            return UsageError(parser, QStringLiteral("--after must be a whole number, not '%1'.")
-                                          .arg(parser.value(after)), helpCommand);
+        const QString value = parser.value(after);
+        if (inv.hasAfter && IsNegativeNumber(value))
+            return UsageError(command, NegativeRowMessage(QStringLiteral("--after"), value));
+        if (inv.hasAfter && !ParseDigits(B(value), 0, 10, &inv.after))
+            return UsageError(command,
+                              QStringLiteral("--after must be a whole number, not '%1'.").arg(value));
     }
     if (opts & OptAll) inv.all = parser.isSet(all);
     if (opts & OptOutput) {
         inv.hasOutput = parser.isSet(output);
         inv.output = B(parser.value(output));
         if (inv.hasOutput && inv.output.empty())
-            return UsageError(parser, QStringLiteral("The --output file name is empty."),
-                              helpCommand);
+            return UsageError(command, QStringLiteral("The --output file name is empty."));
     }
     if (opts & OptText) {
         const bool hasText = parser.isSet(text);
         inv.hasTextFile = parser.isSet(textFile);
         if (hasText == inv.hasTextFile)
-            return UsageError(parser, QStringLiteral("Give exactly one of --text and --text-file."),
-                              helpCommand);
+            return UsageError(command, QStringLiteral("Give exactly one of --text and --text-file."));
         if (hasText) inv.text = B(parser.value(text));
         inv.textFile = B(parser.value(textFile));
     }
@@ -337,10 +414,11 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     if (opts & OptTpt) {
         for (const QCommandLineOption* required : {&pointer, &sprite, &movement})
             if (!parser.isSet(*required))
-                return UsageError(parser,
-                                  QStringLiteral("Missing --%1.").arg(required->names().first()),
-                                  helpCommand);
-        inv.pointer = B(parser.value(pointer));
+                return UsageError(command,
+                                  QStringLiteral("Missing --%1.").arg(required->names().first()));
+        // The six-character rule counts the digits, not a "$" or "0x" in front.
+        const std::string typed = B(parser.value(pointer));
+        inv.pointer = typed.substr(HexPrefixLength(typed));
         inv.sprite = B(parser.value(sprite));
         inv.movement = B(parser.value(movement));
     }

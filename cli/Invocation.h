@@ -8,17 +8,30 @@
 
 namespace qm::cli {
 
-enum class Command { Info, List, Show, Decode, Details, Search, Dump, Apply, EditTpt, Expand };
+enum class Command {
+    Info,
+    List,
+    Show,
+    Decode,
+    Details,
+    Search,
+    Dump,
+    Apply,
+    EditTpt,
+    Expand,
+    AddHeader
+};
 
 struct Invocation {
     Command command = Command::Info;
-    std::string image;
+    std::string image;     // IMAGE, or add-header's IN
     int listingMode = 0;
     int32_t index = 0;     // the INDEX argument
     int32_t offset = 0;    // decode's OFFSET
     bool codesOnly = false;
     bool noCodes = false;
     bool log = false;
+    bool json = false;
     std::string page;      // details: misc, interpreter, raw or rom
     std::string text;      // search TEXT, apply --text
     bool hasTextFile = false;
@@ -27,15 +40,18 @@ struct Invocation {
     bool hasAfter = false;
     bool all = false;
     bool hasOutput = false;
-    std::string output;    // dump --output
+    std::string output;    // dump --output, add-header's OUT
     bool noGuard = false;
-    std::string pointer, sprite, movement;  // edit-tpt, as typed
+    std::string pointer, sprite, movement;  // edit-tpt; the pointer's digits without "$" or "0x"
 };
 
 // Exit statuses: done, refused or failed, usage error.
 constexpr int kExitDone = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
+
+// The name every message and usage line shows, wherever the program lies.
+constexpr const char* kProgramName = "quillmark-cli";
 
 struct ParseResult {
     bool run = false;  // false: help, version or a usage error was printed

@@ -1,6 +1,6 @@
 // quillmark-cli's command line, through ParseCommandLine: the INDEX and
 // OFFSET arguments and --after, each against the rule that a number is
-// decimal (OFFSET also 0x-prefixed hexadecimal) from 0 to 2^31 - 1; and any
+// decimal (OFFSET also hexadecimal after 0x or $) from 0 to 2^31 - 1; and any
 // argument list at all.
 //
 // Input: a selector byte, then arguments separated by zero bytes.
@@ -22,6 +22,9 @@ int64_t Reference(const std::string& text, bool allowHex) {
     if (allowHex && text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
         base = 16;
         i = 2;
+    } else if (allowHex && !text.empty() && text[0] == '$') {
+        base = 16;
+        i = 1;
     }
     if (i == text.size()) return -1;
     int64_t v = 0;

@@ -23,6 +23,14 @@ constexpr uint8_t kCloseBracket = ']' + 0x30;
 
 uint8_t CharByte(char c) { return static_cast<uint8_t>(c + 0x30); }
 
+// Lower case; matched anywhere inside a word.
+const char* const kBlockedWords[] = {
+    "anal", "anus",  "arse",  "ass",  "bitch", "bollock", "boob", "chink", "clit", "cock",
+    "coon", "crap",  "cum",   "cunt", "dick",  "dildo",   "dyke", "fag",   "fuck", "gook",
+    "jizz", "kike",  "nazi",  "nigg", "penis", "piss",    "porn", "pussy", "rape",
+    "shit", "slut",  "spic",  "tit",  "turd",  "twat",    "vagin", "wank", "whore",
+};
+
 // Sound-alike pieces so that words look like words.
 const char* const kOnsets[] = {"b",  "c",  "d",  "f",  "g",  "h",  "j",  "k",  "l",  "m",  "n",
                                "p",  "r",  "s",  "t",  "v",  "w",  "y",  "z",  "br", "ch", "cl",
@@ -46,15 +54,19 @@ std::string PickFitting(Random& rng, const char* const (&pieces)[N], int limit) 
 
 // Exactly length lower-case letters, built from whole syllables so that the
 // word stays pronounceable at any length.
+// A word that holds a blocked one is drawn again.
 std::string MakeLetters(Random& rng, int length) {
-    std::string word;
-    while (static_cast<int>(word.size()) < length) {
-        const int left = length - static_cast<int>(word.size());
-        if (left >= 2 && (!word.empty() || rng.Percent(75))) word += PickFitting(rng, kOnsets, left - 1);
-        word += PickFitting(rng, kVowels, length - static_cast<int>(word.size()));
-        word += PickFitting(rng, kCodas, length - static_cast<int>(word.size()));
+    for (;;) {
+        std::string word;
+        while (static_cast<int>(word.size()) < length) {
+            const int left = length - static_cast<int>(word.size());
+            if (left >= 2 && (!word.empty() || rng.Percent(75)))
+                word += PickFitting(rng, kOnsets, left - 1);
+            word += PickFitting(rng, kVowels, length - static_cast<int>(word.size()));
+            word += PickFitting(rng, kCodas, length - static_cast<int>(word.size()));
+        }
+        if (!HoldsBlockedWord(word)) return word;
     }
-    return word;
 }
 
 std::string MaybeCapitalised(Random& rng, std::string word, int percent) {
@@ -154,53 +166,95 @@ void AppendArguments(std::vector<uint8_t>& item, Random& rng, const CodeShape& s
     }
 }
 
-void MakeItem(std::vector<uint8_t>& item, Random& rng, StringKind kind) {
-    item.clear();
+// One piece of a string, with the characters a list label shows of it (its
+// control codes left out), which is where words can join across pieces.
+struct Item {
+    std::vector<uint8_t> bytes;
+    std::string shown;
+    bool reference = false;  // a dictionary reference; its word is not known here
+};
+
+void Letters(Item& item, const std::string& letters) {
+    for (char c : letters) item.bytes.push_back(CharByte(c));
+    item.shown += letters;
+}
+
+void MakeItem(Item& item, Random& rng, StringKind kind) {
+    item.bytes.clear();
+    item.shown.clear();
+    item.reference = false;
+    std::vector<uint8_t>& bytes = item.bytes;
     const int roll = rng.Below(100);
     if (roll < 54) {  // a word and usually a blank
-        for (char c : MaybeCapitalised(rng, MakeLetters(rng, rng.Between(1, 9)), 12))
-            item.push_back(CharByte(c));
-        if (rng.Percent(75)) item.push_back(kBlank);
+        Letters(item, MaybeCapitalised(rng, MakeLetters(rng, rng.Between(1, 9)), 12));
+        if (rng.Percent(75)) Letters(item, " ");
     } else if (roll < 64) {
         static const char kPunctuation[] = ".,!?'-\":;";
-        item.push_back(CharByte(kPunctuation[rng.Below(sizeof kPunctuation - 1)]));
-        if (rng.Percent(50)) item.push_back(kBlank);
+        Letters(item, std::string(1, kPunctuation[rng.Below(sizeof kPunctuation - 1)]));
+        if (rng.Percent(50)) Letters(item, " ");
     } else if (roll < 78) {
         if (kind == StringKind::Mixed) {
-            item.push_back(static_cast<uint8_t>(0x15 + rng.Below(3)));
-            item.push_back(rng.Byte());  // 15 00 is the empty entry 0
-            if (rng.Percent(60)) item.push_back(kBlank);
+            bytes.push_back(static_cast<uint8_t>(0x15 + rng.Below(3)));
+            bytes.push_back(rng.Byte());  // 15 00 is the empty entry 0
+            item.reference = true;
+            if (rng.Percent(60)) Letters(item, " ");
         } else {
-            for (char c : MakeLetters(rng, rng.Between(2, 6))) item.push_back(CharByte(c));
+            Letters(item, MakeLetters(rng, rng.Between(2, 6)));
         }
     } else if (roll < 87) {
         const CodeShape& shape = Pick(rng, kListedCodes);
-        item.push_back(shape.code);
-        if (shape.sub >= 0) item.push_back(static_cast<uint8_t>(shape.sub));
-        AppendArguments(item, rng, shape);
+        bytes.push_back(shape.code);
+        if (shape.sub >= 0) bytes.push_back(static_cast<uint8_t>(shape.sub));
+        AppendArguments(bytes, rng, shape);
     } else if (roll < 90) {
         if (rng.Percent(50)) {
-            item.push_back(UnlistedCodeByte(rng));
+            bytes.push_back(UnlistedCodeByte(rng));
         } else {
             const uint8_t code = rng.Percent(20) ? 0x19 : Pick(rng, kSubCodeFamilies);
-            item.push_back(code);
-            item.push_back(UnlistedSubCode(rng, code));
+            bytes.push_back(code);
+            const uint8_t sub = UnlistedSubCode(rng, code);
+            bytes.push_back(sub);
+            // Decoded as an item of its own: a character when it is one.
+            if (sub >= 0x50 && sub <= 0xAA) item.shown += static_cast<char>(sub - 0x30);
         }
     } else if (roll < 97) {
         // NEWLINE, prompts and CLEAR WINDOW; a prompt is often followed by a NEWLINE.
         static const uint8_t kBreaks[] = {0x00, 0x03, 0x13, 0x01};
-        item.push_back(Pick(rng, kBreaks));
-        if (item[0] == 0x03 && rng.Percent(50)) item.push_back(0x00);
+        bytes.push_back(Pick(rng, kBreaks));
+        if (bytes[0] == 0x03 && rng.Percent(50)) bytes.push_back(0x00);
     } else {
         uint8_t b;
         do {
             b = static_cast<uint8_t>(rng.Between(0x50, 0xAA));
         } while (kind == StringKind::Plain && (b == kOpenBracket || b == kCloseBracket));
-        item.push_back(b);
+        bytes.push_back(b);
+        item.shown += static_cast<char>(b - 0x30);
     }
 }
 
+// The letters a reader sees as the word in progress, after shown is added:
+// false when they would hold a blocked word.
+bool Extend(std::string& word, const std::string& shown) {
+    for (const char c : shown) {
+        if (!std::isalpha(static_cast<unsigned char>(c))) {
+            word.clear();
+            continue;
+        }
+        word += c;
+        if (HoldsBlockedWord(word)) return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+bool HoldsBlockedWord(std::string_view letters) {
+    std::string lower(letters);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* word : kBlockedWords)
+        if (lower.find(word) != std::string::npos) return true;
+    return false;
+}
 
 std::vector<std::string> MakeDictionaryWords(Random& rng, int maxBytes) {
     std::vector<std::string> words;
@@ -253,17 +307,34 @@ void AppendString(std::vector<uint8_t>& out, Random& rng, int length, StringKind
         else closing.push_back(0x13);
         remaining -= closing.size();
     }
-    std::vector<uint8_t> item;
+    // Letters joined across pieces could spell what no piece does: a piece
+    // that would is drawn again, and a dictionary word stands between blanks.
+    std::string word;
+    Item item;
     while (remaining > 0) {
         MakeItem(item, rng, kind);
-        if (item.size() > remaining) {
-            // Too long for what is left: finish with letters, which always fit.
-            const std::string tail = MakeLetters(rng, static_cast<int>(remaining));
-            item.clear();
-            for (char c : tail) item.push_back(CharByte(c));
+        if (item.reference) {
+            if (!word.empty()) item.bytes.insert(item.bytes.begin(), kBlank);
+            if (item.bytes.back() != kBlank) item.bytes.push_back(kBlank);
+            item.shown = " ";
         }
-        out.insert(out.end(), item.begin(), item.end());
-        remaining -= item.size();
+        if (item.bytes.size() > remaining) {
+            // Too long for what is left: finish with letters, which always
+            // fit, or blanks where no letters keep the word clean.
+            item.bytes.clear();
+            item.shown.clear();
+            for (int attempt = 0; attempt < 20 && item.bytes.empty(); ++attempt) {
+                const std::string tail = MakeLetters(rng, static_cast<int>(remaining));
+                std::string joined = word;
+                if (Extend(joined, tail)) Letters(item, tail);
+            }
+            if (item.bytes.empty()) Letters(item, std::string(remaining, ' '));
+        }
+        std::string joined = word;
+        if (!Extend(joined, item.shown)) continue;
+        word = joined;
+        out.insert(out.end(), item.bytes.begin(), item.bytes.end());
+        remaining -= item.bytes.size();
     }
     out.insert(out.end(), closing.begin(), closing.end());
     out.push_back(kEndOfString);

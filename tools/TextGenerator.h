@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qm::build {
@@ -24,6 +25,11 @@ private:
 };
 
 constexpr int kDictionaryWords = 767;
+
+// True when letters holds, in any letter case, a word of a short list that
+// demo text must never show: swear words and slurs. Words that merely hold
+// one (such as "class") are refused too; the generator just draws again.
+bool HoldsBlockedWord(std::string_view letters);
 
 // 767 distinct words of letters (one of 1 and one of 24 characters among
 // them) whose stored form, with a zero byte after each, fits in maxBytes.

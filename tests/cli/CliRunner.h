@@ -33,10 +33,12 @@ inline std::string Slurp(const std::string& path) {
     return text;
 }
 
-// stdout and stderr go to files in folder, so large outputs cannot block.
-inline CliRun RunCli(const std::vector<std::string>& args, const std::string& folder) {
+// stdout and stderr go to files in folder, so large outputs cannot block;
+// stdout to stdoutPath instead when one is given (such as /dev/full).
+inline CliRun RunCli(const std::vector<std::string>& args, const std::string& folder,
+                     const std::string& stdoutPath = "") {
     CliRun run;
-    const std::string outPath = folder + "/cli.out";
+    const std::string outPath = stdoutPath.empty() ? folder + "/cli.out" : stdoutPath;
     const std::string errPath = folder + "/cli.err";
     std::vector<std::string> argv{QUILLMARK_CLI};
     argv.insert(argv.end(), args.begin(), args.end());
@@ -54,7 +56,7 @@ inline CliRun RunCli(const std::vector<std::string>& args, const std::string& fo
     if (spawned != 0) return run;
     int status = 0;
     if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
-    run.out = Slurp(outPath);
+    if (stdoutPath.empty()) run.out = Slurp(outPath);
     run.err = Slurp(errPath);
     return run;
 }

@@ -107,11 +107,26 @@ struct CliCase {
 
 // --- what the tool should give, through the core and action functions ---
 
+// A message as the tool prints it: every line after the program's name.
+std::string Err(const std::string& message) {
+    std::string text;
+    size_t begin = 0;
+    for (size_t end; (end = message.find('\n', begin)) != std::string::npos; begin = end + 1)
+        text += "quillmark-cli: " + message.substr(begin, end - begin) + "\n";
+    return text + "quillmark-cli: " + message.substr(begin) + "\n";
+}
+
+// The window's CR LF line ends, as the tool prints them.
+std::string WithLineFeeds(std::string text) {
+    for (size_t at; (at = text.find("\r\n")) != std::string::npos;) text.erase(at, 1);
+    return text;
+}
+
 std::unique_ptr<RomImage> OpenOrFail(const std::string& path, Expected* refusal,
                                      RomImage::Access access = RomImage::Access::ReadOnly) {
     OpenRomResult open = OpenRom(path, access);
     if (open.outcome == OpenRomResult::Outcome::Accepted) return std::move(open.image);
-    *refusal = Expected{1, "", open.message + "\n"};
+    *refusal = Expected{1, "", Err(open.message)};
     return nullptr;
 }
 
@@ -176,6 +191,11 @@ Oracle InfoOf() {
         in.image = image.get();
         in.fileName = image->FileName();
         e.out = RomInfoPage(in) + "\n";
+        const long size = RomFileSize(*image);
+        if (size < 0x300200)
+            e.err = Err("warning: the image is " + std::to_string(size) +
+                        " bytes, shorter than the usual 0x300200; strings past its end read as "
+                        "FF bytes.");
         return e;
     };
 }
@@ -191,7 +211,7 @@ Oracle DecodeOf(int32_t offset, bool codes, bool log) {
         int32_t size = 0;
         DecodeString(*image, offset, text, codes, log, size);
         e.out = "size=" + std::to_string(size) + "\n" + text + "\n";
-        if (log) e.out += std::string(InterpreterLog) + "\n";
+        if (log) e.out += WithLineFeeds(InterpreterLog) + "\n";
         return e;
     };
 }
@@ -210,7 +230,7 @@ Oracle DetailsOf(int mode, int index, const std::string& page) {
         in.entryIndex = row;
         in.size = DetailsDecode(*image, row);
         if (page == "misc") e.out = MiscTextAttributesPage(in) + "\n" + MiscPointerTablePage(in) + "\n";
-        if (page == "interpreter") e.out = InterpreterPage() + "\n";
+        if (page == "interpreter") e.out = WithLineFeeds(InterpreterPage()) + "\n";
         if (page == "raw") e.out = RawDataPage(in) + "\n";
         if (page == "rom") e.out = RomInfoPage(in) + "\n";
         return e;
@@ -229,7 +249,7 @@ Oracle SearchOf(int mode, int after, const std::string& text, bool all) {
             e.out += std::to_string(mark) + "\n";
             if (!all) break;
         }
-        if (e.out.empty()) e = Expected{1, "", "String not found.\n"};
+        if (e.out.empty()) e = Expected{1, "", Err("String not found.")};
         return e;
     };
 }
@@ -256,7 +276,12 @@ Oracle ApplyOf(int mode, int index, const std::string& text, bool guard) {
         if (!image) return e;
         Fill(*image, mode);
         const ApplyResult r = ApplyChanges(image.get(), Row(index), text.c_str(), guard);
-        if (r.outcome != ApplyResult::Outcome::Written) return Expected{1, "", r.message + "\n"};
+        if (r.outcome == ApplyResult::Outcome::TooLarge)
+            return Expected{1, "",
+                            Err(r.message + "\n(the text needs " + std::to_string(r.newSize) +
+                                " bytes, the string holds " + std::to_string(r.oldSize) +
+                                "; --no-guard writes it anyway)")};
+        if (r.outcome != ApplyResult::Outcome::Written) return Expected{1, "", Err(r.message)};
         e.out = ShowEntryText(*image, Row(index), TextAndCodesDisplay, mode).editText + "\n";
         return e;
     };
@@ -270,9 +295,9 @@ Oracle EditTptOf(int index, const std::string& p, const std::string& s, const st
         Fill(*image, PointerTableListing);
         const TptValidation v = ValidateTptFields(p, s, m);
         if (v.failed != TptNoField)
-            return Expected{1, "", std::string("--") + TptFieldName(v.failed) + ": " + v.message + "\n"};
+            return Expected{1, "", Err(std::string("--") + TptFieldName(v.failed) + ": " + v.message)};
         const TptEditResult r = ApplyTptEdit(*image, index, v.pointer, v.sprite, v.movement);
-        if (!r.written) return Expected{1, "", r.error + "\n"};
+        if (!r.written) return Expected{1, "", Err(r.error)};
         e.out = ShowEntryText(*image, index, TextAndCodesDisplay, PointerTableListing).editText + "\n";
         return e;
     };
@@ -324,7 +349,7 @@ std::vector<CliCase> Cases() {
         {"DecodeNoCodesWithLog", Img::Base, {"decode", "@", "335122", "--no-codes", "--log"},
          DecodeOf(335122, false, true)},
         {"DecodePastTheEnd", Img::Truncated, {"decode", "@", "0x2F5020", "--log"},
-         DecodeOf(0x2F5020, true, true)},
+         Fails("quillmark-cli: OFFSET 0x2F5020 is at or past the end of the image")},
         {"DetailsMisc", Img::Base, {"details", "@", "3", "--page", "misc"}, DetailsOf(P, 3, "misc")},
         {"DetailsMiscRaw", Img::Base, {"details", "@", "3", "--mode", "raw", "--page", "misc"},
          DetailsOf(R, 3, "misc")},
@@ -337,9 +362,9 @@ std::vector<CliCase> Cases() {
         {"DetailsRom", Img::Expanded, {"details", "@", "0", "--page", "rom"}, DetailsOf(P, 0, "rom")},
         {"SearchEmptyText", Img::Base, {"search", "@", ""}, SearchOf(P, 0, "", false)},
         {"SearchLetters", Img::Base, {"search", "@", "ee", "--after", "10"}, SearchOf(P, 10, "ee", false)},
-        {"SearchAllCodes", Img::Base, {"search", "@", "[1c", "--all"}, SearchOf(P, 0, "[1c", true)},
+        {"SearchAllCodes", Img::Base, {"search", "@", "[1c", "--all"}, SearchOf(P, -1, "[1c", true)},
         {"SearchAllRaw", Img::Base, {"search", "@", "OO", "--all", "--mode", "raw"},
-         SearchOf(R, 0, "OO", true)},
+         SearchOf(R, -1, "OO", true)},
         {"SearchNotFound", Img::Base, {"search", "@", "no such text anywhere"},
          SearchOf(P, 0, "no such text anywhere", false)},
         {"SearchStressNotFound", Img::Stress, {"search", "@", "x", "--mode", "expanded"},
@@ -382,7 +407,7 @@ std::vector<CliCase> Cases() {
         {"DumpFullDisk", Img::Base, {"dump", "@", "--output", "/dev/full"}, Fails("No space left on device")},
         // An output that is the image: refused, and the image keeps its bytes.
         {"DumpOntoTheImage", Img::Base, {"dump", "@", "--output", "@"},
-         Fails(" is the open image; writing to it would change the image.\nNothing was written.\n")},
+         Fails(" is the open image; writing to it would change the image.\nquillmark-cli: Nothing was written.\n")},
         // Usage errors.
         {"NoCommand", Img::Base, {}, Usage("Usage:")},
         {"UnknownCommand", Img::Base, {"frobnicate", "@"}, Usage("Unknown command 'frobnicate'")},
@@ -390,7 +415,7 @@ std::vector<CliCase> Cases() {
         {"OptionOfAnotherCommand", Img::Base, {"info", "@", "--mode", "raw"}, Usage("Usage:")},
         {"MissingIndex", Img::Base, {"show", "@"}, Usage("Missing INDEX")},
         {"MalformedIndex", Img::Base, {"show", "@", "1x"}, Usage("INDEX must be a whole number")},
-        {"NegativeIndex", Img::Base, {"show", "@", "-1"}, Usage("Usage:")},
+        {"NegativeIndex", Img::Base, {"show", "@", "-1"}, Usage("Rows count from 0")},
         {"MalformedOffset", Img::Base, {"decode", "@", "0xZZ"}, Usage("OFFSET must be")},
         {"BadMode", Img::Base, {"list", "@", "--mode", "sideways"}, Usage("Unknown listing mode 'sideways'")},
         {"MissingPage", Img::Base, {"details", "@", "0"}, Usage("Missing --page")},

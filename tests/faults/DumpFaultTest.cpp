@@ -105,8 +105,10 @@ TEST(DumpFault, OntoTheImageThroughTheTool) {
         }
         EXPECT_EQ(run.exitCode, 1) << run.how;
         const std::string name = output == "-" ? std::string("Standard output") : output;
-        EXPECT_EQ(run.err, name + " is the open image" + (name == path ? "" : " " + path) +
-                               "; writing to it would change the image.\nNothing was written.\n");
+        EXPECT_EQ(run.err, "quillmark-cli: " + name + " is the open image" +
+                               (name == path ? "" : " " + path) +
+                               "; writing to it would change the image.\n"
+                               "quillmark-cli: Nothing was written.\n");
         EXPECT_TRUE(ReadFile(path) == original);
     }
     // Beside it, the dump is written as ever.

@@ -137,6 +137,14 @@ std::string CliPath() {
 #endif
 }
 
+std::string CliLines(const std::string& message) {
+    std::string text;
+    size_t begin = 0;
+    for (size_t end; (end = message.find('\n', begin)) != std::string::npos; begin = end + 1)
+        text += "quillmark-cli: " + message.substr(begin, end - begin) + "\n";
+    return text + "quillmark-cli: " + message.substr(begin) + "\n";
+}
+
 CliRun RunCli(const std::vector<std::string>& args, int seconds, int stdoutFd) {
     CliRun run;
     int out[2], err[2];

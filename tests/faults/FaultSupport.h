@@ -48,6 +48,9 @@ struct CliRun {
 // Runs quillmark-cli with the arguments; gives up (and kills it) after the limit.
 // stdoutFd >= 0 becomes its standard output instead of a pipe.
 CliRun RunCli(const std::vector<std::string>& args, int seconds = 120, int stdoutFd = -1);
+// A message as quillmark-cli prints it on standard error: each line after
+// the program's name.
+std::string CliLines(const std::string& message);
 // The built quillmark-cli, or empty when this build has none.
 std::string CliPath();
 

@@ -135,8 +135,7 @@ TEST_P(HostileImage, OpensOrIsRefusedAndListsWhatItHolds) {
     EXPECT_TRUE(ReadFile(path_) == original_) << "reading changed the image";
 }
 
-// Rows of "list" output, found by their leading index: a dictionary word of
-// a hostile image may hold a line feed, which the tool prints as it is.
+// Rows of "list" output, found by their leading index.
 size_t ListedRows(const std::string& out) {
     size_t rows = 0;
     for (size_t at = 0; at < out.size();) {
@@ -159,6 +158,9 @@ TEST_P(HostileImage, ThroughTheCommandLineTool) {
         ASSERT_EQ(open.outcome, OpenRomResult::Outcome::Accepted);
         counts = CoreCounts(*open.image);
     }
+    // The tool refuses the expanded listing of a shorter image, as the
+    // window grays it, and a decode at or past the end of the file.
+    const bool expandedListing = original_.size() >= kExpandedImageLimit;
     for (int m = 0; m < 3; ++m) {
         const CliRun run = RunCli({"list", path_, "--mode", modes[m]});
         SCOPED_TRACE(std::string("list --mode ") + modes[m] + ": " + run.how);
@@ -167,17 +169,24 @@ TEST_P(HostileImage, ThroughTheCommandLineTool) {
             EXPECT_NE(run.err.find(kUnknownMessage), std::string::npos) << run.err;
             continue;
         }
+        if (m == ExpandedRomListing && !expandedListing) {
+            EXPECT_EQ(run.exitCode, 1);
+            EXPECT_NE(run.err.find("at least 0x4001FF bytes"), std::string::npos) << run.err;
+            continue;
+        }
         ASSERT_EQ(run.exitCode, 0) << run.err;
         EXPECT_EQ(ListedRows(run.out), counts[m]);
     }
     const std::string dump = dir_.File("dump.txt");
+    const bool decodable = original_.size() > 0x51D12;
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"info", path_}, {"decode", path_, "0x51D12", "--log"}, {"decode", path_, "0x7FFFFFFF"},
           {"dump", path_, "--mode", "raw", "--output", dump}, {"show", path_, "0", "--mode", "raw"},
           {"details", path_, "0", "--mode", "raw", "--page", "interpreter"}}) {
         const CliRun run = RunCli(args);
         SCOPED_TRACE(args[0] + ": " + run.how);
-        EXPECT_EQ(run.exitCode, c.accepted ? 0 : 1) << run.err;
+        const bool refused = args[0] == "decode" && (args[2] == "0x7FFFFFFF" || !decodable);
+        EXPECT_EQ(run.exitCode, c.accepted && !refused ? 0 : 1) << run.err;
     }
     EXPECT_TRUE(ReadFile(path_) == original_) << "reading changed the image";
 }
@@ -228,7 +237,7 @@ TEST(HostilePath, NotAFileIsRefusedByEveryCommandWithoutWaiting) {
             const CliRun run = RunCli(args, 20);
             SCOPED_TRACE(args[0] + " " + p.path + ": " + run.how);
             EXPECT_EQ(run.exitCode, 1);
-            EXPECT_EQ(run.err, message + "\n");
+            EXPECT_EQ(run.err, "quillmark-cli: " + message + "\n");
         }
     }
     EXPECT_FALSE(Exists(dir.File("dump.txt")));
@@ -249,14 +258,18 @@ TEST(HostileImageEnd, TextPastTheEndOfTheFileIsRefused) {
         int32_t offset;  // of the string that runs into the end
         const char* text;
         const char* message;
+        const char* cliMessage;  // the tool's, where it refuses before the core
     } kCases[] = {
         {"OneBytePastTheImage", build::BuildImage(padded), ExpandedRomListing, "expanded", 0x300200,
          "Hello there, this runs past the end[02]",
          "The new text needs 36 bytes from file offset 0x300200, past the end of the image "
-         "(3146241 bytes): the file lacks 35 bytes.\nNothing was written."},
+         "(3146241 bytes): the file lacks 35 bytes.\nNothing was written.",
+         // The tool refuses the expanded listing itself on an image this short.
+         "The expanded ROM listing needs an image of at least 0x4001FF bytes; this one is "
+         "3146241 bytes. Expand it first (quillmark-cli expand IMAGE)."},
         {"CutInsideAString", StringCut(), RawTextListing, "raw", 0x2F5020, "Hello[02]",
          "The new text needs 6 bytes from file offset 0x2F5020, past the end of the image "
-         "(3100707 bytes): the file lacks 3 bytes.\nNothing was written."},
+         "(3100707 bytes): the file lacks 3 bytes.\nNothing was written.", nullptr},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -281,7 +294,7 @@ TEST(HostileImageEnd, TextPastTheEndOfTheFileIsRefused) {
             if (!guard) args.push_back("--no-guard");
             const CliRun run = RunCli(args);
             EXPECT_EQ(run.exitCode, 1) << run.how;
-            EXPECT_EQ(run.err, std::string(c.message) + "\n");
+            EXPECT_EQ(run.err, CliLines(c.cliMessage ? c.cliMessage : c.message));
         }
         EXPECT_TRUE(ReadFile(path) == c.bytes) << "the file grew or changed";
     }

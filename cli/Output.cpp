@@ -1,0 +1,76 @@
+#include "cli/Output.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "cli/Invocation.h"
+
+namespace qm::cli {
+
+namespace {
+
+// errno of the first failed write; a later call may find errno cleared, as
+// when the stream only remembers that it failed.
+int outputError = 0;
+bool outputFailed = false;
+
+void NoteFailure() {
+    if (!outputFailed) outputError = errno;
+    outputFailed = true;
+}
+
+}  // namespace
+
+void Out(std::string_view bytes) {
+    if (bytes.empty()) return;
+    errno = 0;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) NoteFailure();
+}
+
+void OutLine(std::string_view bytes) {
+    Out(bytes);
+    errno = 0;
+    if (std::fputc('\n', stdout) == EOF) NoteFailure();
+}
+
+bool FinishOutput(std::string* reason) {
+    errno = 0;
+    if (std::fflush(stdout) != 0) NoteFailure();
+    if (!outputFailed && std::ferror(stdout)) NoteFailure();
+    if (!outputFailed) return true;
+    // The error flag without an errno: a device that refused the bytes.
+    *reason = outputError ? std::strerror(outputError) : "the output device refused the data";
+    return false;
+}
+
+void Message(std::string_view message) {
+    if (!message.empty() && message.back() == '\n') message.remove_suffix(1);
+    std::string text;
+    size_t begin = 0;
+    for (;;) {
+        const size_t end = message.find('\n', begin);
+        text += kProgramName;
+        text += ": ";
+        text.append(message.substr(begin, end == std::string_view::npos ? end : end - begin));
+        text += '\n';
+        if (end == std::string_view::npos) break;
+        begin = end + 1;
+    }
+    std::fwrite(text.data(), 1, text.size(), stderr);
+}
+
+int Fail(std::string_view message) {
+    Message(message);
+    return kExitFailed;
+}
+
+std::string WithLineFeeds(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];
+    return out;
+}
+
+}  // namespace qm::cli

@@ -1,0 +1,25 @@
+#pragma once
+// What quillmark-cli prints: standard output with its first failure kept, and
+// messages on standard error with the program's name on every line.
+
+#include <string>
+#include <string_view>
+
+namespace qm::cli {
+
+void Out(std::string_view bytes);
+void OutLine(std::string_view bytes);
+
+// Flushes standard output. False when any write to it failed, with *reason
+// the system's words for the first failure.
+bool FinishOutput(std::string* reason);
+
+// Each line of message on standard error as "quillmark-cli: LINE".
+void Message(std::string_view message);
+// Message, then the exit status of a refusal.
+int Fail(std::string_view message);
+
+// The window's texts end their lines with CR LF; a shell's end with LF.
+std::string WithLineFeeds(std::string_view text);
+
+}  // namespace qm::cli
