@@ -26,12 +26,14 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
 }  // namespace
 
 std::string ScriptId(int listingMode, const TextEntry& entry) {
-    char id[24];
-    if (listingMode == PointerTableListing)
-        std::snprintf(id, sizeof id, "tpt %06X", static_cast<unsigned>(entry.location));
-    else
-        std::snprintf(id, sizeof id, "%s $%06X", listingMode == RawTextListing ? "raw" : "exp",
-                      static_cast<unsigned>(entry.pointer));
+    // By hand: a million-string listing formats a million of these.
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    const bool record = listingMode == PointerTableListing;
+    const uint32_t value = static_cast<uint32_t>(record ? entry.location : entry.pointer);
+    std::string id = record ? "tpt " : listingMode == RawTextListing ? "raw $" : "exp $";
+    int digits = 6;
+    while (digits < 8 && (value >> (4 * digits)) != 0) ++digits;
+    for (int d = digits - 1; d >= 0; --d) id += kDigits[(value >> (4 * d)) & 15];
     return id;
 }
 
@@ -102,10 +104,22 @@ void AppendCodePointUtf8(uint32_t c, std::string& out) {
     }
 }
 
+void AppendEightBitAsUtf8(std::string_view text, std::string& out) {
+    for (char ch : text) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (c < 0x80) {
+            out += ch;
+        } else {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+}
+
 std::string EightBitToUtf8(std::string_view text) {
     std::string out;
     out.reserve(text.size() + text.size() / 8);
-    for (char ch : text) AppendCodePointUtf8(static_cast<unsigned char>(ch), out);
+    AppendEightBitAsUtf8(text, out);
     return out;
 }
 

@@ -53,6 +53,7 @@ Script BuildScript(RomImage& image, int listingMode, const std::vector<TextEntry
 
 // 8-bit text to UTF-8, byte b as U+00bb.
 std::string EightBitToUtf8(std::string_view text);
+void AppendEightBitAsUtf8(std::string_view text, std::string& out);
 void AppendCodePointUtf8(uint32_t codePoint, std::string& out);
 
 // UTF-8 to 8-bit text. Invalid gives false. A character no 8-bit text can

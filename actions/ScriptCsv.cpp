@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -13,13 +14,27 @@ namespace qm {
 
 namespace {
 
-void AppendQuoted(std::string_view text, std::string& out) {
+// eightBit: the text is an edit text, written as UTF-8; else it is UTF-8 already.
+void AppendQuoted(std::string_view text, bool eightBit, std::string& out) {
     out += '"';
-    for (char c : text) {
-        if (c == '"') out += '"';
-        out += c;
+    for (size_t from = 0;;) {
+        const size_t quote = text.find('"', from);
+        const std::string_view run = text.substr(from, quote - from);
+        if (eightBit)
+            AppendEightBitAsUtf8(run, out);
+        else
+            out += run;
+        if (quote == std::string_view::npos) break;
+        out += "\"\"";
+        from = quote + 1;
     }
     out += '"';
+}
+
+void AppendNumber(int32_t value, std::string& out) {
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, end);
 }
 
 enum Column { IdColumn, RowColumn, SizeColumn, OriginalColumn, TranslationColumn, kColumns };
@@ -117,21 +132,23 @@ int NoSpace(unsigned char) { return 0; }
 
 std::string FormatCsv(const Script& script) {
     std::string out = "id,row,size,original,translation\r\n";
-    out.reserve(out.size() + script.size() * 48);
+    size_t estimate = out.size();
+    for (const ScriptEntry& entry : script)
+        estimate += entry.id.size() + entry.original.size() + entry.translation.size() + 32;
+    out.reserve(estimate);
     for (const ScriptEntry& entry : script) {
-        const bool plainId = entry.id.find_first_of(",\"\r\n") == std::string::npos;
-        if (plainId)
+        if (entry.id.find_first_of(",\"\r\n") == std::string::npos)
             out += entry.id;
         else
-            AppendQuoted(entry.id, out);
+            AppendQuoted(entry.id, false, out);
         out += ',';
-        out += std::to_string(entry.row);
+        AppendNumber(entry.row, out);
         out += ',';
-        out += std::to_string(entry.size);
+        AppendNumber(entry.size, out);
         out += ',';
-        AppendQuoted(EightBitToUtf8(entry.original), out);
+        AppendQuoted(entry.original, true, out);
         out += ',';
-        AppendQuoted(EightBitToUtf8(entry.translation), out);
+        AppendQuoted(entry.translation, true, out);
         out += "\r\n";
     }
     return out;

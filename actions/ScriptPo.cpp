@@ -69,6 +69,24 @@ bool Guarded(PoProblems& problems, Call call) {
     return finished;
 }
 
+// A PO text cannot hold U+0004, gettext's context separator, which an edit
+// text may (from a dictionary word); it goes out as a private-use character
+// no edit text holds, and comes back as 04.
+constexpr char kEot[] = "\x04";
+constexpr char kEotStandIn[] = "\xEE\x80\x84";  // U+E004
+
+std::string ToPoText(std::string_view eightBit) {
+    std::string out = EightBitToUtf8(eightBit);
+    for (size_t at = 0; (at = out.find(kEot[0], at)) != std::string::npos; at += 3)
+        out.replace(at, 1, kEotStandIn);
+    return out;
+}
+
+void FromPoText(std::string& utf8) {
+    for (size_t at = 0; (at = utf8.find(kEotStandIn, at)) != std::string::npos; ++at)
+        utf8.replace(at, 3, kEot);
+}
+
 struct PoFileFree {
     void operator()(po_file_t f) const { po_file_free(f); }
 };
@@ -209,6 +227,8 @@ bool TakeMessage(po_message_t message, ToUtf8& convert, Script* script, std::str
         *error = "a text of \"" + std::string(context) + "\" is not in the file's charset";
         return false;
     }
+    FromPoText(original);
+    FromPoText(translation);
     ForeignCharacter foreign;
     if (!Utf8ToEightBit(id, &entry.id, &foreign)) {
         *error = "the msgctxt \"" + std::string(context) + "\" is not UTF-8";
@@ -262,8 +282,8 @@ bool FormatPo(const Script& script, const PoHeader& header, std::string* out, st
     for (const ScriptEntry& entry : script) {
         po_message_t m = po_message_create();
         po_message_set_msgctxt(m, entry.id.c_str());
-        po_message_set_msgid(m, EightBitToUtf8(entry.original).c_str());
-        po_message_set_msgstr(m, EightBitToUtf8(entry.translation).c_str());
+        po_message_set_msgid(m, ToPoText(entry.original).c_str());
+        po_message_set_msgstr(m, ToPoText(entry.translation).c_str());
         comment = PoComment(entry);
         comment += '\n';
         po_message_set_extracted_comments(m, comment.c_str());

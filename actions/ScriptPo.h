@@ -2,6 +2,7 @@
 // The script as a Gettext PO file, written and read by libgettextpo: one
 // message per entry, msgctxt its identifier, msgid its original, msgstr its
 // translation, and the row, size, sprite and movement as extracted comments.
+// Byte 04, which no PO text can hold, is written as U+E004 and read back.
 
 #include <string>
 

@@ -339,7 +339,10 @@ TEST(ScriptPo, ExportPassesMsgfmtCheck) {
     EXPECT_NE(exported.template_.find("#. row 0, "), std::string::npos);
     EXPECT_NE(exported.template_.find(", sprite "), std::string::npos);
     EXPECT_NE(exported.template_.find("msgctxt \"tpt 0F8B"), std::string::npos);
-    for (const std::string* text : {&exported.template_, &exported.translated}) {
+    std::string awkward, error;
+    ASSERT_TRUE(FormatPo(AwkwardScript(), PoHeader{"test", "", ""}, &awkward, &error)) << error;
+    for (const std::string* text :
+         std::vector<const std::string*>{&exported.template_, &exported.translated, &awkward}) {
         const std::string path = dir.File("check.po");
         ASSERT_TRUE(WriteBytes(path, std::vector<uint8_t>(text->begin(), text->end())));
         const Tool check = RunTool("msgfmt --check -o /dev/null " + path);
