@@ -1,6 +1,7 @@
 #include "actions/Script.h"
 
 #include <cstdio>
+#include <cstring>
 #include <unordered_set>
 
 #include "text/Decoder.h"
@@ -30,11 +31,13 @@ std::string ScriptId(int listingMode, const TextEntry& entry) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
     const bool record = listingMode == PointerTableListing;
     const uint32_t value = static_cast<uint32_t>(record ? entry.location : entry.pointer);
-    std::string id = record ? "tpt " : listingMode == RawTextListing ? "raw $" : "exp $";
+    char id[16];
+    std::memcpy(id, record ? "tpt " : listingMode == RawTextListing ? "raw $" : "exp $", 5);
+    int length = record ? 4 : 5;
     int digits = 6;
     while (digits < 8 && (value >> (4 * digits)) != 0) ++digits;
-    for (int d = digits - 1; d >= 0; --d) id += kDigits[(value >> (4 * d)) & 15];
-    return id;
+    for (int d = digits - 1; d >= 0; --d) id[length++] = kDigits[(value >> (4 * d)) & 15];
+    return std::string(id, static_cast<size_t>(length));
 }
 
 int ListingModeOfId(std::string_view id) {
@@ -63,16 +66,15 @@ int ListingModeOfScript(const Script& script, std::string* error) {
     return mode;
 }
 
-Script BuildScript(RomImage& image, int listingMode, const std::vector<TextEntry>& entries) {
-    Script script;
-    script.reserve(entries.size());
+void ForEachScriptEntry(RomImage& image, int listingMode, const std::vector<TextEntry>& entries,
+                        const std::function<void(const ScriptEntry&)>& visit) {
     char text[kEditTextSize];
+    ScriptEntry entry;
+    entry.record = listingMode == PointerTableListing;
     for (size_t row = 0; row < entries.size(); ++row) {
         const TextEntry& e = entries[row];
-        ScriptEntry entry;
         entry.id = ScriptId(listingMode, e);
         entry.row = static_cast<int32_t>(row);
-        entry.record = listingMode == PointerTableListing;
         if (entry.record) {
             entry.sprite = e.sprite;
             entry.movement = e.movement;
@@ -81,8 +83,15 @@ Script BuildScript(RomImage& image, int listingMode, const std::vector<TextEntry
         const int length =
             DecodeString(image, SnesToFileOffset(e.pointer), text, true, false, entry.size);
         entry.original.assign(text, static_cast<size_t>(length));
-        script.push_back(std::move(entry));
+        visit(entry);
     }
+}
+
+Script BuildScript(RomImage& image, int listingMode, const std::vector<TextEntry>& entries) {
+    Script script;
+    script.reserve(entries.size());
+    ForEachScriptEntry(image, listingMode, entries,
+                       [&](const ScriptEntry& entry) { script.push_back(entry); });
     return script;
 }
 
@@ -105,14 +114,15 @@ void AppendCodePointUtf8(uint32_t c, std::string& out) {
 }
 
 void AppendEightBitAsUtf8(std::string_view text, std::string& out) {
-    for (char ch : text) {
-        const unsigned char c = static_cast<unsigned char>(ch);
-        if (c < 0x80) {
-            out += ch;
-        } else {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
+    for (size_t at = 0; at < text.size();) {
+        size_t ascii = at;
+        while (ascii < text.size() && static_cast<unsigned char>(text[ascii]) < 0x80) ++ascii;
+        out.append(text.data() + at, ascii - at);
+        if (ascii == text.size()) break;
+        const unsigned char c = static_cast<unsigned char>(text[ascii]);
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+        at = ascii + 1;
     }
 }
 

@@ -5,6 +5,7 @@
 // being the character U+00bb.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,6 +51,10 @@ int ListingModeOfScript(const Script& script, std::string* error);
 // order, decoded as the edit box shows them (text and codes). The dictionary
 // must be loaded, as a fill leaves it.
 Script BuildScript(RomImage& image, int listingMode, const std::vector<TextEntry>& entries);
+// The same entries one at a time, in one reused entry, for an export that
+// need not hold a million of them at once.
+void ForEachScriptEntry(RomImage& image, int listingMode, const std::vector<TextEntry>& entries,
+                        const std::function<void(const ScriptEntry&)>& visit);
 
 // 8-bit text to UTF-8, byte b as U+00bb.
 std::string EightBitToUtf8(std::string_view text);

@@ -130,27 +130,32 @@ int NoSpace(unsigned char) { return 0; }
 
 }  // namespace
 
+void AppendCsvHeader(std::string& out) { out += "id,row,size,original,translation\r\n"; }
+
+void AppendCsvRow(const ScriptEntry& entry, std::string& out) {
+    if (entry.id.find_first_of(",\"\r\n") == std::string::npos)
+        out += entry.id;
+    else
+        AppendQuoted(entry.id, false, out);
+    out += ',';
+    AppendNumber(entry.row, out);
+    out += ',';
+    AppendNumber(entry.size, out);
+    out += ',';
+    AppendQuoted(entry.original, true, out);
+    out += ',';
+    AppendQuoted(entry.translation, true, out);
+    out += "\r\n";
+}
+
 std::string FormatCsv(const Script& script) {
-    std::string out = "id,row,size,original,translation\r\n";
-    size_t estimate = out.size();
+    size_t estimate = 64;
     for (const ScriptEntry& entry : script)
         estimate += entry.id.size() + entry.original.size() + entry.translation.size() + 32;
+    std::string out;
     out.reserve(estimate);
-    for (const ScriptEntry& entry : script) {
-        if (entry.id.find_first_of(",\"\r\n") == std::string::npos)
-            out += entry.id;
-        else
-            AppendQuoted(entry.id, false, out);
-        out += ',';
-        AppendNumber(entry.row, out);
-        out += ',';
-        AppendNumber(entry.size, out);
-        out += ',';
-        AppendQuoted(entry.original, true, out);
-        out += ',';
-        AppendQuoted(entry.translation, true, out);
-        out += "\r\n";
-    }
+    AppendCsvHeader(out);
+    for (const ScriptEntry& entry : script) AppendCsvRow(entry, out);
     return out;
 }
 

@@ -11,6 +11,9 @@ namespace qm {
 
 // Rows end with CR LF; the two texts are always quoted.
 std::string FormatCsv(const Script& script);
+// The same row by row: the header row, then one row per entry.
+void AppendCsvHeader(std::string& out);
+void AppendCsvRow(const ScriptEntry& entry, std::string& out);
 
 // Reads the rows with libcsv. The header row names the columns, in any
 // order and with any others beside them; id, original and translation must

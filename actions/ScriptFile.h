@@ -20,6 +20,12 @@ bool ParseScriptFormat(const std::string& name, ScriptFormat* format);
 bool FormatScript(const Script& script, ScriptFormat format, const PoHeader& header,
                   std::string* out, std::string* error);
 
+// A filled listing's export: entries are its table, the dictionary loaded.
+// CSV goes out row by row; PO needs the whole script for the library.
+bool ExportScript(RomImage& image, int listingMode, const std::vector<TextEntry>& entries,
+                  ScriptFormat format, const PoHeader& header, std::string* out,
+                  std::string* error);
+
 // Writes text to path through a temporary file beside it, so a failed write
 // leaves an existing file as it was.
 bool SaveScriptFile(const std::string& path, const std::string& text, std::string* error);

@@ -36,10 +36,9 @@ const char* FormatName(ScriptFormat format) { return format == ScriptFormat::Po 
 std::string ExportText(RomImage& image, int mode, ScriptFormat format) {
     LabelList labels;
     FillListing(image, mode, labels);
-    const Script script = BuildScript(image, mode, EntryTable.entries);
     std::string text, error;
-    if (!FormatScript(script, format, PoHeader{"bench", "", "2024-01-01 00:00+0000"}, &text,
-                      &error)) {
+    if (!ExportScript(image, mode, EntryTable.entries, format,
+                      PoHeader{"bench", "", "2024-01-01 00:00+0000"}, &text, &error)) {
         std::fprintf(stderr, "bench: %s\n", error.c_str());
         std::exit(2);
     }
