@@ -14,6 +14,12 @@
 #include <memory>
 #include <vector>
 
+// libgettextpo 0.21 keeps the name of every file it reads (lex_start) and
+// never frees it. A sanitizer build's fast unwinder sees no deeper than the
+// library's xmalloc, so that is what the leak checker is told to pass over;
+// everything the library hands us is freed (PoFile, the header copies).
+extern "C" const char* __lsan_default_suppressions() { return "leak:libgettextpo_xmalloc\n"; }
+
 namespace qm {
 
 namespace {
@@ -88,7 +94,18 @@ void FromPoText(std::string& utf8) {
 }
 
 struct PoFileFree {
-    void operator()(po_file_t f) const { po_file_free(f); }
+    void operator()(po_file_t f) const {
+        // libgettextpo 0.21 frees a message without its msgctxt; setting
+        // it to none frees it.
+        const char* const* domains = po_file_domains(f);
+        for (const char* const* domain = domains; domain && *domain; ++domain) {
+            po_message_iterator_t it = po_message_iterator(f, *domain);
+            for (po_message_t m; (m = po_next_message(it)) != nullptr;)
+                po_message_set_msgctxt(m, nullptr);
+            po_message_iterator_free(it);
+        }
+        po_file_free(f);
+    }
 };
 using PoFile = std::unique_ptr<std::remove_pointer_t<po_file_t>, PoFileFree>;
 
@@ -331,10 +348,12 @@ bool ReadPo(const std::string& path, Script* script, std::string* error) {
 
     const char* const* domains = po_file_domains(file.get());
     for (const char* const* domain = domains; domain && *domain; ++domain) {
-        ToUtf8 convert(CharsetOf(po_file_domain_header(file.get(), *domain)));
+        char* header = const_cast<char*>(po_file_domain_header(file.get(), *domain));  // a copy
+        const std::string charset = CharsetOf(header);
+        std::free(header);
+        ToUtf8 convert(charset);
         if (!convert.ok()) {
-            *error = "Cannot read " + path + ": its charset \"" +
-                     CharsetOf(po_file_domain_header(file.get(), *domain)) + "\" is not known";
+            *error = "Cannot read " + path + ": its charset \"" + charset + "\" is not known";
             return false;
         }
         po_message_iterator_t it = po_message_iterator(file.get(), *domain);
