@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -32,29 +33,37 @@ struct PoProblems {
 };
 PoProblems* gProblems = nullptr;
 
-void Record(int severity, const char* filename, size_t lineno, const char* text) {
+void Record(const char* filename, size_t lineno, const char* text) {
     std::string line;
     if (filename && lineno != static_cast<size_t>(-1))
         line = "line " + std::to_string(lineno) + ": ";
     line += text ? text : "unknown problem";
     while (!line.empty() && line.back() == '\n') line.pop_back();
     gProblems->errors.push_back(std::move(line));
-    (void)severity;
 }
 
+// Warnings ("\r" in a text and the like) are the translator's business.
 void XError(int severity, po_message_t, const char* filename, size_t lineno, size_t, int,
             const char* text) {
-    if (severity == PO_SEVERITY_WARNING) return;  // "\r" in a text and the like: not ours to fix
-    Record(severity, filename, lineno, text);
+    if (severity == PO_SEVERITY_WARNING) return;
+    if (!gProblems) {
+        if (severity == PO_SEVERITY_FATAL_ERROR) std::abort();  // outside a guarded call
+        return;
+    }
+    Record(filename, lineno, text);
     if (severity == PO_SEVERITY_FATAL_ERROR) longjmp(gProblems->fatal, 1);
 }
 
 void XError2(int severity, po_message_t, const char* filename1, size_t lineno1, size_t, int,
              const char* text1, po_message_t, const char*, size_t, size_t, int, const char* text2) {
     if (severity == PO_SEVERITY_WARNING) return;
-    {
+    if (!gProblems) {
+        if (severity == PO_SEVERITY_FATAL_ERROR) std::abort();
+        return;
+    }
+    {  // destroyed before the jump
         const std::string both = std::string(text1 ? text1 : "") + " " + (text2 ? text2 : "");
-        Record(severity, filename1, lineno1, both.c_str());
+        Record(filename1, lineno1, both.c_str());
     }
     if (severity == PO_SEVERITY_FATAL_ERROR) longjmp(gProblems->fatal, 1);
 }
