@@ -61,10 +61,10 @@ int main(int argc, char** argv) {
     SummaryReporter reporter;
     const BenchContext context{images, reporter, smoke};
     RegisterListingBenchmarks(context);
+    RegisterScriptBenchmarks(context);
     RegisterEntryBenchmarks(context);
     RegisterWholeListingBenchmarks(context);
     RegisterExpandBenchmarks(context);
-    RegisterScriptBenchmarks(context);
 
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
