@@ -97,6 +97,15 @@ ImportPlan PlanImport(const Script& file, const Script& image, int64_t imageSize
         planned.oldSize = now.size;
         // A file imported a second time finds its translations there already.
         if (entry.translation == now.original) continue;
+        if (planned.offset < 0 || planned.offset >= imageSize) {
+            Refuse(planned, "refused: the string lies past the end of the image");
+            continue;
+        }
+        // Apply Changes refuses a cut text too: written back, it would cut the string short.
+        if (now.cut) {
+            Refuse(planned, "refused: text cut");
+            continue;
+        }
         if ((entry.originalForeign || entry.original != now.original) && !options.force) {
             planned.outcome = ImportOutcome::ChangedSinceExport;
             continue;
@@ -116,10 +125,6 @@ ImportPlan PlanImport(const Script& file, const Script& image, int64_t imageSize
                        CharacterRefusal(static_cast<unsigned char>(entry.translation[at]), at + 1));
                 continue;
             }
-        }
-        if (planned.offset < 0 || planned.offset >= imageSize) {
-            Refuse(planned, "refused: the string lies past the end of the image");
-            continue;
         }
         if (options.encode) {
             options.encode(entry.translation, planned.bytes);

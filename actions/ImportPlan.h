@@ -51,8 +51,9 @@ struct ImportOptions {
 };
 
 // file: the entries read; image: BuildScript of the image's listing now;
-// imageSize: the image's size in bytes. Checks in the order Apply Changes
-// does: brackets, then characters, then the size.
+// imageSize: the image's size in bytes. A string whose text the edit box
+// cuts is refused ("refused: text cut") whatever the translation; the rest
+// are checked in the order Apply Changes checks: brackets, characters, size.
 ImportPlan PlanImport(const Script& file, const Script& image, int64_t imageSize,
                       const ImportOptions& options);
 

@@ -83,6 +83,9 @@ void ForEachScriptEntry(RomImage& image, int listingMode, const std::vector<Text
         const int length =
             DecodeString(image, SnesToFileOffset(e.pointer), text, true, false, entry.size);
         entry.original.assign(text, static_cast<size_t>(length));
+        // The decoder stops a text one short of its buffer; one that long
+        // is taken as cut.
+        entry.cut = length >= kEditTextSize - 1;
         visit(entry);
     }
 }

@@ -28,6 +28,9 @@ struct ScriptEntry {
     int32_t movement = 0;
     int32_t pointer = 0;  // SNES address of the string; 0 for an entry read from a file
     std::string original;
+    // The string's text is longer than the edit box holds, so original is
+    // only its start: a translation of it would cut the string short.
+    bool cut = false;
     std::string translation;  // empty: not translated
     // Marked fuzzy in a PO file: gettext's own tools do not use such a
     // translation, and neither does an import.

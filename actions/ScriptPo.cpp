@@ -285,6 +285,7 @@ std::string PoComment(const ScriptEntry& entry) {
     if (entry.record)
         comment += ", sprite " + std::to_string(entry.sprite) + ", movement " +
                    std::to_string(entry.movement);
+    if (entry.cut) comment += ", text cut to the edit box's 4000 characters";
     return comment;
 }
 

@@ -25,7 +25,8 @@ bool FormatPo(const Script& script, const PoHeader& header, std::string* out, st
 // cannot be read, is not a valid PO file, or its entries name no string.
 bool ReadPo(const std::string& path, Script* script, std::string* error);
 
-// The extracted comment of one entry: "row 12, 34 bytes, sprite 5, movement 3".
+// The extracted comment of one entry: "row 12, 34 bytes, sprite 5, movement 3",
+// and whether its text was cut.
 std::string PoComment(const ScriptEntry& entry);
 
 }  // namespace qm

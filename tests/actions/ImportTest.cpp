@@ -43,6 +43,13 @@ int FindUnshown(std::string_view text) {
     return -1;
 }
 
+// Three characters a byte: more than the edit box's 4000.
+const std::string kLongString = [] {
+    std::string text = "[00";
+    for (int i = 0; i < 1400; ++i) text += " 00";
+    return text + " 02]";
+}();
+
 // One entry per reason, each on its own record of a small image.
 struct ReasonCase {
     const char* name;
@@ -71,6 +78,7 @@ const ReasonCase kReasons[] = {
     {"first of two alike", "Alike[02]", "=", "Same[02]", ""},
     {"second of two alike", "", "=", "Same[02]", ""},
     {"imported before", "Done[02]", "Not done[02]", "Done[02]", ""},
+    {"text cut", kLongString, "=", "Short[02]", "refused: text cut"},
 };
 
 // The image with one record per case (sprite 1, movement 1), one record
@@ -167,7 +175,7 @@ TEST(Import, ReportsEveryReasonAndWritesTheRest) {
         TptId(std::size(kReasons)) + "\trefused: the string lies past the end of the image\n";
     // In place: the first three that write; unchanged: no translation, the
     // original again, imported before and the fuzzy one.
-    expected += "imported 4, relocated 0, refused 9, unchanged 4\n";
+    expected += "imported 4, relocated 0, refused 10, unchanged 4\n";
     EXPECT_EQ(FormatImportReport(r.file, p.plan), expected);
 
     const std::vector<uint8_t> before = ReadBytes(p.image->Path());
@@ -234,10 +242,10 @@ TEST(Import, ReportsRelocationsAndRollbacks) {
     p.plan.entries[large].relocatedTo = 0xF00100;
     const std::string report = FormatImportReport(r.file, p.plan);
     EXPECT_NE(report.find(TptId(large) + "\trelocated to $F00100\n"), std::string::npos) << report;
-    EXPECT_NE(report.find("imported 7, relocated 1, refused 6, unchanged 4\n"), std::string::npos)
+    EXPECT_NE(report.find("imported 7, relocated 1, refused 7, unchanged 4\n"), std::string::npos)
         << report;
     EXPECT_NE(FormatImportReport(r.file, p.plan, true)
-                  .find("imported 0, relocated 0, refused 13, "
+                  .find("imported 0, relocated 0, refused 14, "
                         "unchanged 4\n"),
               std::string::npos);
 }
@@ -314,8 +322,9 @@ TEST_P(ImportRoundTrip, EveryStringReadsBackAsItsTranslation) {
     ASSERT_GT(exported.size(), 1000u);
     size_t translated = 0;
     for (ScriptEntry& e : exported) {
-        // A record may point past the end of the image, where no string is.
-        if (SnesToFileOffset(e.pointer) >= image->Size()) continue;
+        // A record may point past the end of the image, where no string is;
+        // a cut text is refused whatever its translation.
+        if (SnesToFileOffset(e.pointer) >= image->Size() || e.cut) continue;
         e.translation = Translate(e);
         translated += e.translation != e.original;
     }
