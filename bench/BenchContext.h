@@ -36,6 +36,7 @@ const char* ListingName(int mode);                         // "pointer", "raw", 
 std::string FillName(const std::string& image, int mode);  // "Fill/realistic/raw"
 
 void RegisterListingBenchmarks(const BenchContext& context);
+void RegisterScriptBenchmarks(const BenchContext& context);
 void RegisterEntryBenchmarks(const BenchContext& context);
 void RegisterWholeListingBenchmarks(const BenchContext& context);
 void RegisterExpandBenchmarks(const BenchContext& context);

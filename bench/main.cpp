@@ -61,6 +61,7 @@ int main(int argc, char** argv) {
     SummaryReporter reporter;
     const BenchContext context{images, reporter, smoke};
     RegisterListingBenchmarks(context);
+    RegisterScriptBenchmarks(context);
     RegisterEntryBenchmarks(context);
     RegisterWholeListingBenchmarks(context);
     RegisterExpandBenchmarks(context);

@@ -1,0 +1,83 @@
+#pragma once
+// Planning an import: what each entry of a translated script would do to
+// the image, worked out without writing a byte, and the report of it. The
+// preview, a dry run and the import itself all start from the same plan.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "actions/Script.h"
+
+namespace qm {
+
+enum class ImportOutcome {
+    Unchanged,  // not counted (no translation, the original again, fuzzy), or already in the image
+    InPlace,    // fits its string: written over it
+    NeedsRelocation,     // does not fit: too large, unless it is moved
+    Relocated,           // moved to free space (relocatedTo), set by whoever moved it
+    NotFound,            // the image lists no such identifier
+    ChangedSinceExport,  // the image's text is no longer the file's original
+    Refused,             // a check failed; reason says which
+};
+
+struct PlannedEntry {
+    ImportOutcome outcome = ImportOutcome::Unchanged;
+    int32_t row = -1;            // the image's row; -1 when not found
+    int32_t offset = 0;          // file offset of the string
+    int32_t oldSize = 0;         // bytes it occupies now, END OF STRING included
+    std::vector<uint8_t> bytes;  // the encoded translation, once it passed the checks
+    bool sameWrite = false;      // the same bytes at the same offset as an earlier entry
+    std::string reason;          // for Refused: "refused: bracket error", ...
+    int32_t relocatedTo = 0;     // for Relocated: SNES address
+};
+
+struct ImportPlan {
+    std::vector<PlannedEntry> entries;  // one per entry of the file, in its order
+};
+
+// The index (from 0) of the first character of a text that the game cannot
+// show, or -1 when there is none.
+using FindUnshownCharacter = std::function<int(std::string_view text)>;
+// A text's bytes as they would be written; their number is its size.
+using EncodeForImport = std::function<void(const std::string& text, std::vector<uint8_t>& bytes)>;
+
+struct ImportOptions {
+    bool force = false;                // write entries changed since export too
+    FindUnshownCharacter findUnshown;  // none: no character check
+    EncodeForImport encode;            // none: EncodeText, which writes no dictionary words
+};
+
+// file: the entries read; image: BuildScript of the image's listing now;
+// imageSize: the image's size in bytes. A string whose text the edit box
+// cuts is refused ("refused: text cut") whatever the translation; the rest
+// are checked in the order Apply Changes checks: brackets, characters, size.
+ImportPlan PlanImport(const Script& file, const Script& image, int64_t imageSize,
+                      const ImportOptions& options);
+
+// Every entry still waiting for relocation becomes "refused: too large by N bytes".
+void RefuseOversized(ImportPlan& plan);
+
+struct ImportTotals {
+    int64_t imported = 0;   // written, in place or relocated
+    int64_t relocated = 0;  // of those, the ones moved
+    int64_t refused = 0;    // counted but not written: refused, not found, changed since export
+    int64_t unchanged = 0;
+};
+// After a rolled-back import nothing counts as imported.
+ImportTotals CountImport(const ImportPlan& plan, bool rolledBack = false);
+
+// What happened to one entry, as the report says it; empty for entries
+// written in place and unchanged ones.
+std::string ImportReason(const PlannedEntry& entry);
+// "refused: character 'é' at column 3"; characters that would not show in
+// a report line (controls) are written as U+XXXX.
+std::string CharacterRefusal(uint32_t codePoint, int32_t column);
+
+// "id<TAB>what happened" for every entry with a reason, in file order, then
+// "imported N, relocated R, refused F, unchanged U".
+std::string FormatImportReport(const Script& file, const ImportPlan& plan, bool rolledBack = false);
+
+}  // namespace qm

@@ -1,0 +1,196 @@
+#include "actions/Script.h"
+
+#include <cstdio>
+#include <cstring>
+#include <unordered_set>
+
+#include "text/Decoder.h"
+
+namespace qm {
+
+namespace {
+
+struct IdPrefix {
+    int mode;
+    const char* prefix;  // with its blank
+};
+constexpr IdPrefix kPrefixes[] = {
+    {PointerTableListing, "tpt "},
+    {RawTextListing, "raw $"},
+    {ExpandedRomListing, "exp $"},
+};
+
+bool StartsWith(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
+}
+
+}  // namespace
+
+std::string ScriptId(int listingMode, const TextEntry& entry) {
+    // By hand: a million-string listing formats a million of these.
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    const bool record = listingMode == PointerTableListing;
+    const uint32_t value = static_cast<uint32_t>(record ? entry.location : entry.pointer);
+    char id[16];
+    std::memcpy(id, record ? "tpt " : listingMode == RawTextListing ? "raw $" : "exp $", 5);
+    int length = record ? 4 : 5;
+    int digits = 6;
+    while (digits < 8 && (value >> (4 * digits)) != 0) ++digits;
+    for (int d = digits - 1; d >= 0; --d) id[length++] = kDigits[(value >> (4 * d)) & 15];
+    return std::string(id, static_cast<size_t>(length));
+}
+
+int ListingModeOfId(std::string_view id) {
+    for (const IdPrefix& p : kPrefixes)
+        if (StartsWith(id, p.prefix) && id.size() > std::string_view(p.prefix).size())
+            return p.mode;
+    return -1;
+}
+
+int ListingModeOfScript(const Script& script, std::string* error) {
+    int mode = -1;
+    for (const ScriptEntry& entry : script) {
+        const int m = ListingModeOfId(entry.id);
+        if (m < 0) {
+            *error = "\"" + entry.id + "\" names no string of any listing.";
+            return -1;
+        }
+        if (mode >= 0 && m != mode) {
+            *error = "The file mixes listings: \"" + script.front().id + "\" and \"" + entry.id +
+                     "\" come from different ones.";
+            return -1;
+        }
+        mode = m;
+    }
+    if (mode < 0) *error = "The file holds no entries.";
+    return mode;
+}
+
+void ForEachScriptEntry(RomImage& image, int listingMode, const std::vector<TextEntry>& entries,
+                        const std::function<void(const ScriptEntry&)>& visit) {
+    char text[kEditTextSize];
+    ScriptEntry entry;
+    entry.record = listingMode == PointerTableListing;
+    for (size_t row = 0; row < entries.size(); ++row) {
+        const TextEntry& e = entries[row];
+        entry.id = ScriptId(listingMode, e);
+        entry.row = static_cast<int32_t>(row);
+        if (entry.record) {
+            entry.sprite = e.sprite;
+            entry.movement = e.movement;
+        }
+        entry.pointer = e.pointer;
+        const int length =
+            DecodeString(image, SnesToFileOffset(e.pointer), text, true, false, entry.size);
+        entry.original.assign(text, static_cast<size_t>(length));
+        // The decoder stops a text one short of its buffer; one that long
+        // is taken as cut.
+        entry.cut = length >= kEditTextSize - 1;
+        visit(entry);
+    }
+}
+
+Script BuildScript(RomImage& image, int listingMode, const std::vector<TextEntry>& entries) {
+    Script script;
+    script.reserve(entries.size());
+    ForEachScriptEntry(image, listingMode, entries,
+                       [&](const ScriptEntry& entry) { script.push_back(entry); });
+    return script;
+}
+
+void AppendCodePointUtf8(uint32_t c, std::string& out) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+void AppendEightBitAsUtf8(std::string_view text, std::string& out) {
+    for (size_t at = 0; at < text.size();) {
+        size_t ascii = at;
+        while (ascii < text.size() && static_cast<unsigned char>(text[ascii]) < 0x80) ++ascii;
+        out.append(text.data() + at, ascii - at);
+        if (ascii == text.size()) break;
+        const unsigned char c = static_cast<unsigned char>(text[ascii]);
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+        at = ascii + 1;
+    }
+}
+
+std::string EightBitToUtf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 8);
+    AppendEightBitAsUtf8(text, out);
+    return out;
+}
+
+bool Utf8ToEightBit(std::string_view utf8, std::string* out, ForeignCharacter* foreign) {
+    out->clear();
+    out->reserve(utf8.size());
+    *foreign = ForeignCharacter{};
+    int32_t column = 0;
+    for (size_t i = 0; i < utf8.size();) {
+        const unsigned char lead = static_cast<unsigned char>(utf8[i]);
+        ++column;
+        if (lead < 0x80) {
+            if (lead == 0 && foreign->column == 0) *foreign = {column, 0};
+            if (lead != 0) *out += static_cast<char>(lead);
+            ++i;
+            continue;
+        }
+        int more;
+        uint32_t c;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            more = 1;
+            c = lead & 0x1F;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            more = 2;
+            c = lead & 0x0F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            more = 3;
+            c = lead & 0x07;
+        } else {
+            return false;
+        }
+        if (i + static_cast<size_t>(more) >= utf8.size()) return false;
+        for (int k = 1; k <= more; ++k) {
+            const unsigned char b = static_cast<unsigned char>(utf8[i + k]);
+            if ((b & 0xC0) != 0x80) return false;
+            c = (c << 6) | (b & 0x3F);
+        }
+        // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
+        if ((more == 2 && c < 0x800) || (more == 3 && (c < 0x10000 || c > 0x10FFFF)) ||
+            (c >= 0xD800 && c <= 0xDFFF))
+            return false;
+        i += static_cast<size_t>(more) + 1;
+        if (c <= 0xFF) {
+            *out += static_cast<char>(c);
+        } else if (foreign->column == 0) {
+            *foreign = {column, c};
+        }
+    }
+    return true;
+}
+
+std::string FindRepeatedId(const Script& script) {
+    std::unordered_set<std::string_view> seen;
+    seen.reserve(script.size());
+    for (const ScriptEntry& entry : script)
+        if (!seen.insert(entry.id).second)
+            return "The identifier \"" + entry.id + "\" appears more than once.";
+    return {};
+}
+
+}  // namespace qm

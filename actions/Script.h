@@ -1,0 +1,80 @@
+#pragma once
+// The translator's script: one entry per listed string, with an identifier
+// that survives edits, the text as the edit box shows it and a translation.
+// Texts are 8-bit, as in the edit box; files hold them as UTF-8, byte b
+// being the character U+00bb.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "index/EntryTable.h"
+#include "rom/RomImage.h"
+
+namespace qm {
+
+struct ScriptEntry {
+    // "tpt 0F8BA3": the pointer-table record's file offset; "raw $C51B12",
+    // "exp $F00000": the string's SNES address in the raw and expanded listings.
+    // ASCII when built from an image; UTF-8 as a file gave it.
+    std::string id;
+    int32_t row = -1;   // listing row, from 0 as quillmark-cli numbers them; -1 unknown
+    int32_t size = -1;  // bytes the string occupies, END OF STRING included; -1 unknown
+    bool record =
+        false;  // listed through a pointer-table record: sprite and movement mean something
+    int32_t sprite = 0;
+    int32_t movement = 0;
+    int32_t pointer = 0;  // SNES address of the string; 0 for an entry read from a file
+    std::string original;
+    // The string's text is longer than the edit box holds, so original is
+    // only its start: a translation of it would cut the string short.
+    bool cut = false;
+    std::string translation;  // empty: not translated
+    // Marked fuzzy in a PO file: gettext's own tools do not use such a
+    // translation, and neither does an import.
+    bool fuzzy = false;
+    // A character of the file that no 8-bit text can hold (beyond U+00FF).
+    bool originalForeign = false;
+    int32_t foreignColumn = 0;  // in the translation, from 1; 0 when there is none
+    uint32_t foreignCodePoint = 0;
+};
+using Script = std::vector<ScriptEntry>;
+
+// The identifier of one listed entry in a listing mode.
+std::string ScriptId(int listingMode, const TextEntry& entry);
+// The listing an identifier belongs to, or -1 when it names none.
+int ListingModeOfId(std::string_view id);
+// The one listing all the entries' identifiers belong to; -1 with *error set
+// when they name none, or more than one.
+int ListingModeOfScript(const Script& script, std::string* error);
+
+// The script of a filled listing: entries are the listing's table, in row
+// order, decoded as the edit box shows them (text and codes). The dictionary
+// must be loaded, as a fill leaves it.
+Script BuildScript(RomImage& image, int listingMode, const std::vector<TextEntry>& entries);
+// The same entries one at a time, in one reused entry, for an export that
+// need not hold a million of them at once.
+void ForEachScriptEntry(RomImage& image, int listingMode, const std::vector<TextEntry>& entries,
+                        const std::function<void(const ScriptEntry&)>& visit);
+
+// 8-bit text to UTF-8, byte b as U+00bb.
+std::string EightBitToUtf8(std::string_view text);
+void AppendEightBitAsUtf8(std::string_view text, std::string& out);
+void AppendCodePointUtf8(uint32_t codePoint, std::string& out);
+
+// UTF-8 to 8-bit text. Invalid gives false. A character no 8-bit text can
+// hold (beyond U+00FF, or U+0000, which ends an edit text) is left out, and
+// the first such one is reported through column (from 1) and codePoint.
+struct ForeignCharacter {
+    int32_t column = 0;  // 0: none
+    uint32_t codePoint = 0;
+};
+bool Utf8ToEightBit(std::string_view utf8, std::string* out, ForeignCharacter* foreign);
+
+// Empty when every identifier is there once, else a message naming the first
+// one given twice.
+std::string FindRepeatedId(const Script& script);
+
+}  // namespace qm

@@ -1,0 +1,28 @@
+#pragma once
+// The script as CSV (RFC 4180) for spreadsheets: a header row "id, row,
+// size, original, translation", then one row per entry, UTF-8.
+
+#include <string>
+#include <string_view>
+
+#include "actions/Script.h"
+
+namespace qm {
+
+// Rows end with CR LF; the two texts are always quoted.
+std::string FormatCsv(const Script& script);
+// The same row by row: the header row, then one row per entry.
+void AppendCsvHeader(std::string& out);
+void AppendCsvRow(const ScriptEntry& entry, std::string& out);
+
+// Reads the rows with libcsv. The header row names the columns, in any
+// order and with any others beside them; id, original and translation must
+// be there. A leading UTF-8 byte order mark is skipped. False with *error
+// naming the line when the text is not CSV, not UTF-8, or a row does not
+// match the header.
+bool ParseCsv(std::string_view text, Script* script, std::string* error);
+
+// ParseCsv on a file's contents; the error names the file.
+bool ReadCsv(const std::string& path, Script* script, std::string* error);
+
+}  // namespace qm

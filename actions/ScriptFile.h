@@ -1,0 +1,36 @@
+#pragma once
+// Script files by format: which format a file name implies, and reading and
+// writing a script whichever it is.
+
+#include <string>
+
+#include "actions/Script.h"
+#include "actions/ScriptPo.h"
+
+namespace qm {
+
+enum class ScriptFormat { Po, Csv };
+
+// ".csv" (any case) is CSV; every other name is PO.
+ScriptFormat ScriptFormatForPath(const std::string& path);
+// "po" or "csv"; false for any other name.
+bool ParseScriptFormat(const std::string& name, ScriptFormat* format);
+
+// The file's text in the format. False with *error set when it cannot be made.
+bool FormatScript(const Script& script, ScriptFormat format, const PoHeader& header,
+                  std::string* out, std::string* error);
+
+// A filled listing's export: entries are its table, the dictionary loaded.
+// CSV goes out row by row; PO needs the whole script for the library.
+bool ExportScript(RomImage& image, int listingMode, const std::vector<TextEntry>& entries,
+                  ScriptFormat format, const PoHeader& header, std::string* out,
+                  std::string* error);
+
+// Writes text to path through a temporary file beside it, so a failed write
+// leaves an existing file as it was.
+bool SaveScriptFile(const std::string& path, const std::string& text, std::string* error);
+
+bool ReadScriptFile(const std::string& path, ScriptFormat format, Script* script,
+                    std::string* error);
+
+}  // namespace qm

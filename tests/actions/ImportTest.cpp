@@ -1,0 +1,376 @@
+// Importing a translated script: every reason an entry is not written in
+// place, the report and its totals, the check and measure slots, and the
+// round trip from an export through a file back into the image.
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Fixture.h"
+#include "actions/ImportApply.h"
+#include "actions/ImportPlan.h"
+#include "actions/Listing.h"
+#include "actions/Script.h"
+#include "actions/ScriptFile.h"
+#include "text/Encoder.h"
+#include "tools/ImageBuilder.h"
+
+namespace qm::test {
+namespace {
+
+std::string TptId(int record) {
+    char id[16];
+    std::snprintf(id, sizeof id, "tpt %06X", TptRecord::kFirst + record * TptRecord::kSize);
+    return id;
+}
+
+// Characters the game cannot show, outside bracketed groups: a stand-in
+// for the editor's own check.
+int FindUnshown(std::string_view text) {
+    bool group = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '[')
+            group = true;
+        else if (c == ']')
+            group = false;
+        else if (!group && (c < 0x20 || c > 0x7A))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+// Three characters a byte: more than the edit box's 4000.
+const std::string kLongString = [] {
+    std::string text = "[00";
+    for (int i = 0; i < 1400; ++i) text += " 00";
+    return text + " 02]";
+}();
+
+// One entry per reason, each on its own record of a small image.
+struct ReasonCase {
+    const char* name;
+    std::string imageText;  // the record's string ("" shares the string of the record before)
+    std::string original;   // in the file; "=" for the image's text
+    std::string translation;
+    const char* reason;  // the report's words; "" when written in place or unchanged
+};
+
+const ReasonCase kReasons[] = {
+    {"written in place", "Hello there[02]", "=", "Howdy[02]", ""},
+    {"no translation", "Second[02]", "=", "", ""},
+    {"the original again", "Third[02]", "=", "Third[02]", ""},
+    {"changed since export", "Fifth[02]", "Fifth, before[02]", "Cinq[02]", "changed since export"},
+    {"bracket error", "Seventh[02]", "=", "Se[venth[02]", "refused: bracket error"},
+    {"character beyond 8 bits", "Eighth[02]", "=", "Ei\xE2\x82\xACth[02]",
+     "refused: character '\xE2\x82\xAC' at column 3"},
+    {"character the game cannot show", "Ninth[02]", "=", "Ni\xC3\xA9th[02]",
+     "refused: character '\xC3\xA9' at column 3"},
+    {"control character", "Ninth again[02]", "=", "\x01[02]",
+     "refused: character U+0001 at column 1"},
+    {"too large", "The tenth[02]", "=", "A much longer tenth[02]",
+     "refused: too large by 10 bytes"},
+    {"first of two on one string", "Shared[02]", "=", "Split[02]", ""},
+    {"second of two on one string", "", "=", "Other[02]", "refused: shares bytes with "},
+    {"first of two alike", "Alike[02]", "=", "Same[02]", ""},
+    {"second of two alike", "", "=", "Same[02]", ""},
+    {"imported before", "Done[02]", "Not done[02]", "Done[02]", ""},
+    {"text cut", kLongString, "=", "Short[02]", "refused: text cut"},
+};
+
+// The image with one record per case (sprite 1, movement 1), one record
+// past the end of the image and the file that translates them.
+struct ReasonImage {
+    Fixture fixture;
+    std::vector<int32_t> offsets;  // each case's string
+    Script file;
+};
+
+ReasonImage MakeReasonImage() {
+    ReasonImage r;
+    int32_t at = kFirstString;
+    int record = 0;
+    for (const ReasonCase& c : kReasons) {
+        if (!c.imageText.empty()) {
+            std::vector<uint8_t> bytes;
+            int32_t n = 0;
+            EncodeText(c.imageText.c_str(), bytes, n);
+            r.fixture.Put(at, bytes);
+            r.offsets.push_back(at);
+            at += n;
+        } else {
+            r.offsets.push_back(r.offsets.back());
+        }
+        r.fixture.Record(record++, FileOffsetToSnes(r.offsets.back()), 1, 1);
+    }
+    // Past the end of the image, which stops at 0x100000.
+    r.fixture.Record(record, FileOffsetToSnes(0x200000), 1, 1);
+    for (size_t i = 0; i < std::size(kReasons); ++i) {
+        const ReasonCase& c = kReasons[i];
+        ScriptEntry e;
+        e.id = TptId(static_cast<int>(i));
+        std::string imageText = c.imageText;
+        for (size_t k = i; imageText.empty(); --k) imageText = kReasons[k - 1].imageText;
+        e.original = c.original == "=" ? imageText : c.original;
+        ForeignCharacter foreign;
+        EXPECT_TRUE(Utf8ToEightBit(c.translation, &e.translation, &foreign)) << c.name;
+        e.foreignColumn = foreign.column;
+        e.foreignCodePoint = foreign.codePoint;
+        r.file.push_back(e);
+    }
+    ScriptEntry fuzzy = r.file[0];
+    fuzzy.id = TptId(0) + "-fuzzy";  // not listed, but fuzzy entries are never looked up
+    fuzzy.fuzzy = true;
+    r.file.push_back(fuzzy);
+    ScriptEntry missing;
+    missing.id = "tpt 0FFFFF";
+    missing.original = "Gone[02]";
+    missing.translation = "Parti[02]";
+    r.file.push_back(missing);
+    ScriptEntry past;
+    past.id = TptId(record);
+    past.original = "=";  // filled from the image below
+    past.translation = "X[02]";
+    r.file.push_back(past);
+    return r;
+}
+
+struct Planned {
+    std::unique_ptr<RomImage> image;
+    Script now;
+    ImportPlan plan;
+};
+
+Planned Plan(const TempDir& dir, ReasonImage& r, ImportOptions options) {
+    Planned p;
+    p.image = r.fixture.OpenListed(dir);
+    p.now = BuildScript(*p.image, PointerTableListing, EntryTable.entries);
+    for (ScriptEntry& e : r.file)
+        if (e.original == "=")
+            for (const ScriptEntry& n : p.now)
+                if (n.id == e.id) e.original = n.original;
+    p.plan = PlanImport(r.file, p.now, p.image->Size(), options);
+    return p;
+}
+
+TEST(Import, ReportsEveryReasonAndWritesTheRest) {
+    TempDir dir;
+    ReasonImage r = MakeReasonImage();
+    ImportOptions options;
+    options.findUnshown = FindUnshown;
+    Planned p = Plan(dir, r, options);
+    RefuseOversized(p.plan);
+
+    std::string expected;
+    for (size_t i = 0; i < std::size(kReasons); ++i) {
+        std::string reason = kReasons[i].reason;
+        if (reason == "refused: shares bytes with ") reason += TptId(static_cast<int>(i) - 1);
+        if (!reason.empty()) expected += TptId(static_cast<int>(i)) + "\t" + reason + "\n";
+    }
+    expected += "tpt 0FFFFF\tnot found\n";
+    expected +=
+        TptId(std::size(kReasons)) + "\trefused: the string lies past the end of the image\n";
+    // In place: the first three that write; unchanged: no translation, the
+    // original again, imported before and the fuzzy one.
+    expected += "imported 4, relocated 0, refused 10, unchanged 4\n";
+    EXPECT_EQ(FormatImportReport(r.file, p.plan), expected);
+
+    const std::vector<uint8_t> before = ReadBytes(p.image->Path());
+    const ImportApplyResult applied = ApplyImport(*p.image, r.file, p.plan);
+    ASSERT_TRUE(applied.ok) << applied.message;
+    EXPECT_EQ(applied.written, 3u);  // the two alike are one write
+    std::vector<uint8_t> expectedBytes = before;
+    for (const char* text : {"Howdy[02]", "Split[02]", "Same[02]"}) {
+        const auto c = std::find_if(std::begin(kReasons), std::end(kReasons),
+                                    [&](const ReasonCase& rc) { return rc.translation == text; });
+        std::vector<uint8_t> bytes;
+        int32_t n = 0;
+        EncodeText(text, bytes, n);
+        std::copy(bytes.begin(), bytes.end(),
+                  expectedBytes.begin() + r.offsets[static_cast<size_t>(c - kReasons)]);
+    }
+    EXPECT_TRUE(ReadBytes(p.image->Path()) == expectedBytes);
+}
+
+TEST(Import, ForceWritesWhatChangedSinceExport) {
+    TempDir dir;
+    ReasonImage r = MakeReasonImage();
+    ImportOptions options;
+    options.force = true;
+    Planned p = Plan(dir, r, options);
+    const size_t changed = 3;
+    ASSERT_STREQ(kReasons[changed].name, "changed since export");
+    EXPECT_EQ(p.plan.entries[changed].outcome, ImportOutcome::InPlace);
+    ASSERT_TRUE(ApplyImport(*p.image, r.file, p.plan).ok);
+    EXPECT_EQ(DecodeText(*p.image, r.offsets[changed], true), "Cinq[02]");
+}
+
+TEST(Import, MeasuresWithTheEncoderItIsGiven) {
+    TempDir dir;
+    ReasonImage r = MakeReasonImage();
+    const size_t large = 8;
+    ASSERT_STREQ(kReasons[large].name, "too large");
+    // Stands in for compression: "much longer " as one code byte.
+    ImportOptions options;
+    options.encode = [](const std::string& text, std::vector<uint8_t>& bytes) {
+        std::string shorter = text;
+        const size_t at = shorter.find("much longer ");
+        if (at != std::string::npos) shorter.replace(at, 12, "[1F]");
+        int32_t n = 0;
+        EncodeText(shorter.c_str(), bytes, n);
+    };
+    Planned p = Plan(dir, r, options);
+    const PlannedEntry& planned = p.plan.entries[large];
+    ASSERT_EQ(planned.outcome, ImportOutcome::InPlace);
+    EXPECT_EQ(planned.bytes, Cat(Chars("A "), Cat({0x1F}, Cat(Chars("tenth"), {0x02}))));
+    ASSERT_TRUE(ApplyImport(*p.image, r.file, p.plan).ok);
+    const std::vector<uint8_t> after = ReadBytes(p.image->Path());
+    EXPECT_TRUE(
+        std::equal(planned.bytes.begin(), planned.bytes.end(), after.begin() + r.offsets[large]));
+}
+
+TEST(Import, ReportsRelocationsAndRollbacks) {
+    TempDir dir;
+    ReasonImage r = MakeReasonImage();
+    Planned p = Plan(dir, r, ImportOptions{});
+    const size_t large = 8;
+    ASSERT_EQ(p.plan.entries[large].outcome, ImportOutcome::NeedsRelocation);
+    p.plan.entries[large].outcome = ImportOutcome::Relocated;
+    p.plan.entries[large].relocatedTo = 0xF00100;
+    const std::string report = FormatImportReport(r.file, p.plan);
+    EXPECT_NE(report.find(TptId(large) + "\trelocated to $F00100\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("imported 7, relocated 1, refused 7, unchanged 4\n"), std::string::npos)
+        << report;
+    EXPECT_NE(FormatImportReport(r.file, p.plan, true)
+                  .find("imported 0, relocated 0, refused 14, "
+                        "unchanged 4\n"),
+              std::string::npos);
+}
+
+// A translation of a text that still fits its string: letters moved on by
+// one, groups kept, characters dropped from the end until it fits.
+std::string Translate(const ScriptEntry& e) {
+    const std::string fallback = "Q[02]";
+    // A text the edit box cut short (kEditTextSize) may end inside a code.
+    if (MeasureEditText(e.original.c_str()) < 0 || e.original.size() < 4 ||
+        e.original.size() + 1 >= static_cast<size_t>(kEditTextSize) ||
+        e.original.compare(e.original.size() - 3, 3, "02]") != 0)
+        return e.size >= 2 ? fallback : e.original;
+    std::vector<std::string> items;
+    for (size_t i = 0; i < e.original.size();) {
+        if (e.original[i] == '[') {
+            const size_t close = e.original.find(']', i);
+            items.push_back(e.original.substr(i, close + 1 - i));
+            i = close + 1;
+        } else {
+            char c = e.original[i++];
+            if (std::islower(static_cast<unsigned char>(c)))
+                c = c == 'z' ? 'a' : c + 1;
+            else if (std::isupper(static_cast<unsigned char>(c)))
+                c = c == 'Z' ? 'A' : c + 1;
+            items.push_back(std::string(1, c));
+        }
+    }
+    auto join = [&] {
+        std::string text;
+        for (const std::string& item : items) text += item;
+        return text;
+    };
+    // A character between two groups stays: without it they would read as
+    // one group, which decodes differently ([1F][02] is not [1F 02]).
+    auto droppable = [&](size_t i) {
+        const bool groupBefore = i > 0 && items[i - 1][0] == '[';
+        const bool groupAfter = i + 1 < items.size() && items[i + 1][0] == '[';
+        return items[i][0] != '[' && !(groupBefore && groupAfter);
+    };
+    std::string text = join();
+    while (MeasureEditText(text.c_str()) > e.size) {
+        size_t i = items.size();
+        while (i > 0 && !droppable(i - 1)) --i;
+        if (i == 0) return e.size >= 2 ? fallback : e.original;
+        items.erase(items.begin() + static_cast<long>(i - 1));
+        text = join();
+    }
+    if (text == e.original) return e.size >= 2 ? fallback : e.original;
+    return text;
+}
+
+struct RoundTripCase {
+    const char* name;
+    ScriptFormat format;
+    int mode;
+};
+
+class ImportRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
+
+TEST_P(ImportRoundTrip, EveryStringReadsBackAsItsTranslation) {
+    const RoundTripCase& c = GetParam();
+    TempDir dir;
+    const std::string path = dir.File("image.smc");
+    std::string error;
+    ASSERT_TRUE(build::WriteImage(path, build::ImageOptions{}, &error)) << error;
+    const std::vector<uint8_t> before = ReadBytes(path);
+    auto image = RomImage::Open(path, RomImage::Access::ReadWrite, &error);
+    ASSERT_TRUE(image) << error;
+    LabelList labels;
+    FillListing(*image, c.mode, labels);
+
+    Script exported = BuildScript(*image, c.mode, EntryTable.entries);
+    ASSERT_GT(exported.size(), 1000u);
+    size_t translated = 0;
+    for (ScriptEntry& e : exported) {
+        // A record may point past the end of the image, where no string is;
+        // a cut text is refused whatever its translation.
+        if (SnesToFileOffset(e.pointer) >= image->Size() || e.cut) continue;
+        e.translation = Translate(e);
+        translated += e.translation != e.original;
+    }
+    EXPECT_GT(translated, exported.size() * 9 / 10);
+    std::string text;
+    ASSERT_TRUE(FormatScript(exported, c.format, PoHeader{"image.smc", "", ""}, &text, &error));
+    const std::string file = dir.File(c.format == ScriptFormat::Po ? "script.po" : "script.csv");
+    ASSERT_TRUE(SaveScriptFile(file, text, &error)) << error;
+
+    Script read;
+    ASSERT_TRUE(ReadScriptFile(file, c.format, &read, &error)) << error;
+    ASSERT_EQ(ListingModeOfScript(read, &error), c.mode) << error;
+    FillListing(*image, c.mode, labels);
+    const Script now = BuildScript(*image, c.mode, EntryTable.entries);
+    ImportPlan plan = PlanImport(read, now, image->Size(), ImportOptions{});
+    RefuseOversized(plan);
+    const ImportTotals totals = CountImport(plan);
+    EXPECT_EQ(totals.imported, static_cast<int64_t>(translated));
+    EXPECT_EQ(totals.refused, 0) << FormatImportReport(read, plan);
+    const ImportApplyResult applied = ApplyImport(*image, read, plan);
+    ASSERT_TRUE(applied.ok) << applied.message;
+
+    // Every byte is what the translations put there, or what it was.
+    std::vector<uint8_t> expected = before;
+    for (const PlannedEntry& p : plan.entries)
+        if (p.outcome == ImportOutcome::InPlace)
+            std::copy(p.bytes.begin(), p.bytes.end(), expected.begin() + p.offset);
+    EXPECT_TRUE(ReadBytes(path) == expected);
+    // By address: a raw listing scanned again also finds the tails that
+    // shorter strings left behind.
+    size_t wrong = 0;
+    for (const ScriptEntry& e : exported) {
+        if (e.translation.empty()) continue;
+        const std::string now = DecodeText(*image, SnesToFileOffset(e.pointer), true);
+        if (now != e.translation && wrong++ < 5)
+            ADD_FAILURE() << e.id << " reads " << now << "\nnot " << e.translation;
+    }
+    EXPECT_EQ(wrong, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, ImportRoundTrip,
+    ::testing::Values(RoundTripCase{"PoPointerTable", ScriptFormat::Po, PointerTableListing},
+                      RoundTripCase{"CsvPointerTable", ScriptFormat::Csv, PointerTableListing},
+                      RoundTripCase{"PoRawText", ScriptFormat::Po, RawTextListing}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace qm::test

@@ -1,0 +1,396 @@
+// The script files: 8-bit texts through UTF-8, PO through libgettextpo and
+// gettext's own tools, CSV through libcsv, and the errors each names.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "../common/TempFiles.h"
+#include "actions/Listing.h"
+#include "actions/Script.h"
+#include "actions/ScriptCsv.h"
+#include "actions/ScriptFile.h"
+#include "actions/ScriptPo.h"
+#include "index/EntryTable.h"
+#include "tools/ImageBuilder.h"
+
+namespace qm::test {
+namespace {
+
+struct Tool {
+    int status = -1;
+    std::string output;  // standard output and error together
+};
+
+Tool RunTool(const std::string& command) {
+    Tool tool;
+    std::FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (!pipe) return tool;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) tool.output.append(buffer, n);
+    const int status = pclose(pipe);
+    tool.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return tool;
+}
+
+std::string Texts(const Script& script) {
+    std::string all;
+    for (const ScriptEntry& e : script)
+        all += e.id + "|" + e.original + "|" + e.translation + (e.fuzzy ? "|fuzzy" : "") + "\n";
+    return all;
+}
+
+// Every byte an edit text can hold, and the characters files make hard.
+ScriptEntry AwkwardEntry() {
+    ScriptEntry e;
+    e.id = "raw $C51B12";
+    e.row = 0;
+    e.size = 300;
+    for (int b = 1; b < 256; ++b) e.original += static_cast<char>(b);
+    e.translation = "\"quoted\", a\\b\ttab\r\nnext line\n[00 03]\xE9\xFF[02]";
+    return e;
+}
+
+Script AwkwardScript() {
+    ScriptEntry plain;
+    plain.id = "raw $C51B20";
+    plain.row = 1;
+    plain.size = 3;
+    plain.original = "Hi[02]";
+    ScriptEntry leading = plain;
+    leading.id = "raw $C51B23";
+    leading.original = "  spaces around  [02]";
+    leading.translation = " , ";
+    return {AwkwardEntry(), plain, leading};
+}
+
+TEST(ScriptText, Utf8ToEightBit) {
+    struct Case {
+        const char* name;
+        std::string utf8;
+        bool valid;
+        std::string eightBit;
+        int32_t column;
+        uint32_t codePoint;
+    };
+    const Case cases[] = {
+        {"ascii", "Hi[02]", true, "Hi[02]", 0, 0},
+        {"latin1", "caf\xC3\xA9 \xC3\xBF", true, "caf\xE9 \xFF", 0, 0},
+        {"c1 control", "\xC2\x80", true, "\x80", 0, 0},
+        {"euro",
+         "a\xE2\x82\xAC"
+         "b\xF0\x9F\x98\x80",
+         true, "ab", 2, 0x20AC},
+        {"zero", std::string("a\0b", 3), true, "ab", 2, 0},
+        {"lone continuation", "a\x80", false, "", 0, 0},
+        {"overlong", "\xC0\x80", false, "", 0, 0},
+        {"overlong three", "\xE0\x80\x80", false, "", 0, 0},
+        {"cut short", "\xE2\x82", false, "", 0, 0},
+        {"surrogate", "\xED\xA0\x80", false, "", 0, 0},
+        {"past U+10FFFF", "\xF4\x90\x80\x80", false, "", 0, 0},
+        {"bad lead", "\xF8\x88\x80\x80\x80", false, "", 0, 0},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        ForeignCharacter foreign;
+        EXPECT_EQ(Utf8ToEightBit(c.utf8, &out, &foreign), c.valid) << c.name;
+        if (!c.valid) continue;
+        EXPECT_EQ(out, c.eightBit) << c.name;
+        EXPECT_EQ(foreign.column, c.column) << c.name;
+        EXPECT_EQ(foreign.codePoint, c.codePoint) << c.name;
+    }
+    std::string all, back;
+    for (int b = 1; b < 256; ++b) all += static_cast<char>(b);
+    ForeignCharacter foreign;
+    ASSERT_TRUE(Utf8ToEightBit(EightBitToUtf8(all), &back, &foreign));
+    EXPECT_EQ(back, all);
+}
+
+TEST(ScriptText, IdsNameTheirListing) {
+    TextEntry record{0xF8BA3, 0xC51B12, 1, 2};
+    EXPECT_EQ(ScriptId(PointerTableListing, record), "tpt 0F8BA3");
+    EXPECT_EQ(ScriptId(RawTextListing, record), "raw $C51B12");
+    EXPECT_EQ(ScriptId(ExpandedRomListing, TextEntry{0, 0xF00000, 0, 0}), "exp $F00000");
+    EXPECT_EQ(ListingModeOfId("tpt 0F8BA3"), PointerTableListing);
+    EXPECT_EQ(ListingModeOfId("raw $C51B12"), RawTextListing);
+    EXPECT_EQ(ListingModeOfId("exp $F00000"), ExpandedRomListing);
+    EXPECT_EQ(ListingModeOfId("tpt "), -1);
+    EXPECT_EQ(ListingModeOfId("row 5"), -1);
+    std::string error;
+    Script mixed(2);
+    mixed[0].id = "raw $C51B12";
+    mixed[1].id = "tpt 0F8BA3";
+    EXPECT_EQ(ListingModeOfScript(mixed, &error), -1);
+    EXPECT_NE(error.find("mixes"), std::string::npos) << error;
+    mixed.pop_back();
+    EXPECT_EQ(ListingModeOfScript(mixed, &error), RawTextListing);
+}
+
+class ScriptFileFormats : public ::testing::TestWithParam<ScriptFormat> {};
+
+TEST_P(ScriptFileFormats, KeepEveryByteOfEveryText) {
+    TempDir dir;
+    const std::string path = dir.File(GetParam() == ScriptFormat::Po ? "s.po" : "s.csv");
+    const Script script = AwkwardScript();
+    std::string text, error;
+    ASSERT_TRUE(FormatScript(script, GetParam(), PoHeader{"test", "", "2024-01-01 00:00+0000"},
+                             &text, &error))
+        << error;
+    ASSERT_TRUE(SaveScriptFile(path, text, &error)) << error;
+    Script back;
+    ASSERT_TRUE(ReadScriptFile(path, GetParam(), &back, &error)) << error;
+    EXPECT_EQ(Texts(back), Texts(script));
+}
+
+INSTANTIATE_TEST_SUITE_P(Both, ScriptFileFormats,
+                         ::testing::Values(ScriptFormat::Po, ScriptFormat::Csv),
+                         [](const auto& info) {
+                             return info.param == ScriptFormat::Po ? "Po" : "Csv";
+                         });
+
+TEST(ScriptFile, FormatFollowsTheFileName) {
+    EXPECT_EQ(ScriptFormatForPath("a/b.CSV"), ScriptFormat::Csv);
+    EXPECT_EQ(ScriptFormatForPath("b.po"), ScriptFormat::Po);
+    EXPECT_EQ(ScriptFormatForPath("x.csv/b"), ScriptFormat::Po);
+    TempDir dir;
+    std::string error;
+    EXPECT_FALSE(SaveScriptFile(dir.File("no/such/folder.po"), "x", &error));
+    EXPECT_NE(error.find("no/such/folder.po"), std::string::npos) << error;
+}
+
+// Cells as spreadsheets write them.
+TEST(ScriptCsv, ReadsQuotedCells) {
+    struct Case {
+        const char* name;
+        std::string csv;
+        std::string expected;  // Texts() of the entries
+    };
+    const Case cases[] = {
+        {"plain", "id,row,size,original,translation\nraw $1,0,3,Hi[02],Yo[02]\n",
+         "raw $1|Hi[02]|Yo[02]\n"},
+        {"quoted comma", "id,original,translation\r\n\"raw $1\",\"a, b\",\"c,d\"\r\n",
+         "raw $1|a, b|c,d\n"},
+        {"doubled quotes", "id,original,translation\nraw $1,\"say \"\"hi\"\"\",\"\"\"\"\n",
+         "raw $1|say \"hi\"|\"\n"},
+        {"line breaks in a cell", "id,original,translation\nraw $1,\"one\r\ntwo\",\"a\nb\"\n",
+         "raw $1|one\r\ntwo|a\nb\n"},
+        {"blanks kept", "id,original,translation\nraw $1, a ,\" b \"\n", "raw $1| a | b \n"},
+        {"no final line end", "id,original,translation\nraw $1,a,b", "raw $1|a|b\n"},
+        {"empty translation", "id,original,translation\nraw $1,a,\n", "raw $1|a|\n"},
+        {"byte order mark", "\xEF\xBB\xBFid,original,translation\nraw $1,a,\xC3\xA9\n",
+         "raw $1|a|\xE9\n"},
+        {"columns reordered, one more",
+         "Translation,Notes,ID,Original\n\"b\",\"x, y\",raw $1,\"a\"\n", "raw $1|a|b\n"},
+        {"blank lines between rows", "id,original,translation\n\nraw $1,a,b\n\nraw $2,c,d\n",
+         "raw $1|a|b\nraw $2|c|d\n"},
+    };
+    for (const Case& c : cases) {
+        Script script;
+        std::string error;
+        EXPECT_TRUE(ParseCsv(c.csv, &script, &error)) << c.name << ": " << error;
+        EXPECT_EQ(Texts(script), c.expected) << c.name;
+    }
+}
+
+TEST(ScriptCsv, NamesTheLineOfAProblem) {
+    struct Case {
+        const char* name;
+        std::string csv;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"quote inside a plain cell", "id,original,translation\nraw $1,a,b\nraw $2,a\"b,c\n",
+         "line 3: a quote inside a cell"},
+        {"text after a closing quote", "id,original,translation\nraw $1,\"a\"b,c\n",
+         "line 2: a quote inside a cell"},
+        {"quote never closed", "id,original,translation\nraw $1,a,b\nraw $2,\"a\n\nb,c\n",
+         "line 3: a quoted cell is never closed"},
+        {"too few cells", "id,original,translation\nraw $1,\"two\nlines\",b\nraw $2,a\n",
+         "line 4: 2 cells, but the header row has 3"},
+        {"too many cells after a long cell", "id,original,translation\nraw $1,\"a\nb\nc\",d,e\n",
+         "line 2: 4 cells, but the header row has 3"},
+        {"no translation column", "id,original\nraw $1,a\n",
+         "line 1: the header row must name the columns id, original and translation"},
+        {"not UTF-8", "id,original,translation\nraw $1,a,\xE9t\xE9\n",
+         "line 2: the text is not UTF-8"},
+        {"empty file", "", "line 1: the file has no header row"},
+        {"id twice", "id,original,translation\nraw $1,a,b\nraw $1,c,d\n",
+         "The identifier \"raw $1\" appears more than once."},
+    };
+    for (const Case& c : cases) {
+        Script script;
+        std::string error;
+        EXPECT_FALSE(ParseCsv(c.csv, &script, &error)) << c.name;
+        EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.name << ": " << error;
+        EXPECT_TRUE(script.empty()) << c.name;
+    }
+}
+
+TEST(ScriptPo, ReadsWhatGettextWrites) {
+    TempDir dir;
+    struct Case {
+        const char* name;
+        std::string po;
+        std::string expected;
+    };
+    const std::string header =
+        "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n";
+    const Case cases[] = {
+        {"wrapped lines",
+         header + "msgctxt \"raw $1\"\nmsgid \"\"\n\"Hel\"\n\"lo\"\nmsgstr \"Yo\"\n",
+         "raw $1|Hello|Yo\n"},
+        {"escapes", header + "msgctxt \"raw $1\"\nmsgid \"a\\tb\\n\\\"c\\\\\"\nmsgstr \"\"\n",
+         "raw $1|a\tb\n\"c\\|\n"},
+        {"fuzzy and obsolete",
+         header + "#, fuzzy\nmsgctxt \"raw $1\"\nmsgid \"a\"\nmsgstr \"b\"\n\n"
+                  "#~ msgctxt \"raw $2\"\n#~ msgid \"c\"\n#~ msgstr \"d\"\n",
+         "raw $1|a|b|fuzzy\n"},
+        {"latin-1 file",
+         "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=ISO-8859-1\\n\"\n\n"
+         "msgctxt \"raw $1\"\nmsgid \"caf\xE9\"\nmsgstr \"\xE9t\xE9\"\n",
+         "raw $1|caf\xE9|\xE9t\xE9\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir.File("case.po");
+        ASSERT_TRUE(WriteBytes(path, std::vector<uint8_t>(c.po.begin(), c.po.end())));
+        Script script;
+        std::string error;
+        EXPECT_TRUE(ReadPo(path, &script, &error)) << c.name << ": " << error;
+        EXPECT_EQ(Texts(script), c.expected) << c.name;
+    }
+}
+
+TEST(ScriptPo, NamesTheProblem) {
+    TempDir dir;
+    const std::string header =
+        "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n";
+    struct Case {
+        const char* name;
+        std::string po;
+        const char* error;  // found in the message
+    };
+    const Case cases[] = {
+        {"syntax", header + "msgctxt \"raw $1\"\nmsgid \"a\"\nmsgstr b\n",
+         "line 6: keyword \"b\" unknown"},
+        {"no msgctxt", header + "msgid \"a\"\nmsgstr \"b\"\n", "has no msgctxt"},
+        {"id twice",
+         header +
+             "msgctxt \"raw $1\"\nmsgid \"a\"\nmsgstr \"\"\n\nmsgctxt \"raw $1\"\nmsgid \"b\"\n"
+             "msgstr \"\"\n",
+         "\"raw $1\" appears more than once"},
+        {"not UTF-8", header + "msgctxt \"raw $1\"\nmsgid \"a\"\nmsgstr \"\xE9t\xE9\"\n", "line"},
+        {"unknown charset",
+         "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=NO-SUCH-SET\\n\"\n\n"
+         "msgctxt \"raw $1\"\nmsgid \"a\"\nmsgstr \"\"\n",
+         "NO-SUCH-SET"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir.File("case.po");
+        ASSERT_TRUE(WriteBytes(path, std::vector<uint8_t>(c.po.begin(), c.po.end())));
+        Script script;
+        std::string error;
+        EXPECT_FALSE(ReadPo(path, &script, &error)) << c.name;
+        EXPECT_NE(error.find(c.error), std::string::npos) << c.name << ": " << error;
+        EXPECT_NE(error.find(path), std::string::npos) << c.name << ": " << error;
+    }
+    Script script;
+    std::string error;
+    EXPECT_FALSE(ReadPo(dir.File("missing.po"), &script, &error));
+    EXPECT_NE(error.find("No such file"), std::string::npos) << error;
+}
+
+// An exported listing of a generated image, with every entry translated.
+struct Exported {
+    Script script;
+    std::string template_;   // the PO text as exported
+    std::string translated;  // the same with every msgstr filled
+};
+
+Exported ExportGenerated(const TempDir& dir) {
+    Exported out;
+    const std::string path = dir.File("image.smc");
+    std::string error;
+    if (!build::WriteImage(path, build::ImageOptions{}, &error)) ADD_FAILURE() << error;
+    auto image = RomImage::Open(path, RomImage::Access::ReadOnly, &error);
+    if (!image) {
+        ADD_FAILURE() << error;
+        return out;
+    }
+    LabelList labels;
+    FillListing(*image, PointerTableListing, labels);
+    out.script = BuildScript(*image, PointerTableListing, EntryTable.entries);
+    const PoHeader header{"image.smc pointer table listing", "", ""};
+    if (!FormatPo(out.script, header, &out.template_, &error)) ADD_FAILURE() << error;
+    for (ScriptEntry& e : out.script)
+        e.translation = "T" + std::to_string(e.row) + " " + e.original;
+    if (!FormatPo(out.script, header, &out.translated, &error)) ADD_FAILURE() << error;
+    return out;
+}
+
+TEST(ScriptPo, ExportPassesMsgfmtCheck) {
+    TempDir dir;
+    const Exported exported = ExportGenerated(dir);
+    ASSERT_GT(exported.script.size(), 1000u);
+    EXPECT_NE(exported.template_.find("#. row 0, "), std::string::npos);
+    EXPECT_NE(exported.template_.find(", sprite "), std::string::npos);
+    EXPECT_NE(exported.template_.find("msgctxt \"tpt 0F8B"), std::string::npos);
+    std::string awkward, error;
+    ASSERT_TRUE(FormatPo(AwkwardScript(), PoHeader{"test", "", ""}, &awkward, &error)) << error;
+    for (const std::string* text :
+         std::vector<const std::string*>{&exported.template_, &exported.translated, &awkward}) {
+        const std::string path = dir.File("check.po");
+        ASSERT_TRUE(WriteBytes(path, std::vector<uint8_t>(text->begin(), text->end())));
+        const Tool check = RunTool("msgfmt --check -o /dev/null " + path);
+        EXPECT_EQ(check.status, 0) << check.output;
+        EXPECT_EQ(check.output.find("error"), std::string::npos) << check.output;
+    }
+}
+
+TEST(ScriptPo, FilesGettextsToolsRewroteReadAsWritten) {
+    TempDir dir;
+    const Exported exported = ExportGenerated(dir);
+    const std::string pot = dir.File("template.pot");
+    const std::string po = dir.File("translated.po");
+    ASSERT_TRUE(WriteBytes(
+        pot, std::vector<uint8_t>(exported.template_.begin(), exported.template_.end())));
+    ASSERT_TRUE(WriteBytes(
+        po, std::vector<uint8_t>(exported.translated.begin(), exported.translated.end())));
+    struct Case {
+        const char* name;
+        std::string command;  // writes out.po
+    };
+    const Case cases[] = {
+        {"msgcat rewrapped and sorted", "msgcat --width=30 --sort-output -o OUT " + po},
+        {"msgmerge onto the template", "msgmerge --quiet --no-wrap -o OUT " + po + " " + pot},
+        {"msgconv to latin-1", "msgconv --to-code=ISO-8859-1 -o OUT " + po},
+    };
+    for (const Case& c : cases) {
+        const std::string out = dir.File("out.po");
+        std::string command = c.command;
+        command.replace(command.find("OUT"), 3, out);
+        const Tool tool = RunTool(command);
+        ASSERT_EQ(tool.status, 0) << c.name << ": " << tool.output;
+        Script back;
+        std::string error;
+        ASSERT_TRUE(ReadPo(out, &back, &error)) << c.name << ": " << error;
+        Script expected = exported.script;
+        if (std::string(c.name).find("sorted") != std::string::npos) {
+            std::sort(expected.begin(), expected.end(),
+                      [](const ScriptEntry& a, const ScriptEntry& b) {
+                          return a.id != b.id ? a.id < b.id : a.original < b.original;
+                      });
+            std::sort(back.begin(), back.end(), [](const ScriptEntry& a, const ScriptEntry& b) {
+                return a.id != b.id ? a.id < b.id : a.original < b.original;
+            });
+        }
+        EXPECT_EQ(Texts(back), Texts(expected)) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace qm::test
