@@ -263,7 +263,12 @@ std::string Translate(const ScriptEntry& e) {
     for (size_t i = 0; i < e.original.size();) {
         if (e.original[i] == '[') {
             const size_t close = e.original.find(']', i);
-            items.push_back(e.original.substr(i, close + 1 - i));
+            const std::string group = e.original.substr(i, close + 1 - i);
+            // A '[' that a dictionary word or a character spelled is no group.
+            if (group.find_first_not_of("0123456789ABCDEF []") != std::string::npos ||
+                group.find('[', 1) != std::string::npos)
+                return e.size >= 2 ? fallback : e.original;
+            items.push_back(group);
             i = close + 1;
         } else {
             char c = e.original[i++];
