@@ -5,6 +5,7 @@
 #include "actions/Listing.h"
 #include "text/Decoder.h"
 #include "text/Encoder.h"
+#include "text/Showable.h"
 
 namespace qm {
 
@@ -16,7 +17,8 @@ const char* const kTooLargeMessage =
 const char* const kPreWriteErrorCaption = "Pre-Write Error";
 const char* const kWriteErrorCaption = "Write Error";
 
-ApplyResult ApplyChanges(RomImage* image, int cur, const char* text, bool preventOverwrites) {
+ApplyResult ApplyChanges(RomImage* image, int cur, const char* text, bool preventOverwrites,
+                         const char* shownText) {
     ApplyResult result;
     if (!image || !image->IsOpen()) {
         result.outcome = ApplyResult::Outcome::NoImage;
@@ -33,6 +35,13 @@ ApplyResult ApplyChanges(RomImage* image, int cur, const char* text, bool preven
     if (result.newSize == -1) {
         result.outcome = ApplyResult::Outcome::BracketError;
         result.message = kBracketErrorMessage;
+        result.caption = kPreWriteErrorCaption;
+        return result;
+    }
+    const UnshowableChar unshowable = FindUnshowableChar(shownText ? shownText : text);
+    if (unshowable.found) {
+        result.outcome = ApplyResult::Outcome::Unshowable;
+        result.message = UnshowableCharMessage(unshowable);
         result.caption = kPreWriteErrorCaption;
         return result;
     }

@@ -14,7 +14,15 @@ extern const char* const kPreWriteErrorCaption;  // "Pre-Write Error"
 extern const char* const kWriteErrorCaption;     // "Write Error", for a failed write
 
 struct ApplyResult {
-    enum class Outcome { Written, NoImage, NoEntry, BracketError, TooLarge, WriteFailed };
+    enum class Outcome {
+        Written,
+        NoImage,
+        NoEntry,
+        BracketError,
+        Unshowable,
+        TooLarge,
+        WriteFailed
+    };
     Outcome outcome = Outcome::NoImage;
     std::string message;  // for the refusals and a failed write
     std::string caption;
@@ -23,7 +31,11 @@ struct ApplyResult {
 };
 
 // Writes text over entry cur's string. Nothing is written unless the outcome
-// is Written. The caller then relabels row cur and shows it again.
-ApplyResult ApplyChanges(RomImage* image, int cur, const char* text, bool preventOverwrites);
+// is Written. The caller then relabels row cur and shows it again. shownText,
+// when given, is the same text in UTF-8 as the user sees it, which the check
+// of its characters reads instead (the window's edit box holds characters
+// that its 8-bit text cannot).
+ApplyResult ApplyChanges(RomImage* image, int cur, const char* text, bool preventOverwrites,
+                         const char* shownText = nullptr);
 
 }  // namespace qm

@@ -25,6 +25,8 @@ const char* const kOpenFailedCaption = "Cannot Open ROM";
 
 void CEditorDlg::OnFileOpen()
 {
+    if (!MayDiscardEdit())
+        return;
     const QString path = Prompt::OpenFileName(
         this, tr("Open"), tr("SNES ROM (*.smc *.sfc *.fig);;All Files (*)"));
     if (path.isEmpty())
@@ -102,8 +104,16 @@ void CEditorDlg::OnFileClose()
     OnKillFocusEdit();
 }
 
+void CEditorDlg::OnFileCloseCommand()
+{
+    if (MayDiscardEdit())
+        OnFileClose();
+}
+
 void CEditorDlg::OnFileExit()
 {
+    if (!MayDiscardEdit())
+        return;
     OnFileClose();
     close();
 }
