@@ -28,10 +28,7 @@ void CEditBox::SetEditText(const std::string& text)
     settingText_ = false;
 }
 
-bool CEditBox::IsChanged() const
-{
-    return document()->toRawText() != setText_;
-}
+bool CEditBox::IsChanged() const { return document()->toRawText() != setText_; }
 
 std::string CEditBox::ShownTextUtf8() const
 {

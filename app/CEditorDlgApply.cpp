@@ -10,10 +10,7 @@
 using qm::gui::Prompt;
 using qm::gui::PromptIcon;
 
-void CEditorDlg::OnApplyChanges()
-{
-    ApplyEdit();
-}
+void CEditorDlg::OnApplyChanges() { ApplyEdit(); }
 
 bool CEditorDlg::ApplyEdit()
 {
@@ -24,8 +21,8 @@ bool CEditorDlg::ApplyEdit()
     // The 8-bit text has no form for a character past U+00FF; the check of
     // the characters reads the text as shown, and names them as typed.
     const std::string shown = Edit->ShownTextUtf8();
-    const qm::ApplyResult result = qm::ApplyChanges(RomImage.get(), cur, text.c_str(),
-                                                    PreventOverwrites != 0, shown.c_str());
+    const qm::ApplyResult result =
+        qm::ApplyChanges(RomImage.get(), cur, text.c_str(), PreventOverwrites != 0, shown.c_str());
     switch (result.outcome) {
     case qm::ApplyResult::Outcome::NoImage:
     case qm::ApplyResult::Outcome::NoEntry:

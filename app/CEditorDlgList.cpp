@@ -130,19 +130,16 @@ void CEditorDlg::OnClickList()
     UpdateSizeLabel();
 }
 
-bool CEditorDlg::HasUnappliedEdit() const
-{
-    return RomImage && ShownRow >= 0 && Edit->IsChanged();
-}
+bool CEditorDlg::HasUnappliedEdit() const { return RomImage && ShownRow >= 0 && Edit->IsChanged(); }
 
 bool CEditorDlg::MayDiscardEdit()
 {
     if (!HasUnappliedEdit())
         return true;
-    const QMessageBox::StandardButton answer = Prompt::Message(
-        this, tr("Apply the changes to line %1?").arg(ShownRow + 1),
-        QStringLiteral("Unapplied Changes"), PromptIcon::Question,
-        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    const QMessageBox::StandardButton answer =
+        Prompt::Message(this, tr("Apply the changes to line %1?").arg(ShownRow + 1),
+                        QStringLiteral("Unapplied Changes"), PromptIcon::Question,
+                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     switch (answer) {
     case QMessageBox::Yes:
         return ApplyEdit();

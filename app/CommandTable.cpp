@@ -29,7 +29,8 @@ const std::vector<CommandBinding>& CommandTable()
         {ID_SEARCH, "&Edit", "&Search", off, off, off, &D::OnSearch, "Ctrl+F"},
         {ID_FIND_NEXT, "&Edit", "Find &Next", off, off, off, &D::OnFindNext, "F3"},
         {0, "&Edit", nullptr, off, off, off, nullptr},
-        {ID_APPLY_CHANGES, "&Edit", "&Apply Changes", off, off, off, &D::OnApplyChanges, "Ctrl+Return"},
+        {ID_APPLY_CHANGES, "&Edit", "&Apply Changes", off, off, off, &D::OnApplyChanges,
+         "Ctrl+Return"},
 
         {ID_EXPAND_ROM, "&Tools", "&Expand ROM", off, off, off, &D::OnExpandRom},
         {ID_EDIT_TPT_ENTRY, "&Tools", "Edit &TPT entry", off, off, off, &D::OnEditTptEntry},
@@ -86,8 +87,8 @@ void CEditorDlg::BuildMenu()
     for (int id : {ID_FIND_NEXT, ID_APPLY_CHANGES})
         connect(Action(ID_SEARCH), &QAction::enabledChanged, Action(id), &QAction::setEnabled);
     // The keypad's Enter applies too.
-    Action(ID_APPLY_CHANGES)->setShortcuts(
-        {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
+    QAction* apply = Action(ID_APPLY_CHANGES);
+    apply->setShortcuts({apply->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
 }
 
 // The notifications of the controls, beside the commands above.

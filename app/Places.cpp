@@ -11,14 +11,8 @@ QSettings*& Current()
 
 }  // namespace
 
-QSettings* PlaceSettings()
-{
-    return Current();
-}
+QSettings* PlaceSettings() { return Current(); }
 
-void SetPlaceSettings(QSettings* settings)
-{
-    Current() = settings;
-}
+void SetPlaceSettings(QSettings* settings) { Current() = settings; }
 
 }  // namespace qm::gui

@@ -6,8 +6,8 @@
 
 #include "actions/Search.h"
 #include "app/CEditorDlg.h"
-#include "app/Prompt.h"
 #include "app/EightBit.h"
+#include "app/Prompt.h"
 #include "dialogs/DialogUnits.h"
 #include "dialogs/HelpLauncher.h"
 

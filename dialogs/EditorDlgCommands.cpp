@@ -214,7 +214,4 @@ void CEditorDlg::OnShowHelp()
 }
 
 // The framework's help key: F1 anywhere in the window opens the same guide.
-void CEditorDlg::BindHelpKey()
-{
-    qm::dlg::BindHelpKey(this);
-}
+void CEditorDlg::BindHelpKey() { qm::dlg::BindHelpKey(this); }

@@ -66,8 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // Up to six hexadecimal digits and nothing else, within the listed range.
     bool digitsOnly = !pointer.empty();
-    for (char c : pointer)
-        digitsOnly = digitsOnly && std::isxdigit(static_cast<unsigned char>(c));
+    for (char c : pointer) digitsOnly = digitsOnly && std::isxdigit(static_cast<unsigned char>(c));
     const bool listed = digitsOnly && ParseTptPointer(pointer) >= kTptPointerFirst &&
                         ParseTptPointer(pointer) <= kTptPointerLast;
     FUZZ_CHECK((v.failed == TptPointerField) == !listed);

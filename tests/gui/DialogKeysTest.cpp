@@ -47,7 +47,8 @@ std::unique_ptr<QDialog> MakeDialog(const QString& id, CEditorDlg& window)
     if (id == QLatin1String("153")) {
         auto search = std::make_unique<CSearchDlg>();
         search->SetOwner(window.GetRomImage(), &window);
-        search->findChild<QLineEdit*>(QStringLiteral("1050"))->setText(QStringLiteral("no such text"));
+        auto* field = search->findChild<QLineEdit*>(QStringLiteral("1050"));
+        field->setText(QStringLiteral("no such text"));
         return search;
     }
     if (id == QLatin1String("157")) {
@@ -102,7 +103,7 @@ void DialogKeysTest::initTestCase()
 void DialogKeysTest::buttonsByKeyboard_data()
 {
     QTest::addColumn<QString>("dialog");  // object name
-    QTest::addColumn<QString>("start");   // object name of the widget given the focus; empty: as opened
+    QTest::addColumn<QString>("start");   // the widget given the focus; empty: as opened
     QTest::addColumn<QString>("keys");
     QTest::addColumn<int>("outcome");
 

@@ -136,13 +136,14 @@ void UnappliedEditTest::everyWayOutAsks_data()
     const struct {
         const char* name;
         QMessageBox::StandardButton button;
-    } answers[] = {{"Yes", QMessageBox::Yes}, {"No", QMessageBox::No}, {"Cancel", QMessageBox::Cancel}};
+    } answers[] = {
+        {"Yes", QMessageBox::Yes}, {"No", QMessageBox::No}, {"Cancel", QMessageBox::Cancel}};
     for (const char* route :
          {"click another row", "arrow key in the list", "letter key in the list", "a search match",
           "File/Open", "File/Close", "Exit", "close box", "another listing", "another display"})
         for (const auto& answer : answers)
-            QTest::addRow("%s, %s", route, answer.name) << QString::fromLatin1(route)
-                                                        << int(answer.button);
+            QTest::addRow("%s, %s", route, answer.name)
+                << QString::fromLatin1(route) << int(answer.button);
 }
 
 void UnappliedEditTest::everyWayOutAsks()

@@ -17,10 +17,7 @@ using namespace guitest;
 
 namespace {
 
-QString Selected(const CEditorDlg& window)
-{
-    return window.EditBox()->textCursor().selectedText();
-}
+QString Selected(const CEditorDlg& window) { return window.EditBox()->textCursor().selectedText(); }
 
 // Presses Find in the Search dialog with text, then closes it.
 std::function<int(QDialog&)> FindWith(const QString& text, int presses = 1)
@@ -125,11 +122,16 @@ void WindowTest::shortcutsShownInTheMenus_data()
     QTest::addColumn<int>("id");
     QTest::addColumn<QString>("menu");
     QTest::addColumn<QString>("keys");
-    QTest::newRow("Open") << int(ID_FILE_OPEN) << "&File" << "Ctrl+O";
-    QTest::newRow("Close") << int(ID_FILE_CLOSE) << "&File" << "Ctrl+W";
-    QTest::newRow("Search") << int(ID_SEARCH) << "&Edit" << "Ctrl+F";
-    QTest::newRow("Find Next") << int(ID_FIND_NEXT) << "&Edit" << "F3";
-    QTest::newRow("Apply Changes") << int(ID_APPLY_CHANGES) << "&Edit" << "Ctrl+Return";
+    QTest::newRow("Open") << int(ID_FILE_OPEN) << "&File"
+                          << "Ctrl+O";
+    QTest::newRow("Close") << int(ID_FILE_CLOSE) << "&File"
+                           << "Ctrl+W";
+    QTest::newRow("Search") << int(ID_SEARCH) << "&Edit"
+                            << "Ctrl+F";
+    QTest::newRow("Find Next") << int(ID_FIND_NEXT) << "&Edit"
+                               << "F3";
+    QTest::newRow("Apply Changes") << int(ID_APPLY_CHANGES) << "&Edit"
+                                   << "Ctrl+Return";
 }
 
 void WindowTest::shortcutsShownInTheMenus()
@@ -202,7 +204,7 @@ void WindowTest::findSelectsTheMatchAndF3GoesOn()
     QCOMPARE(w.GetCurrentEntry(), 2);
     QCOMPARE(Selected(w), QStringLiteral("APPLE"));
     QCOMPARE(w.EditBox()->textCursor().selectionStart(), 7);  // after "Hey[00]"
-    QVERIFY(Prompt::TakeShown().size() == 1);                  // the dialog only
+    QVERIFY(Prompt::TakeShown().size() == 1);                 // the dialog only
 
     // F3 goes on from the current row with the last search text.
     QTest::keyClick(&w, Qt::Key_F3);
@@ -228,8 +230,8 @@ void WindowTest::findSelectsTheMatchAndF3GoesOn()
 
 void WindowTest::searchOnAnEmptyListing()
 {
-    const QString empty = MakePlacedImage(Folder, QStringLiteral("empty.smc"), {}, nullptr, {},
-                                          nullptr, true);
+    const QString empty =
+        MakePlacedImage(Folder, QStringLiteral("empty.smc"), {}, nullptr, {}, nullptr, true);
     QVERIFY(!empty.isEmpty());
     CEditorDlg& w = *Window;
     QVERIFY(OpenThroughMenu(w, empty));
