@@ -102,8 +102,7 @@ public:
     void FillEntryList();
     void ShowEntry(int index);
     void UpdateSizeLabel();
-    // Makes a row current and shows it; a row change first asks about
-    // unapplied edits.
+    // Makes a row current and shows it, first asking about unapplied edits.
     void SelectEntry(int index);
     int GetCurrentEntry() const;
 

@@ -104,7 +104,8 @@ void CEditorDlg::SelectEntry(int index)
 {
     if (index < 0 || index >= Model->rowCount())
         return;
-    if (index != ShownRow && !MayDiscardEdit())
+    // Showing a row, even the same one, replaces the edit box's text.
+    if (!MayDiscardEdit())
         return;
     MoveToRow(index);
 }
