@@ -6,6 +6,7 @@
 #include "actions/Listing.h"
 #include "text/Decoder.h"
 #include "text/Encoder.h"
+#include "text/Showable.h"
 
 namespace qm {
 
@@ -44,7 +45,8 @@ ApplyResult Refused(ApplyResult result, ApplyResult::Outcome outcome, std::strin
 
 }  // namespace
 
-ApplyResult ApplyChanges(RomImage* image, int cur, const char* text, bool preventOverwrites) {
+ApplyResult ApplyChanges(RomImage* image, int cur, const char* text, bool preventOverwrites,
+                         const char* shownText) {
     using Outcome = ApplyResult::Outcome;
     ApplyResult result;
     if (!image || !image->IsOpen()) {
@@ -94,6 +96,10 @@ ApplyResult ApplyChanges(RomImage* image, int cur, const char* text, bool preven
 
     if (result.newSize == -1)
         return Refused(result, Outcome::BracketError, kBracketErrorMessage, kPreWriteErrorCaption);
+    const UnshowableChar unshowable = FindUnshowableChar(shownText ? shownText : text);
+    if (unshowable.found)
+        return Refused(result, Outcome::Unshowable, UnshowableCharMessage(unshowable),
+                       kPreWriteErrorCaption);
     if (preventOverwrites && result.newSize > result.oldSize)
         return Refused(result, Outcome::TooLarge, kTooLargeMessage, kPreWriteErrorCaption);
 

@@ -15,7 +15,16 @@ extern const char* const kPreWriteErrorCaption;  // "Pre-Write Error"
 extern const char* const kWriteErrorCaption;     // "Write Error", for a failed write
 
 struct ApplyResult {
-    enum class Outcome { Written, NoImage, NoEntry, TextCut, BracketError, TooLarge, WriteFailed };
+    enum class Outcome {
+        Written,
+        NoImage,
+        NoEntry,
+        TextCut,
+        BracketError,
+        Unshowable,
+        TooLarge,
+        WriteFailed
+    };
     Outcome outcome = Outcome::NoImage;
     std::string message;  // for the refusals and a failed write
     std::string caption;
@@ -26,7 +35,10 @@ struct ApplyResult {
 // Writes text over entry cur's string. Nothing is written unless the outcome
 // is Written: a text that still ends where the shown text was cut, or that
 // would end past the end of the file, is refused. The caller then relabels
-// row cur and shows it again.
-ApplyResult ApplyChanges(RomImage* image, int cur, const char* text, bool preventOverwrites);
+// row cur and shows it again. shownText, when given, is the same text in
+// UTF-8 as the user sees it, which the check of its characters reads instead
+// (the window's edit box holds characters that its 8-bit text cannot).
+ApplyResult ApplyChanges(RomImage* image, int cur, const char* text, bool preventOverwrites,
+                         const char* shownText = nullptr);
 
 }  // namespace qm

@@ -10,6 +10,7 @@
 namespace qm {
 
 const char* const kEnterIntegerMessage = "Please enter an integer.";
+const char* const kEnterHexMessage = "Please enter a hexadecimal number.";
 
 std::string MaxCharsMessage(int limit) {
     char text[64];
@@ -20,6 +21,13 @@ std::string MaxCharsMessage(int limit) {
 std::string IntegerRangeMessage(int low, int high) {
     char text[80];
     std::snprintf(text, sizeof text, "Please enter an integer between %d and %d.", low, high);
+    return text;
+}
+
+std::string PointerRangeMessage() {
+    char text[96];
+    std::snprintf(text, sizeof text, "Please enter a hexadecimal number between %X and %X.",
+                  static_cast<unsigned>(kTptPointerFirst), static_cast<unsigned>(kTptPointerLast));
     return text;
 }
 
@@ -85,6 +93,24 @@ bool CheckInt(const std::string& text, int high, TptField field, int32_t* value,
     return false;
 }
 
+static_assert(kTptPointerFirst == kTextRangeFirst + kSnesToFileDelta &&
+                  kTptPointerLast == kTextRangeLast + kSnesToFileDelta,
+              "the pointer range is the valid text range");
+
+bool InListedRange(uint32_t pointer) {
+    return pointer >= kTptPointerFirst && pointer <= kTptPointerLast;
+}
+
+// Digits only: no blanks, sign or "0x", which strtoul would pass over, and
+// not empty, which it would read as 0.
+bool AllHexDigits(const std::string& text) {
+    if (text.empty()) return false;
+    for (char c : text)
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f')))
+            return false;
+    return true;
+}
+
 }  // namespace
 
 TptValidation ValidateTptFields(const std::string& pointer, const std::string& sprite,
@@ -95,7 +121,17 @@ TptValidation ValidateTptFields(const std::string& pointer, const std::string& s
         result.message = MaxCharsMessage(kTptPointerMaxChars);
         return result;
     }
+    if (!AllHexDigits(pointer)) {
+        result.failed = TptPointerField;
+        result.message = kEnterHexMessage;
+        return result;
+    }
     result.pointer = ParseTptPointer(pointer);
+    if (!InListedRange(result.pointer)) {
+        result.failed = TptPointerField;
+        result.message = PointerRangeMessage();
+        return result;
+    }
     if (!CheckInt(sprite, kTptSpriteMax, TptSpriteField, &result.sprite, result)) return result;
     CheckInt(movement, kTptMovementMax, TptMovementField, &result.movement, result);
     return result;
@@ -111,6 +147,10 @@ TptEditResult ApplyTptEdit(RomImage& image, int index, uint32_t pointer, int32_t
     }
     if (found->location == 0) {
         result.error = "This entry has no Text Pointer Table record.";
+        return result;
+    }
+    if (!InListedRange(pointer)) {
+        result.error = PointerRangeMessage();
         return result;
     }
     TextEntry& entry = EntryTable.entries[static_cast<size_t>(index)];

@@ -23,6 +23,16 @@ constexpr int kTptMovementMax = 255;
 std::string MaxCharsMessage(int limit);              // "Please enter no more than 6 characters."
 extern const char* const kEnterIntegerMessage;       // "Please enter an integer."
 std::string IntegerRangeMessage(int low, int high);  // "Please enter an integer between 0 and 463."
+// The pointer's own checks, in the same words: "Please enter a hexadecimal
+// number." and "Please enter a hexadecimal number between C51B12 and FFFFFF."
+extern const char* const kEnterHexMessage;
+std::string PointerRangeMessage();
+
+// The pointers whose string the pointer table listing lists: the valid text
+// range as SNES addresses. A record pointing elsewhere drops out of the
+// listing, where no command could reach it again.
+constexpr uint32_t kTptPointerFirst = 0xC51B12;
+constexpr uint32_t kTptPointerLast = 0xFFFFFF;
 
 enum TptField : int { TptNoField = 0, TptPointerField = 1052, TptSpriteField = 1053, TptMovementField = 1054 };
 
@@ -37,8 +47,9 @@ struct TptValidation {
     int32_t movement = 0;
 };
 
-// Checks in the order pointer (at most 6 characters), sprite (a whole number
-// 0 to 463), movement (0 to 255); the first failure ends the checks.
+// Checks in the order pointer (at most 6 characters, hexadecimal digits only,
+// within the listed range), sprite (a whole number 0 to 463), movement (0 to
+// 255); the first failure ends the checks.
 TptValidation ValidateTptFields(const std::string& pointer, const std::string& sprite,
                                 const std::string& movement);
 
@@ -48,7 +59,8 @@ struct TptEditResult {
     std::string error;
 };
 
-// Stores the values into EntryTable entry index and writes its record.
+// Stores the values into EntryTable entry index and writes its record; a
+// pointer outside the listed range is refused and nothing is written.
 TptEditResult ApplyTptEdit(RomImage& image, int index, uint32_t pointer, int32_t sprite,
                            int32_t movement);
 

@@ -24,7 +24,19 @@ void CEditBox::SetEditText(const std::string& text)
 {
     settingText_ = true;
     setPlainText(qm::gui::EightBitToQString(text));
+    setText_ = document()->toRawText();
     settingText_ = false;
+}
+
+bool CEditBox::IsChanged() const { return document()->toRawText() != setText_; }
+
+std::string CEditBox::ShownTextUtf8() const
+{
+    QString text = document()->toRawText();
+    for (QChar& c : text)
+        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
+            c = QLatin1Char('\n');
+    return text.replace(QLatin1String("\n"), QLatin1String("\r\n")).toUtf8().toStdString();
 }
 
 std::string CEditBox::EditText() const

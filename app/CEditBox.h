@@ -17,6 +17,11 @@ public:
     // The text as the program sets it: no userChanged.
     void SetEditText(const std::string& text);
     std::string EditText() const;
+    // The text as UTF-8, every character as the user sees it (line breaks
+    // as CR LF): what the check of the text's characters reads.
+    std::string ShownTextUtf8() const;
+    // The user's edits have made the text differ from the one last set.
+    bool IsChanged() const;
 
 Q_SIGNALS:
     void userChanged();
@@ -33,4 +38,5 @@ private:
     int Room() const;  // characters that may still be typed over the selection
 
     bool settingText_ = false;
+    QString setText_;  // the text as last set, to tell edits from it
 };

@@ -1,11 +1,14 @@
 #include "app/CEditorApp.h"
 
 #include <QCommandLineParser>
+#include <QSettings>
 
 #include "app/CEditorDlg.h"
+#include "app/Places.h"
 
 CEditorApp::CEditorApp(int& argc, char** argv) : QApplication(argc, argv)
 {
+    setOrganizationName(QStringLiteral("Quillmark"));
     setApplicationName(QStringLiteral("quillmark"));
     setApplicationVersion(QStringLiteral("3.6"));
 }
@@ -21,10 +24,17 @@ int CEditorApp::InitInstance()
                                  QStringLiteral("[image]"));
     parser.process(*this);
 
+    // The windows come back at the size and place they were left at.
+    QSettings settings;
+    qm::gui::SetPlaceSettings(&settings);
     CEditorDlg dialog;
+    dialog.RestorePlace(settings);
     dialog.show();
     const QStringList images = parser.positionalArguments();
     if (!images.isEmpty())
         dialog.OpenImageFile(images.first());
-    return exec();
+    const int status = exec();
+    dialog.SavePlace(settings);
+    qm::gui::SetPlaceSettings(nullptr);
+    return status;
 }

@@ -1,31 +1,80 @@
 #include "app/CEditorDlg.h"
 
 #include <QAction>
-#include <QLabel>
+#include <QCloseEvent>
 #include <QHeaderView>
-#include <QTableView>
+#include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QSettings>
+#include <QTableView>
+
+#include <functional>
 
 #include "app/CEditBox.h"
 #include "app/CEntryListModel.h"
+#include "dialogs/Anchors.h"
 #include "dialogs/DialogUnits.h"
 
 namespace {
 
 constexpr int kTemplateWidth = 320;  // dialog template 102, in dialog units
 constexpr int kTemplateHeight = 230;
+const char* const kPlaceKey = "mainWindow/geometry";
 
-// Home and End go to the first and last row, as in a list.
+// Home and End go to the first and last row, as in a list. While Guarded
+// says so, a move by the user to another row, by mouse or key, is not made
+// here but handed to Leave, which asks and moves there itself if it may.
 class CEntryTableView : public QTableView {
 public:
     using QTableView::QTableView;
+
+    std::function<bool()> Guarded;
+    std::function<void(int row)> Leave;
 
 protected:
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override
     {
         if (action == MoveHome || action == MoveEnd)
             modifiers |= Qt::ControlModifier;
-        return QTableView::moveCursor(action, modifiers);
+        const QModelIndex target = QTableView::moveCursor(action, modifiers);
+        return HandedOver(target) ? currentIndex() : target;
+    }
+
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (HandedOver(indexAt(event->position().toPoint()))) {
+            event->accept();
+            return;
+        }
+        QTableView::mousePressEvent(event);
+    }
+
+    // Typing a label's first letters moves to the next row they begin.
+    void keyboardSearch(const QString& search) override
+    {
+        if (!Guarded || !Guarded() || !model()) {
+            QTableView::keyboardSearch(search);
+            return;
+        }
+        const int rows = model()->rowCount();
+        const int from = currentIndex().isValid() ? currentIndex().row() : -1;
+        for (int step = 1; step <= rows; ++step) {
+            const QModelIndex row = model()->index((from + step) % rows, 0);
+            if (row.data().toString().startsWith(search, Qt::CaseInsensitive)) {
+                HandedOver(row);
+                return;
+            }
+        }
+    }
+
+private:
+    bool HandedOver(const QModelIndex& target)
+    {
+        if (!target.isValid() || target.row() == currentIndex().row() || !Guarded || !Guarded())
+            return false;
+        Leave(target.row());
+        return true;
     }
 };
 
@@ -36,7 +85,7 @@ static void InitEditorResources() { Q_INIT_RESOURCE(editor); }
 
 CEditorDlg::CEditorDlg(QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                              Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+                              Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint)
 {
     InitEditorResources();
     setWindowIcon(QIcon(QStringLiteral(":/editor/128.xpm")));
@@ -50,8 +99,30 @@ CEditorDlg::CEditorDlg(QWidget* parent)
     DisplayMode = qm::TextAndCodesDisplay;
     OnFileClose();
 
-    // Not resizable: the layout is the template's, in the font's units.
-    setFixedSize(sizeHint());
+    // The template's layout, in the font's units, is the smallest size and
+    // the first; the list and the edit box take what the window grows.
+    setMinimumSize(sizeHint());
+    resize(sizeHint());
+}
+
+void CEditorDlg::RestorePlace(QSettings& settings)
+{
+    restoreGeometry(settings.value(QLatin1String(kPlaceKey)).toByteArray());
+}
+
+void CEditorDlg::SavePlace(QSettings& settings) const
+{
+    settings.setValue(QLatin1String(kPlaceKey), saveGeometry());
+}
+
+void CEditorDlg::closeEvent(QCloseEvent* event)
+{
+    // The close box is Exit too.
+    if (!MayDiscardEdit()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 CEditorDlg::~CEditorDlg()
@@ -69,7 +140,8 @@ void CEditorDlg::BuildControls()
 {
     auto* client = new QWidget(this);
     const qm::dlg::DialogUnits du(client->font());
-    client->setFixedSize(du.Size(kTemplateWidth, kTemplateHeight));
+    client->resize(du.Size(kTemplateWidth, kTemplateHeight));
+    client->setMinimumSize(client->size());
     setCentralWidget(client);
 
     // Template order, which is also the tab order.
@@ -102,7 +174,8 @@ void CEditorDlg::BuildControls()
     SizeLabel->setGeometry(du.Rect(83, 128, 60, 10));
 
     Model = new CEntryListModel(this);
-    ListView = new CEntryTableView(client);
+    auto* view = new CEntryTableView(client);
+    ListView = view;
     ListView->setObjectName(QString::number(IDC_LIST));
     ListView->setGeometry(du.Rect(7, 10, 306, 115));
     ListView->setModel(Model);
@@ -121,9 +194,28 @@ void CEditorDlg::BuildControls()
     ListView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     ListView->setTextElideMode(Qt::ElideRight);
     ListView->setContextMenuPolicy(Qt::CustomContextMenu);
+    // Tab leaves the list rather than moving the selected row.
+    ListView->setTabKeyNavigation(false);
+    view->Guarded = [this] { return HasUnappliedEdit(); };
+    view->Leave = [this](int row) {
+        if (MayDiscardEdit())
+            MoveToRow(row);
+    };
 
+    // Tab goes list, edit box, Apply Changes, and round.
+    setTabOrder(ListView, Edit);
     setTabOrder(Edit, ApplyButton);
-    setTabOrder(ApplyButton, ListView);
+
+    // The list takes half of what the window grows in height, the edit box
+    // the other half; the labels and the button keep to their neighbours.
+    auto* anchors = new qm::dlg::Anchors(client);
+    anchors->Add(ListView, {0, 0, 1, 0.5});
+    anchors->Add(LineLabel, {0, 0.5, 0, 0.5});
+    anchors->Add(SizeLabel, {0, 0.5, 0, 0.5});
+    anchors->Add(Edit, {0, 0.5, 1, 1});
+    anchors->Add(CurrentSizeLabel, {0, 1, 0, 1});
+    anchors->Add(ApplyButton, {1, 1, 1, 1});
+    anchors->Add(rule, qm::dlg::kFollowsRight);
 }
 
 QAction* CEditorDlg::Action(int id) const

@@ -16,7 +16,9 @@
 #include "rom/RomImage.h"
 
 class QAction;
+class QCloseEvent;
 class QLabel;
+class QSettings;
 class QTableView;
 class QPushButton;
 class CEditBox;
@@ -48,6 +50,8 @@ enum EditorId : int {
     ID_EDIT_TPT_ENTRY = 32798,
     ID_EXPANDED_ROM_LISTING = 32799,
     ID_DUMP_TO_TEXT_FILE = 32800,
+    ID_FIND_NEXT = 32801,
+    ID_APPLY_CHANGES = 32802,  // the Apply Changes button's command, for its shortcut
     ID_EDIT_COPY = 57634,
     ID_EDIT_CUT = 57635,
     ID_EDIT_PASTE = 57637,
@@ -82,16 +86,30 @@ public:
     // failures get their message box and change nothing.
     void OpenImageFile(const QString& path);
 
+    // The window's size and place between runs; the program restores them
+    // at start-up and saves them when the window closes.
+    void RestorePlace(QSettings& settings);
+    void SavePlace(QSettings& settings) const;
+
+    // Unapplied edits. True when the edit box's text differs from the string
+    // it was given. MayDiscardEdit asks "Apply the changes to line N?" when
+    // it does: Yes applies them, No drops them; false means stay (Cancel, or
+    // Yes and the text was refused).
+    bool HasUnappliedEdit() const;
+    bool MayDiscardEdit();
+
     // The list and the display of the current entry.
     void FillEntryList();
     void ShowEntry(int index);
     void UpdateSizeLabel();
+    // Makes a row current and shows it, first asking about unapplied edits.
     void SelectEntry(int index);
     int GetCurrentEntry() const;
 
     // File and Edit commands.
     void OnFileOpen();
     void OnFileClose();  // also the way back to the no-file state
+    void OnFileCloseCommand();  // File/Close: asks about unapplied edits first
     void OnFileExit();
     void OnEditUndo();
     void OnEditCut();
@@ -103,6 +121,7 @@ public:
     // List events and options.
     void OnClickList();
     void OnApplyChanges();
+    bool ApplyEdit();  // Apply Changes; true when the text was written
     void OnPreventOverwrites();
     void OnPointerTableListing();
     void OnRawTextListing();
@@ -115,6 +134,12 @@ public:
     void OnRClickList();
     void OnDblClickList();
     void OnSearch();
+    // F3: the next match of the last search text after the current row.
+    void OnFindNext();
+    // Find from the current row, as Search's Find and F3 do: the match's row
+    // becomes current with the match selected in the edit box, or "String
+    // not found." is shown over messageOwner. The text is remembered for F3.
+    void FindAndShow(const std::string& text, QWidget* messageOwner);
     void OnEditTptEntry();
     void OnExpandRom();
     void OnDumpToTextFile();
@@ -123,6 +148,9 @@ public:
     void OnShowHelp();
     void BindHelpKey();  // F1 opens the help, as the Help command does
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void BuildControls();
     void BuildMenu();                // CommandTable.cpp
@@ -130,6 +158,7 @@ private:
     void SetListingMode(int mode);
     void SetDisplayMode(int mode);
     void Present(const qm::ShownEntry& shown);
+    void MoveToRow(int index);  // SelectEntry without the question
     // Moves the mark; select also moves the highlight to the row.
     void SetCurrentRow(int row, bool select);
     void SetEnabled(int id, bool enabled);
@@ -150,4 +179,7 @@ private:
     QLabel* CurrentSizeLabel = nullptr;
     std::unordered_map<int, QAction*> Actions;
     bool MovingMark = false;  // the program, not the user, moves the mark
+    int ShownRow = -1;        // the row whose string the edit box was given
+    std::string LastSearchText;
+    bool HasSearched = false;
 };

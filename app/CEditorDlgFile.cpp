@@ -59,6 +59,8 @@ QString SaveCopyWithHeader(QWidget* owner, const QString& path, const qm::RomIma
 
 void CEditorDlg::OnFileOpen()
 {
+    if (!MayDiscardEdit())
+        return;
     const QString path = Prompt::OpenFileName(
         this, tr("Open"), tr("SNES ROM (*.smc *.sfc *.fig);;All Files (*)"));
     if (path.isEmpty())
@@ -142,8 +144,16 @@ void CEditorDlg::OnFileClose()
     OnKillFocusEdit();
 }
 
+void CEditorDlg::OnFileCloseCommand()
+{
+    if (MayDiscardEdit())
+        OnFileClose();
+}
+
 void CEditorDlg::OnFileExit()
 {
+    if (!MayDiscardEdit())
+        return;
     OnFileClose();
     close();
 }

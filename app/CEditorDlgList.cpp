@@ -10,6 +10,10 @@
 #include "app/CEditorDlg.h"
 #include "app/CEntryListModel.h"
 #include "app/EightBit.h"
+#include "app/Prompt.h"
+
+using qm::gui::Prompt;
+using qm::gui::PromptIcon;
 
 namespace {
 
@@ -37,6 +41,7 @@ void CEditorDlg::FillEntryList()
     if (!RomImage)
         return;
     WaitCursor wait;
+    ShownRow = -1;
     MovingMark = true;
     Model->Rebuild([this](qm::LabelList& labels) {
         qm::FillListing(*RomImage, ListingMode, labels);
@@ -55,8 +60,10 @@ void CEditorDlg::FillEntryList()
 
 void CEditorDlg::ShowEntry(int index)
 {
-    if (index != -1 && RomImage && qm::EntryAt(index))
+    if (index != -1 && RomImage && qm::EntryAt(index)) {
         Present(qm::ShowEntryText(*RomImage, index, DisplayMode, ListingMode));
+        ShownRow = index;
+    }
     SetChecked(ID_PREVENT_OVERWRITES, PreventOverwrites != 0);
 }
 
@@ -71,6 +78,10 @@ void CEditorDlg::Present(const qm::ShownEntry& shown)
 void CEditorDlg::UpdateSizeLabel()
 {
     const std::string text = Edit->EditText();
+    // Bold while the edit box holds changes that were not applied.
+    QFont font = CurrentSizeLabel->font();
+    font.setBold(HasUnappliedEdit());
+    CurrentSizeLabel->setFont(font);
     SetLabel(CurrentSizeLabel, qm::CurrentSizeLabel(text.c_str()));
 }
 
@@ -93,6 +104,16 @@ void CEditorDlg::SelectEntry(int index)
 {
     if (index < 0 || index >= Model->rowCount())
         return;
+    // Showing a row, even the same one, replaces the edit box's text.
+    if (!MayDiscardEdit())
+        return;
+    MoveToRow(index);
+}
+
+void CEditorDlg::MoveToRow(int index)
+{
+    if (index < 0 || index >= Model->rowCount())
+        return;
     SetCurrentRow(index, true);
     ListView->scrollTo(Model->index(index, 0), QAbstractItemView::EnsureVisible);
     ShowEntry(index);
@@ -101,8 +122,33 @@ void CEditorDlg::SelectEntry(int index)
 
 void CEditorDlg::OnClickList()
 {
-    ShowEntry(GetCurrentEntry());
+    // A click on the row being edited keeps the edits; a move to another
+    // row was asked about before it was made.
+    const int row = GetCurrentEntry();
+    if (row == ShownRow && HasUnappliedEdit())
+        return;
+    ShowEntry(row);
     UpdateSizeLabel();
+}
+
+bool CEditorDlg::HasUnappliedEdit() const { return RomImage && ShownRow >= 0 && Edit->IsChanged(); }
+
+bool CEditorDlg::MayDiscardEdit()
+{
+    if (!HasUnappliedEdit())
+        return true;
+    const QMessageBox::StandardButton answer =
+        Prompt::Message(this, tr("Apply the changes to line %1?").arg(ShownRow + 1),
+                        QStringLiteral("Unapplied Changes"), PromptIcon::Question,
+                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    switch (answer) {
+    case QMessageBox::Yes:
+        return ApplyEdit();
+    case QMessageBox::No:
+        return true;
+    default:
+        return false;  // Cancel, Escape or the close box: stay with the text
+    }
 }
 
 void CEditorDlg::OnPreventOverwrites()
@@ -113,6 +159,9 @@ void CEditorDlg::OnPreventOverwrites()
 
 void CEditorDlg::SetListingMode(int mode)
 {
+    // A new listing shows another string in the edit box.
+    if (mode != ListingMode && !MayDiscardEdit())
+        return;
     const int old = ListingMode;
     ListingMode = mode;
     SetChecked(ID_POINTER_TABLE_LISTING, mode == qm::PointerTableListing);
@@ -129,7 +178,7 @@ void CEditorDlg::OnExpandedRomListing() { SetListingMode(qm::ExpandedRomListing)
 void CEditorDlg::SetDisplayMode(int mode)
 {
     const int cur = GetCurrentEntry();
-    if (DisplayMode == mode)
+    if (DisplayMode == mode || !MayDiscardEdit())
         return;
     SetChecked(ID_DISPLAY_TEXT_AND_CODES, mode == qm::TextAndCodesDisplay);
     SetChecked(ID_DISPLAY_CODES_ONLY, mode == qm::CodesOnlyDisplay);

@@ -13,10 +13,10 @@ const std::vector<CommandBinding>& CommandTable()
 {
     using D = CEditorDlg;
     constexpr bool on = true, off = false;
-    // id, menu, text, enabled, checkable, checked (after start-up), handler
+    // id, menu, text, enabled, checkable, checked (after start-up), handler, shortcut
     static const std::vector<CommandBinding> table = {
-        {ID_FILE_OPEN, "&File", "&Open", on, off, off, &D::OnFileOpen},
-        {ID_FILE_CLOSE, "&File", "&Close", off, off, off, &D::OnFileClose},
+        {ID_FILE_OPEN, "&File", "&Open", on, off, off, &D::OnFileOpen, "Ctrl+O"},
+        {ID_FILE_CLOSE, "&File", "&Close", off, off, off, &D::OnFileCloseCommand, "Ctrl+W"},
         {0, "&File", nullptr, off, off, off, nullptr},
         {ID_FILE_EXIT, "&File", "E&xit", on, off, off, &D::OnFileExit},
 
@@ -26,7 +26,11 @@ const std::vector<CommandBinding>& CommandTable()
         {ID_EDIT_COPY, "&Edit", "&Copy", off, off, off, &D::OnEditCopy},
         {ID_EDIT_PASTE, "&Edit", "&Paste", off, off, off, &D::OnEditPaste},
         {0, "&Edit", nullptr, off, off, off, nullptr},
-        {ID_SEARCH, "&Edit", "&Search", off, off, off, &D::OnSearch},
+        {ID_SEARCH, "&Edit", "&Search", off, off, off, &D::OnSearch, "Ctrl+F"},
+        {ID_FIND_NEXT, "&Edit", "Find &Next", off, off, off, &D::OnFindNext, "F3"},
+        {0, "&Edit", nullptr, off, off, off, nullptr},
+        {ID_APPLY_CHANGES, "&Edit", "&Apply Changes", off, off, off, &D::OnApplyChanges,
+         "Ctrl+Return"},
 
         {ID_EXPAND_ROM, "&Tools", "&Expand ROM", off, off, off, &D::OnExpandRom},
         {ID_EDIT_TPT_ENTRY, "&Tools", "Edit &TPT entry", off, off, off, &D::OnEditTptEntry},
@@ -63,6 +67,8 @@ void CEditorDlg::BuildMenu()
         }
         QAction* action = menu->addAction(QString::fromLatin1(row.text));
         action->setObjectName(QString::number(row.id));
+        if (row.shortcut)
+            action->setShortcut(QKeySequence(QString::fromLatin1(row.shortcut)));
         action->setCheckable(row.checkable);
         action->setChecked(row.checked);
         action->setEnabled(row.enabled);
@@ -76,6 +82,13 @@ void CEditorDlg::BuildMenu()
             (this->*handler)();
         });
     }
+    // Find Next and the Apply Changes command are there whenever Search is:
+    // while an image is loaded.
+    for (int id : {ID_FIND_NEXT, ID_APPLY_CHANGES})
+        connect(Action(ID_SEARCH), &QAction::enabledChanged, Action(id), &QAction::setEnabled);
+    // The keypad's Enter applies too.
+    QAction* apply = Action(ID_APPLY_CHANGES);
+    apply->setShortcuts({apply->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
 }
 
 // The notifications of the controls, beside the commands above.

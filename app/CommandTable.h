@@ -13,6 +13,7 @@ struct CommandBinding {
     bool checkable;
     bool checked;      // after start-up
     void (CEditorDlg::*handler)();
+    const char* shortcut = nullptr;  // shown in the menu beside the text
 };
 
 const std::vector<CommandBinding>& CommandTable();

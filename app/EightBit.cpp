@@ -50,4 +50,17 @@ int EightBitLength(const QString& text)
     return length;
 }
 
+int EightBitToQStringIndex(const QString& text, size_t pos)
+{
+    size_t bytes = 0;
+    int index = 0;
+    for (; index < text.size(); ++index) {
+        const size_t next = bytes + (IsLineBreak(text.at(index).unicode()) ? 2 : 1);
+        if (next > pos)
+            break;
+        bytes = next;
+    }
+    return index;
+}
+
 }  // namespace qm::gui

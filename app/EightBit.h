@@ -17,4 +17,8 @@ std::string QStringToEightBit(const QString& text);
 // Characters the 8-bit form of text takes (a line break takes two).
 int EightBitLength(const QString& text);
 
+// The position in text of the character at position pos of its 8-bit form
+// (a position inside a line break's CR LF gives the line break's).
+int EightBitToQStringIndex(const QString& text, size_t pos);
+
 }  // namespace qm::gui

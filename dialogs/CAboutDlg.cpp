@@ -8,6 +8,7 @@
 
 #include "dialogs/DialogBitmaps.h"
 #include "dialogs/DialogUnits.h"
+#include "dialogs/HelpLauncher.h"
 
 namespace {
 
@@ -91,6 +92,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
 
     std::srand(static_cast<unsigned>(g_clock()));
     ClickCount = 0;
+    qm::dlg::BindHelpKey(this);
 }
 
 void CAboutDlg::OnClickPicture()

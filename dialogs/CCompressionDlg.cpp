@@ -11,6 +11,7 @@
 #include "dialogs/DialogBitmaps.h"
 #include "dialogs/DialogFit.h"
 #include "dialogs/DialogUnits.h"
+#include "dialogs/HelpLauncher.h"
 
 CCompressionDlg::CCompressionDlg(QWidget* parent) : QDialog(parent)
 {
@@ -70,7 +71,7 @@ CCompressionDlg::CCompressionDlg(QWidget* parent) : QDialog(parent)
 
     auto* monkeyBait = new QPushButton(QStringLiteral("Monkey bait"), this);
     monkeyBait->setObjectName(QStringLiteral("1059"));
-    monkeyBait->setAutoDefault(false);
+    monkeyBait->setAutoDefault(true);  // Enter on it presses it, not OK
     monkeyBait->setGeometry(du.Rect(7, 71, 62, 14));
 
     auto* edit = new QLineEdit(this);
@@ -85,4 +86,5 @@ CCompressionDlg::CCompressionDlg(QWidget* parent) : QDialog(parent)
     setTabOrder(monkeyBait, edit);
     setTabOrder(edit, ok);
     qm::dlg::GrowToFit(this, notice);
+    qm::dlg::BindHelpKey(this);
 }

@@ -3,14 +3,18 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QSettings>
 #include <QTabBar>
 
+#include "app/EightBit.h"
+#include "dialogs/Anchors.h"
 #include "dialogs/DialogBitmaps.h"
 #include "dialogs/DialogUnits.h"
-#include "app/EightBit.h"
+#include "dialogs/HelpLauncher.h"
 
 namespace {
 constexpr int kTabControl = 1043;
+const char* const kPlaceKey = "details/geometry";
 }
 
 CDetailsDlg::CDetailsDlg(QWidget* parent) : QDialog(parent)
@@ -18,6 +22,17 @@ CDetailsDlg::CDetailsDlg(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Details"));
     setObjectName(QStringLiteral("141"));
     BuildControls();
+    qm::dlg::BindHelpKey(this);
+}
+
+void CDetailsDlg::RestorePlace(QSettings& settings)
+{
+    restoreGeometry(settings.value(QLatin1String(kPlaceKey)).toByteArray());
+}
+
+void CDetailsDlg::SavePlace(QSettings& settings) const
+{
+    settings.setValue(QLatin1String(kPlaceKey), saveGeometry());
 }
 
 void CDetailsDlg::SetDetails(qm::RomImage* image, const std::string& fileName, int entryIndex,
@@ -32,7 +47,7 @@ void CDetailsDlg::SetDetails(qm::RomImage* image, const std::string& fileName, i
 void CDetailsDlg::BuildControls()
 {
     const qm::dlg::DialogUnits du(font());
-    setFixedSize(du.Size(187, 142));
+    resize(du.Size(187, 142));
 
     // The tab control: its strip on top and a pane below; every page's
     // controls are its children, placed in its own coordinates.
@@ -48,7 +63,7 @@ void CDetailsDlg::BuildControls()
     const QSize tabs = TabBar->sizeHint();
     if (tabs.width() > tabControl->width()) {
         tabControl->resize(tabs.width(), tabControl->height());
-        setFixedSize(tabs.width(), height());
+        resize(tabs.width(), height());
     }
     TabBar->setGeometry(0, 0, tabs.width(), tabs.height());
     auto* pane = new QFrame(tabControl);
@@ -74,6 +89,20 @@ void CDetailsDlg::BuildControls()
     PointerTableAttributes = MakeText(tabControl, "pointerTableAttributes", 95, 136, 273, 220);
 
     connect(TabBar, &QTabBar::currentChanged, this, &CDetailsDlg::OnSelchangeTab);
+
+    // The laid-out size is the smallest; the pages' texts take what the
+    // window grows, the Misc. Info page's two halves half each.
+    setMinimumSize(size());
+    auto* window = new qm::dlg::Anchors(this);
+    window->Add(tabControl, qm::dlg::kGrows);
+    auto* page = new qm::dlg::Anchors(tabControl);
+    page->Add(pane, qm::dlg::kGrows);
+    page->Add(PageEdit, qm::dlg::kGrows);
+    page->Add(ImageFacts, qm::dlg::kGrows);
+    page->Add(TextAttributes, {0, 0, 1, 0.5});
+    page->Add(Rule150, {0, 0.5, 0, 0.5});
+    page->Add(Picture149, {0, 0.5, 0, 0.5});
+    page->Add(PointerTableAttributes, {0, 0.5, 1, 1});
 }
 
 QLabel* CDetailsDlg::MakePicture(QWidget* parent, int bitmap, int left, int top)

@@ -10,6 +10,7 @@
 
 class QLabel;
 class QPlainTextEdit;
+class QSettings;
 class QTabBar;
 
 class CDetailsDlg : public QDialog {
@@ -25,6 +26,10 @@ public:
 
     void ShowPage(int page);
     QTabBar* Tabs() const { return TabBar; }
+
+    // The window's size and place, kept between runs by the caller.
+    void RestorePlace(QSettings& settings);
+    void SavePlace(QSettings& settings) const;
 
 protected:
     void showEvent(QShowEvent* event) override;

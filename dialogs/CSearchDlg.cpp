@@ -6,9 +6,10 @@
 
 #include "actions/Search.h"
 #include "app/CEditorDlg.h"
-#include "app/Prompt.h"
 #include "app/EightBit.h"
+#include "app/Prompt.h"
 #include "dialogs/DialogUnits.h"
+#include "dialogs/HelpLauncher.h"
 
 CSearchDlg::CSearchDlg(QWidget* parent) : QDialog(parent)
 {
@@ -27,9 +28,10 @@ CSearchDlg::CSearchDlg(QWidget* parent) : QDialog(parent)
     FindButton->setGeometry(du.Rect(154, 29, 50, 14));
     FindButton->setDefault(true);
 
+    // Enter presses the button that has the focus, the default one otherwise.
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
     cancel->setObjectName(QStringLiteral("2"));
-    cancel->setAutoDefault(false);
+    cancel->setAutoDefault(true);
     cancel->setGeometry(du.Rect(100, 29, 50, 14));
 
     auto* label = new QLabel(QStringLiteral("Find what:"), this);
@@ -39,6 +41,7 @@ CSearchDlg::CSearchDlg(QWidget* parent) : QDialog(parent)
     setTabOrder(FindButton, cancel);
     FindWhat->setFocus();
 
+    qm::dlg::BindHelpKey(this);
     connect(FindButton, &QPushButton::clicked, this, &CSearchDlg::OnFind);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -53,13 +56,6 @@ void CSearchDlg::OnFind()
 {
     if (!RomImage || !Owner)
         return;
-    const int mark = Owner->GetCurrentEntry();
-    const std::string text = qm::gui::QStringToEightBit(FindWhat->text());
-    const int found = qm::FindNext(*RomImage, mark, text);
-    if (found >= 0) {
-        Owner->SelectEntry(found);
-        return;
-    }
-    qm::gui::Prompt::Message(this, QString::fromLatin1(qm::kStringNotFoundMessage),
-                     QString::fromLatin1(qm::kStringNotFoundCaption), qm::gui::PromptIcon::None);
+    // The window finds from its mark, so F3 later goes on from the same place.
+    Owner->FindAndShow(qm::gui::QStringToEightBit(FindWhat->text()), this);
 }

@@ -7,10 +7,11 @@
 #include <QRegularExpressionValidator>
 
 #include "actions/TptEdit.h"
-#include "app/Prompt.h"
 #include "app/EightBit.h"
+#include "app/Prompt.h"
 #include "dialogs/DialogFit.h"
 #include "dialogs/DialogUnits.h"
+#include "dialogs/HelpLauncher.h"
 
 namespace {
 
@@ -70,9 +71,10 @@ CTptEntryDlg::CTptEntryDlg(QWidget* parent) : QDialog(parent)
     SpriteField->setValidator(digits);
     MovementField->setValidator(digits);
 
+    // Enter presses the button that has the focus, the default one otherwise.
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
     cancel->setObjectName(QStringLiteral("2"));
-    cancel->setAutoDefault(false);
+    cancel->setAutoDefault(true);
     cancel->setGeometry(shifted(du.Rect(46, 96, 73, 14)));
     auto* ok = new QPushButton(QStringLiteral("&Apply Changes"), this);
     ok->setObjectName(QStringLiteral("1"));
@@ -95,6 +97,7 @@ CTptEntryDlg::CTptEntryDlg(QWidget* parent) : QDialog(parent)
     setTabOrder(cancel, ok);
     PointerField->setFocus();
 
+    qm::dlg::BindHelpKey(this);
     connect(ok, &QPushButton::clicked, this, &CTptEntryDlg::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -113,6 +116,9 @@ void CTptEntryDlg::SetEntry(int32_t pointer, int32_t sprite, int32_t movement)
     PointerText = QString::fromStdString(qm::FormatTptPointer(pointer));
     Sprite = sprite;
     Movement = movement;
+    // A longer pointer is shown whole, never cut to one that would be
+    // written; the six-character check on OK refuses it.
+    PointerField->setMaxLength(qMax<int>(qm::kTptPointerMaxChars, PointerText.size()));
     PointerField->setText(PointerText);
     SpriteField->setText(QString::number(Sprite));
     MovementField->setText(QString::number(Movement));

@@ -5,14 +5,21 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
-#include <QShortcut>
+#include <QSettings>
+#include <QTextCursor>
+
+#include <algorithm>
 
 #include "actions/Details.h"
 #include "actions/Dump.h"
 #include "actions/Expand.h"
 #include "actions/Listing.h"
+#include "actions/Search.h"
 #include "actions/TptEdit.h"
+#include "app/CEditBox.h"
 #include "app/CEditorDlg.h"
+#include "app/EightBit.h"
+#include "app/Places.h"
 #include "app/Prompt.h"
 #include "dialogs/CAboutDlg.h"
 #include "dialogs/CCompressionDlg.h"
@@ -44,13 +51,21 @@ void CEditorDlg::OnViewDetails()
     // Leaves this string's description in the InterpreterLog for the window.
     const int size = qm::DetailsDecode(*image, index);
     dialog.SetDetails(image, RomFileName, index, size);
+    QSettings* places = qm::gui::PlaceSettings();
+    if (places)
+        dialog.RestorePlace(*places);
     Prompt::Exec(dialog);
+    if (places)
+        dialog.SavePlace(*places);
 }
 
 void CEditorDlg::OnRClickList()
 {
-    ShowEntry(GetCurrentEntry());
-    UpdateSizeLabel();
+    // The row being edited keeps its edits; the details are the image's.
+    if (!HasUnappliedEdit()) {
+        ShowEntry(GetCurrentEntry());
+        UpdateSizeLabel();
+    }
     OnViewDetails();
 }
 
@@ -64,11 +79,59 @@ void CEditorDlg::OnDblClickList()
 
 void CEditorDlg::OnSearch()
 {
-    if (!GetRomImage() || qm::EntryTable.count() == 0)
+    // An empty listing gets the dialog too: Find then finds nothing.
+    if (!GetRomImage())
         return;
     CSearchDlg dialog;
     dialog.SetOwner(GetRomImage(), this);
     Prompt::Exec(dialog);
+}
+
+void CEditorDlg::OnFindNext()
+{
+    if (!GetRomImage())
+        return;
+    if (!HasSearched) {
+        OnSearch();
+        return;
+    }
+    FindAndShow(LastSearchText, this);
+}
+
+void CEditorDlg::FindAndShow(const std::string& text, QWidget* messageOwner)
+{
+    qm::RomImage* image = GetRomImage();
+    if (!image)
+        return;
+    LastSearchText = text;
+    HasSearched = true;
+    const int found = qm::FindNext(*image, GetCurrentEntry(), text);
+    if (found < 0) {
+        Prompt::Message(messageOwner, QString::fromLatin1(qm::kStringNotFoundMessage),
+                        QString::fromLatin1(qm::kStringNotFoundCaption));
+        return;
+    }
+    SelectEntry(found);
+    if (GetCurrentEntry() != found || ShownRow != found)
+        return;  // the user stayed with unapplied edits
+    // The match itself, selected in the edit box: the first place the text
+    // holds it, compared as the search compares (a to z in either case).
+    const std::string shown = Edit->EditText();
+    const auto upper = [](unsigned char c) {
+        return static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    };
+    std::string hay(shown.size(), '\0'), needle(text.size(), '\0');
+    std::transform(shown.begin(), shown.end(), hay.begin(), upper);
+    std::transform(text.begin(), text.end(), needle.begin(), upper);
+    const size_t at = hay.find(needle);
+    if (at == std::string::npos)
+        return;  // codes only: the box shows bytes, not the text searched for
+    const QString boxText = Edit->document()->toRawText();
+    QTextCursor cursor = Edit->textCursor();
+    cursor.setPosition(qm::gui::EightBitToQStringIndex(boxText, at));
+    cursor.setPosition(qm::gui::EightBitToQStringIndex(boxText, at + needle.size()),
+                       QTextCursor::KeepAnchor);
+    Edit->setTextCursor(cursor);
 }
 
 void CEditorDlg::OnEditTptEntry()
@@ -83,6 +146,10 @@ void CEditorDlg::OnEditTptEntry()
     dialog.SetEntry(entry->pointer, entry->sprite, entry->movement);
     Prompt::Exec(dialog);
     if (!dialog.WasAccepted())
+        return;
+    // A new pointer shows its string in the edit box; edits to the old one
+    // are applied first or dropped, as the user says.
+    if (dialog.GetPointer() != static_cast<uint32_t>(entry->pointer) && !MayDiscardEdit())
         return;
 
     const qm::TptEditResult result = qm::ApplyTptEdit(
@@ -147,9 +214,4 @@ void CEditorDlg::OnShowHelp()
 }
 
 // The framework's help key: F1 anywhere in the window opens the same guide.
-void CEditorDlg::BindHelpKey()
-{
-    auto* key = new QShortcut(QKeySequence::HelpContents, this);
-    key->setObjectName(QStringLiteral("helpKey"));
-    connect(key, &QShortcut::activated, this, &CEditorDlg::OnShowHelp);
-}
+void CEditorDlg::BindHelpKey() { qm::dlg::BindHelpKey(this); }

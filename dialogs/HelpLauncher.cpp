@@ -4,6 +4,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QShortcut>
 #include <QStandardPaths>
 
 #include "app/Prompt.h"
@@ -79,6 +80,13 @@ bool ShowHelp(QWidget* owner)
                              QStringLiteral("Help Not Shown"), gui::PromptIcon::Warning);
     }
     return opened;
+}
+
+void BindHelpKey(QWidget* window)
+{
+    auto* key = new QShortcut(QKeySequence::HelpContents, window);
+    key->setObjectName(QStringLiteral("helpKey"));
+    QObject::connect(key, &QShortcut::activated, window, [window] { ShowHelp(window); });
 }
 
 void SetUrlOpenerForTesting(UrlOpener opener)

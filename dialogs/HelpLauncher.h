@@ -22,6 +22,9 @@ QString FindHelpIndex();
 // be started gets a message box. True when the guide was handed over.
 bool ShowHelp(QWidget* owner);
 
+// F1 in window opens the guide, as the Help command does.
+void BindHelpKey(QWidget* window);
+
 // --- For tests ---
 using UrlOpener = std::function<bool(const QUrl&)>;
 void SetUrlOpenerForTesting(UrlOpener opener);        // null: the desktop's browser

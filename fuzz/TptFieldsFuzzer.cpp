@@ -1,9 +1,11 @@
 // The entry editor's fields: the pointer text parsed as strtoul in base 16
-// parses it, the checks in their order, and "%X" read back.
+// parses it, the checks in their order (a pointer is up to six hexadecimal
+// digits within the listed range), and "%X" read back.
 //
 // Input: the pointer, sprite and movement texts, separated by newlines; the
 // first four bytes also make a pointer to format and parse back.
 
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -62,7 +64,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(v.failed == TptPointerField);
         return 0;
     }
-    FUZZ_CHECK(v.failed != TptPointerField);
+    // Up to six hexadecimal digits and nothing else, within the listed range.
+    bool digitsOnly = !pointer.empty();
+    for (char c : pointer) digitsOnly = digitsOnly && std::isxdigit(static_cast<unsigned char>(c));
+    const bool listed = digitsOnly && ParseTptPointer(pointer) >= kTptPointerFirst &&
+                        ParseTptPointer(pointer) <= kTptPointerLast;
+    FUZZ_CHECK((v.failed == TptPointerField) == !listed);
+    if (!listed) return 0;
     FUZZ_CHECK(v.pointer == ParseTptPointer(pointer));
     const long sprite = Canonical(fields[1], kTptSpriteMax);
     const long movement = Canonical(fields[2], kTptMovementMax);

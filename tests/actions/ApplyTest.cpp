@@ -44,6 +44,12 @@ const ApplyCase kApplyCases[] = {
      "1C 02 05 78 02 89 9F 02", "[1C 02 05]H[02]", ""},
     {"CodesOnlyRoundTrip", "78 99 02", "[78 99 02]", true, Outcome::Written, "78 99 02 89 9F 02",
      "Hi[02]", ""},
+    {"LineBreakRefused", "78 99 02", "Yo\r\n[02]", false, Outcome::Unshowable, nullptr, nullptr,
+     "The game cannot show a line break at line 1, column 3.\n"
+     "Raw bytes are written as a bracketed group such as [19]."},
+    {"AccentedLetterRefused", "78 99 02", "\xE9[02]", false, Outcome::Unshowable, nullptr, nullptr,
+     "The game cannot show '\xC3\xA9' (U+00E9) at line 1, column 1.\n"
+     "Raw bytes are written as a bracketed group such as [19]."},
     {"DictionaryWordsMakeItLarger", "15 01 02", "the[02]", true, Outcome::TooLarge, nullptr,
      nullptr,
      "The new text is larger than the old text.\n"
@@ -98,6 +104,22 @@ TEST(ApplyChanges, ShorterTextCannotGrowBackWithTheGuardOn) {
     EXPECT_EQ(again.outcome, Outcome::TooLarge);
     EXPECT_EQ(again.oldSize, 3);
     EXPECT_EQ(again.newSize, 6);
+}
+
+// The window's edit box holds characters its 8-bit text has no form for;
+// the check reads the text as the user sees it.
+TEST(ApplyChanges, ShownTextIsTheOneChecked) {
+    TempDir dir;
+    Fixture f;
+    f.Strings({Hex("78 99 02")});
+    auto image = f.OpenListed(dir);
+    ASSERT_TRUE(image);
+    const ApplyResult r = ApplyChanges(image.get(), 0, "5 ?[02]", false, "5 \xE2\x82\xAC[02]");
+    EXPECT_EQ(r.outcome, Outcome::Unshowable);
+    EXPECT_EQ(r.message,
+              "The game cannot show '\xE2\x82\xAC' (U+20AC) at line 1, column 3.\n"
+              "Raw bytes are written as a bracketed group such as [19].");
+    EXPECT_TRUE(ReadBytes(dir.File("image.smc")) == f.bytes);
 }
 
 TEST(ApplyChanges, NoImageOrNoEntryDoesNothing) {

@@ -19,14 +19,29 @@ struct TptCase {
     uint32_t parsed;  // the pointer, when every check passed
 };
 
+constexpr const char* kHex = "Please enter a hexadecimal number.";
+constexpr const char* kRange = "Please enter a hexadecimal number between C51B12 and FFFFFF.";
+constexpr const char* kSix = "Please enter no more than 6 characters.";
+
 const TptCase kTptCases[] = {
     {"UpperCasePointer", "C6A2F3", "300", "7", TptNoField, "", 0xC6A2F3},
     {"LowerCasePointer", "c6a2f3", "300", "7", TptNoField, "", 0xC6A2F3},
-    {"StopsAtTheFirstNonDigit", "12G4", "1", "1", TptNoField, "", 0x12},
-    {"EmptyPointerIsZero", "", "1", "1", TptNoField, "", 0},
-    {"PrefixAndBlanks", " 0x1F", "1", "1", TptNoField, "", 0x1F},
-    {"MinusWrapsToThirtyTwoBits", "-1", "1", "1", TptNoField, "", 0xFFFFFFFF},
-    {"SevenCharacters", "C6A2F30", "1", "1", TptPointerField, "Please enter no more than 6 characters.", 0},
+    {"FirstListedPointer", "C51B12", "1", "1", TptNoField, "", 0xC51B12},
+    {"LastListedPointer", "FFFFFF", "1", "1", TptNoField, "", 0xFFFFFF},
+    // What strtoul would pass over or stop at is refused, not read as a
+    // shorter pointer.
+    {"LetterAfterDigits", "12G4", "1", "1", TptPointerField, kHex, 0},
+    {"EmptyPointer", "", "1", "1", TptPointerField, kHex, 0},
+    {"HexPrefix", "0x1F", "1", "1", TptPointerField, kHex, 0},
+    {"LeadingBlank", " C6A2F", "1", "1", TptPointerField, kHex, 0},
+    {"TrailingBlank", "C6A2F ", "1", "1", TptPointerField, kHex, 0},
+    {"Minus", "-1", "1", "1", TptPointerField, kHex, 0},
+    {"DollarSign", "$C6A2F", "1", "1", TptPointerField, kHex, 0},
+    // A record that points outside the range drops out of the listing.
+    {"BelowTheListedRange", "C51B11", "1", "1", TptPointerField, kRange, 0},
+    {"Zero", "0", "1", "1", TptPointerField, kRange, 0},
+    {"FileOffsetNotSnesAddress", "51D12", "1", "1", TptPointerField, kRange, 0},
+    {"SevenCharacters", "C6A2F30", "1", "1", TptPointerField, kSix, 0},
     {"Sprite463", "C6A2F3", "463", "255", TptNoField, "", 0xC6A2F3},
     {"Sprite464", "C6A2F3", "464", "1", TptSpriteField,
      "Please enter an integer between 0 and 463.", 0},
@@ -38,8 +53,8 @@ const TptCase kTptCases[] = {
      "Please enter an integer between 0 and 463.", 0},
     {"Movement256", "C6A2F3", "1", "256", TptMovementField,
      "Please enter an integer between 0 and 255.", 0},
-    {"PointerCheckedFirst", "1234567", "x", "999", TptPointerField,
-     "Please enter no more than 6 characters.", 0},
+    {"PointerCheckedFirst", "1234567", "x", "999", TptPointerField, kSix, 0},
+    {"PointerRangeBeforeSprite", "12", "x", "999", TptPointerField, kRange, 0},
     {"SpriteBeforeMovement", "C6A2F3", "x", "999", TptSpriteField, "Please enter an integer.", 0},
 };
 
@@ -121,6 +136,11 @@ TEST(ApplyTptEdit, RefusalsWriteNothing) {
         ASSERT_TRUE(t.image);
         EXPECT_FALSE(ApplyTptEdit(*t.image, 2, 0xC6A2F3, 1, 1).written);
         EXPECT_FALSE(ApplyTptEdit(*t.image, -1, 0xC6A2F3, 1, 1).written);
+        // A pointer the listing would drop, though nothing checked it before.
+        const TptEditResult outside = ApplyTptEdit(*t.image, 0, 0x12, 1, 1);
+        EXPECT_FALSE(outside.written);
+        EXPECT_EQ(outside.error, kRange);
+        EXPECT_EQ(EntryTable.entries[0].pointer, FileOffsetToSnes(kFirstString));
         EntryTable.entries[0].location = 0;  // as a raw-listing entry
         EXPECT_FALSE(ApplyTptEdit(*t.image, 0, 0xC6A2F3, 1, 1).written);
         EXPECT_TRUE(ReadBytes(t.dir.File("image.smc")) == t.f.bytes);

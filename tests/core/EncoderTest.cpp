@@ -1,5 +1,6 @@
 // Measuring, encoding, bracket groups and writing, with the decisions for
-// unclosed groups, long groups and long texts.
+// unclosed groups, long groups and long texts; and the characters a text may
+// hold outside its groups.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include "TestFiles.h"
 #include "text/Decoder.h"
 #include "text/Encoder.h"
+#include "text/Showable.h"
 
 namespace qm {
 namespace {
@@ -249,6 +251,89 @@ TEST(RoundTrip, EveryByteValue) {
         EncodeText(text.c_str(), encoded, count);
         const std::vector<uint8_t>& read = bytes;
         EXPECT_EQ(ToHex(encoded), ToHex(read)) << b << " " << text;
+    }
+}
+
+struct CharCase {
+    const char* name;
+    std::string text;
+    const char* refused;  // how the refused character is named; null: accepted
+    int line, column;
+};
+
+void PrintTo(const CharCase& c, std::ostream* os) { *os << c.name; }
+
+class Characters : public ::testing::TestWithParam<CharCase> {};
+
+TEST_P(Characters, OnlyBlankToLowerCaseZOutsideGroups) {
+    const CharCase& c = GetParam();
+    const UnshowableChar found = FindUnshowableChar(c.text);
+    ASSERT_EQ(found.found, c.refused != nullptr);
+    if (!c.refused) return;
+    EXPECT_EQ(found.name, c.refused);
+    EXPECT_EQ(found.line, c.line);
+    EXPECT_EQ(found.column, c.column);
+}
+
+std::string BlankToZ() {
+    std::string all;
+    for (int c = kFirstShowable; c <= kLastShowable; ++c)
+        if (c != '[') all += static_cast<char>(c);
+    return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Characters,
+    ::testing::Values(
+        CharCase{"PlainText", "Hi there, you![02]", nullptr, 0, 0},
+        CharCase{"EveryCharacterBlankToZ", BlankToZ(), nullptr, 0, 0},
+        CharCase{"LineBreakCrLf", "Hi\r\nthere[02]", "a line break", 1, 3},
+        CharCase{"LineFeed", "Hi\nthere", "a line break", 1, 3},
+        CharCase{"CarriageReturn", "Hi\rthere", "a line break", 1, 3},
+        CharCase{"Tab", "a\tb", "a tab", 1, 2},
+        CharCase{"AccentedLetterUtf8", "Caf\xC3\xA9[02]", "'\xC3\xA9' (U+00E9)", 1, 4},
+        // The window's 8-bit text holds the same letter as one byte.
+        CharCase{"AccentedLetterEightBit", "Caf\xE9[02]", "'\xC3\xA9' (U+00E9)", 1, 4},
+        CharCase{"OpenBrace", "a{", "'{' (U+007B)", 1, 2},
+        CharCase{"Bar", "|", "'|' (U+007C)", 1, 1},
+        CharCase{"CloseBrace", "}", "'}' (U+007D)", 1, 1},
+        CharCase{"Tilde", "~", "'~' (U+007E)", 1, 1},
+        CharCase{"Delete", "\x7F", "the control character U+007F", 1, 1},
+        CharCase{"ControlCharacter", "x\x01", "the control character U+0001", 1, 2},
+        CharCase{"NoBreakSpace", "a\xC2\xA0" "b", "a no-break space (U+00A0)", 1, 2},
+        CharCase{"EuroSign", "5 \xE2\x82\xAC", "'\xE2\x82\xAC' (U+20AC)", 1, 3},
+        CharCase{"OutsideTheBasicPlane", "\xF0\x9F\x98\x80", "'\xF0\x9F\x98\x80' (U+1F600)", 1, 1},
+        CharCase{"NotUtf8IsEightBit", "\xC3(", "'\xC3\x83' (U+00C3)", 1, 1},
+        CharCase{"InsideAGroup", "[\xE9 ~ 02]", nullptr, 0, 0},
+        CharCase{"UnclosedGroupRunsToTheEnd", "Hi[02 \xE9\r\n", nullptr, 0, 0},
+        CharCase{"CloseOutsideAGroup", "]\xE9", "'\xC3\xA9' (U+00E9)", 1, 2},
+        CharCase{"LineBreakInAGroupStartsALine", "[00\r\n02]x~", "'~' (U+007E)", 2, 5},
+        CharCase{"ColumnsCountCharacters", "[\xC3\xA9\n]\xC3\xA9\xC3\xA9", "'\xC3\xA9' (U+00E9)", 2, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Characters, MessageNamesTheCharacterAndTheWayOut) {
+    EXPECT_EQ(UnshowableCharMessage(FindUnshowableChar("Caf\xC3\xA9")),
+              "The game cannot show '\xC3\xA9' (U+00E9) at line 1, column 4.\n"
+              "Raw bytes are written as a bracketed group such as [19].");
+    EXPECT_EQ(UnshowableCharMessage(FindUnshowableChar("Hi\r\n")),
+              "The game cannot show a line break at line 1, column 3.\n"
+              "Raw bytes are written as a bracketed group such as [19].");
+}
+
+// Whatever the decoder gives, the check accepts: every byte value but the
+// dictionary's, alone in front of END OF STRING, and all of them in a row.
+TEST(Characters, EveryDecodedTextPasses) {
+    TempDir dir;
+    std::vector<uint8_t> all;
+    for (int b = 0; b < 256; ++b)
+        if (ClassifyByte(static_cast<uint8_t>(b)) != DictionaryRef && b != 0x02)
+            all.push_back(static_cast<uint8_t>(b));
+    all.push_back(0x02);
+    auto image = OpenBytes(dir, all);
+    for (size_t start = 0; start + 1 < all.size(); ++start) {
+        const std::string text = DecodeText(*image, static_cast<int32_t>(start), true);
+        const UnshowableChar found = FindUnshowableChar(text);
+        EXPECT_FALSE(found.found) << ToHex({all[start]}) << ": " << found.name;
     }
 }
 

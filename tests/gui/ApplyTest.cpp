@@ -3,6 +3,8 @@
 #include <csignal>
 #include <sys/resource.h>
 
+#include <QClipboard>
+
 #include "GuiTestSupport.h"
 #include "actions/Listing.h"
 
@@ -16,6 +18,30 @@ const QString kTooLarge = QStringLiteral(
     "The new text is larger than the old text.\nShorten the text, or uncheck the Prevent Overwrite box.");
 
 QByteArray Hex(const char* text) { return QByteArray::fromHex(text); }
+
+// As keyboard keys; a character past ASCII comes as the text of a key event,
+// as a keyboard layout or input method gives it.
+void Type(QWidget* box, const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80) {
+            QTest::keyClicks(box, QString(c));
+            continue;
+        }
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(box, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(box, &release);
+    }
+}
+
+QString Unshowable(const QString& name, int column)
+{
+    return QStringLiteral("The game cannot show %1 at line 1, column %2.\n"
+                          "Raw bytes are written as a bracketed group such as [19].")
+        .arg(name)
+        .arg(column);
+}
 
 }  // namespace
 
@@ -58,6 +84,13 @@ void ApplyTest::paths_data()
     QTest::newRow("one byte more, guard off") << "plain" << false << false << "Hoi[02]" << none << Hex("789f9902") << "Hoi[02]" << "Size: 4";
     QTest::newRow("shorter leaves the old tail") << "hello" << false << true << "Hi[02]" << none << Hex("789902") + Chars("lo") + Hex("02") << "Hi[02]" << "Size: 3";
     QTest::newRow("codes group edited") << "hello" << true << true << "[78 9F 02]" << none << Hex("789f02") + Chars("lo") + Hex("02") << "[78 9F 02]" << "Size: 3";
+    // Characters the game cannot show, typed or pasted (a line break can only be pasted).
+    QTest::newRow("accented letter") << "plain" << false << false << "Caf\u00e9[02]" << Unshowable("'\u00e9' (U+00E9)", 4) << same << "" << "Size: 3";
+    QTest::newRow("beyond 8 bits") << "plain" << false << false << "5 \u20ac" << Unshowable("'\u20ac' (U+20AC)", 3) << same << "" << "Size: 3";
+    QTest::newRow("tilde") << "plain" << false << false << "a~[02]" << Unshowable("'~' (U+007E)", 2) << same << "" << "Size: 3";
+    QTest::newRow("pasted line break") << "plain" << false << false << "paste:Hi\nthere[02]" << Unshowable("a line break", 3) << same << "" << "Size: 3";
+    QTest::newRow("pasted tab") << "plain" << false << false << "paste:a\tb" << Unshowable("a tab", 2) << same << "" << "Size: 3";
+    QTest::newRow("raw byte as a group") << "plain" << false << true << "[E9][02]" << none << Hex("e902") << "[E9 02]" << "Size: 2";
     QTest::newRow("without final [02]") << "runon" << false << true << "Hoi" << none << Hex("789f99") + Chars("Zed") + Hex("02") << "HoiZed[02]" << "Size: 7";
 }
 
@@ -97,11 +130,18 @@ void ApplyTest::paths()
     dlg.SelectEntry(row);
     const QString before = dlg.EditBox()->toPlainText();
     const QString otherLabel = dlg.List()->model()->index(row + 1, 0).data().toString();
-    if (!typed.isEmpty()) {
+    if (typed.startsWith(QLatin1String("paste:"))) {
+        typed = typed.mid(6);
+        QApplication::clipboard()->setText(typed);
+        dlg.EditBox()->setFocus();
+        dlg.EditBox()->selectAll();
+        QTest::keyClick(dlg.EditBox(), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(dlg.EditBox()->toPlainText(), typed);
+    } else if (!typed.isEmpty()) {
         // Typed as a user types, so the box reports the change.
         dlg.EditBox()->setFocus();
         dlg.EditBox()->selectAll();
-        QTest::keyClicks(dlg.EditBox(), typed);
+        Type(dlg.EditBox(), typed);
         QCOMPARE(dlg.EditBox()->toPlainText(), typed);
     }
     QTest::mouseClick(FindControl<QPushButton>(dlg, IDC_APPLY), Qt::LeftButton);

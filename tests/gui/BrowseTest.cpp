@@ -27,7 +27,7 @@ private Q_SLOTS:
     void preventOverwritesToggles();
     void tptItemFollowsTheShownEntry();
     void keyboardShowsTheEntryMovedTo();
-    void clickingAnotherRowDiscardsTyping();
+    void clickingAnotherRowAsksFirst();
     void selectEntryHighlightsAndScrolls();
     void emptyListing();
     void enterAndEscapeNeverEndTheProgram();
@@ -166,8 +166,13 @@ void BrowseTest::displays()
     QCOMPARE(dlg_->EditBox()->toPlainText(), typed);
     QVERIFY(FindAction(*dlg_, ID_DISPLAY_CODES_ONLY)->isChecked());
 
-    // Codes only shows a dictionary reference as its two bytes.
+    // Codes only shows a dictionary reference as its two bytes. (Leaving the
+    // typed row asks first; No drops the typing.)
+    Prompt::SetNextAnswer(QMessageBox::No);
     dlg_->SelectEntry(known_.dictRow);
+    const QList<Prompt::Shown> asked = Prompt::TakeShown();
+    QCOMPARE(asked.size(), 2);  // the Open dialog, then the question
+    QCOMPARE(asked[1].text, QStringLiteral("Apply the changes to line %1?").arg(known_.plainRow + 1));
     QCOMPARE(dlg_->EditBox()->toPlainText(),
              QStringLiteral("[15 %1 02]").arg(known_.wordByte, 2, 16, QLatin1Char('0')).toUpper());
 
@@ -267,7 +272,7 @@ void BrowseTest::keyboardShowsTheEntryMovedTo()
     QCOMPARE(dlg_->EditBox()->EditText(), qm::ShowEntryText(image, last, 1, 0).editText);
 }
 
-void BrowseTest::clickingAnotherRowDiscardsTyping()
+void BrowseTest::clickingAnotherRowAsksFirst()
 {
     dlg_->SelectEntry(known_.plainRow);
     dlg_->EditBox()->setFocus();
@@ -276,15 +281,18 @@ void BrowseTest::clickingAnotherRowDiscardsTyping()
     const int target = dlg_->GetCurrentEntry() == 0 ? 1 : 0;
     const QRect rect = list->visualRect(list->model()->index(target, 0));
     QVERIFY(rect.isValid());
+    Prompt::SetNextAnswer(QMessageBox::No);
+    Prompt::TakeShown();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+    QCOMPARE(Prompt::TakeShown().size(), 1);
     QCOMPARE(dlg_->GetCurrentEntry(), target);
     QCOMPARE(dlg_->EditBox()->EditText(),
              qm::ShowEntryText(*dlg_->GetRomImage(), target, 1, 0).editText);
-    // A click on the current row shows it again too.
+    // A click on the row being edited keeps the typing and asks nothing.
     QTest::keyClicks(dlg_->EditBox(), QStringLiteral("zzz"));
+    const std::string typed = dlg_->EditBox()->EditText();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
-    QCOMPARE(dlg_->EditBox()->EditText(),
-             qm::ShowEntryText(*dlg_->GetRomImage(), target, 1, 0).editText);
+    QCOMPARE(dlg_->EditBox()->EditText(), typed);
 }
 
 void BrowseTest::selectEntryHighlightsAndScrolls()

@@ -312,12 +312,19 @@ void DetailsDialogTest::rightClickShowsTheEntryFirst()
     CEditorDlg window;
     QVERIFY(OpenThroughMenu(window, path));
     window.SelectEntry(1);
-    window.EditBox()->setPlainText(QStringLiteral("typed, not applied"));
+    window.EditBox()->SetEditText("not the entry's text");
 
     Pages pages;
     QVERIFY(PagesThroughCommand(window, &CEditorDlg::OnRClickList, &pages));
     QCOMPARE(window.EditBox()->toPlainText(), QStringLiteral("H[02]"));
     QVERIFY(pages.textAttributes.contains(QLatin1String("Line:                  2/")));
+
+    // The user's unapplied typing is kept: the row is the one being edited.
+    window.EditBox()->setPlainText(QStringLiteral("typed, not applied"));
+    QVERIFY(PagesThroughCommand(window, &CEditorDlg::OnRClickList, &pages));
+    QCOMPARE(window.EditBox()->toPlainText(), QStringLiteral("typed, not applied"));
+    QVERIFY(pages.textAttributes.contains(QLatin1String("Line:                  2/")));
+    window.EditBox()->SetEditText("H[02]");
 
     // The menu command opens the same window; without an image nothing opens.
     Prompt::TakeShown();

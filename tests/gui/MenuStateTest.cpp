@@ -258,7 +258,7 @@ void MenuStateTest::states()
     // Every item of the menu.
     QSet<int> enabled{ID_FILE_OPEN, ID_FILE_EXIT, ID_SHOW_HELP, ID_HELP_ABOUT};
     if (loaded) {
-        enabled += {ID_FILE_CLOSE, ID_SEARCH, ID_VIEW_DETAILS, ID_DUMP_TO_TEXT_FILE,
+        enabled += {ID_FILE_CLOSE, ID_SEARCH, ID_FIND_NEXT, ID_APPLY_CHANGES, ID_VIEW_DETAILS, ID_DUMP_TO_TEXT_FILE,
                     ID_POINTER_TABLE_LISTING, ID_RAW_TEXT_LISTING, ID_DISPLAY_TEXT_AND_CODES,
                     ID_DISPLAY_CODES_ONLY, ID_USE_COMPRESSION, ID_PREVENT_OVERWRITES, expansionItem};
         const qm::TextEntry& entry = qm::EntryTable.entries.at(static_cast<size_t>(cur));

@@ -44,6 +44,7 @@ private slots:
     void validation_data();
     void validation();
     void texts();
+    void longPointerIsShownWholeAndRefused();
     void acceptWrites_data();
     void acceptWrites();
     void cancelAfterAFailedCheckWritesNothing();
@@ -64,21 +65,26 @@ void TptEntryDialogTest::validation_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<uint>("expectedPointer");
 
+    const QString hex = QStringLiteral("Please enter a hexadecimal number.");
+    const QString range =
+        QStringLiteral("Please enter a hexadecimal number between C51B12 and FFFFFF.");
     QTest::newRow("all valid") << "C6A2F3" << "300" << "7" << 0 << "" << 0xC6A2F3u;
     QTest::newRow("lower-case digits") << "c6a2f3" << "1" << "1" << 0 << "" << 0xC6A2F3u;
-    QTest::newRow("parsing stops at G") << "12G4" << "1" << "1" << 0 << "" << 0x12u;
-    QTest::newRow("empty pointer is 0") << "" << "1" << "1" << 0 << "" << 0u;
-    QTest::newRow("0x prefix") << "0x1F" << "1" << "1" << 0 << "" << 0x1Fu;
-    QTest::newRow("sprite 463, movement 255") << "C50000" << "463" << "255" << 0 << "" << 0xC50000u;
-    QTest::newRow("sprite 0, movement 0") << "C50000" << "0" << "0" << 0 << "" << 0xC50000u;
-    QTest::newRow("sprite 464") << "C50000" << "464" << "1" << 1053
+    QTest::newRow("letter after digits") << "12G4" << "1" << "1" << 1052 << hex << 0u;
+    QTest::newRow("empty pointer") << "" << "1" << "1" << 1052 << hex << 0u;
+    QTest::newRow("0x prefix") << "0x1F" << "1" << "1" << 1052 << hex << 0u;
+    QTest::newRow("below the listed range") << "C51B11" << "1" << "1" << 1052 << range << 0u;
+    QTest::newRow("first listed pointer") << "C51B12" << "1" << "1" << 0 << "" << 0xC51B12u;
+    QTest::newRow("sprite 463, movement 255") << "C60000" << "463" << "255" << 0 << "" << 0xC60000u;
+    QTest::newRow("sprite 0, movement 0") << "C60000" << "0" << "0" << 0 << "" << 0xC60000u;
+    QTest::newRow("sprite 464") << "C60000" << "464" << "1" << 1053
                                 << "Please enter an integer between 0 and 463." << 0u;
-    QTest::newRow("movement 256") << "C50000" << "1" << "256" << 1054
+    QTest::newRow("movement 256") << "C60000" << "1" << "256" << 1054
                                   << "Please enter an integer between 0 and 255." << 0u;
-    QTest::newRow("empty sprite") << "C50000" << "" << "1" << 1053 << "Please enter an integer."
+    QTest::newRow("empty sprite") << "C60000" << "" << "1" << 1053 << "Please enter an integer."
                                   << 0u;
     QTest::newRow("sprite checked before movement")
-        << "C50000" << "999" << "999" << 1053 << "Please enter an integer between 0 and 463." << 0u;
+        << "C60000" << "999" << "999" << 1053 << "Please enter an integer between 0 and 463." << 0u;
 }
 
 void TptEntryDialogTest::validation()
@@ -152,6 +158,23 @@ void TptEntryDialogTest::texts()
     QCOMPARE(fresh.focusWidget(), Field(fresh, 1052));
 }
 
+// A pointer of more than six digits (a record no check ever guarded) is shown
+// whole: cut to six, it would be accepted as another pointer and written.
+void TptEntryDialogTest::longPointerIsShownWholeAndRefused()
+{
+    CTptEntryDlg dialog;
+    dialog.SetEntry(0x1C6A2F3, 5, 6);
+    dialog.show();
+    QCOMPARE(Field(dialog, 1052)->text(), QStringLiteral("1C6A2F3"));
+    Prompt::TakeShown();
+    Button(dialog, 1)->click();
+    const QList<Prompt::Shown> shown = Prompt::TakeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].text, QStringLiteral("Please enter no more than 6 characters."));
+    QCOMPARE(dialog.WasAccepted(), 0);
+    QVERIFY(dialog.isVisible());
+}
+
 QString TptEntryDialogTest::MakeImage(ImageFolder& folder, QList<qint64>* offsets)
 {
     return MakePlacedImage(folder, QStringLiteral("tpt.smc"),
@@ -211,8 +234,15 @@ void TptEntryDialogTest::acceptWrites()
         return dialog.result();
     });
     window.EditBox()->setPlainText(QStringLiteral("typed, not applied"));
+    // A new pointer shows another string: the typing is asked about first.
+    Prompt::SetNextAnswer(QMessageBox::No);
+    Prompt::TakeShown();
     QVERIFY(TriggerAction(window, ID_EDIT_TPT_ENTRY));
     QVERIFY(opened);
+    QStringList messages;
+    for (const Prompt::Shown& shown : Prompt::TakeShown())
+        if (shown.kind == Prompt::Shown::Kind::Message)
+            messages << shown.text;
 
     // The record holds all three fields; nothing else of the image changed.
     const qint64 record = RecordOffset(1);
@@ -232,6 +262,8 @@ void TptEntryDialogTest::acceptWrites()
     QCOMPARE(RowLabels(window), labelsAfter);
     QCOMPARE(window.GetCurrentEntry(), 1);
     const bool pointerChanged = newLabel != QLatin1String("Beta");
+    QCOMPARE(messages, pointerChanged ? QStringList{QStringLiteral("Apply the changes to line 2?")}
+                                      : QStringList{});
     QCOMPARE(window.EditBox()->toPlainText(),
              pointerChanged ? editText : QStringLiteral("typed, not applied"));
     if (pointerChanged)
