@@ -5,12 +5,13 @@
 
 #include "app/CEditorDlg.h"
 #include "app/Places.h"
+#include "Version.h"
 
 CEditorApp::CEditorApp(int& argc, char** argv) : QApplication(argc, argv)
 {
     setOrganizationName(QStringLiteral("Quillmark"));
     setApplicationName(QStringLiteral("quillmark"));
-    setApplicationVersion(QStringLiteral("3.6"));
+    setApplicationVersion(QLatin1String(qm::kVersion));
 }
 
 int CEditorApp::InitInstance()

@@ -12,14 +12,17 @@
 #include "app/CEditorDlg.h"
 #include "app/CEntryListModel.h"
 #include "app/Prompt.h"
+#include "Version.h"
 
 using qm::gui::Prompt;
 using qm::gui::PromptIcon;
 
 namespace {
 
-const char* const kNoFileCaption = "Quillmark 3.6 - No File Loaded";
-const char* const kFileLoadedCaption = "Quillmark 3.6 - File Loaded";
+QString Caption(const char* state)
+{
+    return QStringLiteral("Quillmark %1 - %2").arg(QLatin1String(qm::kVersion), QLatin1String(state));
+}
 const char* const kOpenFailedCaption = "Cannot Open ROM";
 const char* const kImageFilter = "SNES ROM (*.smc *.sfc *.fig);;All Files (*)";
 
@@ -97,7 +100,7 @@ void CEditorDlg::OpenImageFile(const QString& path)
     OnFileClose();
     RomImage = std::move(opened.image);
 
-    setWindowTitle(QString::fromLatin1(kFileLoadedCaption));
+    setWindowTitle(Caption("File Loaded"));
     MovingMark = true;
     Model->Clear();
     MovingMark = false;
@@ -118,7 +121,7 @@ void CEditorDlg::OpenImageFile(const QString& path)
 void CEditorDlg::OnFileClose()
 {
     RomImage.reset();
-    setWindowTitle(QString::fromLatin1(kNoFileCaption));
+    setWindowTitle(Caption("No File Loaded"));
 
     MovingMark = true;
     Model->Clear();

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "Version.h"
 #include "actions/Search.h"
 #include "cli/Invocation.h"
 #include "index/EntryTable.h"
@@ -228,7 +229,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         return Done(kExitDone);
     }
     if (global.isSet(version)) {
-        std::fputs("Quillmark 3.6\n", stdout);
+        std::printf("Quillmark %s\n", kVersion);
         return Done(kExitDone);
     }
     const QStringList rest = global.positionalArguments();

@@ -3,12 +3,13 @@
 #include <string>
 #include <vector>
 
+#include "Version.h"
 #include "cli/Invocation.h"
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Quillmark"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("3.6"));
+    QCoreApplication::setApplicationVersion(QLatin1String(qm::kVersion));
 
     // The bytes as the shell passed them: texts and paths are 8-bit.
     const std::vector<std::string> args(argv, argv + argc);

@@ -9,6 +9,7 @@
 #include "dialogs/DialogBitmaps.h"
 #include "dialogs/DialogUnits.h"
 #include "dialogs/HelpLauncher.h"
+#include "Version.h"
 
 namespace {
 
@@ -84,10 +85,11 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
     text->setTextFormat(Qt::PlainText);
     text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     text->setWordWrap(true);
-    text->setText(QStringLiteral("Quillmark 3.6\n"
+    text->setText(QStringLiteral("Quillmark %1\n"
                                  "A script text editor for EarthBound ROM images.\n\n"
                                  "Written with Qt.\n"
-                                 "Read the help before editing pointers!"));
+                                 "Read the help before editing pointers!")
+                      .arg(QLatin1String(qm::kVersion)));
     text->setGeometry(du.Rect(7, 7, 126, 73));
 
     std::srand(static_cast<unsigned>(g_clock()));

@@ -21,6 +21,7 @@
 #include "app/CEditorDlg.h"
 #include "app/Prompt.h"
 #include "dialogs/CDetailsDlg.h"
+#include "Version.h"
 
 using qm::gui::Prompt;
 
@@ -120,7 +121,7 @@ int main(int argc, char** argv)
     window.OpenImageFile(image);
     for (const Prompt::Shown& shown : Prompt::TakeShown())
         Fail(QStringLiteral("opening %1 showed \"%2\"").arg(image, shown.text));
-    if (window.windowTitle() != QLatin1String("Quillmark 3.6 - File Loaded")) {
+    if (window.windowTitle() != QStringLiteral("Quillmark %1 - %2").arg(QLatin1String(qm::kVersion), QStringLiteral("File Loaded"))) {
         Fail(QStringLiteral("%1 did not load").arg(image));
         return 1;
     }

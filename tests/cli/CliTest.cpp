@@ -23,6 +23,7 @@
 #include "text/ControlCodes.h"
 #include "text/Decoder.h"
 #include "tools/ImageBuilder.h"
+#include "Version.h"
 
 namespace qm::test {
 namespace {
@@ -437,7 +438,7 @@ std::vector<CliCase> Cases() {
         {"MissingSprite", Img::Base, {"edit-tpt", "@", "0", "--pointer", "1", "--movement", "1"},
          Usage("Missing --sprite")},
         {"ExtraArgument", Img::Base, {"info", "@", "more"}, Usage("Unexpected argument 'more'")},
-        {"Version", Img::Base, {"--version"}, Prints("Quillmark 3.6\n")},
+        {"Version", Img::Base, {"--version"}, Prints(std::string("Quillmark ") + kVersion + "\n")},
     };
 }
 

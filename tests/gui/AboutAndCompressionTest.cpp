@@ -11,6 +11,7 @@
 #include "dialogs/CAboutDlg.h"
 #include "dialogs/CCompressionDlg.h"
 #include "tests/gui/DialogTestImages.h"
+#include "Version.h"
 
 using namespace guitest;
 
@@ -139,7 +140,7 @@ void AboutAndCompressionTest::onlyThePictureReacts()
     const QPoint start = dialog.pos();
     auto* credits = dialog.findChild<QLabel*>(QStringLiteral("credits"));
     QVERIFY(credits);
-    QVERIFY(credits->text().startsWith(QLatin1String("Quillmark 3.6\n")));
+    QVERIFY(credits->text().startsWith(QStringLiteral("Quillmark %1\n").arg(QLatin1String(qm::kVersion))));
     QTest::mouseClick(credits, Qt::LeftButton);
     QTest::mouseClick(&dialog, Qt::LeftButton, {}, QPoint(2, 2));
     QCOMPARE(dialog.windowTitle(), QStringLiteral("About"));

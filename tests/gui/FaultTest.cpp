@@ -12,13 +12,14 @@
 #include "GuiTestSupport.h"
 #include "dialogs/CTptEntryDlg.h"
 #include "tests/gui/FaultInjection.h"
+#include "Version.h"
 
 using namespace guitest;
 
 namespace {
 
-constexpr const char* kNoFileCaption = "Quillmark 3.6 - No File Loaded";
-constexpr const char* kLoadedCaption = "Quillmark 3.6 - File Loaded";
+const std::string kNoFileCaption = std::string("Quillmark ") + qm::kVersion + " - No File Loaded";
+const std::string kLoadedCaption = std::string("Quillmark ") + qm::kVersion + " - File Loaded";
 constexpr const char* kNewText = "Brand new words[02]";
 
 QByteArray WholeFile(const QString& path) { return ReadBytes(path, 0, 64 << 20); }
@@ -138,7 +139,7 @@ void FaultTest::imageWeMayNotWrite()
              qPrintable(messages[0].text));
 
     QCOMPARE(window.GetRomFileName(), std::string("loaded.smc"));
-    QCOMPARE(window.windowTitle(), QLatin1String(kLoadedCaption));
+    QCOMPARE(window.windowTitle(), QString::fromStdString(kLoadedCaption));
     QCOMPARE(RowLabels(window), rows);
     QCOMPARE(window.GetCurrentEntry(), 3);
     QCOMPARE(window.EditBox()->toPlainText(), shown);
@@ -370,7 +371,7 @@ void FaultTest::failedExpansion()
         // No dead stream kept: back to the no-file state.
         QVERIFY(messages[0].text.contains(QLatin1String("Open it again")));
         QVERIFY(!window.GetRomImage());
-        QCOMPARE(window.windowTitle(), QLatin1String(kNoFileCaption));
+        QCOMPARE(window.windowTitle(), QString::fromStdString(kNoFileCaption));
         QCOMPARE(window.List()->model()->rowCount(), 0);
         QVERIFY(window.EditBox()->toPlainText().isEmpty());
         QVERIFY(!FindAction(window, ID_EXPAND_ROM)->isEnabled());
@@ -380,7 +381,7 @@ void FaultTest::failedExpansion()
     }
     // The window keeps the image, whole and readable.
     QVERIFY(window.GetRomImage());
-    QCOMPARE(window.windowTitle(), QLatin1String(kLoadedCaption));
+    QCOMPARE(window.windowTitle(), QString::fromStdString(kLoadedCaption));
     QVERIFY(FindAction(window, ID_EXPAND_ROM)->isEnabled());
     QVERIFY(TriggerAction(window, ID_RAW_TEXT_LISTING));
     QVERIFY(TriggerAction(window, ID_POINTER_TABLE_LISTING));

@@ -4,6 +4,7 @@
 // the image itself or the one loaded) and opened.
 
 #include "GuiTestSupport.h"
+#include "Version.h"
 
 using namespace guitest;
 
@@ -165,7 +166,7 @@ void HeaderlessImageTest::open()
     if (opened) {
         QVERIFY(window.GetRomImage());
         QCOMPARE(QString::fromStdString(window.GetRomImage()->Path()), target);
-        QCOMPARE(window.windowTitle(), QStringLiteral("Quillmark 3.6 - File Loaded"));
+        QCOMPARE(window.windowTitle(), QStringLiteral("Quillmark %1 - %2").arg(QLatin1String(qm::kVersion), QStringLiteral("File Loaded")));
         QCOMPARE(ReadAll(target), Bytes(Options(title, true)));
         QVERIFY(window.List()->model()->rowCount() > 0);
         QCOMPARE(window.List()->model()->rowCount(), qm::EntryTable.count());

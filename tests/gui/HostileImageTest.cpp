@@ -19,6 +19,7 @@
 #include "actions/Apply.h"
 #include "dialogs/CDetailsDlg.h"
 #include "dialogs/CSearchDlg.h"
+#include "Version.h"
 
 using namespace guitest;
 
@@ -180,7 +181,7 @@ void HostileImageTest::image()
         QCOMPARE(shown[1].text, QStringLiteral("This is an unrecognized ROM."));
         QCOMPARE(shown[1].caption, QStringLiteral("Bad ROM"));
         QVERIFY(!window.GetRomImage());
-        QCOMPARE(window.windowTitle(), QStringLiteral("Quillmark 3.6 - No File Loaded"));
+        QCOMPARE(window.windowTitle(), QStringLiteral("Quillmark %1 - %2").arg(QLatin1String(qm::kVersion), QStringLiteral("No File Loaded")));
         QCOMPARE(window.List()->model()->rowCount(), 0);
     } else {
         QVERIFY(window.GetRomImage());

@@ -7,13 +7,14 @@
 
 #include "GuiTestSupport.h"
 #include "app/CommandTable.h"
+#include "Version.h"
 
 using namespace guitest;
 
 namespace {
 
-const QString kNoFile = QStringLiteral("Quillmark 3.6 - No File Loaded");
-const QString kLoaded = QStringLiteral("Quillmark 3.6 - File Loaded");
+const QString kNoFile = QStringLiteral("Quillmark %1 - %2").arg(QLatin1String(qm::kVersion), QStringLiteral("No File Loaded"));
+const QString kLoaded = QStringLiteral("Quillmark %1 - %2").arg(QLatin1String(qm::kVersion), QStringLiteral("File Loaded"));
 
 // What the window shows that a refused or failed Open must leave alone.
 struct Snapshot {

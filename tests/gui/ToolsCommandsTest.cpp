@@ -6,6 +6,7 @@
 
 #include "app/EightBit.h"
 #include "tests/gui/DialogTestImages.h"
+#include "Version.h"
 
 using namespace guitest;
 
@@ -105,7 +106,7 @@ void ToolsCommandsTest::expandRomFailure()
     QVERIFY(QFileInfo(path).isDir());
 
     QVERIFY(window.GetRomImage());
-    QCOMPARE(window.windowTitle(), QStringLiteral("Quillmark 3.6 - File Loaded"));
+    QCOMPARE(window.windowTitle(), QStringLiteral("Quillmark %1 - %2").arg(QLatin1String(qm::kVersion), QStringLiteral("File Loaded")));
     QVERIFY(Enabled(window, ID_EXPAND_ROM));
     QVERIFY(!Enabled(window, ID_EXPANDED_ROM_LISTING));
     QVERIFY(TriggerAction(window, ID_RAW_TEXT_LISTING));

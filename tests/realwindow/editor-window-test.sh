@@ -3,10 +3,10 @@
 # Qt's xcb platform, waits until its window is mapped, grabs it with xwd and
 # checks the caption and that the window was drawn. Exits 77 (skipped) only
 # when Xvfb is missing or cannot run; every wait is bounded.
-#   editor-window-test.sh EDITOR MKIMAGE XWD_COLOURS
+#   editor-window-test.sh EDITOR MKIMAGE XWD_COLOURS VERSION
 set -uo pipefail
-editor=$1 mkimage=$2 colours=$3
-expected_title="Quillmark 3.6 - File Loaded"
+editor=$1 mkimage=$2 colours=$3 version=$4
+expected_title="Quillmark $version - File Loaded"
 min_colours=16
 
 skip() { echo "SKIPPED: $*" >&2; exit 77; }
