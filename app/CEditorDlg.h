@@ -31,6 +31,8 @@ enum EditorId : int {
     IDC_CURRENT_SIZE = 1030,
     IDC_LINE = 1046,
     IDC_SIZE = 1047,
+    // 32774 is also ID_HELP_ABOUT, on purpose: control ids name widgets and
+    // command ids name menu actions, two spaces that never meet.
     IDC_LIST = 32774,
 
     ID_FILE_OPEN = 32771,

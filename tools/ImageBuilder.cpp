@@ -10,6 +10,9 @@
 namespace qm::build {
 namespace {
 
+// The image layout is written out here again on purpose, independent of rom/
+// and index/: images built from the program's own constants could not catch
+// a wrong constant there.
 constexpr int32_t kHeaderSize = 0x200;
 constexpr int32_t kTitleOffset = 0x101C0;
 constexpr int kTitleLength = 15;

@@ -1,11 +1,9 @@
 // Apply Changes on every path, checked against the image bytes afterwards.
 
-#include <csignal>
-#include <sys/resource.h>
-
 #include <QClipboard>
 
 #include "GuiTestSupport.h"
+#include "tests/gui/FaultInjection.h"
 #include "actions/Listing.h"
 
 using namespace guitest;
@@ -198,14 +196,11 @@ void ApplyTest::failedWriteKeepsTheText()
     dlg.EditBox()->SetEditText("Hi[02]");
     const qint64 size = QFileInfo(known.path).size();
 
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit saved{};
-    QVERIFY(getrlimit(RLIMIT_FSIZE, &saved) == 0);
-    rlimit limit = saved;
-    limit.rlim_cur = static_cast<rlim_t>(size);
-    QVERIFY(setrlimit(RLIMIT_FSIZE, &limit) == 0);
-    dlg.OnApplyChanges();
-    setrlimit(RLIMIT_FSIZE, &saved);
+    {
+        const FileSizeLimit limit(size);
+        QVERIFY(limit.IsSet());
+        dlg.OnApplyChanges();
+    }
 
     const QList<Prompt::Shown> shown = Prompt::TakeShown();
     QCOMPARE(shown.size(), 2);  // the Open dialog, then the failure
