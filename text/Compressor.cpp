@@ -18,7 +18,7 @@ CompressionDictionary::CompressionDictionary(const char (*words)[kDictionaryWord
     // Built as nested maps first, then laid out flat, children sorted.
     struct Building {
         std::map<uint8_t, int> children;
-        int32_t entry = 0;
+        int32_t entries[3] = {};
     };
     std::vector<Building> trie(1);  // trie[0] is the root, the empty word
     for (int entry = 1; entry < kDictionaryEntries; ++entry) {
@@ -35,8 +35,10 @@ CompressionDictionary::CompressionDictionary(const char (*words)[kDictionaryWord
             }
             node = found->second;
         }
-        // A word twice in the table: the lower entry stands for it.
-        if (trie[node].entry == 0) trie[node].entry = entry;
+        // A word twice in one bank: the lower entry stands for it. Another
+        // bank's entry is kept, since a code before it may refuse one bank.
+        int32_t& kept = trie[node].entries[entry / 256];
+        if (kept == 0) kept = entry;
         ++wordCount_;
     }
 
@@ -47,7 +49,8 @@ CompressionDictionary::CompressionDictionary(const char (*words)[kDictionaryWord
     nodes_.resize(trie.size() - 1);
     for (size_t i = 1; i < trie.size(); ++i) {
         Node& node = nodes_[i - 1];
-        node.entry = trie[i].entry;
+        std::copy(std::begin(trie[i].entries), std::end(trie[i].entries), node.entries);
+        node.isWord = trie[i].entries[0] || trie[i].entries[1] || trie[i].entries[2];
         node.firstEdge = static_cast<int32_t>(edgeBytes_.size());
         for (const auto& [byte, child] : trie[i].children) {
             edgeBytes_.push_back(byte);
@@ -64,8 +67,9 @@ namespace {
 // the text's characters, and cover only such items.
 struct PlainBytes {
     std::vector<uint8_t> bytes;
-    std::vector<uint8_t> free;  // 1: a character item from the text's characters
-    std::vector<uint8_t> startable;  // 1: free, and no code reads it as its sub-code
+    std::vector<uint8_t> free;  // 1: a character item made from one of the text's characters
+    // Free, and the first bytes a reference may have here (bit k: 15 + k).
+    std::vector<uint8_t> startable;
 };
 
 void Split(const char* text, PlainBytes& plain) {
@@ -94,14 +98,16 @@ void Split(const char* text, PlainBytes& plain) {
 }
 
 // Walks the bytes item by item as DecodeString does. Argument bytes and the
-// second byte of a reference are not items; a sub-code family byte that
+// second byte of a reference are not items. A sub-code family byte that
 // takes nothing after it still reads the next byte to pick its row, so a
-// reference there could pick another row (1D 15 is one).
+// reference there must not make it pick a row that takes bytes (1D 15 does).
 void MarkItems(PlainBytes& plain) {
     const std::vector<uint8_t>& b = plain.bytes;
     const size_t n = b.size();
+    constexpr uint8_t kAnyFirstByte = 0x7;  // bit k: a reference may start 15 + k here
+    plain.startable.assign(n, 0);
     std::vector<uint8_t> characterItem(n, 0);
-    std::vector<uint8_t> readAsSubCode(n, 0);
+    std::vector<uint8_t> firstBytes(n, kAnyFirstByte);
     for (size_t i = 0; i < n;) {
         switch (ClassifyByte(b[i])) {
             case Character:
@@ -116,16 +122,22 @@ void MarkItems(PlainBytes& plain) {
                 const int next = i + 1 < n ? b[i + 1] : kNoSubCode;
                 const ControlCodeRow* row = FindControlCode(b[i], sub ? next : kNoSubCode);
                 const size_t taken = row ? static_cast<size_t>(row->n) : 0;
-                if (sub && taken == 0 && i + 1 < n) readAsSubCode[i + 1] = 1;
+                if (sub && taken == 0 && i + 1 < n) {
+                    uint8_t allowed = 0;
+                    for (int k = 0; k < 3; ++k) {
+                        const ControlCodeRow* picked = FindControlCode(b[i], 0x15 + k);
+                        if (!picked || picked->n == 0) allowed |= static_cast<uint8_t>(1 << k);
+                    }
+                    firstBytes[i + 1] = allowed;
+                }
                 i += 1 + taken;
                 break;
             }
         }
     }
-    plain.startable.assign(n, 0);
     for (size_t i = 0; i < n; ++i) {
         plain.free[i] = plain.free[i] && characterItem[i];
-        plain.startable[i] = plain.free[i] && !readAsSubCode[i];
+        plain.startable[i] = plain.free[i] ? firstBytes[i] : 0;
     }
 }
 
@@ -158,7 +170,11 @@ void EncodeCompressedText(const CompressionDictionary& dictionary, const char* t
         int32_t refEntry = 0;
         int refLength = 0;
         dictionary.Matches(bytes.data() + i, bytes.data() + freeEnd[i],
-                           [&](int matched, int32_t entry) {
+                           [&](int matched, const int32_t* entries) {
+                               int32_t entry = 0;
+                               for (int k = 0; k < 3 && !entry; ++k)
+                                   if ((plain.startable[i] >> k) & 1) entry = entries[k];
+                               if (!entry) return;
                                const int32_t cost = 2 + best[i + matched];
                                if (cost <= refCost) {
                                    refCost = cost;

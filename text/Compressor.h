@@ -30,13 +30,15 @@ public:
 
     int WordCount() const { return wordCount_; }  // entries that qualified
 
-    // Calls found(length, entry) for every word that the bytes from at on
-    // begin with, shortest first, reading no further than end.
+    // Calls found(length, entries) for every word that the bytes from at on
+    // begin with, shortest first, reading no further than end. entries[k]
+    // is the lowest entry of bank k (first byte 15 + k) that holds the
+    // word, 0 if none; a word may stand in the table more than once.
     template <typename Found>
     void Matches(const uint8_t* at, const uint8_t* end, Found&& found) const {
         int node = root_[*at];
         for (int length = 1; node >= 0; ++length) {
-            if (nodes_[node].entry > 0) found(length, nodes_[node].entry);
+            if (nodes_[node].isWord) found(length, nodes_[node].entries);
             if (++at == end) return;
             node = Child(node, *at);
         }
@@ -46,7 +48,8 @@ private:
     struct Node {
         int32_t firstEdge = 0;  // its children: edgeBytes_/edgeNodes_ [firstEdge, endEdge)
         int32_t endEdge = 0;
-        int32_t entry = 0;      // the lowest entry whose word ends here, 0 if none
+        bool isWord = false;    // a word ends here
+        int32_t entries[3] = {};  // per bank, the lowest entry whose word it is
     };
     int Child(int node, uint8_t byte) const {
         for (int32_t e = nodes_[node].firstEdge; e < nodes_[node].endEdge; ++e)
