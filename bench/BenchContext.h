@@ -39,5 +39,6 @@ void RegisterListingBenchmarks(const BenchContext& context);
 void RegisterEntryBenchmarks(const BenchContext& context);
 void RegisterWholeListingBenchmarks(const BenchContext& context);
 void RegisterExpandBenchmarks(const BenchContext& context);
+void RegisterTranslateBenchmarks(const BenchContext& context);
 
 }  // namespace qm::bench

@@ -64,6 +64,7 @@ int main(int argc, char** argv) {
     RegisterEntryBenchmarks(context);
     RegisterWholeListingBenchmarks(context);
     RegisterExpandBenchmarks(context);
+    RegisterTranslateBenchmarks(context);
 
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
