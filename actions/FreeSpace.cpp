@@ -25,7 +25,9 @@ bool HoldsFiller(RomImage& image, int32_t offset) {
 
 }  // namespace
 
-int FreeSpace::FreeBlocks() const { return static_cast<int>(std::count(free.begin(), free.end(), true)); }
+int FreeSpace::FreeBlocks() const {
+    return static_cast<int>(std::count(free.begin(), free.end(), true));
+}
 
 int32_t FreeSpace::FirstRun(int32_t bytes, int64_t avoidFirst, int64_t avoidEnd) const {
     if (bytes <= 0) return -1;
@@ -52,7 +54,8 @@ FreeSpace FindFreeSpace(RomImage& image, const std::vector<Reference>& reference
     for (int i = 0; i < kFreeAreaBlocks; ++i) {
         const int32_t first = kFreeAreaFirst + i * kFreeBlockSize;
         if (first + kFreeBlockSize > fileSize) break;
-        space.free[static_cast<size_t>(i)] = !pointedInto[static_cast<size_t>(i)] && HoldsFiller(image, first);
+        space.free[static_cast<size_t>(i)] =
+            !pointedInto[static_cast<size_t>(i)] && HoldsFiller(image, first);
     }
     return space;
 }

@@ -74,9 +74,8 @@ std::vector<Reference> ScanReferences(RomImage& image) {
 
     // The last string of a range may run on into the next one and meet its
     // codes a second time.
-    std::stable_sort(refs.begin(), refs.end(), [](const Reference& a, const Reference& b) {
-        return a.offset < b.offset;
-    });
+    std::stable_sort(refs.begin(), refs.end(),
+                     [](const Reference& a, const Reference& b) { return a.offset < b.offset; });
     refs.erase(std::unique(refs.begin(), refs.end(),
                            [](const Reference& a, const Reference& b) {
                                return a.offset == b.offset && a.kind == b.kind;

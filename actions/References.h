@@ -35,11 +35,11 @@ extern const char* const kNoReferencesMessage;  // "No references found."
 extern const char* const kReferencesCaption;    // "Find References"
 
 struct ReferencesResult {
-    bool ok = false;      // false: none found (message says so), or the string lies outside the file
+    bool ok = false;  // false: none found (message says so), or the string lies outside the file
     std::string message;  // for the refusals
     std::string caption;
-    int32_t pointer = 0;  // the string looked at
-    int32_t size = 0;     // its size, as the decoder counts it
+    int32_t pointer = 0;                // the string looked at
+    int32_t size = 0;                   // its size, as the decoder counts it
     std::vector<Reference> references;  // in file order
 };
 

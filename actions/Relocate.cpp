@@ -90,7 +90,8 @@ RelocationPlan Refused(RelocationPlan plan, std::string message, const char* cap
 }
 
 void PutAddress(uint8_t* out, int32_t address) {
-    for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(static_cast<uint32_t>(address) >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        out[i] = static_cast<uint8_t>(static_cast<uint32_t>(address) >> (8 * i));
 }
 
 std::vector<uint8_t> ReadBytes(RomImage& image, int64_t offset, size_t count) {
@@ -122,7 +123,8 @@ std::vector<Change> Changes(const RelocationPlan& plan) {
 
 bool Overlap(const std::vector<Change>& sorted) {
     for (size_t i = 1; i < sorted.size(); ++i)
-        if (sorted[i].offset < sorted[i - 1].offset + static_cast<int64_t>(sorted[i - 1].after.size()))
+        if (sorted[i].offset <
+            sorted[i - 1].offset + static_cast<int64_t>(sorted[i - 1].after.size()))
             return true;
     return false;
 }
@@ -156,10 +158,10 @@ RelocationPlan PlanRelocation(RomImage& image, int32_t oldPointer, const char* t
                        kRelocateCaption);
     const int64_t oldOffset = int64_t{oldPointer} - kSnesToFileDelta;
     if (oldOffset < 0 || oldOffset >= fileSize)
-        return Refused(std::move(plan),
-                       Format("The string at $%X lies outside the image.",
-                              static_cast<unsigned>(oldPointer)),
-                       kRelocateCaption);
+        return Refused(
+            std::move(plan),
+            Format("The string at $%X lies outside the image.", static_cast<unsigned>(oldPointer)),
+            kRelocateCaption);
 
     int32_t count = 0;
     if (compression)
@@ -176,7 +178,8 @@ RelocationPlan PlanRelocation(RomImage& image, int32_t oldPointer, const char* t
     // The old string keeps its bytes, even where it lies in filler.
     const int32_t destination =
         FindFreeSpace(image, refs).FirstRun(count, oldOffset, oldOffset + plan.oldSize);
-    if (destination < 0) return Refused(std::move(plan), NoFreeSpaceMessage(count), kRelocateCaption);
+    if (destination < 0)
+        return Refused(std::move(plan), NoFreeSpaceMessage(count), kRelocateCaption);
     plan.fileOffset = destination;
     plan.destination = FileOffsetToSnes(destination);
 
@@ -223,12 +226,14 @@ RelocationResult Relocate(RomImage& image, const RelocationPlan& plan) {
         change.before = ReadBytes(image, change.offset, change.after.size());
         if (change.offset == plan.fileOffset) {
             for (size_t i = 0; i < change.before.size(); ++i) {
-                const bool last = (change.offset + static_cast<int64_t>(i) - kFreeAreaFirst) %
-                                      kFreeBlockSize == kFreeBlockSize - 1;
+                const bool last =
+                    (change.offset + static_cast<int64_t>(i) - kFreeAreaFirst) % kFreeBlockSize ==
+                    kFreeBlockSize - 1;
                 asPlanned = asPlanned && change.before[i] == (last ? 0x02 : 0x00);
             }
         } else {
-            asPlanned = asPlanned && std::equal(change.before.begin(), change.before.end(), oldAddress);
+            asPlanned =
+                asPlanned && std::equal(change.before.begin(), change.before.end(), oldAddress);
         }
     }
     if (!asPlanned) {
@@ -245,12 +250,13 @@ RelocationResult Relocate(RomImage& image, const RelocationPlan& plan) {
     }
     if (done == changes.size()) {
         result.ok = true;
-        result.message = Format("The text was moved to $%X (file offset 0x%X), %d bytes.\n",
-                                static_cast<unsigned>(plan.destination),
-                                static_cast<unsigned>(plan.fileOffset), plan.byteCount) +
-                         "Repointed " +
-                         Counted(plan.records.size(), "pointer-table record", "pointer-table records") +
-                         " and " + Counted(plan.codes.size(), "code", "codes") + ".";
+        result.message =
+            Format("The text was moved to $%X (file offset 0x%X), %d bytes.\n",
+                   static_cast<unsigned>(plan.destination), static_cast<unsigned>(plan.fileOffset),
+                   plan.byteCount) +
+            "Repointed " +
+            Counted(plan.records.size(), "pointer-table record", "pointer-table records") +
+            " and " + Counted(plan.codes.size(), "code", "codes") + ".";
         if (!plan.left.empty()) {
             result.message += "\nLeft as they are, pointing into the old string:";
             for (const Reference& ref : plan.left) result.message += "\n  " + Describe(ref);

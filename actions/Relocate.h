@@ -23,12 +23,12 @@ struct RelocationPlan {
     bool ok = false;      // false: refused, nothing may be written (message says why)
     std::string message;  // the refusal
     std::string caption;
-    int32_t oldPointer = 0;         // SNES address of the string moved
-    int32_t oldSize = 0;            // its size, as the decoder counts it
-    int32_t destination = 0;        // SNES address the text goes to
-    int32_t fileOffset = 0;         // the same as a file offset
-    int32_t byteCount = 0;          // the encoded text's bytes
-    std::vector<uint8_t> bytes;     // the encoded text
+    int32_t oldPointer = 0;          // SNES address of the string moved
+    int32_t oldSize = 0;             // its size, as the decoder counts it
+    int32_t destination = 0;         // SNES address the text goes to
+    int32_t fileOffset = 0;          // the same as a file offset
+    int32_t byteCount = 0;           // the encoded text's bytes
+    std::vector<uint8_t> bytes;      // the encoded text
     std::vector<Reference> records;  // pointer-table records to repoint, in file order
     std::vector<Reference> codes;    // codes to repoint (offset of the code byte, its group)
     // References into the old string that stay as they are: into its middle,
@@ -48,8 +48,8 @@ RelocationPlan PlanRelocation(RomImage& image, int32_t oldPointer, const char* t
 std::string RelocationQuestion(const RelocationPlan& plan, int line);
 
 struct RelocationResult {
-    bool ok = false;       // true: the text is written and every reference repointed
-    std::string message;   // where the text went, what was repointed and left; or the failure
+    bool ok = false;      // true: the text is written and every reference repointed
+    std::string message;  // where the text went, what was repointed and left; or the failure
     std::string caption;
     bool restored = true;  // after a failed write: every byte changed was put back
     RelocationPlan plan;

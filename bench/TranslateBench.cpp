@@ -146,7 +146,8 @@ std::vector<Change> ChangesOf(const RelocationPlan& plan) {
     std::vector<Change> changes;
     std::vector<uint8_t> filler(plan.bytes.size());
     for (size_t i = 0; i < filler.size(); ++i)
-        filler[i] = (plan.fileOffset + static_cast<int64_t>(i) - kFreeAreaFirst) % 256 == 255 ? 0x02 : 0x00;
+        filler[i] =
+            (plan.fileOffset + static_cast<int64_t>(i) - kFreeAreaFirst) % 256 == 255 ? 0x02 : 0x00;
     changes.push_back({plan.fileOffset, plan.bytes, filler});
     for (const auto* list : {&plan.records, &plan.codes})
         for (const Reference& ref : *list)
@@ -260,12 +261,12 @@ void RegisterTranslateBenchmarks(const BenchContext& context) {
         context.reporter.AddTarget({name, FillName(c.image, c.mode), 3, "its fill"});
     }
     const std::string realistic = context.images.Get("realistic").path;
-    Add(context, "CompressionDictionary/realistic",
-        [realistic](benchmark::State& s) { BuildDictionary(s, realistic); })
-        ->Unit(benchmark::kMicrosecond);
-    Add(context, "CompressionDictionary/realistic/floor",
-        [realistic](benchmark::State& s) { DictionaryFloor(s, realistic); })
-        ->Unit(benchmark::kMicrosecond);
+    Add(context, "CompressionDictionary/realistic", [realistic](benchmark::State& s) {
+        BuildDictionary(s, realistic);
+    })->Unit(benchmark::kMicrosecond);
+    Add(context, "CompressionDictionary/realistic/floor", [realistic](benchmark::State& s) {
+        DictionaryFloor(s, realistic);
+    })->Unit(benchmark::kMicrosecond);
     for (const char* imageName : {"realistic", "expanded"}) {
         const std::string path = context.images.Get(imageName).path;
         const bool expanded = std::string(imageName) == "expanded";
@@ -280,7 +281,8 @@ void RegisterTranslateBenchmarks(const BenchContext& context) {
     const std::string copy = (context.images.Folder() / "relocate-copy.smc").string();
     std::filesystem::copy_file(source, copy, std::filesystem::copy_options::overwrite_existing);
     Add(context, "Relocate/expanded", [copy](benchmark::State& s) { Relocating(s, copy); });
-    Add(context, "Relocate/expanded/floor", [copy](benchmark::State& s) { RelocateFloor(s, copy); });
+    Add(context, "Relocate/expanded/floor",
+        [copy](benchmark::State& s) { RelocateFloor(s, copy); });
     Add(context, "RawFillPlusWrites/expanded",
         [copy](benchmark::State& s) { RawFillPlusWrites(s, copy); });
     context.reporter.AddTarget(

@@ -38,8 +38,8 @@ uint64_t Leading(int bytes) {
 }  // namespace
 
 const uint64_t CompressionDictionary::kLeading[9] = {Leading(0), Leading(1), Leading(2),
-                                                      Leading(3), Leading(4), Leading(5),
-                                                      Leading(6), Leading(7), Leading(8)};
+                                                     Leading(3), Leading(4), Leading(5),
+                                                     Leading(6), Leading(7), Leading(8)};
 
 CompressionDictionary::CompressionDictionary(const char (*words)[kDictionaryWordSize]) {
     // A word of one or two characters never makes a text shorter (its
@@ -58,7 +58,8 @@ CompressionDictionary::CompressionDictionary(const char (*words)[kDictionaryWord
         if (length < 3) continue;
         std::string bytes(word, length);
         for (char& c : bytes) c = static_cast<char>(c + 0x30);
-        kept.push_back({Key(reinterpret_cast<const uint8_t*>(bytes.data())), std::move(bytes), entry});
+        kept.push_back(
+            {Key(reinterpret_cast<const uint8_t*>(bytes.data())), std::move(bytes), entry});
     }
     // By start, then shortest first; a word that stands twice keeps its
     // entries in order, the lower first.
@@ -68,11 +69,11 @@ CompressionDictionary::CompressionDictionary(const char (*words)[kDictionaryWord
         return a.bytes < b.bytes;
     });
 
-    // Room for every start at most a quarter full, so that a look for a
-    // start no word has ends at an empty slot in a step or two.
+    // Room for every start at most half full, so that a look for a start
+    // no word has ends at an empty slot in a step or two.
     size_t size = 16;
     shift_ = 28;
-    while (size < 4 * kept.size()) {
+    while (size < 2 * kept.size()) {
         size *= 2;
         --shift_;
     }
@@ -84,7 +85,7 @@ CompressionDictionary::CompressionDictionary(const char (*words)[kDictionaryWord
             uint32_t slot = Hash(k.key);
             while (slots_[slot].key != 0) slot = (slot + 1) & mask_;
             slots_[slot].key = k.key;
-            slots_[slot].first = static_cast<uint32_t>(words_.size());
+            slots_[slot].first = static_cast<uint16_t>(words_.size());
         } else if (k.bytes == kept[i - 1].bytes) {
             // A word twice in one bank: the lower entry stands for it.
             // Another bank's entry is kept, since a code before it may
@@ -138,9 +139,9 @@ struct Scratch {
     std::vector<int32_t> freeEnd;  // for each, where the free bytes from it end
     std::vector<int32_t> best;     // for each, fewest bytes from it to the end
     size_t count = 0;
-    std::vector<Pick> picks;     // last first
+    std::vector<Pick> picks;  // last first
     std::vector<uint32_t> values;
-    int32_t total = 0;           // fewest bytes for the whole text
+    int32_t total = 0;  // fewest bytes for the whole text
 };
 
 constexpr int kAnyBank = 0x7;
@@ -187,13 +188,13 @@ void Read(const CompressionDictionary& dictionary, const char* text, Scratch& s)
     size_t count = 0;  // starts noted
     const ByteClass* const classes = ByteClasses();
     int32_t n = 0;
-    int pending = 0;          // bytes the item before still takes
-    int family = -1;          // a sub-code family byte waiting for its sub-code
-    uint32_t four = 0;        // the bytes from n - 3 on, one that is not free as 0
-    uint32_t freeMask = 0;    // bit k: byte n - 3 + k is free
-    uint32_t banksRoll = 0;   // three bits per byte, the same bytes
+    int pending = 0;         // bytes the item before still takes
+    int family = -1;         // a sub-code family byte waiting for its sub-code
+    uint32_t four = 0;       // the bytes from n - 3 on, one that is not free as 0
+    uint32_t freeMask = 0;   // bit k: byte n - 3 + k is free
+    uint32_t banksRoll = 0;  // three bits per byte, the same bytes
     bool inRun = false;
-    size_t unended = 0;       // the first start whose free run has not ended
+    size_t unended = 0;  // the first start whose free run has not ended
 
     auto endRun = [&](int32_t at) {
         for (size_t k = unended; k < count; ++k) freeEnd[k] = at;
@@ -238,8 +239,10 @@ void Read(const CompressionDictionary& dictionary, const char* text, Scratch& s)
         // mixed for a branch to guess.
         starts[count] = (n - 3) * 8 | static_cast<int32_t>(banksRoll & 7);
         count += ((freeMask & 7) == 7) & dictionary.MayBegin(four);
-        if (free) inRun = true;
-        else if (inRun) endRun(n);
+        if (free)
+            inRun = true;
+        else if (inRun)
+            endRun(n);
         ++n;
     };
 
@@ -252,10 +255,10 @@ void Read(const CompressionDictionary& dictionary, const char* text, Scratch& s)
         const char* close = std::strchr(p, ']');
         p = close ? close + 1 : p + std::strlen(p);
     }
+    // Three bytes that are never free note the last starts and end the last
+    // free run where the text ends.
     const int32_t length = n;
-    for (int i = 0; i < 3; ++i) feed(0, false);  // flushes the last starts; 0 is never free
-    if (inRun) endRun(length);
-    for (size_t k = 0; k < count; ++k) freeEnd[k] = std::min(freeEnd[k], length);
+    for (int i = 0; i < 3; ++i) feed(0, false);
     s.n = static_cast<size_t>(length);
     s.count = count;
 }
@@ -320,12 +323,14 @@ thread_local Scratch scratch;
 
 void EncodeCompressedText(const CompressionDictionary& dictionary, const char* text,
                           std::vector<uint8_t>& out, int32_t& count) {
-    out.clear();
     count = 0;
-    if (!text || !*text) return;
+    if (!text || !*text) {
+        out.clear();
+        return;
+    }
     Scratch& s = scratch;
     Solve(dictionary, text, s);
-    out.resize(static_cast<size_t>(s.total));
+    out.resize(static_cast<size_t>(s.total));  // every byte is written below
     const uint8_t* bytes = s.bytes.data();
     uint8_t* to = out.data();
     // From the start: each pick the walk reaches, plain bytes between.

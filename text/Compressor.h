@@ -24,9 +24,9 @@ bool IsOrdinaryCharacter(char c);
 // The words of one dictionary that a reference may stand for (entries 1 to
 // 767 made of ordinary characters only), in a burst trie: its first three
 // levels are one small hash table by the first three bytes, each leading to
-// the few words that begin with them, shortest first, and a bit per three
-// bytes says whether to look at all. Build it once per loaded dictionary;
-// encoding with it reads nothing else.
+// the few words that begin with them, shortest first; a filter by the first
+// four bytes says whether to look at all. Build it once per loaded
+// dictionary; encoding with it reads nothing else.
 class CompressionDictionary {
 public:
     // words: the 768 entries as LoadDictionary stores them (already mapped,
@@ -71,12 +71,12 @@ public:
 
 private:
     struct Slot {
-        uint32_t key = 0;  // the first three bytes; 0 for an empty slot (no word byte is 0)
-        uint32_t first = 0;  // its words in words_
-        uint32_t count = 0;
+        uint32_t key = 0;    // the first three bytes; 0 for an empty slot (no word byte is 0)
+        uint16_t first = 0;  // its words in words_
+        uint16_t count = 0;
     };
     struct Word {
-        uint32_t offset = 0;      // its bytes in bytes_, padded to whole eight-byte blocks
+        uint32_t offset = 0;  // its bytes in bytes_, padded to whole eight-byte blocks
         int32_t length = 0;
         int32_t entries[3] = {};  // per bank
     };

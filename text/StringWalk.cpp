@@ -1,6 +1,7 @@
 #include "text/StringWalk.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "text/ControlCodes.h"
 #include "text/Decoder.h"
@@ -17,6 +18,7 @@ struct ItemTable {
     Kind kind[256];
     uint8_t taken[256] = {};    // Code: n
     uint8_t address[256] = {};  // Code: the row's address argument
+    bool zeroIsSingle = false;
     ItemTable() {
         for (int b = 0; b < 256; ++b) {
             const uint8_t byte = static_cast<uint8_t>(b);
@@ -45,6 +47,7 @@ struct ItemTable {
                 }
             }
         }
+        zeroIsSingle = kind[0] == Kind::Single;
     }
 };
 
@@ -114,10 +117,20 @@ int32_t WalkString(RomImage& image, int32_t offset,
         const size_t available = image.Peek(&p);
         size_t used = 0;
         while (!end && size < kEditTextSize) {
-            const size_t room = std::min(available - used, static_cast<size_t>(kEditTextSize - size));
+            const size_t room =
+                std::min(available - used, static_cast<size_t>(kEditTextSize - size));
             const uint8_t* q = p + used;
             const uint8_t* const stop = q + room;
-            while (q < stop && items.kind[*q] == Kind::Single) ++q;
+            for (;;) {
+                // The expanded area's filler is zeros, NEWLINE codes that take
+                // nothing: eight at a time.
+                uint64_t block;
+                while (items.zeroIsSingle && stop - q >= 8 &&
+                       (std::memcpy(&block, q, 8), block == 0))
+                    q += 8;
+                if (q == stop || items.kind[*q] != Kind::Single) break;
+                ++q;
+            }
             size += static_cast<int32_t>(q - (p + used));
             used = static_cast<size_t>(q - p);
             if (size >= kEditTextSize || available - used < kLongestItem) break;

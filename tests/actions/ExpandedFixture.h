@@ -9,8 +9,8 @@
 
 namespace qm::test {
 
-constexpr int32_t kArea = 0x300200;         // the expanded area's first block
-constexpr int32_t kAreaSnes = 0xF00000;     // the same as an SNES address
+constexpr int32_t kArea = 0x300200;      // the expanded area's first block
+constexpr int32_t kAreaSnes = 0xF00000;  // the same as an SNES address
 constexpr int64_t kExpandedSize = 0x400200;
 
 inline int32_t Block(int i) { return kArea + 256 * i; }

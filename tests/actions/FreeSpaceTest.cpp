@@ -36,7 +36,7 @@ TEST_P(Free, FirstRunThatHoldsTheText) {
     EXPECT_EQ(space.FreeBlocks(), c.freeBlocks);
 }
 
-const int32_t kJumpTo0 = kAreaSnes;           // block 0's start
+const int32_t kJumpTo0 = kAreaSnes;            // block 0's start
 const int32_t kJumpTo1 = kAreaSnes + 256 + 9;  // inside block 1
 
 INSTANTIATE_TEST_SUITE_P(
@@ -50,10 +50,10 @@ INSTANTIATE_TEST_SUITE_P(
                  10, Block(1), 4094},
         FreeCase{"LastByteNoLongerEnds", [](Fixture& f) { f.bytes[Block(0) + 255] = 0; }, 10,
                  Block(1), 4094},
-        FreeCase{"RecordIntoTheMiddle", [](Fixture& f) { f.Record(40, kAreaSnes + 0x80, 0, 0); }, 10,
+        FreeCase{"RecordIntoTheMiddle", [](Fixture& f) { f.Record(40, kAreaSnes + 0x80, 0, 0); },
+                 10, Block(1), 4094},
+        FreeCase{"RecordAtTheLastByte", [](Fixture& f) { f.Record(40, kAreaSnes + 255, 0, 0); }, 10,
                  Block(1), 4094},
-        FreeCase{"RecordAtTheLastByte",
-                 [](Fixture& f) { f.Record(40, kAreaSnes + 255, 0, 0); }, 10, Block(1), 4094},
         FreeCase{"RecordAtTheStart", [](Fixture& f) { f.Record(40, kAreaSnes, 0, 0); }, 10,
                  Block(1), 4094},
         FreeCase{"CodesFromARawString",
@@ -81,8 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
                      for (int i = 0; i < 4095; ++i) f.Put(Block(i), Hex("78 02"));
                  },
                  1, -1, 0},
-        FreeCase{"CutInsideABlock", [](Fixture& f) { f.bytes.resize(Block(2) + 100); }, 300, Block(0),
-                 2},
+        FreeCase{"CutInsideABlock", [](Fixture& f) { f.bytes.resize(Block(2) + 100); }, 300,
+                 Block(0), 2},
         FreeCase{"CutAtTheStart", [](Fixture& f) { f.bytes.resize(Block(0) - 1); }, 1, -1, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -91,7 +91,8 @@ TEST(FreeSpace, AvoidedBlocksAreLeftOut) {
     space.free.assign(kFreeAreaBlocks, true);
     EXPECT_EQ(space.FirstRun(300, Block(0), Block(0) + 1), Block(1));
     EXPECT_EQ(space.FirstRun(300, Block(1) + 255, Block(2)), Block(2));
-    EXPECT_EQ(space.FirstRun(300, Block(0) - 10, Block(0)), Block(0));  // ends where the area starts
+    EXPECT_EQ(space.FirstRun(300, Block(0) - 10, Block(0)),
+              Block(0));  // ends where the area starts
     EXPECT_EQ(space.FirstRun(0), -1);
 }
 

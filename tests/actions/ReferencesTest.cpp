@@ -29,11 +29,11 @@ struct Layout {
         Expand(f);
         at = f.Strings({
             Cat(Chars("Hello there"), Hex("02")),
-            Cat(Cat(Chars("Go"), Jump(Hex("0A"), kSnes)), Hex("02")),          // S's start
-            Cat(Jump(Hex("08"), kSnes + 5), Hex("02")),                          // its middle
-            Cat(Jump(Hex("06 34 12"), kSnes + 12), Hex("02")),                   // just past it
-            Cat(Jump(Hex("1C 0A"), kSnes), Hex("02")),                           // a number, no jump
-            Cat(Jump(Hex("1B 03"), kSnes + 11), Hex("02")),                      // its last byte
+            Cat(Cat(Chars("Go"), Jump(Hex("0A"), kSnes)), Hex("02")),  // S's start
+            Cat(Jump(Hex("08"), kSnes + 5), Hex("02")),                // its middle
+            Cat(Jump(Hex("06 34 12"), kSnes + 12), Hex("02")),         // just past it
+            Cat(Jump(Hex("1C 0A"), kSnes), Hex("02")),                 // a number, no jump
+            Cat(Jump(Hex("1B 03"), kSnes + 11), Hex("02")),            // its last byte
         });
         f.Record(10, kSnes, 0, 0);
         f.Record(11, kSnes + 4, 0, 0);

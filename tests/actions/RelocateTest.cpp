@@ -25,7 +25,7 @@ struct Layout {
         at = f.Strings({
             Cat(Cat(Chars("Hello"), Jump(Hex("0A"), kSnes)), Hex("02")),  // record 0
             Cat(Cat(Chars("Go"), Jump(Hex("0A"), kSnes)), Hex("02")),     // record 1
-            Cat(Jump(Hex("08"), kSnes + 5), Hex("02")),                    // record 2
+            Cat(Jump(Hex("08"), kSnes + 5), Hex("02")),                   // record 2
         });
         f.Record(10, kSnes, 0, 0);
         f.Record(11, kSnes + 3, 0, 0);
@@ -57,7 +57,8 @@ TEST(Relocate, WritesTheTextAndRepointsAndChangesNothingElse) {
     EXPECT_EQ(plan.destination, kAreaSnes);
     EXPECT_EQ(plan.fileOffset, Block(0));
     EXPECT_EQ(plan.byteCount, 16);
-    EXPECT_EQ(Offsets(plan.records), (std::vector<int32_t>{TptRecord::kFirst, TptRecord::kFirst + 170}));
+    EXPECT_EQ(Offsets(plan.records),
+              (std::vector<int32_t>{TptRecord::kFirst, TptRecord::kFirst + 170}));
     EXPECT_EQ(Offsets(plan.codes), (std::vector<int32_t>{layout.at[1] + 2, Block(3)}));
     // Into its middle, and the jump inside the old string, which keeps its bytes.
     EXPECT_EQ(Offsets(plan.left),
@@ -178,9 +179,10 @@ void SingleFreeBlocks(Fixture& f) {
 INSTANTIATE_TEST_SUITE_P(
     Refusals, Refusal,
     ::testing::Values(
-        RefusalCase{"BracketError", nullptr, kSnes, "Hi[02",
-                    "A bracket error was detected.  Make sure all brackets are correct and try again.",
-                    "Pre-Write Error"},
+        RefusalCase{
+            "BracketError", nullptr, kSnes, "Hi[02",
+            "A bracket error was detected.  Make sure all brackets are correct and try again.",
+            "Pre-Write Error"},
         RefusalCase{"LineBreak", nullptr, kSnes, "Hi\r\nthere[02]",
                     "The text holds a line break at line 1, column 3, which the game cannot show.\n"
                     "Raw bytes are written as a bracketed group, such as [19].",

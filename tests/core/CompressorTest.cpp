@@ -83,10 +83,15 @@ std::vector<uint8_t> Compressed(const CompressionDictionary& dictionary, const s
 // Words that overlap, share starts and ends, repeat, lie past entry 255,
 // hold a blank, fill 24 characters, or hold a character no word may.
 const Words kWords = {
-    {1, "the"},   {2, "then"},  {3, "he"},      {4, "hen"},    {5, "ab"},
-    {6, "bcd"},   {7, "abc"},   {8, "cde"},     {9, "a"},      {10, "the"},
-    {11, "x{y"},  {12, "lo wo"}, {13, "bcdef"}, {20, "abcdefghijklmnopqrstuvwx"},
-    {300, "Quill"}, {600, "mark"}, {767, "zzz"},
+    {1, "the"},     {2, "then"},
+    {3, "he"},      {4, "hen"},
+    {5, "ab"},      {6, "bcd"},
+    {7, "abc"},     {8, "cde"},
+    {9, "a"},       {10, "the"},
+    {11, "x{y"},    {12, "lo wo"},
+    {13, "bcdef"},  {20, "abcdefghijklmnopqrstuvwx"},
+    {300, "Quill"}, {600, "mark"},
+    {767, "zzz"},
 };
 
 struct ShortestCase {
@@ -129,8 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
         ShortestCase{"WordWithABlank", "lo wo", "15 0C", 2},
         ShortestCase{"TwentyFourCharacters", "abcdefghijklmnopqrstuvwxy", "15 14 A9", 3},
         ShortestCase{"SecondBank", "Quill", "16 2C", 2},
-        ShortestCase{"ThirdBank", "mark", "17 58", 2},
-        ShortestCase{"LastEntry", "zzz", "17 FF", 2},
+        ShortestCase{"ThirdBank", "mark", "17 58", 2}, ShortestCase{"LastEntry", "zzz", "17 FF", 2},
         ShortestCase{"RunsBetweenGroups", "the[00]the[02]", "15 01 00 15 01 02", 6},
         ShortestCase{"ArgumentsStayAsTheyAre", "[04]the", "04 A4 98 95", 4},
         ShortestCase{"AfterACompleteCode", "[1C 02]then", "1C 02 A4 15 04", 5},
@@ -138,8 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
         ShortestCase{"SubCodeReaderTakesAnUnlistedBank", "[1D]Quill", "1D 16 2C", 3},
         ShortestCase{"MenuTakesAnySubCode", "[19]the", "19 15 01", 3},
         ShortestCase{"GroupByteTakesTheNextCharacter", "[15]the", "15 A4 98 95", 4},
-        ShortestCase{"Empty", "", "", 0},
-        ShortestCase{"BracketError", "the[02", "15 01 02", -1}),
+        ShortestCase{"Empty", "", "", 0}, ShortestCase{"BracketError", "the[02", "15 01 02", -1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Every encoding of a text that keeps its groups and spells its runs in
@@ -180,7 +183,8 @@ void CheaperEncodings(const std::string& text, const Words& words, size_t limit,
 // after them: no encoding cheaper than the compressor's decodes alike.
 TEST(Shortest, NoCheaperEncodingDecodesAlike) {
     build::Random rng(14);
-    const char* const kGroups[] = {"[00]", "[1D]", "[19]", "[04]", "[15]", "[1C 02]", "[1F]", "[0A]"};
+    const char* const kGroups[] = {"[00]", "[1D]",    "[19]", "[04]",
+                                   "[15]", "[1C 02]", "[1F]", "[0A]"};
     TempDir dir;
     for (int round = 0; round < 20; ++round) {
         Words words;
@@ -195,8 +199,10 @@ TEST(Shortest, NoCheaperEncodingDecodesAlike) {
         for (int t = 0; t < 40; ++t) {
             std::string text;
             for (int i = rng.Between(1, 10); i > 0; --i) {
-                if (rng.Percent(15)) text += kGroups[rng.Below(8)];
-                else text += rng.Percent(50) ? 'a' : 'b';
+                if (rng.Percent(15))
+                    text += kGroups[rng.Below(8)];
+                else
+                    text += rng.Percent(50) ? 'a' : 'b';
             }
             text += "[02]";
             SCOPED_TRACE(text);
@@ -204,7 +210,8 @@ TEST(Shortest, NoCheaperEncodingDecodesAlike) {
             const std::vector<uint8_t> best = Compressed(dictionary, text);
             ASSERT_EQ(carrier.Decode(best), want);
             CheaperEncodings(text, words, best.size(), [&](const std::vector<uint8_t>& cheaper) {
-                ASSERT_NE(carrier.Decode(cheaper), want) << ToHex(cheaper) << " beats " << ToHex(best);
+                ASSERT_NE(carrier.Decode(cheaper), want)
+                    << ToHex(cheaper) << " beats " << ToHex(best);
             });
         }
     }
@@ -268,7 +275,8 @@ TEST(CompressedRoundTrip, GeneratedImages) {
         int shorter = 0, fitPlain = 0, fitCompressed = 0, unchanged = 0;
         for (size_t i = 0; i < rows.size(); ++i) {
             const Row& row = rows[i];
-            const std::string plain = DecodeText(*carrier, static_cast<int32_t>(placed[i].first), true);
+            const std::string plain =
+                DecodeText(*carrier, static_cast<int32_t>(placed[i].first), true);
             const std::string compressed =
                 DecodeText(*carrier, static_cast<int32_t>(placed[i].second), true);
             ASSERT_EQ(compressed, plain) << row.text;

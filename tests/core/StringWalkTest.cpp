@@ -60,18 +60,23 @@ TEST_P(Walk, ReportsTheAddressCodesAndTheDecodersSize) {
 INSTANTIATE_TEST_SUITE_P(
     Codes, Walk,
     ::testing::Values(
-        WalkCase{"IfFlagGoto", "06 34 12 78 56 C5 00 02", 8, {{0, 3, 0xC55678, "06 34 12 78 56 C5 00"}}},
+        WalkCase{
+            "IfFlagGoto", "06 34 12 78 56 C5 00 02", 8, {{0, 3, 0xC55678, "06 34 12 78 56 C5 00"}}},
         WalkCase{"Branch", "78 08 10 20 C6 00 02", 7, {{1, 2, 0xC62010, "08 10 20 C6 00"}}},
         WalkCase{"Goto", "0A 10 20 C6 00 02", 6, {{0, 1, 0xC62010, "0A 10 20 C6 00"}}},
         WalkCase{"IfTrueGoto", "1B 03 10 20 C6 00 02", 7, {{0, 2, 0xC62010, "1B 03 10 20 C6 00"}}},
-        WalkCase{"AfterAWordAndArguments", "15 08 04 0A 0A 1C 02 06 0A 01 02 03 04 02", 14,
+        WalkCase{"AfterAWordAndArguments",
+                 "15 08 04 0A 0A 1C 02 06 0A 01 02 03 04 02",
+                 14,
                  {{8, 9, 0x04030201, "0A 01 02 03 04"}}},
         WalkCase{"NumberAmountIsNoAddress", "1C 0A 10 20 C6 00 02", 7, {}},
         WalkCase{"PrepareVariableIsNoAddress", "1B 04 78 02", 4, {}},
         WalkCase{"JumpBytesAsArguments", "1D 01 0A 06 02", 5, {}},
-        WalkCase{"EndInsideTheAddress", "0A 02 02 02 02 78 02", 7, {{0, 1, 0x02020202, "0A 02 02 02 02"}}},
-        WalkCase{"PastTheEndReadsFF", "78 0A 10 20", 4000,
-                 {{1, 2, 0xFFFF2010, "0A 10 20 FF FF"}}}),
+        WalkCase{"EndInsideTheAddress",
+                 "0A 02 02 02 02 78 02",
+                 7,
+                 {{0, 1, 0x02020202, "0A 02 02 02 02"}}},
+        WalkCase{"PastTheEndReadsFF", "78 0A 10 20", 4000, {{1, 2, 0xFFFF2010, "0A 10 20 FF FF"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Exactly the four rows that jump carry an address, and it lies inside

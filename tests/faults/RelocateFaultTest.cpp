@@ -34,8 +34,12 @@ int32_t Prepare(const std::string& path) {
     FillListing(*image, PointerTableListing, labels);
     const int32_t pointer = EntryTable.entries.at(kRow).pointer;
     const uint32_t p = static_cast<uint32_t>(pointer);
-    const uint8_t jump[] = {0x0A, static_cast<uint8_t>(p), static_cast<uint8_t>(p >> 8),
-                            static_cast<uint8_t>(p >> 16), static_cast<uint8_t>(p >> 24), 0x02};
+    const uint8_t jump[] = {0x0A,
+                            static_cast<uint8_t>(p),
+                            static_cast<uint8_t>(p >> 8),
+                            static_cast<uint8_t>(p >> 16),
+                            static_cast<uint8_t>(p >> 24),
+                            0x02};
     std::string error;
     EXPECT_TRUE(image->Write(kLateBlock, jump, sizeof jump, &error)) << error;
     return pointer;
@@ -83,11 +87,12 @@ TEST_P(RelocateFault, PutsBackEveryByte) {
     EXPECT_TRUE(ReadFile(path) == original) << "the image changed although the relocation failed";
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, RelocateFault,
-                         ::testing::Values(RelocateFaultCase{"FirstWriteCutPartway", Where::FirstWrite},
-                                           RelocateFaultCase{"TextCutPartway", Where::Text},
-                                           RelocateFaultCase{"LastWriteCutPartway", Where::LastWrite}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Faults, RelocateFault,
+    ::testing::Values(RelocateFaultCase{"FirstWriteCutPartway", Where::FirstWrite},
+                      RelocateFaultCase{"TextCutPartway", Where::Text},
+                      RelocateFaultCase{"LastWriteCutPartway", Where::LastWrite}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RelocateFault, ReadOnlyImageIsReportedAndUnchanged) {
     ScratchDir dir;
