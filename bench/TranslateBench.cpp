@@ -76,6 +76,22 @@ void Compress(benchmark::State& state, const std::string& path, int mode) {
     state.counters["fit_compressed"] = compressed;
 }
 
+// The plain encoder over the same texts: how much of compressing is
+// encoding at all.
+void Encode(benchmark::State& state, const std::string& path, int mode) {
+    auto image = OpenImage(path);
+    const Texts all = DecodeAll(*image, mode);
+    std::vector<uint8_t> bytes;
+    int32_t count = 0;
+    for (auto _ : state) {
+        for (const std::string& text : all.texts) {
+            EncodeText(text.c_str(), bytes, count);
+            benchmark::DoNotOptimize(count);
+        }
+    }
+    state.counters["strings"] = static_cast<double>(all.texts.size());
+}
+
 void BuildDictionary(benchmark::State& state, const std::string& path) {
     auto image = OpenImage(path);
     LoadDictionary(*image);
@@ -259,6 +275,10 @@ void RegisterTranslateBenchmarks(const BenchContext& context) {
         Add(context, name + "/floor",
             [path, mode](benchmark::State& s) { StringsFloor(s, path, mode); });
         context.reporter.AddTarget({name, FillName(c.image, c.mode), 3, "its fill"});
+        const std::string plain = std::string("Encode/") + c.image + "/" + ListingName(c.mode);
+        Add(context, plain, [path, mode](benchmark::State& s) { Encode(s, path, mode); });
+        Add(context, plain + "/floor",
+            [path, mode](benchmark::State& s) { StringsFloor(s, path, mode); });
     }
     const std::string realistic = context.images.Get("realistic").path;
     Add(context, "CompressionDictionary/realistic", [realistic](benchmark::State& s) {
