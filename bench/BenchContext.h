@@ -42,5 +42,6 @@ void RegisterWholeListingBenchmarks(const BenchContext& context);
 void RegisterExpandBenchmarks(const BenchContext& context);
 void RegisterPatchBenchmarks(const BenchContext& context);
 void RegisterCliBenchmarks(const BenchContext& context);
+void RegisterTranslateBenchmarks(const BenchContext& context);
 
 }  // namespace qm::bench

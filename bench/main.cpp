@@ -67,6 +67,7 @@ int main(int argc, char** argv) {
     RegisterExpandBenchmarks(context);
     RegisterPatchBenchmarks(context);
     RegisterCliBenchmarks(context);
+    RegisterTranslateBenchmarks(context);
 
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

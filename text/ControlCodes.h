@@ -18,6 +18,9 @@ struct ControlCodeRow {
     int n;                    // bytes after the code byte, sub-code included
     const char* description;  // printf format with "%.2X" fields
     const char* fill;         // argument numbers filling the fields, "21" = a2 a1
+    // The argument that begins a four-byte SNES address the code jumps to
+    // (1 = a1), for the scans that find and repoint references; 0 for none.
+    int address = 0;
 };
 
 extern const ControlCodeRow ControlCodeTable[];

@@ -1,0 +1,36 @@
+#pragma once
+// Free space in the expanded area: the filler blocks that Expand ROM wrote
+// and nothing has used or pointed into since.
+
+#include <cstdint>
+#include <vector>
+
+#include "actions/References.h"
+#include "rom/RomImage.h"
+
+namespace qm {
+
+constexpr int32_t kFreeBlockSize = 256;
+constexpr int32_t kFreeAreaFirst = 0x300200;
+// The expanded listing lists no string from here on, so its block is never
+// offered: text there would be out of the editor's reach.
+constexpr int32_t kFreeAreaEnd = 0x400100;
+constexpr int kFreeAreaBlocks = (kFreeAreaEnd - kFreeAreaFirst) / kFreeBlockSize;  // 4095
+
+struct FreeSpace {
+    // Block i (file offset kFreeAreaFirst + 256 i) is free: the file holds it
+    // whole as 255 bytes of 0x00 and one 0x02, and no reference's target
+    // lies inside it.
+    std::vector<bool> free = std::vector<bool>(kFreeAreaBlocks, false);
+
+    int FreeBlocks() const;
+    // File offset of the first run of free blocks that holds bytes (at least
+    // 1), leaving out every block that overlaps [avoidFirst, avoidEnd) of the
+    // file; -1 when there is none.
+    int32_t FirstRun(int32_t bytes, int64_t avoidFirst = 0, int64_t avoidEnd = 0) const;
+};
+
+// references: what ScanReferences found in the same image.
+FreeSpace FindFreeSpace(RomImage& image, const std::vector<Reference>& references);
+
+}  // namespace qm

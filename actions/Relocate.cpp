@@ -1,0 +1,293 @@
+#include "actions/Relocate.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+
+#include "actions/Apply.h"
+#include "actions/FreeSpace.h"
+#include "text/Encoder.h"
+#include "text/StringWalk.h"
+
+namespace qm {
+
+const char* const kRelocateCaption = "Relocate to Free Space";
+
+std::string NoFreeSpaceMessage(int32_t bytes) {
+    return "No free space of " + std::to_string(bytes) + " bytes is left in the expanded area.";
+}
+
+namespace {
+
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* format, ...) {
+    char line[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    return line;
+}
+
+std::string Counted(size_t count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// The first character outside a group that no character byte decodes to
+// (the game shows blank to lower-case z); its position, or -1.
+long FindUnshowable(const char* text) {
+    bool inGroup = false;
+    for (const char* p = text; *p; ++p) {
+        if (inGroup) {
+            inGroup = *p != ']';
+            continue;
+        }
+        if (*p == '[') {
+            inGroup = true;
+            continue;
+        }
+        const unsigned char u = static_cast<unsigned char>(*p);
+        if (u < 0x20 || u > 0x7A) return static_cast<long>(p - text);
+    }
+    return -1;
+}
+
+std::string UnshowableMessage(const char* text, long at) {
+    int line = 1, column = 1;
+    for (long i = 0; i < at; ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
+    const unsigned char u = static_cast<unsigned char>(text[at]);
+    std::string what;
+    if (u == '\r' || u == '\n') {
+        what = "a line break";
+    } else if (u == '\t') {
+        what = "a tab";
+    } else if (u < 0x20 || u == 0x7F) {
+        what = Format("the control character 0x%02X", u);
+    } else if (u < 0x80) {
+        what = std::string("\"") + static_cast<char>(u) + "\"";
+    } else {  // the 8-bit text's character U+00XX, shown as UTF-8
+        what = std::string("\"") + static_cast<char>(0xC0 | (u >> 6)) +
+               static_cast<char>(0x80 | (u & 0x3F)) + "\"";
+    }
+    return "The text holds " + what + " at line " + std::to_string(line) + ", column " +
+           std::to_string(column) +
+           ", which the game cannot show.\nRaw bytes are written as a bracketed group, such as "
+           "[19].";
+}
+
+RelocationPlan Refused(RelocationPlan plan, std::string message, const char* caption) {
+    plan.ok = false;
+    plan.message = std::move(message);
+    plan.caption = caption;
+    return plan;
+}
+
+void PutAddress(uint8_t* out, int32_t address) {
+    for (int i = 0; i < 4; ++i)
+        out[i] = static_cast<uint8_t>(static_cast<uint32_t>(address) >> (8 * i));
+}
+
+std::vector<uint8_t> ReadBytes(RomImage& image, int64_t offset, size_t count) {
+    std::vector<uint8_t> bytes(count);
+    image.Seek(offset);
+    for (uint8_t& b : bytes) b = static_cast<uint8_t>(image.Get());
+    return bytes;
+}
+
+// One write of a relocation: what goes there and what was there before.
+struct Change {
+    int64_t offset;
+    std::vector<uint8_t> after;
+    std::vector<uint8_t> before;
+};
+
+std::vector<Change> Changes(const RelocationPlan& plan) {
+    std::vector<Change> changes;
+    changes.push_back({plan.fileOffset, plan.bytes, {}});
+    uint8_t address[4];
+    PutAddress(address, plan.destination);
+    for (const auto* list : {&plan.records, &plan.codes})
+        for (const Reference& ref : *list)
+            changes.push_back({ref.addressOffset, {address, address + 4}, {}});
+    std::sort(changes.begin(), changes.end(),
+              [](const Change& a, const Change& b) { return a.offset < b.offset; });
+    return changes;
+}
+
+bool Overlap(const std::vector<Change>& sorted) {
+    for (size_t i = 1; i < sorted.size(); ++i)
+        if (sorted[i].offset <
+            sorted[i - 1].offset + static_cast<int64_t>(sorted[i - 1].after.size()))
+            return true;
+    return false;
+}
+
+std::string Describe(const Reference& ref) {
+    if (ref.kind == Reference::Kind::Record)
+        return Format("record at 0x%X to $%X", static_cast<unsigned>(ref.offset),
+                      static_cast<unsigned>(ref.target));
+    return Format("code at 0x%X %s to $%X", static_cast<unsigned>(ref.offset), ref.group.c_str(),
+                  static_cast<unsigned>(ref.target));
+}
+
+}  // namespace
+
+RelocationPlan PlanRelocation(RomImage& image, int32_t oldPointer, const char* text,
+                              const CompressionDictionary* compression) {
+    RelocationPlan plan;
+    plan.oldPointer = oldPointer;
+    if (!text) text = "";
+    if (MeasureEditText(text) == -1)
+        return Refused(std::move(plan), kBracketErrorMessage, kPreWriteErrorCaption);
+    if (const long at = FindUnshowable(text); at >= 0)
+        return Refused(std::move(plan), UnshowableMessage(text, at), kPreWriteErrorCaption);
+
+    const long fileSize = image.Size();
+    if (fileSize < static_cast<long>(kExpandedImageLimit))
+        return Refused(std::move(plan),
+                       Format("Relocating needs an expanded image of at least 0x%X bytes; this "
+                              "image has 0x%lX. Expand it first.",
+                              kExpandedImageLimit, fileSize),
+                       kRelocateCaption);
+    const int64_t oldOffset = int64_t{oldPointer} - kSnesToFileDelta;
+    if (oldOffset < 0 || oldOffset >= fileSize)
+        return Refused(
+            std::move(plan),
+            Format("The string at $%X lies outside the image.", static_cast<unsigned>(oldPointer)),
+            kRelocateCaption);
+
+    int32_t count = 0;
+    if (compression)
+        EncodeCompressedText(*compression, text, plan.bytes, count);
+    else
+        EncodeText(text, plan.bytes, count);
+    plan.byteCount = count;
+    if (count == 0)
+        return Refused(std::move(plan), "The text encodes to no bytes; there is nothing to write.",
+                       kPreWriteErrorCaption);
+
+    plan.oldSize = WalkString(image, static_cast<int32_t>(oldOffset));
+    const std::vector<Reference> refs = ScanReferences(image);
+    // The old string keeps its bytes, even where it lies in filler.
+    const int32_t destination =
+        FindFreeSpace(image, refs).FirstRun(count, oldOffset, oldOffset + plan.oldSize);
+    if (destination < 0)
+        return Refused(std::move(plan), NoFreeSpaceMessage(count), kRelocateCaption);
+    plan.fileOffset = destination;
+    plan.destination = FileOffsetToSnes(destination);
+
+    for (const Reference& ref : ReferencesInto(refs, oldPointer, plan.oldSize)) {
+        const bool inOldString = ref.kind == Reference::Kind::Code && ref.offset >= oldOffset &&
+                                 ref.offset < oldOffset + plan.oldSize;
+        if (ref.target != oldPointer || inOldString)
+            plan.left.push_back(ref);
+        else if (ref.kind == Reference::Kind::Record)
+            plan.records.push_back(ref);
+        else
+            plan.codes.push_back(ref);
+    }
+    if (Overlap(Changes(plan)))
+        return Refused(std::move(plan),
+                       "Two of the references to repoint share bytes, so repointing one would "
+                       "spoil the other. Nothing was written.",
+                       kRelocateCaption);
+    plan.ok = true;
+    plan.caption = kRelocateCaption;
+    return plan;
+}
+
+std::string RelocationQuestion(const RelocationPlan& plan, int line) {
+    return Format("Write line %d at $%X and repoint %zu pointer-table records and %zu codes?", line,
+                  static_cast<unsigned>(plan.destination), plan.records.size(), plan.codes.size());
+}
+
+RelocationResult Relocate(RomImage& image, const RelocationPlan& plan) {
+    RelocationResult result;
+    result.plan = plan;
+    result.caption = plan.caption.empty() ? kRelocateCaption : plan.caption;
+    if (!plan.ok) {
+        result.message = plan.message;
+        return result;
+    }
+
+    // Nothing else may have written there since the plan was made.
+    std::vector<Change> changes = Changes(plan);
+    uint8_t oldAddress[4];
+    PutAddress(oldAddress, plan.oldPointer);
+    bool asPlanned = image.Size() >= static_cast<long>(kExpandedImageLimit);
+    for (Change& change : changes) {
+        change.before = ReadBytes(image, change.offset, change.after.size());
+        if (change.offset == plan.fileOffset) {
+            for (size_t i = 0; i < change.before.size(); ++i) {
+                const bool last =
+                    (change.offset + static_cast<int64_t>(i) - kFreeAreaFirst) % kFreeBlockSize ==
+                    kFreeBlockSize - 1;
+                asPlanned = asPlanned && change.before[i] == (last ? 0x02 : 0x00);
+            }
+        } else {
+            asPlanned =
+                asPlanned && std::equal(change.before.begin(), change.before.end(), oldAddress);
+        }
+    }
+    if (!asPlanned) {
+        result.message =
+            "The image changed since the relocation was worked out. Nothing was written.";
+        return result;
+    }
+
+    std::string error;
+    size_t done = 0;
+    for (; done < changes.size(); ++done) {
+        const Change& c = changes[done];
+        if (!image.Write(c.offset, c.after.data(), c.after.size(), &error)) break;
+    }
+    if (done == changes.size()) {
+        result.ok = true;
+        result.message =
+            Format("The text was moved to $%X (file offset 0x%X), %d bytes.\n",
+                   static_cast<unsigned>(plan.destination), static_cast<unsigned>(plan.fileOffset),
+                   plan.byteCount) +
+            "Repointed " +
+            Counted(plan.records.size(), "pointer-table record", "pointer-table records") +
+            " and " + Counted(plan.codes.size(), "code", "codes") + ".";
+        if (!plan.left.empty()) {
+            result.message += "\nLeft as they are, pointing into the old string:";
+            for (const Reference& ref : plan.left) result.message += "\n  " + Describe(ref);
+        }
+        return result;
+    }
+
+    // The write that failed took its own bytes back; the ones before it are
+    // written back here, last first.
+    std::string notRestored;
+    for (size_t i = done; i-- > 0;) {
+        const Change& c = changes[i];
+        std::string undoError;
+        if (!image.Write(c.offset, c.before.data(), c.before.size(), &undoError)) {
+            result.restored = false;
+            notRestored += Format("\n  %zu bytes at file offset 0x%llX: ", c.before.size(),
+                                  static_cast<unsigned long long>(c.offset)) +
+                           undoError;
+        }
+    }
+    result.caption = kWriteErrorCaption;
+    result.message = "The text could not be relocated.\n" + error;
+    result.message += result.restored
+                          ? "\nEvery byte already changed was put back; the image is as it was."
+                          : "\nThese bytes could not be put back:" + notRestored;
+    return result;
+}
+
+RelocationResult RelocateString(RomImage& image, int32_t oldPointer, const char* text,
+                                const CompressionDictionary* compression) {
+    return Relocate(image, PlanRelocation(image, oldPointer, text, compression));
+}
+
+}  // namespace qm

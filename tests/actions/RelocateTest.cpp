@@ -1,0 +1,240 @@
+// Relocate to Free Space: the bytes it writes (and no others), what it
+// repoints and leaves, its question and message, and every refusal leaving
+// the image as it was.
+
+#include <gtest/gtest.h>
+
+#include "ExpandedFixture.h"
+#include "actions/Relocate.h"
+#include "text/Compressor.h"
+#include "text/Encoder.h"
+
+namespace qm::test {
+namespace {
+
+constexpr int32_t kS = kFirstString;  // "Hello" and a jump to its own start: 11 bytes
+constexpr int32_t kSnes = kS + kSnesToFileDelta;
+const char* const kText = "Goodbye, friend[02]";
+
+struct Layout {
+    Fixture f;
+    std::vector<int32_t> at;
+    Layout() {
+        Expand(f);
+        f.SetWords({"friend", "Good"});
+        at = f.Strings({
+            Cat(Cat(Chars("Hello"), Jump(Hex("0A"), kSnes)), Hex("02")),  // record 0
+            Cat(Cat(Chars("Go"), Jump(Hex("0A"), kSnes)), Hex("02")),     // record 1
+            Cat(Jump(Hex("08"), kSnes + 5), Hex("02")),                   // record 2
+        });
+        f.Record(10, kSnes, 0, 0);
+        f.Record(11, kSnes + 3, 0, 0);
+        f.Put(Block(3), Cat(Jump(Hex("1B 03"), kSnes), Hex("02")));
+    }
+    int32_t RecordPointer(int record) const {
+        return TptRecord::kFirst + record * TptRecord::kSize + TptRecord::kPointerOffset;
+    }
+};
+
+std::vector<int32_t> Offsets(const std::vector<Reference>& refs) {
+    std::vector<int32_t> offsets;
+    for (const Reference& r : refs) offsets.push_back(r.offset);
+    return offsets;
+}
+
+TEST(Relocate, WritesTheTextAndRepointsAndChangesNothingElse) {
+    Layout layout;
+    TempDir dir;
+    auto image = layout.f.Open(dir);
+    ASSERT_TRUE(image);
+    const std::string path = dir.File("image.smc");
+    const std::vector<uint8_t> before = ReadBytes(path);
+
+    const RelocationPlan plan = PlanRelocation(*image, kSnes, kText, nullptr);
+    ASSERT_TRUE(plan.ok) << plan.message;
+    EXPECT_TRUE(ReadBytes(path) == before) << "planning wrote";
+    EXPECT_EQ(plan.oldSize, 11);
+    EXPECT_EQ(plan.destination, kAreaSnes);
+    EXPECT_EQ(plan.fileOffset, Block(0));
+    EXPECT_EQ(plan.byteCount, 16);
+    EXPECT_EQ(Offsets(plan.records),
+              (std::vector<int32_t>{TptRecord::kFirst, TptRecord::kFirst + 170}));
+    EXPECT_EQ(Offsets(plan.codes), (std::vector<int32_t>{layout.at[1] + 2, Block(3)}));
+    // Into its middle, and the jump inside the old string, which keeps its bytes.
+    EXPECT_EQ(Offsets(plan.left),
+              (std::vector<int32_t>{kS + 5, layout.at[2], TptRecord::kFirst + 11 * 17}));
+    EXPECT_EQ(plan.codes[1].group, "[1B 03 12 1B C5 00]");
+    EXPECT_EQ(RelocationQuestion(plan, 7),
+              "Write line 7 at $F00000 and repoint 2 pointer-table records and 2 codes?");
+
+    const RelocationResult r = Relocate(*image, plan);
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_EQ(r.caption, "Relocate to Free Space");
+    EXPECT_EQ(r.message,
+              "The text was moved to $F00000 (file offset 0x300200), 16 bytes.\n"
+              "Repointed 2 pointer-table records and 2 codes.\n"
+              "Left as they are, pointing into the old string:\n"
+              "  code at 0x51D17 [0A 12 1B C5 00] to $C51B12\n"
+              "  code at 0x51D25 [08 17 1B C5 00] to $C51B17\n"
+              "  record at 0xF8C4D to $C51B15");
+
+    std::vector<uint8_t> want = before;
+    auto put = [&](int32_t at, const std::vector<uint8_t>& bytes) {
+        std::copy(bytes.begin(), bytes.end(), want.begin() + at);
+    };
+    std::vector<uint8_t> text;
+    int32_t count = 0;
+    EncodeText(kText, text, count);
+    put(Block(0), text);
+    put(layout.RecordPointer(0), Le32(kAreaSnes));
+    put(layout.RecordPointer(10), Le32(kAreaSnes));
+    put(layout.at[1] + 3, Le32(kAreaSnes));
+    put(Block(3) + 2, Le32(kAreaSnes));
+    const std::vector<uint8_t> after = ReadBytes(path);
+    ASSERT_EQ(after.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i)
+        ASSERT_EQ(after[i], want[i]) << "file offset 0x" << std::hex << i;
+}
+
+TEST(Relocate, CompressedTextAndTheNextRelocationGoesFurther) {
+    Layout layout;
+    TempDir dir;
+    auto image = layout.f.OpenListed(dir);  // loads the dictionary
+    ASSERT_TRUE(image);
+    const CompressionDictionary dictionary(TextDictionary);
+    std::vector<uint8_t> compressed;
+    int32_t count = 0;
+    EncodeCompressedText(dictionary, kText, compressed, count);
+    ASSERT_EQ(count, 10);  // "Good" and "friend" as words
+
+    const RelocationResult first = RelocateString(*image, kSnes, kText, &dictionary);
+    ASSERT_TRUE(first.ok) << first.message;
+    EXPECT_EQ(first.plan.bytes, compressed);
+    image->Seek(Block(0));
+    for (uint8_t b : compressed) ASSERT_EQ(image->Get(), b);
+
+    // The moved string moves on: its own block is no longer free, and what
+    // pointed at it follows.
+    const RelocationResult second = RelocateString(*image, kAreaSnes, "Bye[02]", nullptr);
+    ASSERT_TRUE(second.ok) << second.message;
+    EXPECT_EQ(second.plan.fileOffset, Block(1));
+    EXPECT_EQ(second.plan.records.size(), 2u);
+    EXPECT_EQ(second.plan.codes.size(), 2u);
+    EXPECT_TRUE(second.plan.left.empty());
+    image->Seek(layout.RecordPointer(10));
+    for (uint8_t b : Le32(kAreaSnes + 256)) ASSERT_EQ(image->Get(), b);
+}
+
+TEST(Relocate, AFillerStringNeverLandsOnItself) {
+    Layout layout;
+    TempDir dir;
+    auto image = layout.f.Open(dir);
+    ASSERT_TRUE(image);
+    const RelocationPlan plan = PlanRelocation(*image, kAreaSnes, "Hi[02]", nullptr);
+    ASSERT_TRUE(plan.ok) << plan.message;
+    EXPECT_EQ(plan.fileOffset, Block(1));
+    EXPECT_TRUE(plan.records.empty() && plan.codes.empty() && plan.left.empty());
+}
+
+struct RefusalCase {
+    const char* name;
+    void (*setup)(Fixture&);
+    int32_t pointer;
+    const char* text;
+    const char* message;
+    const char* caption;
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+
+class Refusal : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(Refusal, WritesNothingAndSaysWhy) {
+    const RefusalCase& c = GetParam();
+    Layout layout;
+    if (c.setup) c.setup(layout.f);
+    TempDir dir;
+    auto image = layout.f.Open(dir);
+    ASSERT_TRUE(image);
+    const std::vector<uint8_t> before = ReadBytes(dir.File("image.smc"));
+
+    const RelocationPlan plan = PlanRelocation(*image, c.pointer, c.text, nullptr);
+    EXPECT_FALSE(plan.ok);
+    EXPECT_EQ(plan.message, c.message);
+    EXPECT_EQ(plan.caption, c.caption);
+    const RelocationResult r = Relocate(*image, plan);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.message, c.message);
+    EXPECT_TRUE(ReadBytes(dir.File("image.smc")) == before);
+}
+
+const std::string kLong = std::string(299, 'a') + "[02]";  // two blocks' worth
+
+void ThreeMegabytes(Fixture& f) { f.bytes.resize(0x300200); }
+void OneByteShort(Fixture& f) { f.bytes.resize(0x4001FE); }
+void SingleFreeBlocks(Fixture& f) {
+    for (int i = 1; i < 4095; i += 2) f.Put(Block(i), Hex("78 02"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, Refusal,
+    ::testing::Values(
+        RefusalCase{
+            "BracketError", nullptr, kSnes, "Hi[02",
+            "A bracket error was detected.  Make sure all brackets are correct and try again.",
+            "Pre-Write Error"},
+        RefusalCase{"LineBreak", nullptr, kSnes, "Hi\r\nthere[02]",
+                    "The text holds a line break at line 1, column 3, which the game cannot show.\n"
+                    "Raw bytes are written as a bracketed group, such as [19].",
+                    "Pre-Write Error"},
+        RefusalCase{"AccentedLetter", nullptr, kSnes, "Caf\xE9[02]",
+                    "The text holds \"\xC3\xA9\" at line 1, column 4, which the game cannot show.\n"
+                    "Raw bytes are written as a bracketed group, such as [19].",
+                    "Pre-Write Error"},
+        RefusalCase{"BraceOnTheSecondLine", nullptr, kSnes, "[00\r\n]ab{[02]",
+                    "The text holds \"{\" at line 2, column 4, which the game cannot show.\n"
+                    "Raw bytes are written as a bracketed group, such as [19].",
+                    "Pre-Write Error"},
+        RefusalCase{"NoBytes", nullptr, kSnes, "[ ]",
+                    "The text encodes to no bytes; there is nothing to write.", "Pre-Write Error"},
+        RefusalCase{"NotExpanded", ThreeMegabytes, kSnes, "Hi[02]",
+                    "Relocating needs an expanded image of at least 0x4001FF bytes; this image has "
+                    "0x300200. Expand it first.",
+                    "Relocate to Free Space"},
+        RefusalCase{"OneByteShortOfExpanded", OneByteShort, kSnes, "Hi[02]",
+                    "Relocating needs an expanded image of at least 0x4001FF bytes; this image has "
+                    "0x4001FE. Expand it first.",
+                    "Relocate to Free Space"},
+        RefusalCase{"NoRunLongEnough", SingleFreeBlocks, kSnes, kLong.c_str(),
+                    "No free space of 300 bytes is left in the expanded area.",
+                    "Relocate to Free Space"},
+        RefusalCase{"StringOutsideTheImage", nullptr, 0xBFFD00, "Hi[02]",
+                    "The string at $BFFD00 lies outside the image.", "Relocate to Free Space"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Relocate, APlanTheImageNoLongerMatchesIsRefused) {
+    Layout layout;
+    TempDir dir;
+    auto image = layout.f.Open(dir);
+    ASSERT_TRUE(image);
+    const RelocationPlan plan = PlanRelocation(*image, kSnes, kText, nullptr);
+    ASSERT_TRUE(plan.ok) << plan.message;
+
+    for (int32_t changed : {plan.fileOffset + 3, plan.codes[0].addressOffset}) {
+        SCOPED_TRACE(changed);
+        TempDir again;
+        auto other = layout.f.Open(again);
+        const uint8_t byte = 0x77;
+        std::string error;
+        ASSERT_TRUE(other->Write(changed, &byte, 1, &error)) << error;
+        const std::vector<uint8_t> before = ReadBytes(again.File("image.smc"));
+        const RelocationResult r = Relocate(*other, plan);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.message,
+                  "The image changed since the relocation was worked out. Nothing was written.");
+        EXPECT_TRUE(ReadBytes(again.File("image.smc")) == before);
+    }
+}
+
+}  // namespace
+}  // namespace qm::test

@@ -1,0 +1,160 @@
+#include "text/StringWalk.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "text/ControlCodes.h"
+#include "text/Decoder.h"
+
+namespace qm {
+namespace {
+
+// What a byte at the start of an item makes of it, looked up once per byte
+// value, so that runs of one-byte items (characters, NEWLINE, the expanded
+// area's zeros) are stepped over in a tight loop.
+enum class Kind : uint8_t { Single, End, Reference, Code, SubCode };
+
+struct ItemTable {
+    Kind kind[256];
+    uint8_t taken[256] = {};    // Code: n
+    uint8_t address[256] = {};  // Code: the row's address argument
+    bool zeroIsSingle = false;
+    ItemTable() {
+        for (int b = 0; b < 256; ++b) {
+            const uint8_t byte = static_cast<uint8_t>(b);
+            switch (ClassifyByte(byte)) {
+                case Character:
+                    kind[b] = Kind::Single;
+                    break;
+                case DictionaryRef:
+                    kind[b] = Kind::Reference;
+                    break;
+                case ControlCode: {
+                    if (byte == 0x02) {
+                        kind[b] = Kind::End;
+                        break;
+                    }
+                    if (HasSubCode(byte)) {
+                        kind[b] = Kind::SubCode;
+                        break;
+                    }
+                    const ControlCodeRow* row = FindControlCode(byte, kNoSubCode);
+                    const int n = row ? row->n : 0;
+                    kind[b] = n == 0 ? Kind::Single : Kind::Code;
+                    taken[b] = static_cast<uint8_t>(n);
+                    address[b] = static_cast<uint8_t>(row ? row->address : 0);
+                    break;
+                }
+            }
+        }
+        zeroIsSingle = kind[0] == Kind::Single;
+    }
+};
+
+const ItemTable& Items() {
+    static const ItemTable table;
+    return table;
+}
+
+// The longest item: a code byte and six bytes after it.
+constexpr size_t kLongestItem = 7;
+
+// The item that starts at b (kLongestItem bytes readable) at file offset at;
+// returns its length and sets end for END OF STRING.
+int Step(const ItemTable& items, const uint8_t* b, int32_t at, bool& end,
+         const std::function<void(const AddressCode&)>* onCode) {
+    int n = 0;
+    int address = 0;
+    int argumentsFrom = 1;  // the sub-code comes before a family's arguments
+    switch (items.kind[b[0]]) {
+        case Kind::Single:
+            return 1;
+        case Kind::End:
+            end = true;
+            return 1;
+        case Kind::Reference:
+            return 2;
+        case Kind::Code:
+            n = items.taken[b[0]];
+            address = items.address[b[0]];
+            break;
+        case Kind::SubCode: {
+            const ControlCodeRow* row = FindControlCode(b[0], b[1]);
+            if (!row) return 1;
+            n = row->n;
+            address = row->address;
+            argumentsFrom = 2;
+            break;
+        }
+    }
+    if (address > 0 && onCode) {
+        AddressCode code;
+        code.offset = at;
+        code.length = 1 + n;
+        std::copy(b, b + code.length, code.bytes);
+        const int first = argumentsFrom + address - 1;
+        code.addressOffset = at + first;
+        code.address = static_cast<int32_t>(
+            static_cast<uint32_t>(b[first]) | static_cast<uint32_t>(b[first + 1]) << 8 |
+            static_cast<uint32_t>(b[first + 2]) << 16 | static_cast<uint32_t>(b[first + 3]) << 24);
+        (*onCode)(code);
+    }
+    return 1 + n;
+}
+
+}  // namespace
+
+int32_t WalkString(RomImage& image, int32_t offset,
+                   const std::function<void(const AddressCode&)>* onCode) {
+    const ItemTable& items = Items();
+    image.Seek(offset);
+    int32_t size = 0;
+    bool end = false;
+    while (!end && size < kEditTextSize) {
+        // The buffered bytes, as long as a whole item surely lies in them.
+        const int64_t base = image.Tell();
+        const uint8_t* p = nullptr;
+        const size_t available = image.Peek(&p);
+        size_t used = 0;
+        while (!end && size < kEditTextSize) {
+            const size_t room =
+                std::min(available - used, static_cast<size_t>(kEditTextSize - size));
+            const uint8_t* q = p + used;
+            const uint8_t* const stop = q + room;
+            for (;;) {
+                // The expanded area's filler is zeros, NEWLINE codes that take
+                // nothing: eight at a time.
+                uint64_t block;
+                while (items.zeroIsSingle && stop - q >= 8 &&
+                       (std::memcpy(&block, q, 8), block == 0))
+                    q += 8;
+                if (q == stop || items.kind[*q] != Kind::Single) break;
+                ++q;
+            }
+            size += static_cast<int32_t>(q - (p + used));
+            used = static_cast<size_t>(q - p);
+            if (size >= kEditTextSize || available - used < kLongestItem) break;
+            const int length =
+                Step(items, p + used, static_cast<int32_t>(base + used), end, onCode);
+            size += length;
+            used += static_cast<size_t>(length);
+        }
+        image.Skip(used);
+        if (end || size >= kEditTextSize) break;
+
+        // An item at the end of the buffered bytes or of the file: read it
+        // byte by byte, 0xFF past the end as the decoder reads it.
+        const int64_t at = image.Tell();
+        uint8_t bytes[kLongestItem];
+        for (uint8_t& b : bytes) {
+            const int v = image.Get();
+            b = static_cast<uint8_t>(v < 0 ? 0xFF : v);
+        }
+        const int length = Step(items, bytes, static_cast<int32_t>(at), end, onCode);
+        size += length;
+        image.Seek(at + length);
+    }
+    return size;
+}
+
+}  // namespace qm
