@@ -91,7 +91,7 @@ void TextSink::Append(const char* text) {
 void TextSink::Append(const char* text, size_t count) {
     const size_t room = capacity > length ? static_cast<size_t>(capacity - 1 - length) : 0;
     const size_t kept = std::min(count, room);
-    std::memcpy(buffer + length, text, kept);
+    if (kept > 0) std::memcpy(buffer + length, text, kept);
     length += static_cast<int>(kept);
     if (capacity > 0) buffer[length] = 0;
 }
@@ -127,9 +127,9 @@ struct Window {
     size_t available;
 };
 
-Window Refill(RomImage& image, size_t used) {
+inline Window Refill(RomImage& image, size_t used) {
     image.Skip(used);
-    Window window;
+    Window window{};  // Peek leaves bytes unset at the end of the file
     window.available = image.Peek(&window.bytes);
     return window;
 }
@@ -163,15 +163,15 @@ struct ItemTable {
 };
 
 // Built on first use, after the control-code rows it reads.
-const ItemTable& Items() {
+inline const ItemTable& Items() {
     static const ItemTable table;
     return table;
 }
 
-// One decode's state and its steps. It lives on the stack of one call and
-// nothing takes its address, so the compiler keeps the text's length, the
-// size and the buffer position in registers although every step stores
-// characters through a char pointer.
+// One decode's state and its steps. It lives on the stack of one call, its
+// steps are inlined there and nothing takes its address, so the compiler
+// keeps the text's length, the size and the buffer position in registers
+// although every step stores characters through a char pointer.
 template <bool kCodes, bool kLog>
 class Steps {
 public:
@@ -186,7 +186,7 @@ public:
           prevCodeKnown_(log.PrevCodeKnown) {}
 
     // Items until END OF STRING, or until the size reaches the limit.
-    void Run() {
+    [[gnu::always_inline]] void Run() {
         const Item* const items = Items().items;
         while (size_ < kEditTextSize) {
             const uint8_t b = Take();
@@ -208,14 +208,13 @@ public:
     }
 
     // The rest of a code whose byte was taken, counted and grouped already.
-    // Inlined into both callers, so that the steps' state stays in registers.
     [[gnu::always_inline]] bool CodeBytes(uint8_t code) {
         const ControlCodeRow* row = FindControlCode(code, HasSubCode(code) ? Look() : kNoSubCode);
         return Consume(code, row, row ? static_cast<size_t>(row->n) : 0);
     }
 
     // Back into the image, the text, the size and the log state.
-    void Finish(TextSink& out, InterpreterLogState& log, int32_t& size) {
+    [[gnu::always_inline]] void Finish(TextSink& out, InterpreterLogState& log, int32_t& size) {
         image_.Skip(used_);
         if (kCodes && groupOpen_) Put(']');
         if (capacity_ > 0) out_[length_] = 0;
@@ -259,7 +258,7 @@ private:
 
     // A byte past the end of the file reads as 0xFF and the position moves
     // on, as RomImage::Get does.
-    uint8_t Take() {
+    [[gnu::always_inline]] uint8_t Take() {
         if (used_ == available_) {
             Fetch();
             if (available_ == 0) {
@@ -270,24 +269,24 @@ private:
         return buffered_[used_++];
     }
     // The next byte without taking it: a code's sub-code picks its row.
-    uint8_t Look() {
+    [[gnu::always_inline]] uint8_t Look() {
         if (used_ == available_) {
             Fetch();
             if (available_ == 0) return 0xFF;
         }
         return buffered_[used_];
     }
-    void Fetch() {
+    [[gnu::always_inline]] void Fetch() {
         const Window window = Refill(image_, used_);
         buffered_ = window.bytes;
         available_ = window.available;
         used_ = 0;
     }
 
-    void Put(char c) {
+    [[gnu::always_inline]] void Put(char c) {
         if (length_ + 1 < capacity_) out_[length_++] = c;
     }
-    void PutHexByte(char prefix, uint8_t byte) {
+    [[gnu::always_inline]] void PutHexByte(char prefix, uint8_t byte) {
         if (length_ + 3 < capacity_) {
             out_[length_] = prefix;
             PutHex(out_ + length_ + 1, byte);
@@ -300,7 +299,7 @@ private:
     }
 
     // Text after a code starts a new log line and closes the code's group.
-    void BeginText() {
+    [[gnu::always_inline]] void BeginText() {
         if (kLog && previous_ == ControlCode) log_.Append("\r\n");
         if (kCodes && groupOpen_) {
             Put(']');
@@ -311,12 +310,12 @@ private:
     // The character just taken and every character after it in the buffered
     // bytes, up to the size limit; a run that reaches the end of the buffer
     // goes on as the next item.
-    void Characters() {
+    [[gnu::always_inline]] void Characters() {
         BeginText();
         const uint8_t* const first = buffered_ + used_ - 1;  // never read past the end
         const size_t limit =
             std::min(available_ - used_ + 1, static_cast<size_t>(kEditTextSize - size_));
-        const size_t room = static_cast<size_t>(capacity_ - 1 - length_);
+        const size_t room = capacity_ > length_ ? static_cast<size_t>(capacity_ - 1 - length_) : 0;
         char* const out = out_ + length_;
         // Whole blocks while they lie inside both; then byte by byte, counted
         // up to the limit and kept while there is room.
@@ -342,7 +341,7 @@ private:
         previous_ = Character;
     }
 
-    void Word(uint8_t first) {
+    [[gnu::always_inline]] void Word(uint8_t first) {
         BeginText();
         const uint8_t second = Take();
         const char* word = TextDictionary[(first - 0x15) * 256 + second];
@@ -360,7 +359,7 @@ private:
     }
 
     // A code byte just taken; a lone code takes no bytes after it.
-    bool Code(uint8_t code, bool lone) {
+    [[gnu::always_inline]] bool Code(uint8_t code, bool lone) {
         size_ += 1;
         if (kCodes) {
             PutHexByte(groupOpen_ ? ' ' : '[', code);
@@ -407,15 +406,20 @@ bool ConsumeCodeWith(RomImage& image, InterpreterLogState& log, TextSink& out, u
     return stop;
 }
 
+int32_t DecodeAt(RomImage& image, InterpreterLogState& log, TextSink& out, int32_t offset,
+                 bool codes, bool logging) {
+    if (codes) {
+        return logging ? DecodeWith<true, true>(image, log, out, offset)
+                       : DecodeWith<true, false>(image, log, out, offset);
+    }
+    return logging ? DecodeWith<false, true>(image, log, out, offset)
+                   : DecodeWith<false, false>(image, log, out, offset);
+}
+
 }  // namespace
 
 int32_t StringDecoder::Decode(int32_t offset) {
-    if (codes_) {
-        return logging_ ? DecodeWith<true, true>(image_, log_, out_, offset)
-                        : DecodeWith<true, false>(image_, log_, out_, offset);
-    }
-    return logging_ ? DecodeWith<false, true>(image_, log_, out_, offset)
-                    : DecodeWith<false, false>(image_, log_, out_, offset);
+    return DecodeAt(image_, log_, out_, offset, codes_, logging_);
 }
 
 bool StringDecoder::ConsumeCode(uint8_t code, int32_t& size) {
@@ -432,8 +436,7 @@ bool StringDecoder::ConsumeCode(uint8_t code, int32_t& size) {
 int DecodeString(RomImage& image, InterpreterLogState& state, int32_t offset, char* out, bool codes,
                  bool log, int32_t& size) {
     TextSink text(out, kEditTextSize);
-    StringDecoder decoder(image, state, text, codes, log);
-    size = decoder.Decode(offset);
+    size = DecodeAt(image, state, text, offset, codes, log);
     return text.length;
 }
 
