@@ -5,6 +5,7 @@
 #include "actions/Listing.h"
 #include "text/ControlCodes.h"
 #include "text/Decoder.h"
+#include "text/Hex.h"
 
 namespace qm {
 
@@ -75,7 +76,6 @@ std::string InterpreterPage() { return std::string(InterpreterLog); }
 std::string RawDataPage(const DetailsInput& in) {
     std::string page;
     if (!in.image || !in.image->IsOpen() || in.size <= 0) return page;
-    static const char kDigits[] = "0123456789ABCDEF";
     const TextEntry entry = EntryOrZero(in.entryIndex);
     in.image->Seek(SnesToFileOffset(entry.pointer));
     page.reserve(static_cast<size_t>(in.size) * 3);
@@ -83,8 +83,8 @@ std::string RawDataPage(const DetailsInput& in) {
         // Past the end of the file a byte reads as 0xFF, as everywhere else.
         const int b = in.image->Get();
         const unsigned byte = b < 0 ? 0xFF : static_cast<unsigned>(b);
-        page += kDigits[byte >> 4];
-        page += kDigits[byte & 15];
+        page += HexDigit(byte >> 4);
+        page += HexDigit(byte);
         page += ' ';
     }
     return page;
