@@ -22,9 +22,12 @@ bool FormatScript(const Script& script, ScriptFormat format, const PoHeader& hea
 
 // A filled listing's export: entries are its table, the dictionary loaded.
 // CSV goes out row by row; PO needs the whole script for the library.
-bool ExportScript(RomImage& image, int listingMode, const std::vector<TextEntry>& entries,
-                  ScriptFormat format, const PoHeader& header, std::string* out,
-                  std::string* error);
+struct [[nodiscard]] ScriptTextResult : Result {
+    std::string text;  // the file's text when ok
+};
+ScriptTextResult ExportScript(Session& session, ListingMode mode,
+                              const std::vector<TextEntry>& entries, ScriptFormat format,
+                              const PoHeader& header);
 
 // Writes text to path through a temporary file beside it, so a failed write
 // leaves an existing file as it was.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "rom/Result.h"
 #include "rom/RomImage.h"
 
 namespace qm {
@@ -53,10 +54,9 @@ private:
 extern const char* const kUndoCaption;  // "Undo Write"
 extern const char* const kRedoCaption;  // "Redo Write"
 
-struct HistoryResult {
-    bool ok = false;
-    std::string message;  // the refusal or failure; on success what was undone or redone
-    std::string caption;
+struct [[nodiscard]] HistoryResult : Result {
+    // message: the refusal or failure; on success what was undone or redone
+
 };
 
 // The writes made to the open image, for as long as it is open.

@@ -8,11 +8,16 @@
 #include <QMainWindow>
 #include <QString>
 
+#include "app/Prompt.h"
+#include "dialogs/CSearchDlg.h"
+
 #include <memory>
 #include <string>
 #include <unordered_map>
 
 #include "actions/Listing.h"
+#include "actions/Session.h"
+#include "rom/Result.h"
 #include "rom/RomImage.h"
 
 class QAction;
@@ -60,20 +65,27 @@ enum EditorId : int {
     ID_EDIT_UNDO = 57643,
 };
 
-class CEditorDlg : public QMainWindow {
+class CEditorDlg : public QMainWindow, public SearchTarget {
     Q_OBJECT
 
 public:
     explicit CEditorDlg(QWidget* parent = nullptr);
     ~CEditorDlg() override;
 
-    // What the commands of dialogs/ read. The image is owned here; borrowers
-    // never close it. Null while no image is loaded.
-    qm::RomImage* GetRomImage() const { return RomImage.get(); }
+    // What the commands of dialogs/ read. The session, and its image, are
+    // owned here; borrowers never close the image. Null while none is loaded.
+    qm::RomImage* GetRomImage() const { return Document.image.get(); }
+    qm::Session& GetSession() { return Document; }
     const std::string& GetRomFileName() const { return RomFileName; }
-    int GetListingMode() const { return ListingMode; }
-    int GetDisplayMode() const { return DisplayMode; }
-    bool GetPreventOverwrites() const { return PreventOverwrites != 0; }
+    qm::ListingMode GetListingMode() const { return Listing; }
+    qm::DisplayMode GetDisplayMode() const { return Display; }
+    bool GetPreventOverwrites() const { return PreventOverwrites; }
+
+    // The one way a command's result reaches the user: a failure with its
+    // message gets a message box over owner (the window when null), with
+    // failureIcon; a success with a message gets a plain one.
+    void Report(const qm::Result& result, QWidget* owner = nullptr,
+                qm::gui::PromptIcon failureIcon = qm::gui::PromptIcon::Warning);
 
     // The menu action of a command id, or null.
     QAction* Action(int id) const;
@@ -141,7 +153,8 @@ public:
     // Find from the current row, as Search's Find and F3 do: the match's row
     // becomes current with the match selected in the edit box, or "String
     // not found." is shown over messageOwner. The text is remembered for F3.
-    void FindAndShow(const std::string& text, QWidget* messageOwner);
+    void FindAndShow(const std::string& text, QWidget* messageOwner) override;
+    bool CanSearch() const override { return Document.image != nullptr; }
     void OnEditTptEntry();
     void OnExpandRom();
     void OnDumpToTextFile();
@@ -157,8 +170,8 @@ private:
     void BuildControls();
     void BuildMenu();                // CommandTable.cpp
     void BindNotifications();        // CommandTable.cpp
-    void SetListingMode(int mode);
-    void SetDisplayMode(int mode);
+    void SetListingMode(qm::ListingMode mode);
+    void SetDisplayMode(qm::DisplayMode mode);
     void Present(const qm::ShownEntry& shown);
     void MoveToRow(int index);  // SelectEntry without the question
     // Moves the mark; select also moves the highlight to the row.
@@ -166,11 +179,11 @@ private:
     void SetEnabled(int id, bool enabled);
     void SetChecked(int id, bool checked);
 
-    int PreventOverwrites = 0;
-    int DisplayMode = qm::TextAndCodesDisplay;
+    bool PreventOverwrites = false;
+    qm::DisplayMode Display = qm::DisplayMode::TextAndCodes;
     std::string RomFileName;
-    int ListingMode = qm::PointerTableListing;
-    std::unique_ptr<qm::RomImage> RomImage;
+    qm::ListingMode Listing = qm::ListingMode::PointerTable;
+    qm::Session Document;  // the open image, its dictionary, listing and log
 
     CEntryListModel* Model = nullptr;  // child of the window, holds the labels
     QTableView* ListView = nullptr;

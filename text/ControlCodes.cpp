@@ -84,12 +84,6 @@ const ControlCodeRow ControlCodeTable[] = {
 const int ControlCodeTableSize =
     static_cast<int>(sizeof(ControlCodeTable) / sizeof(ControlCodeTable[0]));
 
-InterpreterLogState ProcessLogState;
-char (&InterpreterLog)[kInterpreterLogSize] = ProcessLogState.InterpreterLog;
-TextSink& InterpreterLogSink = ProcessLogState.sink;
-bool& FirstLogItem = ProcessLogState.FirstLogItem;
-bool& PrevCodeKnown = ProcessLogState.PrevCodeKnown;
-
 ControlCodeIndex::ControlCodeIndex() {
     for (int i = 0; i < ControlCodeTableSize; ++i) {
         const ControlCodeRow& row = ControlCodeTable[i];
@@ -133,13 +127,10 @@ std::string DescribeControlCode(const ControlCodeRow& row, const uint8_t* args) 
 
 void InterpretControlCode(RomImage& image, InterpreterLogState& state, TextSink& out, uint8_t code,
                           int32_t& size, bool codes, bool log, bool& stop) {
-    StringDecoder decoder(image, state, out, codes, log);
+    // Consuming a code reads no words.
+    static const Dictionary kNoWords;
+    StringDecoder decoder(image, kNoWords, state, out, codes, log);
     stop = decoder.ConsumeCode(code, size);
-}
-
-void InterpretControlCode(RomImage& image, TextSink& out, uint8_t code, int32_t& size, bool codes,
-                          bool log, bool& stop) {
-    InterpretControlCode(image, ProcessLogState, out, code, size, codes, log, stop);
 }
 
 }  // namespace qm

@@ -53,21 +53,11 @@ inline int ArgumentCount(const ControlCodeRow& row) {
 void DescribeControlCode(const ControlCodeRow& row, const uint8_t* args, TextSink& out);
 std::string DescribeControlCode(const ControlCodeRow& row, const uint8_t* args);
 
-// The process-wide log state, and its members under the names callers use.
-extern InterpreterLogState ProcessLogState;
-extern char (&InterpreterLog)[kInterpreterLogSize];
-extern TextSink& InterpreterLogSink;
-extern bool& FirstLogItem;
-extern bool& PrevCodeKnown;
-
 // Called by DecodeString right after it read, counted and grouped the code
 // byte; the image is positioned right after it. Consumes the code's n bytes,
 // extends the group, adds n to size, writes the log entry and sets stop when
 // the code is END OF STRING.
 void InterpretControlCode(RomImage& image, InterpreterLogState& state, TextSink& out, uint8_t code,
                           int32_t& size, bool codes, bool log, bool& stop);
-// The same on the process-wide log state.
-void InterpretControlCode(RomImage& image, TextSink& out, uint8_t code, int32_t& size, bool codes,
-                          bool log, bool& stop);
 
 }  // namespace qm

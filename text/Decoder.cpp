@@ -12,8 +12,6 @@
 
 namespace qm {
 
-char TextDictionary[kDictionaryEntries][kDictionaryWordSize];
-
 namespace {
 
 constexpr bool IsCharacter(unsigned b) { return b >= 0x50 && b <= 0xAA; }
@@ -22,9 +20,9 @@ constexpr char MapCharacter(uint8_t b) { return static_cast<char>(b - 0x30); }
 constexpr std::array<ByteClass, 256> MakeByteClasses() {
     std::array<ByteClass, 256> classes{};
     for (unsigned b = 0; b < 256; ++b) {
-        classes[b] = IsCharacter(b)             ? Character
-                     : (b >= 0x15 && b <= 0x17) ? DictionaryRef
-                                                : ControlCode;
+        classes[b] = IsCharacter(b)             ? ByteClass::Character
+                     : (b >= 0x15 && b <= 0x17) ? ByteClass::DictionaryRef
+                                                : ByteClass::ControlCode;
     }
     return classes;
 }
@@ -98,12 +96,12 @@ void TextSink::Append(const char* text, size_t count) {
     if (capacity > 0) buffer[length] = 0;
 }
 
-void LoadDictionary(RomImage& image) {
-    TextDictionary[0][0] = 0;
+Dictionary LoadDictionary(RomImage& image) {
+    Dictionary dictionary;
     image.Seek(kDictionaryOffset);
     bool atEnd = false;
     for (int entry = 1; entry < kDictionaryEntries; ++entry) {
-        char* word = TextDictionary[entry];
+        char* word = dictionary[static_cast<size_t>(entry)];
         int length = 0;
         while (!atEnd) {
             const int b = image.Get();
@@ -117,6 +115,7 @@ void LoadDictionary(RomImage& image) {
         }
         word[length] = 0;
     }
+    return dictionary;
 }
 
 // ---- StringDecoder ----
@@ -149,13 +148,13 @@ struct ItemTable {
             const ControlCodeRow* row =
                 HasSubCode(code) ? nullptr : FindControlCode(code, kNoSubCode);
             switch (kByteClasses[b]) {
-                case Character:
+                case ByteClass::Character:
                     items[b] = Item::Characters;
                     break;
-                case DictionaryRef:
+                case ByteClass::DictionaryRef:
                     items[b] = Item::Word;
                     break;
-                case ControlCode:
+                case ByteClass::ControlCode:
                     items[b] =
                         !HasSubCode(code) && (!row || row->n == 0) ? Item::LoneCode : Item::Code;
                     break;
@@ -177,8 +176,10 @@ inline const ItemTable& Items() {
 template <bool kCodes, bool kLog>
 class Steps {
 public:
-    Steps(RomImage& image, InterpreterLogState& log, TextSink& out, int32_t size)
+    Steps(RomImage& image, const Dictionary& dictionary, InterpreterLogState& log, TextSink& out,
+          int32_t size)
         : image_(image),
+          words_(dictionary.words),
           log_(log.sink),
           out_(out.buffer),
           capacity_(out.capacity),
@@ -306,7 +307,7 @@ private:
 
     // Text after a code starts a new log line and closes the code's group.
     [[gnu::always_inline]] void BeginText() {
-        if (kLog && previous_ == ControlCode) log_.Append("\r\n");
+        if (kLog && previous_ == ByteClass::ControlCode) log_.Append("\r\n");
         if (kCodes && groupOpen_) {
             Put(']');
             groupOpen_ = false;
@@ -345,13 +346,13 @@ private:
         used_ += run - 1;
         size_ += static_cast<int32_t>(run);
         firstLogItem_ = false;
-        previous_ = Character;
+        previous_ = ByteClass::Character;
     }
 
     [[gnu::always_inline]] void Word(uint8_t first) {
         BeginText();
         const uint8_t second = Take();
-        const char* word = TextDictionary[(first - 0x15) * 256 + second];
+        const char* word = words_[(first - 0x15) * 256 + second];
         const size_t length = WordLength(word);
         if (static_cast<size_t>(length_) + kWordLength < static_cast<size_t>(capacity_)) {
             std::memcpy(out_ + length_, word, kWordLength);  // the whole entry in one copy
@@ -362,7 +363,7 @@ private:
         if (kLog) log_.Append(word, length);
         size_ += 2;
         firstLogItem_ = false;
-        previous_ = DictionaryRef;
+        previous_ = ByteClass::DictionaryRef;
     }
 
     // A code byte just taken; a lone code takes no bytes after it.
@@ -372,12 +373,13 @@ private:
             PutHexByte(groupOpen_ ? ' ' : '[', code);
             groupOpen_ = true;
         }
-        previous_ = ControlCode;
+        previous_ = ByteClass::ControlCode;
         if (lone) return Consume(code, FindControlCode(code, kNoSubCode), 0);
         return CodeBytes(code);
     }
 
     RomImage& image_;
+    const char (*const words_)[kDictionaryWordSize];
     TextSink& log_;
     char* const out_;
     const int capacity_;
@@ -390,15 +392,16 @@ private:
     bool cut_ = false;  // some text did not fit out
     bool firstLogItem_;
     bool prevCodeKnown_;
-    ByteClass previous_ = Character;
+    ByteClass previous_ = ByteClass::Character;
 };
 
 template <bool kCodes, bool kLog>
-int32_t DecodeWith(RomImage& image, InterpreterLogState& log, TextSink& out, int32_t offset) {
+int32_t DecodeWith(RomImage& image, const Dictionary& dictionary, InterpreterLogState& log,
+                   TextSink& out, int32_t offset) {
     image.Seek(offset);
     log.sink.Clear();
     log.FirstLogItem = true;
-    Steps<kCodes, kLog> steps(image, log, out, 0);
+    Steps<kCodes, kLog> steps(image, dictionary, log, out, 0);
     steps.Run();
     int32_t size = 0;
     steps.Finish(out, log, size);
@@ -406,58 +409,55 @@ int32_t DecodeWith(RomImage& image, InterpreterLogState& log, TextSink& out, int
 }
 
 template <bool kCodes, bool kLog>
-bool ConsumeCodeWith(RomImage& image, InterpreterLogState& log, TextSink& out, uint8_t code,
-                     int32_t& size) {
-    Steps<kCodes, kLog> steps(image, log, out, size);
+bool ConsumeCodeWith(RomImage& image, const Dictionary& dictionary, InterpreterLogState& log,
+                     TextSink& out, uint8_t code, int32_t& size) {
+    Steps<kCodes, kLog> steps(image, dictionary, log, out, size);
     const bool stop = steps.CodeBytes(code);
     steps.Finish(out, log, size);
     return stop;
 }
 
-int32_t DecodeAt(RomImage& image, InterpreterLogState& log, TextSink& out, int32_t offset,
-                 bool codes, bool logging) {
+int32_t DecodeAt(RomImage& image, const Dictionary& dictionary, InterpreterLogState& log,
+                 TextSink& out, int32_t offset, bool codes, bool logging) {
     if (codes) {
-        return logging ? DecodeWith<true, true>(image, log, out, offset)
-                       : DecodeWith<true, false>(image, log, out, offset);
+        return logging ? DecodeWith<true, true>(image, dictionary, log, out, offset)
+                       : DecodeWith<true, false>(image, dictionary, log, out, offset);
     }
-    return logging ? DecodeWith<false, true>(image, log, out, offset)
-                   : DecodeWith<false, false>(image, log, out, offset);
+    return logging ? DecodeWith<false, true>(image, dictionary, log, out, offset)
+                   : DecodeWith<false, false>(image, dictionary, log, out, offset);
 }
 
 }  // namespace
 
 int32_t StringDecoder::Decode(int32_t offset) {
-    return DecodeAt(image_, log_, out_, offset, codes_, logging_);
+    return DecodeAt(image_, dictionary_, log_, out_, offset, codes_, logging_);
 }
 
 bool StringDecoder::ConsumeCode(uint8_t code, int32_t& size) {
     if (codes_) {
-        return logging_ ? ConsumeCodeWith<true, true>(image_, log_, out_, code, size)
-                        : ConsumeCodeWith<true, false>(image_, log_, out_, code, size);
+        return logging_ ? ConsumeCodeWith<true, true>(image_, dictionary_, log_, out_, code, size)
+                        : ConsumeCodeWith<true, false>(image_, dictionary_, log_, out_, code, size);
     }
-    return logging_ ? ConsumeCodeWith<false, true>(image_, log_, out_, code, size)
-                    : ConsumeCodeWith<false, false>(image_, log_, out_, code, size);
+    return logging_ ? ConsumeCodeWith<false, true>(image_, dictionary_, log_, out_, code, size)
+                    : ConsumeCodeWith<false, false>(image_, dictionary_, log_, out_, code, size);
 }
 
 // ---- the functions ----
 
-int DecodeString(RomImage& image, InterpreterLogState& state, int32_t offset, char* out, bool codes,
-                 bool log, int32_t& size, bool* cut) {
+int DecodeString(RomImage& image, const Dictionary& dictionary, InterpreterLogState& state,
+                 int32_t offset, char* out, bool codes, bool log, int32_t& size, bool* cut) {
     TextSink text(out, kEditTextSize);
-    size = DecodeAt(image, state, text, offset, codes, log);
+    size = DecodeAt(image, dictionary, state, text, offset, codes, log);
     if (cut) *cut = text.cut;
     return text.length;
 }
 
-int DecodeString(RomImage& image, int32_t offset, char* out, bool codes, bool log, int32_t& size,
-                 bool* cut) {
-    return DecodeString(image, ProcessLogState, offset, out, codes, log, size, cut);
-}
-
-std::string DecodeText(RomImage& image, int32_t offset, bool codes, int32_t* size) {
+std::string DecodeText(RomImage& image, const Dictionary& dictionary, int32_t offset, bool codes,
+                       int32_t* size) {
     char buffer[kEditTextSize];
     int32_t measured = 0;
-    DecodeString(image, offset, buffer, codes, false, measured);
+    InterpreterLogState own;
+    DecodeString(image, dictionary, own, offset, buffer, codes, false, measured);
     if (size) *size = measured;
     return std::string(buffer);
 }

@@ -11,7 +11,7 @@
 
 namespace qm {
 
-enum ByteClass : int { Character = 0, DictionaryRef = 1, ControlCode = 2 };
+enum class ByteClass : uint8_t { Character, DictionaryRef, ControlCode };
 ByteClass ClassifyByte(uint8_t b);
 
 constexpr int kEditTextSize = 4000;  // characters, terminator included
@@ -19,9 +19,15 @@ constexpr int kDictionaryEntries = 768;
 constexpr int kDictionaryWordSize = 25;  // 24 characters and the terminator
 constexpr int32_t kDictionaryOffset = 0x8BE3E;
 
-// Words stored already mapped (image byte - 0x30); entry 0 is empty.
-extern char TextDictionary[kDictionaryEntries][kDictionaryWordSize];
-void LoadDictionary(RomImage& image);
+// The image's dictionary: words stored already mapped (image byte - 0x30);
+// entry 0 is empty.
+struct Dictionary {
+    char words[kDictionaryEntries][kDictionaryWordSize] = {};
+    char* operator[](size_t entry) { return words[entry]; }
+    const char* operator[](size_t entry) const { return words[entry]; }
+};
+// The dictionary as the image holds it at kDictionaryOffset.
+Dictionary LoadDictionary(RomImage& image);
 
 // A bounded, always zero-terminated text being appended to. Text that does
 // not fit is cut; the length counts only what was kept, and cut says so.
@@ -84,9 +90,14 @@ class StringDecoder {
 public:
     // out receives the text; codes: control codes reach it as bracketed
     // groups. logging: characters, words and code descriptions reach the log.
-    StringDecoder(RomImage& image, InterpreterLogState& log, TextSink& out, bool codes,
-                  bool logging)
-        : image_(image), log_(log), out_(out), codes_(codes), logging_(logging) {}
+    StringDecoder(RomImage& image, const Dictionary& dictionary, InterpreterLogState& log,
+                  TextSink& out, bool codes, bool logging)
+        : image_(image),
+          dictionary_(dictionary),
+          log_(log),
+          out_(out),
+          codes_(codes),
+          logging_(logging) {}
 
     // Decodes the string at a file offset: empties the log first, appends the
     // text to out and returns the string's size in image bytes.
@@ -100,26 +111,28 @@ public:
 
 private:
     RomImage& image_;
+    const Dictionary& dictionary_;
     InterpreterLogState& log_;
     TextSink& out_;
     bool codes_;
     bool logging_;
 };
 
-// Decodes the string at a file offset into out (kEditTextSize characters).
-// codes: control codes reach out as bracketed groups. log: characters, words
-// and code descriptions reach the log state's InterpreterLog. size receives
+// Decodes the string at a file offset into out (kEditTextSize characters),
+// its words from dictionary. codes: control codes reach out as bracketed
+// groups. log: characters, words and code descriptions reach the log state's
+// InterpreterLog; the flags change with every decode. size receives
 // the number of image bytes the string occupies, its END OF STRING included.
 // Returns the length of the text in out; *cut, when given, says whether the
 // text was longer than out holds and was cut.
-int DecodeString(RomImage& image, InterpreterLogState& state, int32_t offset, char* out, bool codes,
-                 bool log, int32_t& size, bool* cut = nullptr);
-// The same on the process-wide log state.
-int DecodeString(RomImage& image, int32_t offset, char* out, bool codes, bool log, int32_t& size,
+int DecodeString(RomImage& image, const Dictionary& dictionary, InterpreterLogState& state,
+                 int32_t offset, char* out, bool codes, bool log, int32_t& size,
                  bool* cut = nullptr);
 
-// Convenience for callers that want a std::string.
-std::string DecodeText(RomImage& image, int32_t offset, bool codes, int32_t* size = nullptr);
+// Convenience for callers that want a std::string; the decode has a log
+// state of its own, so no other decode sees it.
+std::string DecodeText(RomImage& image, const Dictionary& dictionary, int32_t offset, bool codes,
+                       int32_t* size = nullptr);
 
 // count bytes at offset as one group, "[78 99 02]", into out (kEditTextSize);
 // *cut, when given, says whether some bytes did not fit.

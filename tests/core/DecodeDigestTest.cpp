@@ -43,14 +43,16 @@ void PrintTo(const DigestCase& c, std::ostream* os) { *os << c.name; }
 class DecodeDigest : public ::testing::TestWithParam<DigestCase> {};
 
 TEST_P(DecodeDigest, EveryOutputAsBefore) {
+    Dictionary TextDictionary;  // this test's dictionary and log state, as one image's
+    InterpreterLogState Log;
     const DigestCase& c = GetParam();
     build::ImageFacts facts;
     const std::vector<uint8_t> bytes = build::BuildImage(c.options, &facts);
     TempDir dir;
     auto image = OpenBytes(dir, bytes);
     ASSERT_TRUE(image);
-    LoadDictionary(*image);
-    PrevCodeKnown = false;
+    TextDictionary = LoadDictionary(*image);
+    Log.PrevCodeKnown = false;
 
     std::vector<int32_t> offsets;
     for (int32_t pointer : facts.tptPointers) offsets.push_back(SnesToFileOffset(pointer));
@@ -70,13 +72,13 @@ TEST_P(DecodeDigest, EveryOutputAsBefore) {
     for (int32_t offset : offsets) {
         for (const auto& f : flags) {
             int32_t size = -1;
-            const int length = DecodeString(*image, offset, out, f[0], f[1], size);
+            const int length = DecodeString(*image, TextDictionary, Log, offset, out, f[0], f[1], size);
             digest.Add(length);
             digest.Add(size);
             digest.Add(out);
-            digest.Add(InterpreterLog);
-            digest.Add(PrevCodeKnown);
-            digest.Add(FirstLogItem);
+            digest.Add(Log.InterpreterLog);
+            digest.Add(Log.PrevCodeKnown);
+            digest.Add(Log.FirstLogItem);
         }
     }
     for (int32_t offset : {0, 0xFFFE, 0x51D12, 0x2FFFF0}) {

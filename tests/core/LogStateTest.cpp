@@ -1,6 +1,6 @@
-// The decoder and the interpreter over a log state of their own: the
-// process-wide state is left alone, and each state carries its own
-// PrevCodeKnown from one decode to the next.
+// The decoder and the interpreter over a log state of their own: another
+// state is left alone, and each state carries its own PrevCodeKnown from one
+// decode to the next.
 
 #include <gtest/gtest.h>
 
@@ -21,29 +21,31 @@ TEST(LogState, DecodesKeepToTheirOwnState) {
     auto image = OpenBytes(dir, Hex("02 78 07 02"));
     char out[kEditTextSize];
     int32_t size = 0;
+    const Dictionary words;
     InterpreterLogState own;
-    PrevCodeKnown = false;
-    DecodeString(*image, 1, out, false, true, size);
+    InterpreterLogState other;
+    other.PrevCodeKnown = false;
+    DecodeString(*image, words, other, 1, out, false, true, size);
     const std::string global = JoinLines({"H07 ", "END OF STRING"});
-    ASSERT_EQ(std::string(InterpreterLog), global);
-    PrevCodeKnown = false;  // as after a string whose last code was unlisted
+    ASSERT_EQ(std::string(other.InterpreterLog), global);
+    other.PrevCodeKnown = false;  // as after a string whose last code was unlisted
 
     // END OF STRING, a listed code, is the last code own has seen.
-    DecodeString(*image, own, 0, out, true, true, size);
+    DecodeString(*image, words, own, 0, out, true, true, size);
     EXPECT_STREQ(out, "[02]");
     EXPECT_EQ(size, 1);
     EXPECT_TRUE(own.PrevCodeKnown);
     EXPECT_FALSE(own.FirstLogItem);
     EXPECT_EQ(std::string(own.InterpreterLog), "END OF STRING");
 
-    // So 07 after text breaks the line in own's log, and not in the global one.
-    DecodeString(*image, own, 1, out, false, true, size);
+    // So 07 after text breaks the line in own's log, and not in the other one.
+    DecodeString(*image, words, own, 1, out, false, true, size);
     EXPECT_EQ(std::string(own.InterpreterLog), JoinLines({"H", "07 ", "END OF STRING"}));
-    EXPECT_EQ(std::string(InterpreterLog), global);
-    EXPECT_FALSE(PrevCodeKnown);
-    DecodeString(*image, 1, out, false, true, size);
-    EXPECT_EQ(std::string(InterpreterLog), global);
-    EXPECT_TRUE(PrevCodeKnown);
+    EXPECT_EQ(std::string(other.InterpreterLog), global);
+    EXPECT_FALSE(other.PrevCodeKnown);
+    DecodeString(*image, words, other, 1, out, false, true, size);
+    EXPECT_EQ(std::string(other.InterpreterLog), global);
+    EXPECT_TRUE(other.PrevCodeKnown);
     EXPECT_EQ(std::string(own.InterpreterLog), JoinLines({"H", "07 ", "END OF STRING"}));
 }
 
@@ -52,9 +54,10 @@ TEST(LogState, InterpretControlCodeWritesTheStateItIsGiven) {
     auto image = OpenBytes(dir, Hex("34 12 02"));
     InterpreterLogState own;
     own.FirstLogItem = true;
-    PrevCodeKnown = false;
-    FirstLogItem = true;
-    InterpreterLogSink.Clear();
+    InterpreterLogState other;
+    other.PrevCodeKnown = false;
+    other.FirstLogItem = true;
+    other.sink.Clear();
     char buffer[64];
     TextSink out(buffer, sizeof buffer);
     out.AppendHex(0x04, "[");
@@ -69,9 +72,9 @@ TEST(LogState, InterpretControlCodeWritesTheStateItIsGiven) {
     EXPECT_STREQ(own.InterpreterLog, "SET FLAG 1234");
     EXPECT_TRUE(own.PrevCodeKnown);
     EXPECT_FALSE(own.FirstLogItem);
-    EXPECT_STREQ(InterpreterLog, "");
-    EXPECT_FALSE(PrevCodeKnown);
-    EXPECT_TRUE(FirstLogItem);
+    EXPECT_STREQ(other.InterpreterLog, "");
+    EXPECT_FALSE(other.PrevCodeKnown);
+    EXPECT_TRUE(other.FirstLogItem);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "app/CEditBox.h"
 #include "app/CEditorDlg.h"
 #include "app/Prompt.h"
+#include "actions/Session.h"
 #include "index/EntryTable.h"
 #include "rom/RomImage.h"
 #include "tools/ImageBuilder.h"
@@ -129,12 +130,12 @@ inline QString LabelText(const QWidget& window, int id)
     return label ? label->text() : QStringLiteral("<no label %1>").arg(id);
 }
 
-// File offset of entry index's string in the listing now built.
-inline qint64 EntryOffset(int index)
+// File offset of entry index's string in the session's listing.
+inline qint64 EntryOffset(const qm::Session& session, int index)
 {
-    if (index < 0 || index >= qm::EntryTable.count())
+    if (index < 0 || index >= session.EntryTable.count())
         return -1;
-    return qm::SnesToFileOffset(qm::EntryTable.entries[static_cast<size_t>(index)].pointer);
+    return qm::SnesToFileOffset(session.EntryTable.entries[static_cast<size_t>(index)].pointer);
 }
 
 // A generated image with known strings patched over four listed strings of
