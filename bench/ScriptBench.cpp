@@ -105,7 +105,8 @@ void Import(benchmark::State& state, const std::string& source, const std::strin
     Script preRead;
     if (steps == ImportSteps::PlanApply) {
         std::string error;
-        ReadScriptFile(input.file, input.format, &preRead, &error);
+        // The file was written by the setup; a failure shows as no import.
+        (void)ReadScriptFile(input.file, input.format, &preRead, &error);
     }
     size_t written = 0;
     for (auto _ : state) {
@@ -147,7 +148,8 @@ void ImportFloor(benchmark::State& state, const std::string& source, const std::
     std::filesystem::copy_file(source, copy, std::filesystem::copy_options::overwrite_existing);
     Script file;
     std::string error;
-    ReadScriptFile(input.file, input.format, &file, &error);
+    // The file was written by the setup; a failure shows as no import.
+    (void)ReadScriptFile(input.file, input.format, &file, &error);
     Session planImageSession(OpenImage(copy));
     RomImage* planImage = planImageSession.image.get();
     LabelList labels;

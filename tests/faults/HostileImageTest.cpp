@@ -279,7 +279,6 @@ TEST(HostileImageEnd, TextPastTheEndOfTheFileIsRefused) {
         const std::string path = dir.File("p.smc");
         WriteFile(path, c.bytes);
         Session session(OpenForUpdate(path));
-        RomImage* image = session.image.get();
         LabelList labels;
         FillListing(session, c.mode, labels);
         int row = -1;

@@ -54,7 +54,6 @@ TEST(LoadedImageFault, DeletedImageKeepsWorkingOnWhatIsOpen) {
     WriteGenerated(path);
     const Bytes original = ReadFile(path);
     Session session(OpenForUpdate(path));
-    RomImage* image = session.image.get();
     LabelList before, after;
     FillListing(session, ListingMode::PointerTable, before);
     ASSERT_EQ(link(path.c_str(), keep.c_str()), 0);
@@ -75,7 +74,6 @@ TEST(LoadedImageFault, TruncatedImageListsWhatIsLeftAndIsNotRegrown) {
     const std::string path = dir.File("image.smc");
     WriteGenerated(path);
     Session session(OpenForUpdate(path));
-    RomImage* image = session.image.get();
     LabelList labels;
     FillListing(session, ListingMode::RawText, labels);
 

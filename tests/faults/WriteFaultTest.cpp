@@ -31,7 +31,6 @@ struct Target {
 
 Target TargetOf(Op op, const std::string& path) {
     Session session(OpenForUpdate(path));
-    RomImage* image = session.image.get();
     LabelList labels;
     FillListing(session, ListingMode::PointerTable, labels);
     const TextEntry& e = session.EntryTable.entries.at(kRow);

@@ -101,7 +101,6 @@ void BrowseTest::listings()
     QCOMPARE(dlg_->GetCurrentEntry(), 0);
     QCOMPARE(LabelText(*dlg_, IDC_LINE), QStringLiteral("Line: 1/%1").arg(rows));
 
-    qm::RomImage& image = *dlg_->GetRomImage();
     for (int row : {0, 1, rows / 2, rows - 1}) {
         const QString label = dlg_->List()->model()->index(row, 0).data().toString();
         QCOMPARE(label, QString::fromLatin1(qm::EntryLabel(dlg_->GetSession(), row, false).c_str()));
@@ -134,7 +133,6 @@ void BrowseTest::choosingTheSameListingKeepsTheList()
 void BrowseTest::longLabelsAreCut()
 {
     QVERIFY(TriggerAction(*dlg_, ID_RAW_TEXT_LISTING));
-    qm::RomImage& image = *dlg_->GetRomImage();
     int longRow = -1;
     for (int row = 0; row < dlg_->GetSession().EntryTable.count() && longRow < 0; ++row)
         if (qm::EntryLabel(dlg_->GetSession(), row, true).size() > 200)
@@ -259,7 +257,6 @@ void BrowseTest::keyboardShowsTheEntryMovedTo()
     QTableView* list = dlg_->List();
     list->setFocus();
     QCOMPARE(dlg_->GetCurrentEntry(), 0);
-    qm::RomImage& image = *dlg_->GetRomImage();
     for (int expected : {1, 2}) {
         QTest::keyClick(list, Qt::Key_Down);
         QCOMPARE(dlg_->GetCurrentEntry(), expected);
