@@ -8,15 +8,16 @@
 #include <QMainWindow>
 #include <QString>
 
-#include "app/Prompt.h"
-#include "dialogs/CSearchDlg.h"
-
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "actions/Listing.h"
 #include "actions/Session.h"
+#include "app/CommandTable.h"
+#include "app/Prompt.h"
+#include "dialogs/CSearchDlg.h"
 #include "rom/Result.h"
 #include "rom/RomImage.h"
 
@@ -89,6 +90,8 @@ public:
 
     // The menu action of a command id, or null.
     QAction* Action(int id) const;
+    // Menu 129, in menu order: every command and its handler.
+    static const std::vector<CommandBinding>& CommandTable();
     // The list's rows; ReplaceRowLabel relabels one row (Apply Changes, the
     // pointer-table editor) without rebuilding the listing.
     CEntryListModel* ListModel() const { return Model; }
@@ -177,6 +180,9 @@ private:
     // Moves the mark; select also moves the highlight to the row.
     void SetCurrentRow(int row, bool select);
     void SetEnabled(int id, bool enabled);
+    // The items the table's WithImage column names, for an image of that
+    // size; -1 for none loaded.
+    void SetEnabledWithImage(long imageSize);
     void SetChecked(int id, bool checked);
 
     bool PreventOverwrites = false;

@@ -106,14 +106,7 @@ void CEditorDlg::OpenImageFile(const QString& path)
     MovingMark = false;
     ListView->setEnabled(true);
     Edit->setEnabled(true);
-    for (int id : {ID_VIEW_DETAILS, ID_DUMP_TO_TEXT_FILE, ID_FILE_CLOSE, ID_SEARCH,
-                   ID_POINTER_TABLE_LISTING, ID_RAW_TEXT_LISTING, ID_DISPLAY_TEXT_AND_CODES,
-                   ID_DISPLAY_CODES_ONLY, ID_PREVENT_OVERWRITES, ID_USE_COMPRESSION})
-        SetEnabled(id, true);
-    if (qm::RomFileSize(*Document.image) < static_cast<long>(qm::kExpandedImageLimit))
-        SetEnabled(ID_EXPAND_ROM, true);
-    else
-        SetEnabled(ID_EXPANDED_ROM_LISTING, true);
+    SetEnabledWithImage(qm::RomFileSize(*Document.image));
 
     FillEntryList();
 }
@@ -134,11 +127,7 @@ void CEditorDlg::OnFileClose()
     CurrentSizeLabel->clear();
     LineLabel->clear();
 
-    for (int id : {ID_VIEW_DETAILS, ID_DUMP_TO_TEXT_FILE, ID_FILE_CLOSE, ID_SEARCH,
-                   ID_EXPAND_ROM, ID_EDIT_TPT_ENTRY, ID_POINTER_TABLE_LISTING,
-                   ID_RAW_TEXT_LISTING, ID_EXPANDED_ROM_LISTING, ID_DISPLAY_TEXT_AND_CODES,
-                   ID_DISPLAY_CODES_ONLY, ID_PREVENT_OVERWRITES, ID_USE_COMPRESSION})
-        SetEnabled(id, false);
+    SetEnabledWithImage(-1);
     SetChecked(ID_POINTER_TABLE_LISTING, true);
     SetChecked(ID_RAW_TEXT_LISTING, false);
     SetChecked(ID_EXPANDED_ROM_LISTING, false);

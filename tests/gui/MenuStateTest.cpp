@@ -271,7 +271,7 @@ void MenuStateTest::states()
     if (guard)
         checked += ID_PREVENT_OVERWRITES;
 
-    for (const CommandBinding& row : CommandTable()) {
+    for (const CommandBinding& row : CEditorDlg::CommandTable()) {
         if (row.id == 0)
             continue;
         QAction* action = FindAction(dlg, row.id);
@@ -294,7 +294,7 @@ void MenuStateTest::everyCommandIsReachableById()
     QCOMPARE(menus, (QStringList{QStringLiteral("&File"), QStringLiteral("&Edit"),
                                  QStringLiteral("&Tools"), QStringLiteral("&Options"),
                                  QStringLiteral("&Help")}));
-    for (const CommandBinding& row : CommandTable()) {
+    for (const CommandBinding& row : CEditorDlg::CommandTable()) {
         if (row.id == 0)
             continue;
         QAction* action = FindAction(dlg, row.id);
