@@ -2,8 +2,9 @@
 // The editor's one top-level window: the entry list, the edit box, the labels
 // and the menu through which every command is reached.
 //
-// The window's own handlers live in CEditorDlg*.cpp beside this header; the
-// handlers of the secondary dialogs and tools live in dialogs/.
+// Its handlers live in CEditorDlg*.cpp beside this header, those that open
+// the secondary dialogs and run the tools in CEditorDlgTools.cpp; the
+// dialogs themselves, in dialogs/, know nothing of the window.
 
 #include <QMainWindow>
 #include <QString>
@@ -16,7 +17,7 @@
 #include "actions/Listing.h"
 #include "actions/Session.h"
 #include "app/CommandTable.h"
-#include "app/Prompt.h"
+#include "dialogs/Prompt.h"
 #include "dialogs/CSearchDlg.h"
 #include "rom/Result.h"
 #include "rom/RomImage.h"
@@ -146,7 +147,7 @@ public:
     void OnDisplayTextAndCodes();
     void OnDisplayCodesOnly();
 
-    // Defined in dialogs/EditorDlgCommands.cpp.
+    // Defined in CEditorDlgTools.cpp.
     void OnViewDetails();
     void OnRClickList();
     void OnDblClickList();

@@ -11,7 +11,7 @@
 #include "app/CEditBox.h"
 #include "app/CEditorDlg.h"
 #include "app/CEntryListModel.h"
-#include "app/Prompt.h"
+#include "dialogs/Prompt.h"
 #include "Version.h"
 
 using qm::gui::Prompt;

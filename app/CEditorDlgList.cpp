@@ -9,8 +9,8 @@
 #include "app/CEditBox.h"
 #include "app/CEditorDlg.h"
 #include "app/CEntryListModel.h"
-#include "app/EightBit.h"
-#include "app/Prompt.h"
+#include "dialogs/EightBit.h"
+#include "dialogs/Prompt.h"
 
 using qm::gui::Prompt;
 using qm::gui::PromptIcon;

@@ -6,7 +6,7 @@
 #include <QSettings>
 #include <QTabBar>
 
-#include "app/EightBit.h"
+#include "dialogs/EightBit.h"
 #include "dialogs/Anchors.h"
 #include "dialogs/DialogBitmaps.h"
 #include "dialogs/DialogUnits.h"

@@ -5,8 +5,8 @@
 #include <QPushButton>
 
 #include "actions/Search.h"
-#include "app/EightBit.h"
-#include "app/Prompt.h"
+#include "dialogs/EightBit.h"
+#include "dialogs/Prompt.h"
 #include "dialogs/DialogUnits.h"
 #include "dialogs/HelpLauncher.h"
 

@@ -7,8 +7,8 @@
 #include <QRegularExpressionValidator>
 
 #include "actions/TptEdit.h"
-#include "app/EightBit.h"
-#include "app/Prompt.h"
+#include "dialogs/EightBit.h"
+#include "dialogs/Prompt.h"
 #include "dialogs/DialogFit.h"
 #include "dialogs/DialogUnits.h"
 #include "dialogs/HelpLauncher.h"

@@ -19,7 +19,7 @@
 #include <functional>
 
 #include "app/CEditorDlg.h"
-#include "app/Prompt.h"
+#include "dialogs/Prompt.h"
 #include "dialogs/CDetailsDlg.h"
 #include "Version.h"
 

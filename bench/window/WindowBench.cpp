@@ -21,7 +21,7 @@
 #include "BenchImages.h"
 #include "actions/Listing.h"
 #include "app/CEditorDlg.h"
-#include "app/Prompt.h"
+#include "dialogs/Prompt.h"
 #include "index/EntryTable.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "actions/Details.h"
 #include "actions/Listing.h"
-#include "app/EightBit.h"
+#include "dialogs/EightBit.h"
 #include "dialogs/CDetailsDlg.h"
 #include "tests/gui/DialogTestImages.h"
 #include "text/ControlCodes.h"

@@ -17,7 +17,7 @@
 
 #include "app/CEditBox.h"
 #include "app/CEditorDlg.h"
-#include "app/Prompt.h"
+#include "dialogs/Prompt.h"
 #include "actions/Session.h"
 #include "index/EntryTable.h"
 #include "rom/RomImage.h"

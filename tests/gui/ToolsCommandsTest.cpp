@@ -4,7 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "app/EightBit.h"
+#include "dialogs/EightBit.h"
 #include "tests/gui/DialogTestImages.h"
 #include "Version.h"
 
