@@ -116,13 +116,28 @@ public:
     bool HasUnappliedEdit() const;
     bool MayDiscardEdit();
 
-    // The list and the display of the current entry.
-    void FillEntryList();
-    void ShowEntry(int index);
+    // The list and the display of the current entry; for tests and the
+    // commands that move the mark.
     void UpdateSizeLabel();
     // Makes a row current and shows it, first asking about unapplied edits.
     void SelectEntry(int index);
     int GetCurrentEntry() const;
+
+    // SearchTarget: Search's Find and F3 find from the current row; the
+    // match's row becomes current with the match selected in the edit box,
+    // or "String not found." is shown over messageOwner. The text is
+    // remembered for F3.
+    void FindAndShow(const std::string& text, QWidget* messageOwner) override;
+    bool CanSearch() const override { return Document.image != nullptr; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // The handlers: reached through the menu's actions (by object name in
+    // the tests), the list's and the edit box's signals.
+    void FillEntryList();
+    void ShowEntry(int index);
 
     // File and Edit commands.
     void OnFileOpen();
@@ -154,11 +169,6 @@ public:
     void OnSearch();
     // F3: the next match of the last search text after the current row.
     void OnFindNext();
-    // Find from the current row, as Search's Find and F3 do: the match's row
-    // becomes current with the match selected in the edit box, or "String
-    // not found." is shown over messageOwner. The text is remembered for F3.
-    void FindAndShow(const std::string& text, QWidget* messageOwner) override;
-    bool CanSearch() const override { return Document.image != nullptr; }
     void OnEditTptEntry();
     void OnExpandRom();
     void OnDumpToTextFile();
@@ -167,10 +177,6 @@ public:
     void OnShowHelp();
     void BindHelpKey();  // F1 opens the help, as the Help command does
 
-protected:
-    void closeEvent(QCloseEvent* event) override;
-
-private:
     void BuildControls();
     void BuildMenu();                // CommandTable.cpp
     void BindNotifications();        // CommandTable.cpp

@@ -199,7 +199,7 @@ void ApplyTest::failedWriteKeepsTheText()
     {
         const FileSizeLimit limit(size);
         QVERIFY(limit.IsSet());
-        dlg.OnApplyChanges();
+        QVERIFY(TriggerAction(dlg, ID_APPLY_CHANGES));
     }
 
     const QList<Prompt::Shown> shown = Prompt::TakeShown();

@@ -5,6 +5,8 @@
 #include <QPlainTextEdit>
 #include <QTabBar>
 
+#include <functional>
+
 #include "actions/Details.h"
 #include "actions/Listing.h"
 #include "dialogs/EightBit.h"
@@ -62,7 +64,7 @@ Pages ReadPages(CDetailsDlg& dialog)
 }
 
 // Runs a window command that opens the Details window and reads its pages.
-bool PagesThroughCommand(CEditorDlg& window, void (CEditorDlg::*command)(), Pages* pages)
+bool PagesThroughCommand(const std::function<void()>& command, Pages* pages)
 {
     bool opened = false;
     Prompt::SetNextDialogHandler([&](QDialog& dialog) {
@@ -73,7 +75,7 @@ bool PagesThroughCommand(CEditorDlg& window, void (CEditorDlg::*command)(), Page
         }
         return int(QDialog::Rejected);
     });
-    (window.*command)();
+    command();
     return opened;
 }
 
@@ -175,7 +177,7 @@ void DetailsDialogTest::pages()
         raw = Raw(ReadBytes(path, EntryOffset(window.GetSession(), row), size.toInt()));
 
     Pages pages;
-    QVERIFY(PagesThroughCommand(window, &CEditorDlg::OnViewDetails, &pages));
+    QVERIFY(PagesThroughCommand([&] { QVERIFY(TriggerAction(window, ID_VIEW_DETAILS)); }, &pages));
     QCOMPARE(pages.textAttributes,
              textAttributes.replace(QLatin1String("%N"), QString::number(window.GetSession().EntryTable.count())));
     QCOMPARE(pages.pointerTable, pointerTable);
@@ -205,7 +207,7 @@ void DetailsDialogTest::interpreterPageIsTheCoreLog()
     for (int row : {0, 1}) {
         window.SelectEntry(row);
         Pages pages;
-        QVERIFY(PagesThroughCommand(window, &CEditorDlg::OnRClickList, &pages));
+        QVERIFY(PagesThroughCommand([&] { RightClickList(window); }, &pages));
 
         qm::RomImage* image = window.GetRomImage();
         QVERIFY(image);
@@ -226,7 +228,7 @@ void DetailsDialogTest::longStringIsHeldWhole()
     QVERIFY(OpenThroughMenu(window, path));
 
     Pages pages;
-    QVERIFY(PagesThroughCommand(window, &CEditorDlg::OnViewDetails, &pages));
+    QVERIFY(PagesThroughCommand([&] { QVERIFY(TriggerAction(window, ID_VIEW_DETAILS)); }, &pages));
     QCOMPARE(pages.raw, Raw(bytes));
     QVERIFY(pages.textAttributes.endsWith(QLatin1String("Size:                   3000\n")));
 }
@@ -305,7 +307,7 @@ void DetailsDialogTest::romInfo()
     QVERIFY(window.GetRomImage());
 
     Pages pages;
-    QVERIFY(PagesThroughCommand(window, &CEditorDlg::OnViewDetails, &pages));
+    QVERIFY(PagesThroughCommand([&] { QVERIFY(TriggerAction(window, ID_VIEW_DETAILS)); }, &pages));
     QCOMPARE(pages.romInfo, expected);
 }
 
@@ -321,13 +323,13 @@ void DetailsDialogTest::rightClickShowsTheEntryFirst()
     window.EditBox()->SetEditText("not the entry's text");
 
     Pages pages;
-    QVERIFY(PagesThroughCommand(window, &CEditorDlg::OnRClickList, &pages));
+    QVERIFY(PagesThroughCommand([&] { RightClickList(window); }, &pages));
     QCOMPARE(window.EditBox()->toPlainText(), QStringLiteral("H[02]"));
     QVERIFY(pages.textAttributes.contains(QLatin1String("Line:                  2/")));
 
     // The user's unapplied typing is kept: the row is the one being edited.
     window.EditBox()->setPlainText(QStringLiteral("typed, not applied"));
-    QVERIFY(PagesThroughCommand(window, &CEditorDlg::OnRClickList, &pages));
+    QVERIFY(PagesThroughCommand([&] { RightClickList(window); }, &pages));
     QCOMPARE(window.EditBox()->toPlainText(), QStringLiteral("typed, not applied"));
     QVERIFY(pages.textAttributes.contains(QLatin1String("Line:                  2/")));
     window.EditBox()->SetEditText("H[02]");
@@ -340,7 +342,7 @@ void DetailsDialogTest::rightClickShowsTheEntryFirst()
     QCOMPARE(shown[0].text, QStringLiteral("141"));
     QCOMPARE(shown[0].caption, QStringLiteral("Details"));
     QVERIFY(TriggerAction(window, ID_FILE_CLOSE));
-    window.OnViewDetails();
+    FindAction(window, ID_VIEW_DETAILS)->trigger();
     QVERIFY(Prompt::TakeShown().isEmpty());
 }
 

@@ -40,7 +40,7 @@ void ApplyText(CEditorDlg& window, const char* text)
     if (window.GetPreventOverwrites())
         TriggerAction(window, ID_PREVENT_OVERWRITES);
     window.EditBox()->SetEditText(text);
-    window.OnApplyChanges();
+    QVERIFY(TriggerAction(window, ID_APPLY_CHANGES));
 }
 
 // The entry editor, answered with new fields and accepted.
@@ -576,7 +576,7 @@ void FaultTest::textPastTheEndOfTheFile()
     Prompt::TakeShown();
 
     window.EditBox()->SetEditText("Hello[02]");
-    window.OnApplyChanges();
+    QVERIFY(TriggerAction(window, ID_APPLY_CHANGES));
     const QList<Prompt::Shown> messages = Messages();
     QCOMPARE(messages.size(), 1);
     QCOMPARE(messages[0].caption, QStringLiteral("Write Error"));

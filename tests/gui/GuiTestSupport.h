@@ -114,6 +114,17 @@ inline bool OpenThroughMenu(QWidget& window, const QString& path)
     return TriggerAction(window, ID_FILE_OPEN);
 }
 
+// A right click and a double click on the list, as the user makes them on
+// the current row: the window's handlers are reached only through signals.
+inline void RightClickList(CEditorDlg& window)
+{
+    emit window.List()->customContextMenuRequested(QPoint());
+}
+inline void DoubleClickList(CEditorDlg& window)
+{
+    emit window.List()->doubleClicked(window.List()->currentIndex());
+}
+
 // Every row's label, top to bottom.
 inline QStringList RowLabels(const CEditorDlg& window)
 {

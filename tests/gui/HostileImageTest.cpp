@@ -234,7 +234,7 @@ void HostileImageTest::Browse(CEditorDlg& window, int rows)
             }
             return int(QDialog::Rejected);
         });
-        window.OnViewDetails();
+        QVERIFY(TriggerAction(window, ID_VIEW_DETAILS));
         QCOMPARE(pages, (QList<int>{0, 1, 2, 3}));
     }
 
@@ -252,7 +252,7 @@ void HostileImageTest::Browse(CEditorDlg& window, int rows)
         }
         return int(QDialog::Rejected);
     });
-    window.OnSearch();
+    QVERIFY(TriggerAction(window, ID_SEARCH));
     QVERIFY(pressed);
     const QList<Prompt::Shown> shown = Prompt::TakeShown();
     const bool found = window.GetCurrentEntry() > 0;
@@ -340,7 +340,7 @@ void HostileImageTest::cutText()
              qPrintable(LabelText(window, IDC_SIZE)));
     Prompt::TakeShown();
 
-    window.OnApplyChanges();  // the text as shown, cut
+    QVERIFY(TriggerAction(window, ID_APPLY_CHANGES));  // the text as shown, cut
     QList<Prompt::Shown> shown = Prompt::TakeShown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].caption, QStringLiteral("Pre-Write Error"));

@@ -92,7 +92,7 @@ QList<Press> SearchDialogTest::Search(const QString& text, int start, int presse
         }
         return int(QDialog::Rejected);
     });
-    window.OnSearch();
+    TriggerAction(window, ID_SEARCH);
     return result;
 }
 

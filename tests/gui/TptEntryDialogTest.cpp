@@ -325,7 +325,7 @@ void TptEntryDialogTest::doubleClickRouting()
         QVERIFY(!FindAction(window, ID_EDIT_TPT_ENTRY)->isEnabled());
 
     Prompt::TakeShown();
-    window.OnDblClickList();
+    DoubleClickList(window);
     const QList<Prompt::Shown> shown = Prompt::TakeShown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].kind, Prompt::Shown::Kind::Dialog);
