@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "rom/Result.h"
+
 namespace qm {
 
 // "This looks like an EarthBound image without the 512-byte copier header.
@@ -22,9 +24,8 @@ struct AddHeaderRequest {
     std::vector<std::string> keep;  // files out must not be (the image open in the window)
 };
 
-struct AddHeaderResult {
-    bool ok = false;
-    std::string message;  // why nothing was written
+struct [[nodiscard]] AddHeaderResult : Result {
+    // message: why nothing was written
 };
 
 // Writes the header (the size in 8 KB blocks, then zeros) and every byte of

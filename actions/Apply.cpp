@@ -45,15 +45,16 @@ ApplyResult Refused(ApplyResult result, ApplyResult::Outcome outcome, std::strin
 
 }  // namespace
 
-ApplyResult ApplyChanges(RomImage* image, int cur, const char* text, bool preventOverwrites,
+ApplyResult ApplyChanges(Session& session, int cur, const char* text, bool preventOverwrites,
                          const char* shownText) {
     using Outcome = ApplyResult::Outcome;
     ApplyResult result;
+    RomImage* image = session.image.get();
     if (!image || !image->IsOpen()) {
         result.outcome = Outcome::NoImage;
         return result;
     }
-    const TextEntry* entry = EntryAt(cur);
+    const TextEntry* entry = EntryAt(session, cur);
     if (!entry) {
         result.outcome = Outcome::NoEntry;
         return result;
@@ -72,7 +73,7 @@ ApplyResult ApplyChanges(RomImage* image, int cur, const char* text, bool preven
     const int32_t offset = SnesToFileOffset(entry->pointer);
     char old[kEditTextSize];
     bool cut = false;
-    DecodeString(*image, offset, old, true, false, result.oldSize, &cut);
+    session.Decode(offset, old, true, false, result.oldSize, &cut);
 
     char line[256];
     // A string the file does not reach (a pointer past the end of an image
@@ -121,6 +122,7 @@ ApplyResult ApplyChanges(RomImage* image, int cur, const char* text, bool preven
         return Refused(result, Outcome::WriteFailed, "The text could not be written.\n" + error,
                        kWriteErrorCaption);
     result.outcome = Outcome::Written;
+    result.ok = true;
     return result;
 }
 

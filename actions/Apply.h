@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "rom/RomImage.h"
+#include "actions/Session.h"
+#include "rom/Result.h"
 
 namespace qm {
 
@@ -14,7 +15,7 @@ extern const char* const kTextCutMessage;        // "The text shown for this str
 extern const char* const kPreWriteErrorCaption;  // "Pre-Write Error"
 extern const char* const kWriteErrorCaption;     // "Write Error", for a failed write
 
-struct ApplyResult {
+struct [[nodiscard]] ApplyResult : Result {
     enum class Outcome {
         Written,
         NoImage,
@@ -25,9 +26,7 @@ struct ApplyResult {
         TooLarge,
         WriteFailed
     };
-    Outcome outcome = Outcome::NoImage;
-    std::string message;  // for the refusals and a failed write
-    std::string caption;
+    Outcome outcome = Outcome::NoImage;  // ok when Written; message for the others but the first two
     int32_t newSize = 0;
     int32_t oldSize = 0;
 };
@@ -38,7 +37,7 @@ struct ApplyResult {
 // row cur and shows it again. shownText, when given, is the same text in
 // UTF-8 as the user sees it, which the check of its characters reads instead
 // (the window's edit box holds characters that its 8-bit text cannot).
-ApplyResult ApplyChanges(RomImage* image, int cur, const char* text, bool preventOverwrites,
+ApplyResult ApplyChanges(Session& session, int cur, const char* text, bool preventOverwrites,
                          const char* shownText = nullptr);
 
 }  // namespace qm

@@ -4,17 +4,17 @@
 
 #include <string>
 
+#include "rom/Result.h"
+
 namespace qm {
 
 extern const char* const kBackupErrorCaption;  // "Backup Error"
 
 std::string BackupPath(const std::string& imagePath);  // imagePath + ".bak"
 
-struct BackupResult {
-    bool ok = false;
+struct [[nodiscard]] BackupResult : Result {
+    // message: the refusal with its reason
     std::string path;     // the backup's path
-    std::string message;  // the refusal with its reason
-    std::string caption;
 };
 
 // Copies the image to its backup path, replacing an older backup. The copy

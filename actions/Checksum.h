@@ -6,6 +6,7 @@
 #include <string>
 
 #include "actions/WriteHistory.h"
+#include "rom/Result.h"
 #include "rom/RomImage.h"
 
 namespace qm {
@@ -37,25 +38,22 @@ struct HeaderFields {
 };
 bool operator==(const HeaderFields& a, const HeaderFields& b);
 
-struct ChecksumResult {
-    bool ok = false;       // the image could be read and has a header
+struct [[nodiscard]] ChecksumResult : Result {
+    // ok: the image could be read and has a header
+    // message: the fields as stored and expected, or the failure
     bool matches = false;  // stored == expected
     HeaderFields stored;
     HeaderFields expected;  // the checksum counts the expected size byte
-    std::string message;    // the fields as stored and expected, or the failure
-    std::string caption;
 };
 
 // Reads the image from headerSize on (the copier header is not summed).
 ChecksumResult CheckChecksum(RomImage& image, int64_t headerSize = kHeaderSize);
 
-struct ChecksumFixResult {
-    bool ok = false;       // the fields now match (written, or matched already)
+struct [[nodiscard]] ChecksumFixResult : Result {
+    // ok: the fields now match (written, or matched already)
     bool written = false;  // something was written; step holds it
     ChecksumResult check;  // as it was before the fix
     WriteStep step;        // the bytes before and after, labelled "Fix Checksum"
-    std::string message;
-    std::string caption;
 };
 
 // Writes the expected size byte, complement and checksum. With a history the

@@ -5,6 +5,7 @@
 #include "actions/Listing.h"
 #include "text/ControlCodes.h"
 #include "text/Decoder.h"
+#include "text/Hex.h"
 
 namespace qm {
 
@@ -25,32 +26,34 @@ void AppendLine(std::string& page, const char* format, Args... args) {
     page.append(longer.data(), static_cast<size_t>(n));
 }
 
-TextEntry EntryOrZero(int index) {
-    const TextEntry* entry = EntryAt(index);
+TextEntry EntryOrZero(const DetailsInput& in) {
+    const TextEntry* entry = in.session ? EntryAt(*in.session, in.entryIndex) : nullptr;
     return entry ? *entry : TextEntry{};
 }
+
+RomImage* ImageOf(const DetailsInput& in) { return in.session ? in.session->image.get() : nullptr; }
 
 unsigned Hex(int32_t value) { return static_cast<unsigned>(value); }
 
 }  // namespace
 
-int32_t DetailsDecode(RomImage& image, int index) {
-    const TextEntry* entry = EntryAt(index);
+int32_t DetailsDecode(Session& session, int index) {
+    const TextEntry* entry = EntryAt(session, index);
     if (!entry) {
-        InterpreterLogSink.Clear();
+        session.Log.sink.Clear();
         return 0;
     }
     char scratch[kEditTextSize];
     int32_t size = 0;
-    DecodeString(image, SnesToFileOffset(entry->pointer), scratch, false, true, size);
+    session.Decode(SnesToFileOffset(entry->pointer), scratch, false, true, size);
     return size;
 }
 
 std::string MiscTextAttributesPage(const DetailsInput& in) {
-    const TextEntry entry = EntryOrZero(in.entryIndex);
+    const TextEntry entry = EntryOrZero(in);
     std::string page;
     AppendLine(page, "Text Attributes:\n\nLine:                  %d/%d\n", in.entryIndex + 1,
-               EntryTable.count());
+               in.session ? in.session->EntryTable.count() : 0);
     AppendLine(page, "Hex Address:     $%X\n", Hex(SnesToFileOffset(entry.pointer)));
     AppendLine(page, "SNES Address:  $%X\n", Hex(entry.pointer));
     AppendLine(page, "Size:                   %d\n", in.size);
@@ -58,7 +61,7 @@ std::string MiscTextAttributesPage(const DetailsInput& in) {
 }
 
 std::string MiscPointerTablePage(const DetailsInput& in) {
-    const TextEntry entry = EntryOrZero(in.entryIndex);
+    const TextEntry entry = EntryOrZero(in);
     std::string page = "Text Pointer Table Attributes:\n\n";
     if (entry.location != 0) {
         AppendLine(page, "Location:        $%X\n", Hex(entry.location));
@@ -70,21 +73,23 @@ std::string MiscPointerTablePage(const DetailsInput& in) {
     return page;
 }
 
-std::string InterpreterPage() { return std::string(InterpreterLog); }
+std::string InterpreterPage(const Session& session) {
+    return std::string(session.Log.InterpreterLog);
+}
 
 std::string RawDataPage(const DetailsInput& in) {
     std::string page;
-    if (!in.image || !in.image->IsOpen() || in.size <= 0) return page;
-    static const char kDigits[] = "0123456789ABCDEF";
-    const TextEntry entry = EntryOrZero(in.entryIndex);
-    in.image->Seek(SnesToFileOffset(entry.pointer));
+    RomImage* image = ImageOf(in);
+    if (!image || !image->IsOpen() || in.size <= 0) return page;
+    const TextEntry entry = EntryOrZero(in);
+    image->Seek(SnesToFileOffset(entry.pointer));
     page.reserve(static_cast<size_t>(in.size) * 3);
     for (int32_t i = 0; i < in.size; ++i) {
         // Past the end of the file a byte reads as 0xFF, as everywhere else.
-        const int b = in.image->Get();
+        const int b = image->Get();
         const unsigned byte = b < 0 ? 0xFF : static_cast<unsigned>(b);
-        page += kDigits[byte >> 4];
-        page += kDigits[byte & 15];
+        page += HexDigit(byte >> 4);
+        page += HexDigit(byte);
         page += ' ';
     }
     return page;
@@ -92,10 +97,12 @@ std::string RawDataPage(const DetailsInput& in) {
 
 std::string RomInfoPage(const DetailsInput& in) {
     std::string page = "ROM Info:\n\n";
-    const bool open = in.image && in.image->IsOpen();
+    RomImage* image = ImageOf(in);
+    const bool open = image && image->IsOpen();
     page += "File Name:    " + in.fileName + "\n";
-    page += std::string("ROM Type:  ") + RomTypeName(open ? IdentifyRom(*in.image) : Unknown) + "\n";
-    AppendLine(page, "File size:       %ld bytes", open ? RomFileSize(*in.image) : 0L);
+    page += std::string("ROM Type:  ") +
+            RomTypeName(open ? IdentifyRom(*image) : RomType::Unknown) + "\n";
+    AppendLine(page, "File size:       %ld bytes", open ? RomFileSize(*image) : 0L);
     return page;
 }
 

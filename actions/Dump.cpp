@@ -9,13 +9,13 @@
 
 namespace qm {
 
-const char* DumpFileName(int listingMode) {
-    switch (listingMode) {
-    case PointerTableListing: return "ptrlist.txt";
-    case RawTextListing: return "rawlist.txt";
-    case ExpandedRomListing: return "explist.txt";
-    default: return "";
+const char* DumpFileName(ListingMode mode) {
+    switch (mode) {
+    case ListingMode::PointerTable: return "ptrlist.txt";
+    case ListingMode::RawText: return "rawlist.txt";
+    case ListingMode::ExpandedRom: return "explist.txt";
     }
+    return "";
 }
 
 namespace {
@@ -24,37 +24,30 @@ std::string Reason(int err) { return err ? std::strerror(err) : "unknown error";
 
 }  // namespace
 
-bool WriteDump(RomImage* image, std::FILE* out, std::string* error) {
-    if (!out) {
-        if (error) *error = "no file to write to";
-        return false;
-    }
-    if (image && image->IsOpen()) {
+Result WriteDump(Session& session, std::FILE* out) {
+    if (!out) return Result::Failed("no file to write to");
+    if (session.image && session.image->IsOpen()) {
         char text[kEditTextSize];
-        for (const TextEntry& entry : EntryTable.entries) {
+        for (const TextEntry& entry : session.EntryTable.entries) {
             int32_t size = 0;
             const int length =
-                DecodeString(*image, SnesToFileOffset(entry.pointer), text, true, false, size);
+                session.Decode(SnesToFileOffset(entry.pointer), text, true, false, size);
             text[length] = '\n';  // the terminator's place; the line goes out in one write
             errno = 0;
             if (std::fwrite(text, 1, static_cast<size_t>(length) + 1, out) !=
                 static_cast<size_t>(length) + 1) {
-                if (error) *error = Reason(errno);
-                return false;
+                return Result::Failed(Reason(errno));
             }
         }
     }
     errno = 0;
-    if (std::fflush(out) != 0 || std::ferror(out)) {
-        if (error) *error = Reason(errno);
-        return false;
-    }
-    return true;
+    if (std::fflush(out) != 0 || std::ferror(out)) return Result::Failed(Reason(errno));
+    return Result::Done();
 }
 
-DumpResult DumpToTextFile(RomImage* image, int listingMode, const std::string& folder) {
+DumpResult DumpToTextFile(Session& session, ListingMode mode, const std::string& folder) {
     DumpResult result;
-    result.fileName = DumpFileName(listingMode);
+    result.fileName = DumpFileName(mode);
     if (result.fileName.empty()) {
         result.message = "There is no dump file for this listing.";
         result.caption = "Dump Failed";
@@ -63,22 +56,18 @@ DumpResult DumpToTextFile(RomImage* image, int listingMode, const std::string& f
     std::string path = result.fileName;
     if (!folder.empty()) path = folder + (folder.back() == '/' ? "" : "/") + result.fileName;
 
-    const OutputFile opened = OpenOutputFile(image, path);
+    const OutputFile opened = OpenOutputFile(session.image.get(), path);
     std::FILE* out = opened.file;
     if (!out) {
         result.message = "The text could not be dumped to " + path + ".\n" + opened.message;
         result.caption = "Dump Failed";
         return result;
     }
-    std::string error;
-    bool ok = WriteDump(image, out, &error);
+    Result written = WriteDump(session, out);
     errno = 0;
-    if (std::fclose(out) != 0 && ok) {
-        ok = false;
-        error = Reason(errno);
-    }
-    if (!ok) {
-        result.message = "The text could not be dumped to " + path + ".\n" + error;
+    if (std::fclose(out) != 0 && written.ok) written = Result::Failed(Reason(errno));
+    if (!written.ok) {
+        result.message = "The text could not be dumped to " + path + ".\n" + written.message;
         result.caption = "Dump Failed";
         return result;
     }

@@ -4,25 +4,25 @@
 #include <cstdio>
 #include <string>
 
-#include "rom/RomImage.h"
+#include "actions/Session.h"
+#include "rom/Result.h"
 
 namespace qm {
 
-const char* DumpFileName(int listingMode);  // "ptrlist.txt", "rawlist.txt", "explist.txt"
+const char* DumpFileName(ListingMode mode);  // "ptrlist.txt", "rawlist.txt", "explist.txt"
 
-// Writes the dump of the current EntryTable to an open stream. False with
-// *error set when writing failed.
-bool WriteDump(RomImage* image, std::FILE* out, std::string* error);
+// Writes the dump of the session's EntryTable to an open stream; the
+// message of a failure is the system's reason.
+Result WriteDump(Session& session, std::FILE* out);
 
-struct DumpResult {
-    bool ok = false;
+struct [[nodiscard]] DumpResult : Result {
+    // message: "Text has been dumped to %s!\nHave a nice day!", or the failure;
+    // caption: "Text dumped" on success
     std::string fileName;  // bare name
-    std::string message;   // "Text has been dumped to %s!\nHave a nice day!", or the failure
-    std::string caption;   // "Text dumped" on success
 };
 
 // Creates (or overwrites) the listing's dump file in folder and writes it.
 // Nothing is written when the file cannot be created or is the open image.
-DumpResult DumpToTextFile(RomImage* image, int listingMode, const std::string& folder);
+DumpResult DumpToTextFile(Session& session, ListingMode mode, const std::string& folder);
 
 }  // namespace qm

@@ -7,25 +7,20 @@ const char* const kAlreadyExpandedLine = "The ROM is already at least 0x4001FF b
 
 ExpandResult ExpandImage(RomImage& image) {
     ExpandResult result;
-    std::string error;
-    result.result = ExpandRom(image, kExpandedImageLimit, &error);
-    switch (result.result) {
-    case 1:
-        result.message = std::string(kExpandedLine) + "\nHave a nice day!";
-        result.caption = "ROM Expanded";
-        break;
-    case 0:
-        result.message = kAlreadyExpandedLine;
-        result.caption = "ROM Expanded";
-        break;
-    default:
-        result.result = -1;
+    const ExpandRomResult grown = ExpandRom(image, kExpandedImageLimit);
+    if (!grown.ok) {
+        result.kind = ExpandResult::Kind::Failed;
         result.imageLost = !image.IsOpen();
-        result.message = "The ROM could not be expanded.\n" + error;
+        result.message = "The ROM could not be expanded.\n" + grown.message;
         if (result.imageLost) result.message += "\nOpen it again to go on working.";
         result.caption = "Expand ROM Failed";
-        break;
+        return result;
     }
+    result.ok = true;
+    result.kind = grown.grew ? ExpandResult::Kind::Expanded : ExpandResult::Kind::AlreadyExpanded;
+    result.message =
+        grown.grew ? std::string(kExpandedLine) + "\nHave a nice day!" : kAlreadyExpandedLine;
+    result.caption = "ROM Expanded";
     return result;
 }
 

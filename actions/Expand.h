@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "rom/Result.h"
 #include "rom/RomImage.h"
 
 namespace qm {
@@ -10,10 +11,11 @@ namespace qm {
 extern const char* const kExpandedLine;         // "ROM expanded to 0x4001FF bytes."
 extern const char* const kAlreadyExpandedLine;  // the image was long enough already
 
-struct ExpandResult {
-    int result = 0;       // ExpandRom's: 1 grew, 0 already long enough, -1 failed
-    std::string message;  // "ROM expanded to 0x4001FF bytes.\nHave a nice day!", or the failure
-    std::string caption;  // "ROM Expanded"
+// message: "ROM expanded to 0x4001FF bytes.\nHave a nice day!", or the
+// failure; caption: "ROM Expanded".
+struct [[nodiscard]] ExpandResult : Result {
+    enum class Kind { Expanded, AlreadyExpanded, Failed };
+    Kind kind = Kind::Failed;
     bool imageLost = false;  // the image could not be reopened and is closed
 };
 

@@ -13,14 +13,14 @@ namespace qm {
 constexpr int64_t kMaxWholeFileBytes = 256 * 1024 * 1024;
 
 // False with *error naming the file and the reason; *bytes is then empty.
-bool ReadFileBytes(const std::string& path, std::vector<uint8_t>* bytes, std::string* error);
+[[nodiscard]] bool ReadFileBytes(const std::string& path, std::vector<uint8_t>* bytes, std::string* error);
 
 // Creates path, which must not exist yet, and writes bytes into it. A write
 // that fails removes the file it created, so nothing half-written is left.
-bool WriteNewFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error);
+[[nodiscard]] bool WriteNewFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error);
 
 // Writes all of count bytes to a descriptor, retrying short writes.
 // False with errno set.
-bool WriteAllTo(int fd, const uint8_t* data, size_t count);
+[[nodiscard]] bool WriteAllTo(int fd, const uint8_t* data, size_t count);
 
 }  // namespace qm

@@ -7,20 +7,21 @@
 
 #include "actions/ImportPlan.h"
 #include "actions/WriteTransaction.h"
+#include "rom/Result.h"
 
 namespace qm {
 
 // Writes the plan's in-place entries in file-offset order into transaction.
 // False with *error naming the entry whose write failed; the caller decides
 // on the rollback, so that other writes (relocations) can join the same one.
-bool WriteInPlaceEntries(WriteTransaction& transaction, const Script& file, const ImportPlan& plan,
+[[nodiscard]] bool WriteInPlaceEntries(WriteTransaction& transaction, const Script& file, const ImportPlan& plan,
                          std::string* error);
 
-struct ImportApplyResult {
-    bool ok = false;        // every in-place entry was written
+struct [[nodiscard]] ImportApplyResult : Result {
+    // ok: every in-place entry was written
+    // message: after a failure: what failed, and whether the image was put back
     bool restored = false;  // after a failure: the image is as it was
     size_t written = 0;     // strings written (0 after a rollback)
-    std::string message;    // after a failure: what failed, and whether the image was put back
 };
 
 // WriteInPlaceEntries in a transaction of its own, rolled back on failure.

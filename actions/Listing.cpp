@@ -33,43 +33,49 @@ std::string_view LabelList::at(size_t row) const {
     return std::string_view(chars_).substr(begin, ends_[row] - begin);
 }
 
-const TextEntry* EntryAt(int index) {
-    if (index < 0 || index >= EntryTable.count()) return nullptr;
-    return &EntryTable.entries[static_cast<size_t>(index)];
+const TextEntry* EntryAt(const Session& session, int index) {
+    if (index < 0 || index >= session.EntryTable.count()) return nullptr;
+    return &session.EntryTable.entries[static_cast<size_t>(index)];
 }
 
-void FillListing(RomImage& image, int listingMode, LabelList& labels,
+TextEntry* EntryAt(Session& session, int index) {
+    if (index < 0 || index >= session.EntryTable.count()) return nullptr;
+    return &session.EntryTable.entries[static_cast<size_t>(index)];
+}
+
+void FillListing(Session& session, ListingMode mode, LabelList& labels,
                  std::vector<int32_t>* sizes) {
+    RomImage& image = *session.image;
     image.Invalidate();  // each fill reads the file afresh, once
-    LoadDictionary(image);
+    session.TextDictionary = LoadDictionary(image);
     labels.Clear();
     if (sizes) sizes->clear();
-    if (listingMode != PointerTableListing) {
+    if (mode != ListingMode::PointerTable) {
         // The scan decodes every string anyway: take its label from there.
-        BuildEntryTable(image, listingMode, [&](const char* text, int length, int32_t size) {
-            labels.Append(std::string_view(text, std::min(length, kLabelLength)));
-            if (sizes) sizes->push_back(size);
-        });
+        BuildEntryTable(image, session.TextDictionary, session.Log, mode, session.EntryTable,
+                        [&](const char* text, int length, int32_t size) {
+                            labels.Append(std::string_view(text, std::min(length, kLabelLength)));
+                            if (sizes) sizes->push_back(size);
+                        });
         return;
     }
-    BuildEntryTable(image, listingMode);
+    BuildEntryTable(image, session.TextDictionary, session.Log, mode, session.EntryTable);
     char text[kEditTextSize];
-    for (const TextEntry& entry : EntryTable.entries) {
+    for (const TextEntry& entry : session.EntryTable.entries) {
         int32_t size = 0;
         const int length =
-            DecodeString(image, SnesToFileOffset(entry.pointer), text, false, false, size);
+            session.Decode(SnesToFileOffset(entry.pointer), text, false, false, size);
         labels.Append(std::string_view(text, std::min(length, kLabelLength)));
         if (sizes) sizes->push_back(size);
     }
 }
 
-std::string EntryLabel(RomImage& image, int index, bool whole) {
-    const TextEntry* entry = EntryAt(index);
+std::string EntryLabel(Session& session, int index, bool whole) {
+    const TextEntry* entry = EntryAt(session, index);
     if (!entry) return {};
     char text[kEditTextSize];
     int32_t size = 0;
-    const int length =
-        DecodeString(image, SnesToFileOffset(entry->pointer), text, false, false, size);
+    const int length = session.Decode(SnesToFileOffset(entry->pointer), text, false, false, size);
     return std::string(text, whole ? length : std::min(length, kLabelLength));
 }
 
@@ -83,26 +89,36 @@ std::string Format(const char* format, int a, int b) {
 
 }  // namespace
 
-ShownEntry ShowEntryText(RomImage& image, int index, int displayMode, int listingMode) {
+ShownEntry ShowEntryText(Session& session, int index, DisplayMode display, ListingMode listing) {
     ShownEntry shown;
-    const TextEntry* entry = EntryAt(index);
+    const TextEntry* entry = EntryAt(session, index);
     if (!entry) {
         // An empty listing: nothing to show, and the line counter reads 0.
-        shown.lineLabel = Format("Line: %d/%d", 0, EntryTable.count());
+        shown.lineLabel = Format("Line: %d/%d", 0, session.EntryTable.count());
         shown.sizeLabel = Format("Size: %d", 0, 0);
         return shown;
     }
     char text[kEditTextSize];
     const int32_t offset = SnesToFileOffset(entry->pointer);
-    DecodeString(image, offset, text, true, false, shown.size, &shown.textCut);
-    if (displayMode == CodesOnlyDisplay)
-        RenderCodesOnly(image, offset, shown.size, text, &shown.textCut);
+    session.Decode(offset, text, true, false, shown.size, &shown.textCut);
+    if (display == DisplayMode::CodesOnly)
+        RenderCodesOnly(*session.image, offset, shown.size, text, &shown.textCut);
     shown.editText = text;
-    shown.lineLabel = Format("Line: %d/%d", index + 1, EntryTable.count());
+    shown.lineLabel = Format("Line: %d/%d", index + 1, session.EntryTable.count());
     shown.sizeLabel = Format(shown.textCut ? "Size: %d (text cut)" : "Size: %d", shown.size, 0);
     shown.tptEditable =
-        listingMode == PointerTableListing && entry->sprite != 0 && entry->movement != 0;
+        listing == ListingMode::PointerTable && entry->sprite != 0 && entry->movement != 0;
     return shown;
+}
+
+void ReplayShownDecodes(Session& session, int index) {
+    // ShowEntryText's one decode, codes on and log off, in either display:
+    // the codes-only group is made from the bytes and leaves no state.
+    const TextEntry* entry = EntryAt(session, index);
+    if (!entry) return;
+    char text[kEditTextSize];
+    int32_t size = 0;
+    session.Decode(SnesToFileOffset(entry->pointer), text, true, false, size);
 }
 
 std::string CurrentSizeLabel(const char* editText) {

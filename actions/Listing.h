@@ -8,8 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "actions/Session.h"
 #include "index/EntryTable.h"
-#include "rom/RomImage.h"
 
 namespace qm {
 
@@ -30,19 +30,22 @@ private:
     std::unordered_map<size_t, std::string> replaced_;
 };
 
-// Entry index of the EntryTable, or null when index lies outside it.
-const TextEntry* EntryAt(int index);
+// Entry index of the session's EntryTable, or null when index lies outside it.
+const TextEntry* EntryAt(const Session& session, int index);
+TextEntry* EntryAt(Session& session, int index);
 
 // LoadDictionary, BuildEntryTable for the mode, then every label in table
 // order (decoded without codes, first 149 characters). sizes, when given,
 // receives each entry's string size from the same decodes.
-void FillListing(RomImage& image, int listingMode, LabelList& labels,
+void FillListing(Session& session, ListingMode mode, LabelList& labels,
                  std::vector<int32_t>* sizes = nullptr);
 
 // The label of entry index, decoded without codes; whole, or cut to 149.
-std::string EntryLabel(RomImage& image, int index, bool whole);
+std::string EntryLabel(Session& session, int index, bool whole);
 
-enum DisplayMode : int { CodesOnlyDisplay = 0, TextAndCodesDisplay = 1 };
+// How the edit box shows a string: as its text with codes in brackets, or
+// as all its bytes in one bracketed group.
+enum class DisplayMode { CodesOnly, TextAndCodes };
 
 // What ShowEntry puts on screen for one entry.
 struct ShownEntry {
@@ -53,7 +56,13 @@ struct ShownEntry {
     bool textCut = false;   // the text did not fit the edit box and is shown cut
     bool tptEditable = false;  // "Edit &TPT entry" enabled
 };
-ShownEntry ShowEntryText(RomImage& image, int index, int displayMode, int listingMode);
+ShownEntry ShowEntryText(Session& session, int index, DisplayMode display, ListingMode listing);
+
+// The decodes the window makes when it shows row index, for what they leave
+// in the log state (PrevCodeKnown carries into the next decode): quillmark-cli
+// replays them where the window would show a row, so that its later decodes,
+// and the Details page's log, come out as the window's do.
+void ReplayShownDecodes(Session& session, int index);
 
 // "Current Size: %d (uncompressed)", or "Current Size: Unknown".
 std::string CurrentSizeLabel(const char* editText);

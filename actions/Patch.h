@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "rom/Result.h"
+
 namespace qm {
 
 enum class PatchFormat { Bps, Ips };
@@ -24,10 +26,8 @@ enum class CopierHeader { Without, With };
 
 extern const char* const kPatchErrorCaption;  // "Patch Error"
 
-struct PatchResult {
-    bool ok = false;
-    std::string message;  // the refusal, or what was made
-    std::string caption;
+struct [[nodiscard]] PatchResult : Result {
+    // message: the refusal, or what was made
     std::vector<uint8_t> bytes;  // the patch, or the patched image; empty unless ok
 };
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "rom/Result.h"
 #include "rom/RomImage.h"
 
 namespace qm {
@@ -34,10 +35,9 @@ std::vector<Reference> ReferencesInto(const std::vector<Reference>& references, 
 extern const char* const kNoReferencesMessage;  // "No references found."
 extern const char* const kReferencesCaption;    // "Find References"
 
-struct ReferencesResult {
-    bool ok = false;  // false: none found (message says so), or the string lies outside the file
-    std::string message;  // for the refusals
-    std::string caption;
+struct [[nodiscard]] ReferencesResult : Result {
+    // ok: false: none found (message says so), or the string lies outside the file
+    // message: for the refusals
     int32_t pointer = 0;                // the string looked at
     int32_t size = 0;                   // its size, as the decoder counts it
     std::vector<Reference> references;  // in file order

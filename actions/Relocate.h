@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "actions/References.h"
+#include "rom/Result.h"
 #include "rom/RomImage.h"
 #include "text/Compressor.h"
 
@@ -19,10 +20,9 @@ extern const char* const kRelocateCaption;  // "Relocate to Free Space"
 std::string NoFreeSpaceMessage(int32_t bytes);
 
 // What a relocation writes, worked out without writing anything.
-struct RelocationPlan {
-    bool ok = false;      // false: refused, nothing may be written (message says why)
-    std::string message;  // the refusal
-    std::string caption;
+struct [[nodiscard]] RelocationPlan : Result {
+    // ok: false: refused, nothing may be written (message says why)
+    // message: the refusal
     int32_t oldPointer = 0;          // SNES address of the string moved
     int32_t oldSize = 0;             // its size, as the decoder counts it
     int32_t destination = 0;         // SNES address the text goes to
@@ -47,10 +47,9 @@ RelocationPlan PlanRelocation(RomImage& image, int32_t oldPointer, const char* t
 // "Write line %d at $%X and repoint %d pointer-table records and %d codes?"
 std::string RelocationQuestion(const RelocationPlan& plan, int line);
 
-struct RelocationResult {
-    bool ok = false;      // true: the text is written and every reference repointed
-    std::string message;  // where the text went, what was repointed and left; or the failure
-    std::string caption;
+struct [[nodiscard]] RelocationResult : Result {
+    // ok: true: the text is written and every reference repointed
+    // message: where the text went, what was repointed and left; or the failure
     bool restored = true;  // after a failed write: every byte changed was put back
     RelocationPlan plan;
 };

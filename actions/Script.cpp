@@ -11,13 +11,13 @@ namespace qm {
 namespace {
 
 struct IdPrefix {
-    int mode;
+    ListingMode mode;
     const char* prefix;  // with its blank
 };
 constexpr IdPrefix kPrefixes[] = {
-    {PointerTableListing, "tpt "},
-    {RawTextListing, "raw $"},
-    {ExpandedRomListing, "exp $"},
+    {ListingMode::PointerTable, "tpt "},
+    {ListingMode::RawText, "raw $"},
+    {ListingMode::ExpandedRom, "exp $"},
 };
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
@@ -26,13 +26,13 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
 
 }  // namespace
 
-std::string ScriptId(int listingMode, const TextEntry& entry) {
+std::string ScriptId(ListingMode mode, const TextEntry& entry) {
     // By hand: a million-string listing formats a million of these.
     static constexpr char kDigits[] = "0123456789ABCDEF";
-    const bool record = listingMode == PointerTableListing;
+    const bool record = mode == ListingMode::PointerTable;
     const uint32_t value = static_cast<uint32_t>(record ? entry.location : entry.pointer);
     char id[16];
-    std::memcpy(id, record ? "tpt " : listingMode == RawTextListing ? "raw $" : "exp $", 5);
+    std::memcpy(id, record ? "tpt " : mode == ListingMode::RawText ? "raw $" : "exp $", 5);
     int length = record ? 4 : 5;
     int digits = 6;
     while (digits < 8 && (value >> (4 * digits)) != 0) ++digits;
@@ -40,40 +40,46 @@ std::string ScriptId(int listingMode, const TextEntry& entry) {
     return std::string(id, static_cast<size_t>(length));
 }
 
-int ListingModeOfId(std::string_view id) {
+std::optional<ListingMode> ListingModeOfId(std::string_view id) {
     for (const IdPrefix& p : kPrefixes)
         if (StartsWith(id, p.prefix) && id.size() > std::string_view(p.prefix).size())
             return p.mode;
-    return -1;
+    return std::nullopt;
 }
 
-int ListingModeOfScript(const Script& script, std::string* error) {
-    int mode = -1;
+ListingModeResult ListingModeOfScript(const Script& script) {
+    ListingModeResult result;
+    std::optional<ListingMode> mode;
     for (const ScriptEntry& entry : script) {
-        const int m = ListingModeOfId(entry.id);
-        if (m < 0) {
-            *error = "\"" + entry.id + "\" names no string of any listing.";
-            return -1;
+        const std::optional<ListingMode> m = ListingModeOfId(entry.id);
+        if (!m) {
+            result.message = "\"" + entry.id + "\" names no string of any listing.";
+            return result;
         }
-        if (mode >= 0 && m != mode) {
-            *error = "The file mixes listings: \"" + script.front().id + "\" and \"" + entry.id +
-                     "\" come from different ones.";
-            return -1;
+        if (mode && *m != *mode) {
+            result.message = "The file mixes listings: \"" + script.front().id + "\" and \"" +
+                             entry.id + "\" come from different ones.";
+            return result;
         }
         mode = m;
     }
-    if (mode < 0) *error = "The file holds no entries.";
-    return mode;
+    if (!mode) {
+        result.message = "The file holds no entries.";
+        return result;
+    }
+    result.ok = true;
+    result.mode = *mode;
+    return result;
 }
 
-void ForEachScriptEntry(RomImage& image, int listingMode, const std::vector<TextEntry>& entries,
+void ForEachScriptEntry(Session& session, ListingMode mode, const std::vector<TextEntry>& entries,
                         const std::function<void(const ScriptEntry&)>& visit) {
     char text[kEditTextSize];
     ScriptEntry entry;
-    entry.record = listingMode == PointerTableListing;
+    entry.record = mode == ListingMode::PointerTable;
     for (size_t row = 0; row < entries.size(); ++row) {
         const TextEntry& e = entries[row];
-        entry.id = ScriptId(listingMode, e);
+        entry.id = ScriptId(mode, e);
         entry.row = static_cast<int32_t>(row);
         if (entry.record) {
             entry.sprite = e.sprite;
@@ -81,7 +87,7 @@ void ForEachScriptEntry(RomImage& image, int listingMode, const std::vector<Text
         }
         entry.pointer = e.pointer;
         const int length =
-            DecodeString(image, SnesToFileOffset(e.pointer), text, true, false, entry.size);
+            session.Decode(SnesToFileOffset(e.pointer), text, true, false, entry.size);
         entry.original.assign(text, static_cast<size_t>(length));
         // The decoder stops a text one short of its buffer; one that long
         // is taken as cut.
@@ -90,10 +96,10 @@ void ForEachScriptEntry(RomImage& image, int listingMode, const std::vector<Text
     }
 }
 
-Script BuildScript(RomImage& image, int listingMode, const std::vector<TextEntry>& entries) {
+Script BuildScript(Session& session, ListingMode mode, const std::vector<TextEntry>& entries) {
     Script script;
     script.reserve(entries.size());
-    ForEachScriptEntry(image, listingMode, entries,
+    ForEachScriptEntry(session, mode, entries,
                        [&](const ScriptEntry& entry) { script.push_back(entry); });
     return script;
 }

@@ -6,12 +6,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "actions/Session.h"
 #include "index/EntryTable.h"
-#include "rom/RomImage.h"
+#include "rom/Result.h"
 
 namespace qm {
 
@@ -43,20 +45,23 @@ struct ScriptEntry {
 using Script = std::vector<ScriptEntry>;
 
 // The identifier of one listed entry in a listing mode.
-std::string ScriptId(int listingMode, const TextEntry& entry);
-// The listing an identifier belongs to, or -1 when it names none.
-int ListingModeOfId(std::string_view id);
-// The one listing all the entries' identifiers belong to; -1 with *error set
-// when they name none, or more than one.
-int ListingModeOfScript(const Script& script, std::string* error);
+std::string ScriptId(ListingMode mode, const TextEntry& entry);
+// The listing an identifier belongs to, or none.
+std::optional<ListingMode> ListingModeOfId(std::string_view id);
+// The one listing all the entries' identifiers belong to; not ok, with the
+// reason, when they name none, or more than one.
+struct [[nodiscard]] ListingModeResult : Result {
+    ListingMode mode = ListingMode::PointerTable;
+};
+ListingModeResult ListingModeOfScript(const Script& script);
 
 // The script of a filled listing: entries are the listing's table, in row
-// order, decoded as the edit box shows them (text and codes). The dictionary
-// must be loaded, as a fill leaves it.
-Script BuildScript(RomImage& image, int listingMode, const std::vector<TextEntry>& entries);
+// order, decoded as the edit box shows them (text and codes) with the
+// session's dictionary and log state, as a fill leaves them.
+Script BuildScript(Session& session, ListingMode mode, const std::vector<TextEntry>& entries);
 // The same entries one at a time, in one reused entry, for an export that
 // need not hold a million of them at once.
-void ForEachScriptEntry(RomImage& image, int listingMode, const std::vector<TextEntry>& entries,
+void ForEachScriptEntry(Session& session, ListingMode mode, const std::vector<TextEntry>& entries,
                         const std::function<void(const ScriptEntry&)>& visit);
 
 // 8-bit text to UTF-8, byte b as U+00bb.
@@ -71,7 +76,7 @@ struct ForeignCharacter {
     int32_t column = 0;  // 0: none
     uint32_t codePoint = 0;
 };
-bool Utf8ToEightBit(std::string_view utf8, std::string* out, ForeignCharacter* foreign);
+[[nodiscard]] bool Utf8ToEightBit(std::string_view utf8, std::string* out, ForeignCharacter* foreign);
 
 // Empty when every identifier is there once, else a message naming the first
 // one given twice.

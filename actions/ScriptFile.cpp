@@ -38,17 +38,22 @@ bool FormatScript(const Script& script, ScriptFormat format, const PoHeader& hea
     return FormatPo(script, header, out, error);
 }
 
-bool ExportScript(RomImage& image, int listingMode, const std::vector<TextEntry>& entries,
-                  ScriptFormat format, const PoHeader& header, std::string* out,
-                  std::string* error) {
-    if (format == ScriptFormat::Po)
-        return FormatPo(BuildScript(image, listingMode, entries), header, out, error);
-    out->clear();
-    out->reserve(entries.size() * 40 + 64);  // a guess: growing a 30 MB text costs copies
-    AppendCsvHeader(*out);
-    ForEachScriptEntry(image, listingMode, entries,
-                       [out](const ScriptEntry& entry) { AppendCsvRow(entry, *out); });
-    return true;
+ScriptTextResult ExportScript(Session& session, ListingMode mode,
+                              const std::vector<TextEntry>& entries, ScriptFormat format,
+                              const PoHeader& header) {
+    ScriptTextResult result;
+    if (format == ScriptFormat::Po) {
+        result.ok = FormatPo(BuildScript(session, mode, entries), header, &result.text,
+                             &result.message);
+        return result;
+    }
+    std::string& out = result.text;
+    out.reserve(entries.size() * 40 + 64);  // a guess: growing a 30 MB text costs copies
+    AppendCsvHeader(out);
+    ForEachScriptEntry(session, mode, entries,
+                       [&out](const ScriptEntry& entry) { AppendCsvRow(entry, out); });
+    result.ok = true;
+    return result;
 }
 
 bool SaveScriptFile(const std::string& path, const std::string& text, std::string* error) {

@@ -17,20 +17,23 @@ ScriptFormat ScriptFormatForPath(const std::string& path);
 bool ParseScriptFormat(const std::string& name, ScriptFormat* format);
 
 // The file's text in the format. False with *error set when it cannot be made.
-bool FormatScript(const Script& script, ScriptFormat format, const PoHeader& header,
+[[nodiscard]] bool FormatScript(const Script& script, ScriptFormat format, const PoHeader& header,
                   std::string* out, std::string* error);
 
 // A filled listing's export: entries are its table, the dictionary loaded.
 // CSV goes out row by row; PO needs the whole script for the library.
-bool ExportScript(RomImage& image, int listingMode, const std::vector<TextEntry>& entries,
-                  ScriptFormat format, const PoHeader& header, std::string* out,
-                  std::string* error);
+struct [[nodiscard]] ScriptTextResult : Result {
+    std::string text;  // the file's text when ok
+};
+ScriptTextResult ExportScript(Session& session, ListingMode mode,
+                              const std::vector<TextEntry>& entries, ScriptFormat format,
+                              const PoHeader& header);
 
 // Writes text to path through a temporary file beside it, so a failed write
 // leaves an existing file as it was.
-bool SaveScriptFile(const std::string& path, const std::string& text, std::string* error);
+[[nodiscard]] bool SaveScriptFile(const std::string& path, const std::string& text, std::string* error);
 
-bool ReadScriptFile(const std::string& path, ScriptFormat format, Script* script,
+[[nodiscard]] bool ReadScriptFile(const std::string& path, ScriptFormat format, Script* script,
                     std::string* error);
 
 }  // namespace qm

@@ -23,23 +23,30 @@ void UpperCase(char* text, size_t length) {
 
 }  // namespace
 
-int FindNext(RomImage& image, int mark, const std::string& text) {
+FindResult FindNext(Session& session, int mark, const std::string& text) {
     // The search text buffer holds 3999 characters; a longer text is cut there.
     char needle[kSearchTextMax + 1] = {};
     std::strncpy(needle, text.c_str(), kSearchTextMax);
     UpperCase(needle, std::strlen(needle));
 
     char decoded[kEditTextSize];
-    const int count = EntryTable.count();
+    const std::vector<TextEntry>& entries = session.EntryTable.entries;
+    const int count = session.EntryTable.count();
+    FindResult result;
     for (int j = mark < -1 ? 0 : mark + 1; j < count; ++j) {
         int32_t size = 0;
-        const int length = DecodeString(
-            image, SnesToFileOffset(EntryTable.entries[static_cast<size_t>(j)].pointer), decoded,
-            true, false, size);
+        const int length = session.Decode(
+            SnesToFileOffset(entries[static_cast<size_t>(j)].pointer), decoded, true, false, size);
         UpperCase(decoded, length);
-        if (std::strstr(decoded, needle)) return j;
+        if (std::strstr(decoded, needle)) {
+            result.ok = true;
+            result.row = j;
+            return result;
+        }
     }
-    return -1;
+    result.message = kStringNotFoundMessage;
+    result.caption = kStringNotFoundCaption;
+    return result;
 }
 
 }  // namespace qm

@@ -3,7 +3,8 @@
 
 #include <string>
 
-#include "rom/RomImage.h"
+#include "actions/Session.h"
+#include "rom/Result.h"
 
 namespace qm {
 
@@ -11,7 +12,11 @@ extern const char* const kStringNotFoundMessage;  // "String not found."
 extern const char* const kStringNotFoundCaption;  // "String not found"
 constexpr int kSearchTextMax = 3999;
 
-// Index of the next match after row mark, or -1. Never wraps.
-int FindNext(RomImage& image, int mark, const std::string& text);
+struct [[nodiscard]] FindResult : Result {
+    int row = -1;  // the match; -1 with "String not found." when there is none
+};
+
+// The next match after row mark in the session's listing. Never wraps.
+FindResult FindNext(Session& session, int mark, const std::string& text);
 
 }  // namespace qm

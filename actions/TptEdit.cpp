@@ -11,6 +11,7 @@ namespace qm {
 
 const char* const kEnterIntegerMessage = "Please enter an integer.";
 const char* const kEnterHexMessage = "Please enter a hexadecimal number.";
+const char* const kTptWriteErrorCaption = "Write Error";
 
 std::string MaxCharsMessage(int limit) {
     char text[64];
@@ -33,11 +34,12 @@ std::string PointerRangeMessage() {
 
 const char* TptFieldName(TptField field) {
     switch (field) {
-    case TptPointerField: return "pointer";
-    case TptSpriteField: return "sprite";
-    case TptMovementField: return "movement";
-    default: return "";
+    case TptField::Pointer: return "pointer";
+    case TptField::Sprite: return "sprite";
+    case TptField::Movement: return "movement";
+    case TptField::None: break;
     }
+    return "";
 }
 
 std::string FormatTptPointer(int32_t pointer) {
@@ -85,10 +87,11 @@ IntParse ParseFieldInt(const std::string& text, int low, int high, int32_t* valu
 bool CheckInt(const std::string& text, int high, TptField field, int32_t* value,
               TptValidation& result) {
     switch (ParseFieldInt(text, 0, high, value)) {
-    case IntParse::Ok: return true;
+    case IntParse::Ok: result.ok = true; return true;
     case IntParse::NotInteger: result.message = kEnterIntegerMessage; break;
     case IntParse::OutOfRange: result.message = IntegerRangeMessage(0, high); break;
     }
+    result.ok = false;
     result.failed = field;
     return false;
 }
@@ -117,55 +120,55 @@ TptValidation ValidateTptFields(const std::string& pointer, const std::string& s
                                 const std::string& movement) {
     TptValidation result;
     if (pointer.size() > static_cast<size_t>(kTptPointerMaxChars)) {
-        result.failed = TptPointerField;
+        result.failed = TptField::Pointer;
         result.message = MaxCharsMessage(kTptPointerMaxChars);
         return result;
     }
     if (!AllHexDigits(pointer)) {
-        result.failed = TptPointerField;
+        result.failed = TptField::Pointer;
         result.message = kEnterHexMessage;
         return result;
     }
     result.pointer = ParseTptPointer(pointer);
     if (!InListedRange(result.pointer)) {
-        result.failed = TptPointerField;
+        result.failed = TptField::Pointer;
         result.message = PointerRangeMessage();
         return result;
     }
-    if (!CheckInt(sprite, kTptSpriteMax, TptSpriteField, &result.sprite, result)) return result;
-    CheckInt(movement, kTptMovementMax, TptMovementField, &result.movement, result);
+    if (!CheckInt(sprite, kTptSpriteMax, TptField::Sprite, &result.sprite, result)) return result;
+    CheckInt(movement, kTptMovementMax, TptField::Movement, &result.movement, result);
     return result;
 }
 
-TptEditResult ApplyTptEdit(RomImage& image, int index, uint32_t pointer, int32_t sprite,
-                           int32_t movement) {
+TptEditResult ApplyTptEdit(Session& session, int index, const TptFields& fields) {
     TptEditResult result;
-    const TextEntry* found = EntryAt(index);
+    result.caption = kTptWriteErrorCaption;
+    TextEntry* found = EntryAt(session, index);
     if (!found) {
-        result.error = "There is no entry " + std::to_string(index) + " in this listing.";
+        result.message = "There is no entry " + std::to_string(index) + " in this listing.";
         return result;
     }
     if (found->location == 0) {
-        result.error = "This entry has no Text Pointer Table record.";
+        result.message = "This entry has no Text Pointer Table record.";
         return result;
     }
-    if (!InListedRange(pointer)) {
-        result.error = PointerRangeMessage();
+    if (!InListedRange(static_cast<uint32_t>(fields.pointer))) {
+        result.message = PointerRangeMessage();
         return result;
     }
-    TextEntry& entry = EntryTable.entries[static_cast<size_t>(index)];
-    const int32_t newPointer = static_cast<int32_t>(pointer);
+    TextEntry& entry = *found;
     // Write first: the table takes the values only when the record holds them.
-    std::string error;
-    if (!WriteTptEntry(image, entry.location, newPointer, sprite, movement, &error)) {
-        result.error = "The Text Pointer Table entry could not be written.\n" + error;
+    const Result written = WriteTptEntry(*session.image, entry.location, fields);
+    if (!written.ok) {
+        result.message = "The Text Pointer Table entry could not be written.\n" + written.message;
         return result;
     }
-    result.pointerChanged = entry.pointer != newPointer;
-    entry.pointer = newPointer;
-    entry.sprite = sprite;
-    entry.movement = movement;
-    result.written = true;
+    result.pointerChanged = entry.pointer != fields.pointer;
+    entry.pointer = fields.pointer;
+    entry.sprite = fields.sprite;
+    entry.movement = fields.movement;
+    result.ok = true;
+    result.caption.clear();
     return result;
 }
 

@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "rom/RomImage.h"
+#include "actions/Session.h"
+#include "rom/Result.h"
 
 namespace qm {
 
@@ -34,14 +35,16 @@ std::string PointerRangeMessage();
 constexpr uint32_t kTptPointerFirst = 0xC51B12;
 constexpr uint32_t kTptPointerLast = 0xFFFFFF;
 
-enum TptField : int { TptNoField = 0, TptPointerField = 1052, TptSpriteField = 1053, TptMovementField = 1054 };
+// The editor's fields.
+enum class TptField { None, Pointer, Sprite, Movement };
 
-// "pointer", "sprite", "movement"; "" for TptNoField.
+// "pointer", "sprite", "movement"; "" for None.
 const char* TptFieldName(TptField field);
 
-struct TptValidation {
-    TptField failed = TptNoField;  // the first field that failed, in order
-    std::string message;            // the standard wording for that check
+// ok when every field passed; else the first field that failed, in order,
+// and the standard wording for that check as the message.
+struct [[nodiscard]] TptValidation : Result {
+    TptField failed = TptField::None;
     uint32_t pointer = 0;
     int32_t sprite = 0;
     int32_t movement = 0;
@@ -53,15 +56,15 @@ struct TptValidation {
 TptValidation ValidateTptFields(const std::string& pointer, const std::string& sprite,
                                 const std::string& movement);
 
-struct TptEditResult {
-    bool written = false;
+extern const char* const kTptWriteErrorCaption;  // "Write Error"
+
+// ok when the record was written.
+struct [[nodiscard]] TptEditResult : Result {
     bool pointerChanged = false;
-    std::string error;
 };
 
-// Stores the values into EntryTable entry index and writes its record; a
-// pointer outside the listed range is refused and nothing is written.
-TptEditResult ApplyTptEdit(RomImage& image, int index, uint32_t pointer, int32_t sprite,
-                           int32_t movement);
+// Stores the fields into the session's EntryTable entry index and writes its
+// record; a pointer outside the listed range is refused and nothing is written.
+TptEditResult ApplyTptEdit(Session& session, int index, const TptFields& fields);
 
 }  // namespace qm

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "rom/Result.h"
 #include "rom/RomImage.h"
 
 namespace qm {
@@ -27,7 +28,7 @@ struct WriteStep {
 };
 
 // count bytes from offset into out; false when the file ends first.
-bool ReadImageBytes(RomImage& image, int64_t offset, size_t count, uint8_t* out);
+[[nodiscard]] bool ReadImageBytes(RomImage& image, int64_t offset, size_t count, uint8_t* out);
 
 // Writes through the image and keeps, for every byte written, what it held
 // before the first of these writes and what the last left. A command makes
@@ -38,10 +39,10 @@ public:
 
     // As RomImage::Write. Refuses a write past the end of the image, which
     // an undo could not take back, and writes nothing then.
-    bool Write(int64_t offset, const uint8_t* data, size_t count, std::string* error);
+    [[nodiscard]] bool Write(int64_t offset, const uint8_t* data, size_t count, std::string* error);
     // Puts back every byte written so far, for a command that fails after
     // some of its writes. False with *error when that failed too.
-    bool RollBack(std::string* error);
+    [[nodiscard]] bool RollBack(std::string* error);
     // What was written so far, as one step; the capture starts afresh.
     WriteStep Finish(std::string label);
 
@@ -53,10 +54,9 @@ private:
 extern const char* const kUndoCaption;  // "Undo Write"
 extern const char* const kRedoCaption;  // "Redo Write"
 
-struct HistoryResult {
-    bool ok = false;
-    std::string message;  // the refusal or failure; on success what was undone or redone
-    std::string caption;
+struct [[nodiscard]] HistoryResult : Result {
+    // message: the refusal or failure; on success what was undone or redone
+
 };
 
 // The writes made to the open image, for as long as it is open.

@@ -19,11 +19,11 @@ public:
     // Writes through RomImage::Write, which takes back a write that failed
     // partway. Refuses bytes past the end of the file, which could not be
     // put back. False with *error set; nothing of this write stays then.
-    bool Write(int64_t offset, const std::vector<uint8_t>& bytes, std::string* error);
+    [[nodiscard]] bool Write(int64_t offset, const std::vector<uint8_t>& bytes, std::string* error);
 
     // Puts back every byte written so far. Every write is tried even when
     // one fails; false with *error naming the first that failed.
-    bool Rollback(std::string* error);
+    [[nodiscard]] bool Rollback(std::string* error);
 
     size_t writes() const { return kept_.size(); }
 

@@ -5,7 +5,7 @@
 #include <QMimeData>
 #include <QTextCursor>
 
-#include "app/EightBit.h"
+#include "dialogs/EightBit.h"
 
 using qm::gui::EightBitLength;
 

@@ -94,9 +94,9 @@ CEditorDlg::CEditorDlg(QWidget* parent)
     BindNotifications();
     BindHelpKey();
 
-    PreventOverwrites = 1;
-    ListingMode = qm::PointerTableListing;
-    DisplayMode = qm::TextAndCodesDisplay;
+    PreventOverwrites = true;
+    Listing = qm::ListingMode::PointerTable;
+    Display = qm::DisplayMode::TextAndCodes;
     OnFileClose();
 
     // The template's layout, in the font's units, is the smallest size and
@@ -239,4 +239,16 @@ void CEditorDlg::SetChecked(int id, bool checked)
 void CEditorDlg::ReplaceRowLabel(int row, std::string label)
 {
     Model->ReplaceLabel(row, std::move(label));
+}
+
+void CEditorDlg::Report(const qm::Result& result, QWidget* owner, qm::gui::PromptIcon failureIcon)
+{
+    if (result.message.empty())
+        return;  // nothing to say: a silent success, or a refusal the user saw coming
+    // The core's texts are 8-bit, as the system's messages are.
+    const auto local = [](const std::string& text) {
+        return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
+    };
+    qm::gui::Prompt::Message(owner ? owner : this, local(result.message), local(result.caption),
+                             result.ok ? qm::gui::PromptIcon::None : failureIcon);
 }

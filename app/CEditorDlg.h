@@ -2,8 +2,9 @@
 // The editor's one top-level window: the entry list, the edit box, the labels
 // and the menu through which every command is reached.
 //
-// The window's own handlers live in CEditorDlg*.cpp beside this header; the
-// handlers of the secondary dialogs and tools live in dialogs/.
+// Its handlers live in CEditorDlg*.cpp beside this header, those that open
+// the secondary dialogs and run the tools in CEditorDlgTools.cpp; the
+// dialogs themselves, in dialogs/, know nothing of the window.
 
 #include <QMainWindow>
 #include <QString>
@@ -11,8 +12,14 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "actions/Listing.h"
+#include "actions/Session.h"
+#include "app/CommandTable.h"
+#include "dialogs/Prompt.h"
+#include "dialogs/CSearchDlg.h"
+#include "rom/Result.h"
 #include "rom/RomImage.h"
 
 class QAction;
@@ -60,23 +67,32 @@ enum EditorId : int {
     ID_EDIT_UNDO = 57643,
 };
 
-class CEditorDlg : public QMainWindow {
+class CEditorDlg : public QMainWindow, public SearchTarget {
     Q_OBJECT
 
 public:
     explicit CEditorDlg(QWidget* parent = nullptr);
     ~CEditorDlg() override;
 
-    // What the commands of dialogs/ read. The image is owned here; borrowers
-    // never close it. Null while no image is loaded.
-    qm::RomImage* GetRomImage() const { return RomImage.get(); }
+    // What the commands of dialogs/ read. The session, and its image, are
+    // owned here; borrowers never close the image. Null while none is loaded.
+    qm::RomImage* GetRomImage() const { return Document.image.get(); }
+    qm::Session& GetSession() { return Document; }
     const std::string& GetRomFileName() const { return RomFileName; }
-    int GetListingMode() const { return ListingMode; }
-    int GetDisplayMode() const { return DisplayMode; }
-    bool GetPreventOverwrites() const { return PreventOverwrites != 0; }
+    qm::ListingMode GetListingMode() const { return Listing; }
+    qm::DisplayMode GetDisplayMode() const { return Display; }
+    bool GetPreventOverwrites() const { return PreventOverwrites; }
+
+    // The one way a command's result reaches the user: a failure with its
+    // message gets a message box over owner (the window when null), with
+    // failureIcon; a success with a message gets a plain one.
+    void Report(const qm::Result& result, QWidget* owner = nullptr,
+                qm::gui::PromptIcon failureIcon = qm::gui::PromptIcon::Warning);
 
     // The menu action of a command id, or null.
     QAction* Action(int id) const;
+    // Menu 129, in menu order: every command and its handler.
+    static const std::vector<CommandBinding>& CommandTable();
     // The list's rows; ReplaceRowLabel relabels one row (Apply Changes, the
     // pointer-table editor) without rebuilding the listing.
     CEntryListModel* ListModel() const { return Model; }
@@ -100,13 +116,28 @@ public:
     bool HasUnappliedEdit() const;
     bool MayDiscardEdit();
 
-    // The list and the display of the current entry.
-    void FillEntryList();
-    void ShowEntry(int index);
+    // The list and the display of the current entry; for tests and the
+    // commands that move the mark.
     void UpdateSizeLabel();
     // Makes a row current and shows it, first asking about unapplied edits.
     void SelectEntry(int index);
     int GetCurrentEntry() const;
+
+    // SearchTarget: Search's Find and F3 find from the current row; the
+    // match's row becomes current with the match selected in the edit box,
+    // or "String not found." is shown over messageOwner. The text is
+    // remembered for F3.
+    void FindAndShow(const std::string& text, QWidget* messageOwner) override;
+    bool CanSearch() const override { return Document.image != nullptr; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // The handlers: reached through the menu's actions (by object name in
+    // the tests), the list's and the edit box's signals.
+    void FillEntryList();
+    void ShowEntry(int index);
 
     // File and Edit commands.
     void OnFileOpen();
@@ -131,17 +162,13 @@ public:
     void OnDisplayTextAndCodes();
     void OnDisplayCodesOnly();
 
-    // Defined in dialogs/EditorDlgCommands.cpp.
+    // Defined in CEditorDlgTools.cpp.
     void OnViewDetails();
     void OnRClickList();
     void OnDblClickList();
     void OnSearch();
     // F3: the next match of the last search text after the current row.
     void OnFindNext();
-    // Find from the current row, as Search's Find and F3 do: the match's row
-    // becomes current with the match selected in the edit box, or "String
-    // not found." is shown over messageOwner. The text is remembered for F3.
-    void FindAndShow(const std::string& text, QWidget* messageOwner);
     void OnEditTptEntry();
     void OnExpandRom();
     void OnDumpToTextFile();
@@ -150,27 +177,26 @@ public:
     void OnShowHelp();
     void BindHelpKey();  // F1 opens the help, as the Help command does
 
-protected:
-    void closeEvent(QCloseEvent* event) override;
-
-private:
     void BuildControls();
     void BuildMenu();                // CommandTable.cpp
     void BindNotifications();        // CommandTable.cpp
-    void SetListingMode(int mode);
-    void SetDisplayMode(int mode);
+    void SetListingMode(qm::ListingMode mode);
+    void SetDisplayMode(qm::DisplayMode mode);
     void Present(const qm::ShownEntry& shown);
     void MoveToRow(int index);  // SelectEntry without the question
     // Moves the mark; select also moves the highlight to the row.
     void SetCurrentRow(int row, bool select);
     void SetEnabled(int id, bool enabled);
+    // The items the table's WithImage column names, for an image of that
+    // size; -1 for none loaded.
+    void SetEnabledWithImage(long imageSize);
     void SetChecked(int id, bool checked);
 
-    int PreventOverwrites = 0;
-    int DisplayMode = qm::TextAndCodesDisplay;
+    bool PreventOverwrites = false;
+    qm::DisplayMode Display = qm::DisplayMode::TextAndCodes;
     std::string RomFileName;
-    int ListingMode = qm::PointerTableListing;
-    std::unique_ptr<qm::RomImage> RomImage;
+    qm::ListingMode Listing = qm::ListingMode::PointerTable;
+    qm::Session Document;  // the open image, its dictionary, listing and log
 
     CEntryListModel* Model = nullptr;  // child of the window, holds the labels
     QTableView* ListView = nullptr;

@@ -11,7 +11,7 @@
 #include "app/CEditBox.h"
 #include "app/CEditorDlg.h"
 #include "app/CEntryListModel.h"
-#include "app/Prompt.h"
+#include "dialogs/Prompt.h"
 #include "Version.h"
 
 using qm::gui::Prompt;
@@ -29,7 +29,7 @@ const char* const kImageFilter = "SNES ROM (*.smc *.sfc *.fig);;All Files (*)";
 // After the refusal of an image that looks like EarthBound without its
 // copier header: offers a copy with the header, never over that image or the
 // one loaded. Returns the copy's path, or empty when none was made.
-QString SaveCopyWithHeader(QWidget* owner, const QString& path, const qm::RomImage* loaded)
+QString SaveCopyWithHeader(CEditorDlg* owner, const QString& path, const qm::RomImage* loaded)
 {
     const std::string in = QFile::encodeName(path).toStdString();
     if (!qm::LooksLikeHeaderlessEarthBound(in) ||
@@ -49,10 +49,10 @@ QString SaveCopyWithHeader(QWidget* owner, const QString& path, const qm::RomIma
     request.replaceExisting = true;  // the Save dialog asked
     if (loaded)
         request.keep.push_back(loaded->Path());
-    const qm::AddHeaderResult copied = qm::AddCopierHeader(request);
+    qm::AddHeaderResult copied = qm::AddCopierHeader(request);
     if (!copied.ok) {
-        Prompt::Message(owner, QString::fromStdString(copied.message),
-                        QStringLiteral("Copy Not Saved"), PromptIcon::Warning);
+        copied.caption = "Copy Not Saved";
+        owner->Report(copied);
         return {};
     }
     return out;
@@ -76,16 +76,16 @@ void CEditorDlg::OpenImageFile(const QString& path)
     qm::OpenRomResult opened = qm::OpenRom(QFile::encodeName(path).toStdString());
     switch (opened.outcome) {
     case qm::OpenRomResult::Outcome::CannotOpen:
-        Prompt::Message(this, QString::fromStdString(opened.message),
-                        QString::fromLatin1(kOpenFailedCaption), PromptIcon::Warning);
+        opened.caption = kOpenFailedCaption;
+        Report(opened);
         return;
     case qm::OpenRomResult::Outcome::RefusedMother2:
     case qm::OpenRomResult::Outcome::RefusedUnknown: {
-        Prompt::Message(this, QString::fromStdString(opened.message),
-                        QString::fromStdString(opened.caption));
+        // A refusal is no fault: its box has no warning sign.
+        Report(opened, this, PromptIcon::None);
         if (opened.outcome != qm::OpenRomResult::Outcome::RefusedUnknown)
             return;
-        const QString copy = SaveCopyWithHeader(this, path, RomImage.get());
+        const QString copy = SaveCopyWithHeader(this, path, Document.image.get());
         if (!copy.isEmpty())
             OpenImageFile(copy);
         return;
@@ -98,7 +98,7 @@ void CEditorDlg::OpenImageFile(const QString& path)
     QDir::setCurrent(QFileInfo(path).absolutePath());
     RomFileName = opened.image->FileName();
     OnFileClose();
-    RomImage = std::move(opened.image);
+    Document.image = std::move(opened.image);
 
     setWindowTitle(Caption("File Loaded"));
     MovingMark = true;
@@ -106,21 +106,14 @@ void CEditorDlg::OpenImageFile(const QString& path)
     MovingMark = false;
     ListView->setEnabled(true);
     Edit->setEnabled(true);
-    for (int id : {ID_VIEW_DETAILS, ID_DUMP_TO_TEXT_FILE, ID_FILE_CLOSE, ID_SEARCH,
-                   ID_POINTER_TABLE_LISTING, ID_RAW_TEXT_LISTING, ID_DISPLAY_TEXT_AND_CODES,
-                   ID_DISPLAY_CODES_ONLY, ID_PREVENT_OVERWRITES, ID_USE_COMPRESSION})
-        SetEnabled(id, true);
-    if (qm::RomFileSize(*RomImage) < static_cast<long>(qm::kExpandedImageLimit))
-        SetEnabled(ID_EXPAND_ROM, true);
-    else
-        SetEnabled(ID_EXPANDED_ROM_LISTING, true);
+    SetEnabledWithImage(qm::RomFileSize(*Document.image));
 
     FillEntryList();
 }
 
 void CEditorDlg::OnFileClose()
 {
-    RomImage.reset();
+    Document.image.reset();
     setWindowTitle(Caption("No File Loaded"));
 
     MovingMark = true;
@@ -134,15 +127,11 @@ void CEditorDlg::OnFileClose()
     CurrentSizeLabel->clear();
     LineLabel->clear();
 
-    for (int id : {ID_VIEW_DETAILS, ID_DUMP_TO_TEXT_FILE, ID_FILE_CLOSE, ID_SEARCH,
-                   ID_EXPAND_ROM, ID_EDIT_TPT_ENTRY, ID_POINTER_TABLE_LISTING,
-                   ID_RAW_TEXT_LISTING, ID_EXPANDED_ROM_LISTING, ID_DISPLAY_TEXT_AND_CODES,
-                   ID_DISPLAY_CODES_ONLY, ID_PREVENT_OVERWRITES, ID_USE_COMPRESSION})
-        SetEnabled(id, false);
+    SetEnabledWithImage(-1);
     SetChecked(ID_POINTER_TABLE_LISTING, true);
     SetChecked(ID_RAW_TEXT_LISTING, false);
     SetChecked(ID_EXPANDED_ROM_LISTING, false);
-    ListingMode = qm::PointerTableListing;
+    Listing = qm::ListingMode::PointerTable;
 
     OnKillFocusEdit();
 }

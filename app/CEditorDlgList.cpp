@@ -9,8 +9,8 @@
 #include "app/CEditBox.h"
 #include "app/CEditorDlg.h"
 #include "app/CEntryListModel.h"
-#include "app/EightBit.h"
-#include "app/Prompt.h"
+#include "dialogs/EightBit.h"
+#include "dialogs/Prompt.h"
 
 using qm::gui::Prompt;
 using qm::gui::PromptIcon;
@@ -38,18 +38,18 @@ void SetLabel(QLabel* label, const std::string& text)
 
 void CEditorDlg::FillEntryList()
 {
-    if (!RomImage)
+    if (!Document.image)
         return;
     WaitCursor wait;
     ShownRow = -1;
     MovingMark = true;
     Model->Rebuild([this](qm::LabelList& labels) {
-        qm::FillListing(*RomImage, ListingMode, labels);
+        qm::FillListing(Document, Listing, labels);
     });
     MovingMark = false;
-    if (qm::EntryTable.count() == 0) {
+    if (Document.EntryTable.count() == 0) {
         // Nothing listed: an empty edit box, "Line: 0/0", nothing to edit.
-        Present(qm::ShowEntryText(*RomImage, -1, DisplayMode, ListingMode));
+        Present(qm::ShowEntryText(Document, -1, Display, Listing));
         ShowEntry(-1);
     } else {
         SetCurrentRow(0, false);
@@ -60,11 +60,11 @@ void CEditorDlg::FillEntryList()
 
 void CEditorDlg::ShowEntry(int index)
 {
-    if (index != -1 && RomImage && qm::EntryAt(index)) {
-        Present(qm::ShowEntryText(*RomImage, index, DisplayMode, ListingMode));
+    if (index != -1 && Document.image && qm::EntryAt(Document, index)) {
+        Present(qm::ShowEntryText(Document, index, Display, Listing));
         ShownRow = index;
     }
-    SetChecked(ID_PREVENT_OVERWRITES, PreventOverwrites != 0);
+    SetChecked(ID_PREVENT_OVERWRITES, PreventOverwrites);
 }
 
 void CEditorDlg::Present(const qm::ShownEntry& shown)
@@ -131,7 +131,10 @@ void CEditorDlg::OnClickList()
     UpdateSizeLabel();
 }
 
-bool CEditorDlg::HasUnappliedEdit() const { return RomImage && ShownRow >= 0 && Edit->IsChanged(); }
+bool CEditorDlg::HasUnappliedEdit() const
+{
+    return Document.image && ShownRow >= 0 && Edit->IsChanged();
+}
 
 bool CEditorDlg::MayDiscardEdit()
 {
@@ -153,41 +156,41 @@ bool CEditorDlg::MayDiscardEdit()
 
 void CEditorDlg::OnPreventOverwrites()
 {
-    PreventOverwrites = PreventOverwrites == 0 ? 1 : 0;
+    PreventOverwrites = !PreventOverwrites;
     ShowEntry(-1);
 }
 
-void CEditorDlg::SetListingMode(int mode)
+void CEditorDlg::SetListingMode(qm::ListingMode mode)
 {
     // A new listing shows another string in the edit box.
-    if (mode != ListingMode && !MayDiscardEdit())
+    if (mode != Listing && !MayDiscardEdit())
         return;
-    const int old = ListingMode;
-    ListingMode = mode;
-    SetChecked(ID_POINTER_TABLE_LISTING, mode == qm::PointerTableListing);
-    SetChecked(ID_EXPANDED_ROM_LISTING, mode == qm::ExpandedRomListing);
-    SetChecked(ID_RAW_TEXT_LISTING, mode == qm::RawTextListing);
+    const qm::ListingMode old = Listing;
+    Listing = mode;
+    SetChecked(ID_POINTER_TABLE_LISTING, mode == qm::ListingMode::PointerTable);
+    SetChecked(ID_EXPANDED_ROM_LISTING, mode == qm::ListingMode::ExpandedRom);
+    SetChecked(ID_RAW_TEXT_LISTING, mode == qm::ListingMode::RawText);
     if (mode != old)
         FillEntryList();
 }
 
-void CEditorDlg::OnPointerTableListing() { SetListingMode(qm::PointerTableListing); }
-void CEditorDlg::OnRawTextListing() { SetListingMode(qm::RawTextListing); }
-void CEditorDlg::OnExpandedRomListing() { SetListingMode(qm::ExpandedRomListing); }
+void CEditorDlg::OnPointerTableListing() { SetListingMode(qm::ListingMode::PointerTable); }
+void CEditorDlg::OnRawTextListing() { SetListingMode(qm::ListingMode::RawText); }
+void CEditorDlg::OnExpandedRomListing() { SetListingMode(qm::ListingMode::ExpandedRom); }
 
-void CEditorDlg::SetDisplayMode(int mode)
+void CEditorDlg::SetDisplayMode(qm::DisplayMode mode)
 {
     const int cur = GetCurrentEntry();
-    if (DisplayMode == mode || !MayDiscardEdit())
+    if (Display == mode || !MayDiscardEdit())
         return;
-    SetChecked(ID_DISPLAY_TEXT_AND_CODES, mode == qm::TextAndCodesDisplay);
-    SetChecked(ID_DISPLAY_CODES_ONLY, mode == qm::CodesOnlyDisplay);
-    DisplayMode = mode;
-    if (RomImage) {
+    SetChecked(ID_DISPLAY_TEXT_AND_CODES, mode == qm::DisplayMode::TextAndCodes);
+    SetChecked(ID_DISPLAY_CODES_ONLY, mode == qm::DisplayMode::CodesOnly);
+    Display = mode;
+    if (Document.image) {
         ShowEntry(cur);
         UpdateSizeLabel();
     }
 }
 
-void CEditorDlg::OnDisplayTextAndCodes() { SetDisplayMode(qm::TextAndCodesDisplay); }
-void CEditorDlg::OnDisplayCodesOnly() { SetDisplayMode(qm::CodesOnlyDisplay); }
+void CEditorDlg::OnDisplayTextAndCodes() { SetDisplayMode(qm::DisplayMode::TextAndCodes); }
+void CEditorDlg::OnDisplayCodesOnly() { SetDisplayMode(qm::DisplayMode::CodesOnly); }

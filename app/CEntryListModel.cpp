@@ -1,6 +1,6 @@
 #include "app/CEntryListModel.h"
 
-#include "app/EightBit.h"
+#include "dialogs/EightBit.h"
 
 CEntryListModel::CEntryListModel(QObject* parent) : QAbstractListModel(parent) {}
 

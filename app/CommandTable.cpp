@@ -9,49 +9,77 @@
 #include "app/CEditBox.h"
 #include "app/CEditorDlg.h"
 
-const std::vector<CommandBinding>& CommandTable()
+const std::vector<CommandBinding>& CEditorDlg::CommandTable()
 {
     using D = CEditorDlg;
     constexpr bool on = true, off = false;
-    // id, menu, text, enabled, checkable, checked (after start-up), handler, shortcut
+    constexpr WithImage K = WithImage::Kept, L = WithImage::Loaded, S = WithImage::Short,
+                        X = WithImage::Expanded, G = WithImage::Grayed;
+    // id, menu, text, enabled, checkable, checked (after start-up), with an image,
+    // handler, shortcut
     static const std::vector<CommandBinding> table = {
-        {ID_FILE_OPEN, "&File", "&Open", on, off, off, &D::OnFileOpen, "Ctrl+O"},
-        {ID_FILE_CLOSE, "&File", "&Close", off, off, off, &D::OnFileCloseCommand, "Ctrl+W"},
-        {0, "&File", nullptr, off, off, off, nullptr},
-        {ID_FILE_EXIT, "&File", "E&xit", on, off, off, &D::OnFileExit},
+        {ID_FILE_OPEN, "&File", "&Open", on, off, off, K, &D::OnFileOpen, "Ctrl+O"},
+        {ID_FILE_CLOSE, "&File", "&Close", off, off, off, L, &D::OnFileCloseCommand, "Ctrl+W"},
+        {0, "&File", nullptr, off, off, off, K, nullptr},
+        {ID_FILE_EXIT, "&File", "E&xit", on, off, off, K, &D::OnFileExit},
 
-        {ID_EDIT_UNDO, "&Edit", "&Undo", off, off, off, &D::OnEditUndo},
-        {0, "&Edit", nullptr, off, off, off, nullptr},
-        {ID_EDIT_CUT, "&Edit", "Cu&t", off, off, off, &D::OnEditCut},
-        {ID_EDIT_COPY, "&Edit", "&Copy", off, off, off, &D::OnEditCopy},
-        {ID_EDIT_PASTE, "&Edit", "&Paste", off, off, off, &D::OnEditPaste},
-        {0, "&Edit", nullptr, off, off, off, nullptr},
-        {ID_SEARCH, "&Edit", "&Search", off, off, off, &D::OnSearch, "Ctrl+F"},
-        {ID_FIND_NEXT, "&Edit", "Find &Next", off, off, off, &D::OnFindNext, "F3"},
-        {0, "&Edit", nullptr, off, off, off, nullptr},
-        {ID_APPLY_CHANGES, "&Edit", "&Apply Changes", off, off, off, &D::OnApplyChanges,
+        {ID_EDIT_UNDO, "&Edit", "&Undo", off, off, off, K, &D::OnEditUndo},
+        {0, "&Edit", nullptr, off, off, off, K, nullptr},
+        {ID_EDIT_CUT, "&Edit", "Cu&t", off, off, off, K, &D::OnEditCut},
+        {ID_EDIT_COPY, "&Edit", "&Copy", off, off, off, K, &D::OnEditCopy},
+        {ID_EDIT_PASTE, "&Edit", "&Paste", off, off, off, K, &D::OnEditPaste},
+        {0, "&Edit", nullptr, off, off, off, K, nullptr},
+        {ID_SEARCH, "&Edit", "&Search", off, off, off, L, &D::OnSearch, "Ctrl+F"},
+        {ID_FIND_NEXT, "&Edit", "Find &Next", off, off, off, K, &D::OnFindNext, "F3"},
+        {0, "&Edit", nullptr, off, off, off, K, nullptr},
+        {ID_APPLY_CHANGES, "&Edit", "&Apply Changes", off, off, off, K, &D::OnApplyChanges,
          "Ctrl+Return"},
 
-        {ID_EXPAND_ROM, "&Tools", "&Expand ROM", off, off, off, &D::OnExpandRom},
-        {ID_EDIT_TPT_ENTRY, "&Tools", "Edit &TPT entry", off, off, off, &D::OnEditTptEntry},
-        {ID_VIEW_DETAILS, "&Tools", "&View current details", off, off, off, &D::OnViewDetails},
-        {0, "&Tools", nullptr, off, off, off, nullptr},
-        {ID_DUMP_TO_TEXT_FILE, "&Tools", "&Dump to text file", off, off, off, &D::OnDumpToTextFile},
+        {ID_EXPAND_ROM, "&Tools", "&Expand ROM", off, off, off, S, &D::OnExpandRom},
+        {ID_EDIT_TPT_ENTRY, "&Tools", "Edit &TPT entry", off, off, off, G, &D::OnEditTptEntry},
+        {ID_VIEW_DETAILS, "&Tools", "&View current details", off, off, off, L, &D::OnViewDetails},
+        {0, "&Tools", nullptr, off, off, off, K, nullptr},
+        {ID_DUMP_TO_TEXT_FILE, "&Tools", "&Dump to text file", off, off, off, L, &D::OnDumpToTextFile},
 
-        {ID_POINTER_TABLE_LISTING, "&Options", "&Pointer table listing", off, on, on, &D::OnPointerTableListing},
-        {ID_RAW_TEXT_LISTING, "&Options", "&Raw text listing", off, on, off, &D::OnRawTextListing},
-        {ID_EXPANDED_ROM_LISTING, "&Options", "&Expanded ROM listing", off, on, off, &D::OnExpandedRomListing},
-        {0, "&Options", nullptr, off, off, off, nullptr},
-        {ID_DISPLAY_TEXT_AND_CODES, "&Options", "Display &text and codes", off, on, on, &D::OnDisplayTextAndCodes},
-        {ID_DISPLAY_CODES_ONLY, "&Options", "Display &codes only", off, on, off, &D::OnDisplayCodesOnly},
-        {0, "&Options", nullptr, off, off, off, nullptr},
-        {ID_USE_COMPRESSION, "&Options", "Use &Compression", off, on, off, &D::OnUseCompression},
-        {ID_PREVENT_OVERWRITES, "&Options", "Prevent &Overwrites", off, on, on, &D::OnPreventOverwrites},
+        {ID_POINTER_TABLE_LISTING, "&Options", "&Pointer table listing", off, on, on, L, &D::OnPointerTableListing},
+        {ID_RAW_TEXT_LISTING, "&Options", "&Raw text listing", off, on, off, L, &D::OnRawTextListing},
+        {ID_EXPANDED_ROM_LISTING, "&Options", "&Expanded ROM listing", off, on, off, X, &D::OnExpandedRomListing},
+        {0, "&Options", nullptr, off, off, off, K, nullptr},
+        {ID_DISPLAY_TEXT_AND_CODES, "&Options", "Display &text and codes", off, on, on, L, &D::OnDisplayTextAndCodes},
+        {ID_DISPLAY_CODES_ONLY, "&Options", "Display &codes only", off, on, off, L, &D::OnDisplayCodesOnly},
+        {0, "&Options", nullptr, off, off, off, K, nullptr},
+        {ID_USE_COMPRESSION, "&Options", "Use &Compression", off, on, off, L, &D::OnUseCompression},
+        {ID_PREVENT_OVERWRITES, "&Options", "Prevent &Overwrites", off, on, on, L, &D::OnPreventOverwrites},
 
-        {ID_SHOW_HELP, "&Help", "&Help", on, off, off, &D::OnShowHelp},
-        {ID_HELP_ABOUT, "&Help", "&About", on, off, off, &D::OnHelpAbout},
+        {ID_SHOW_HELP, "&Help", "&Help", on, off, off, K, &D::OnShowHelp},
+        {ID_HELP_ABOUT, "&Help", "&About", on, off, off, K, &D::OnHelpAbout},
     };
     return table;
+}
+
+void CEditorDlg::SetEnabledWithImage(long imageSize)
+{
+    const bool loaded = imageSize >= 0;
+    const bool expanded = imageSize >= static_cast<long>(qm::kExpandedImageLimit);
+    for (const CommandBinding& row : CommandTable()) {
+        switch (row.image) {
+        case WithImage::Kept:
+            break;
+        case WithImage::Loaded:
+            SetEnabled(row.id, loaded);
+            break;
+        case WithImage::Short:
+            SetEnabled(row.id, loaded && !expanded);
+            break;
+        case WithImage::Expanded:
+            SetEnabled(row.id, loaded && expanded);
+            break;
+        case WithImage::Grayed:
+            if (!loaded)
+                SetEnabled(row.id, false);
+            break;
+        }
+    }
 }
 
 void CEditorDlg::BuildMenu()

@@ -9,6 +9,7 @@
 
 #include "BenchImages.h"
 #include "SummaryReporter.h"
+#include "index/EntryTable.h"
 #include "rom/RomImage.h"
 
 namespace qm::bench {
@@ -22,7 +23,7 @@ struct BenchContext {
 // One listing of one of the images.
 struct ListingCase {
     const char* image;  // a BenchImages name
-    int mode;
+    ListingMode mode;
 };
 
 // Registers a benchmark measured in real time; smoke runs do two iterations.
@@ -32,8 +33,8 @@ benchmark::internal::Benchmark* Add(const BenchContext& context, const std::stri
 // Opens an image for update as the window does; exits with a message on failure.
 std::unique_ptr<RomImage> OpenImage(const std::string& path);
 
-const char* ListingName(int mode);                         // "pointer", "raw", "expanded"
-std::string FillName(const std::string& image, int mode);  // "Fill/realistic/raw"
+const char* ListingName(ListingMode mode);                         // "pointer", "raw", "expanded"
+std::string FillName(const std::string& image, ListingMode mode);  // "Fill/realistic/raw"
 
 void RegisterListingBenchmarks(const BenchContext& context);
 void RegisterScriptBenchmarks(const BenchContext& context);

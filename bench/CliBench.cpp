@@ -20,8 +20,8 @@ namespace {
 
 #ifdef QUILLMARK_CLI
 constexpr ListingCase kCases[] = {
-    {"realistic", PointerTableListing},
-    {"stress-1M", ExpandedRomListing},
+    {"realistic", ListingMode::PointerTable},
+    {"stress-1M", ListingMode::ExpandedRom},
 };
 
 // Exit status of the tool, or -1 when it could not be run.

@@ -12,24 +12,26 @@
 namespace qm::bench {
 namespace {
 
-constexpr int kMode = PointerTableListing;
+constexpr ListingMode kMode = ListingMode::PointerTable;
 
 // Opens the image and builds the listing the entries are taken from.
-std::unique_ptr<RomImage> OpenListed(const std::string& path, Ranges* strings) {
-    auto image = OpenImage(path);
-    LoadDictionary(*image);
-    BuildEntryTable(*image, kMode);
-    if (strings) *strings = EntryStringRanges(*image);
-    return image;
+std::unique_ptr<Session> OpenListed(const std::string& path, Ranges* strings) {
+    auto session = std::make_unique<Session>(OpenImage(path));
+    RomImage& image = *session->image;
+    session->TextDictionary = LoadDictionary(image);
+    BuildEntryTable(image, session->TextDictionary, session->Log, kMode, session->EntryTable);
+    if (strings) *strings = EntryStringRanges(image, session->EntryTable);
+    return session;
 }
 
 template <typename Job>
 void EachEntry(benchmark::State& state, const std::string& path, Job job) {
-    auto image = OpenListed(path, nullptr);
-    const int count = EntryTable.count();
+    auto listed = OpenListed(path, nullptr);
+    Session& session = *listed;
+    const int count = session.EntryTable.count();
     int index = 0;
     for (auto _ : state) {
-        job(*image, index);
+        job(session, index);
         if (++index == count) index = 0;
     }
 }
@@ -52,8 +54,8 @@ void RegisterEntryBenchmarks(const BenchContext& context) {
     const std::string show = "ShowEntry/realistic/pointer";
     const std::string details = "DetailsDecode/realistic/pointer";
     Add(context, show, [path](benchmark::State& s) {
-        EachEntry(s, path, [](RomImage& image, int index) {
-            ShownEntry shown = ShowEntryText(image, index, TextAndCodesDisplay, kMode);
+        EachEntry(s, path, [](Session& session, int index) {
+            ShownEntry shown = ShowEntryText(session, index, DisplayMode::TextAndCodes, kMode);
             benchmark::DoNotOptimize(shown.size);
         });
     })->Unit(benchmark::kMicrosecond);
@@ -61,8 +63,8 @@ void RegisterEntryBenchmarks(const BenchContext& context) {
         EntryFloor(s, path);
     })->Unit(benchmark::kMicrosecond);
     Add(context, details, [path](benchmark::State& s) {
-        EachEntry(s, path, [](RomImage& image, int index) {
-            benchmark::DoNotOptimize(DetailsDecode(image, index));
+        EachEntry(s, path, [](Session& session, int index) {
+            benchmark::DoNotOptimize(DetailsDecode(session, index));
         });
     })->Unit(benchmark::kMicrosecond);
     Add(context, details + "/floor", [path](benchmark::State& s) {

@@ -46,20 +46,23 @@ ByteRange DictionaryRange(const std::vector<uint8_t>& file) {
 
 ByteRange TableRange() { return {TptRecord::kFirst, TptRecord::kEnd}; }
 
-Ranges EntryStringRanges(RomImage& image) {
+Ranges EntryStringRanges(RomImage& image, const EntryTableData& table) {
     Ranges ranges;
-    ranges.reserve(EntryTable.entries.size());
+    ranges.reserve(table.entries.size());
     char text[kEditTextSize];
-    for (const TextEntry& entry : EntryTable.entries) {
+    // Sizes need no words and leave no state anyone reads.
+    const Dictionary words;
+    InterpreterLogState log;
+    for (const TextEntry& entry : table.entries) {
         const int32_t offset = SnesToFileOffset(entry.pointer);
         int32_t size = 0;
-        DecodeString(image, offset, text, false, false, size);
+        DecodeString(image, words, log, offset, text, false, false, size);
         ranges.push_back({offset, int64_t{offset} + size});
     }
     return ranges;
 }
 
-ListingBytes MeasureListing(const std::string& path, int mode) {
+ListingBytes MeasureListing(const std::string& path, ListingMode mode) {
     const std::vector<uint8_t> file = ReadWholeFile(path);
     std::string error;
     auto image = RomImage::Open(path, RomImage::Access::ReadOnly, &error);
@@ -67,22 +70,24 @@ ListingBytes MeasureListing(const std::string& path, int mode) {
         std::fprintf(stderr, "bench: %s\n", error.c_str());
         std::exit(2);
     }
-    LoadDictionary(*image);
-    BuildEntryTable(*image, mode);
+    const Dictionary words = LoadDictionary(*image);
+    InterpreterLogState log;
+    EntryTableData table;
+    BuildEntryTable(*image, words, log, mode, table);
     ListingBytes bytes;
-    bytes.entries = EntryTable.count();
-    Ranges strings = EntryStringRanges(*image);
+    bytes.entries = table.count();
+    Ranges strings = EntryStringRanges(*image, table);
     const int64_t size = static_cast<int64_t>(file.size());
     Ranges fill = strings;
     fill.push_back(DictionaryRange(file));
-    if (mode == PointerTableListing) fill.push_back(TableRange());
+    if (mode == ListingMode::PointerTable) fill.push_back(TableRange());
     bytes.strings = Normalize(std::move(strings), size);
     bytes.fill = Normalize(std::move(fill), size);
     return bytes;
 }
 
-const ListingBytes& CachedListingBytes(const std::string& path, int mode) {
-    static std::map<std::pair<std::string, int>, ListingBytes> cache;
+const ListingBytes& CachedListingBytes(const std::string& path, ListingMode mode) {
+    static std::map<std::pair<std::string, ListingMode>, ListingBytes> cache;
     auto key = std::make_pair(path, mode);
     auto it = cache.find(key);
     if (it == cache.end()) it = cache.emplace(key, MeasureListing(path, mode)).first;

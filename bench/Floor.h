@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "index/EntryTable.h"
 #include "rom/RomImage.h"
 
 namespace qm::bench {
@@ -31,8 +32,8 @@ int64_t TotalBytes(const Ranges& ranges);
 ByteRange DictionaryRange(const std::vector<uint8_t>& file);
 // The Text Pointer Table records the pointer table listing reads.
 ByteRange TableRange();
-// Every string of the current EntryTable, as DecodeString measures it.
-Ranges EntryStringRanges(RomImage& image);
+// Every string of table, as DecodeString measures it.
+Ranges EntryStringRanges(RomImage& image, const EntryTableData& table);
 
 // A listing's fill reads the dictionary, the table (pointer table listing
 // only) and every listed string. Rebuilds EntryTable for the mode.
@@ -41,9 +42,9 @@ struct ListingBytes {
     Ranges strings;  // the strings alone: what search and dump read
     int64_t entries = 0;
 };
-ListingBytes MeasureListing(const std::string& path, int mode);
+ListingBytes MeasureListing(const std::string& path, ListingMode mode);
 // The same, measured once per image and mode for the whole run.
-const ListingBytes& CachedListingBytes(const std::string& path, int mode);
+const ListingBytes& CachedListingBytes(const std::string& path, ListingMode mode);
 
 class FloorReader {
 public:

@@ -20,37 +20,37 @@ namespace {
 
 struct ExportCase {
     const char* image;
-    int mode;
+    ListingMode mode;
     ScriptFormat format;
 };
 
 constexpr ExportCase kExports[] = {
-    {"realistic", PointerTableListing, ScriptFormat::Po},
-    {"realistic", PointerTableListing, ScriptFormat::Csv},
-    {"stress-1M", ExpandedRomListing, ScriptFormat::Po},
-    {"stress-1M", ExpandedRomListing, ScriptFormat::Csv},
+    {"realistic", ListingMode::PointerTable, ScriptFormat::Po},
+    {"realistic", ListingMode::PointerTable, ScriptFormat::Csv},
+    {"stress-1M", ListingMode::ExpandedRom, ScriptFormat::Po},
+    {"stress-1M", ListingMode::ExpandedRom, ScriptFormat::Csv},
 };
 
 const char* FormatName(ScriptFormat format) { return format == ScriptFormat::Po ? "po" : "csv"; }
 
-std::string ExportText(RomImage& image, int mode, ScriptFormat format) {
+std::string ExportText(Session& session, ListingMode mode, ScriptFormat format) {
     LabelList labels;
-    FillListing(image, mode, labels);
-    std::string text, error;
-    if (!ExportScript(image, mode, EntryTable.entries, format,
-                      PoHeader{"bench", "", "2024-01-01 00:00+0000"}, &text, &error)) {
-        std::fprintf(stderr, "bench: %s\n", error.c_str());
+    FillListing(session, mode, labels);
+    ScriptTextResult exported = ExportScript(session, mode, session.EntryTable.entries, format,
+                                             PoHeader{"bench", "", "2024-01-01 00:00+0000"});
+    if (!exported.ok) {
+        std::fprintf(stderr, "bench: %s\n", exported.message.c_str());
         std::exit(2);
     }
-    return text;
+    return std::move(exported.text);
 }
 
-void Export(benchmark::State& state, const std::string& path, int mode, ScriptFormat format,
+void Export(benchmark::State& state, const std::string& path, ListingMode mode, ScriptFormat format,
             const std::string& out) {
-    auto image = OpenImage(path);
+    Session session(OpenImage(path));
     size_t bytes = 0;
     for (auto _ : state) {
-        const std::string text = ExportText(*image, mode, format);
+        const std::string text = ExportText(session, mode, format);
         std::string error;
         if (!SaveScriptFile(out, text, &error)) {
             state.SkipWithError(error.c_str());
@@ -58,17 +58,17 @@ void Export(benchmark::State& state, const std::string& path, int mode, ScriptFo
         }
         bytes = text.size();
     }
-    state.counters["strings"] = EntryTable.count();
+    state.counters["strings"] = session.EntryTable.count();
     state.counters["bytes"] = static_cast<double>(bytes);
 }
 
-void ExportFloor(benchmark::State& state, const std::string& path, int mode, ScriptFormat format,
+void ExportFloor(benchmark::State& state, const std::string& path, ListingMode mode, ScriptFormat format,
                  const std::string& out) {
-    auto image = OpenImage(path);
-    const std::string text = ExportText(*image, mode, format);
+    Session session(OpenImage(path));
+    const std::string text = ExportText(session, mode, format);
     LabelList labels;
     for (auto _ : state) {
-        FillListing(*image, mode, labels);
+        FillListing(session, mode, labels);
         std::FILE* file = std::fopen(out.c_str(), "wb");
         std::fwrite(text.data(), 1, text.size(), file);
         std::fclose(file);
@@ -78,10 +78,11 @@ void ExportFloor(benchmark::State& state, const std::string& path, int mode, Scr
 
 // Every string of the listing as a text of its own size: the import writes
 // as many bytes as it can without relocating anything.
-Script TranslateAll(RomImage& image, int mode) {
+Script TranslateAll(Session& session, ListingMode mode) {
+    RomImage& image = *session.image;
     LabelList labels;
-    FillListing(image, mode, labels);
-    Script script = BuildScript(image, mode, EntryTable.entries);
+    FillListing(session, mode, labels);
+    Script script = BuildScript(session, mode, session.EntryTable.entries);
     for (ScriptEntry& e : script) {
         if (e.size < 2 || SnesToFileOffset(e.pointer) >= image.Size()) continue;
         std::string text;
@@ -104,13 +105,15 @@ void Import(benchmark::State& state, const std::string& source, const std::strin
     Script preRead;
     if (steps == ImportSteps::PlanApply) {
         std::string error;
-        ReadScriptFile(input.file, input.format, &preRead, &error);
+        // The file was written by the setup; a failure shows as no import.
+        (void)ReadScriptFile(input.file, input.format, &preRead, &error);
     }
     size_t written = 0;
     for (auto _ : state) {
         state.PauseTiming();
         std::filesystem::copy_file(source, copy, std::filesystem::copy_options::overwrite_existing);
-        auto image = OpenImage(copy);
+        Session session(OpenImage(copy));
+        RomImage* image = session.image.get();
         state.ResumeTiming();
         std::string error;
         Script read;
@@ -121,8 +124,8 @@ void Import(benchmark::State& state, const std::string& source, const std::strin
         }
         const Script& file = steps == ImportSteps::ReadPlanApply ? read : preRead;
         LabelList labels;
-        FillListing(*image, PointerTableListing, labels);
-        const Script now = BuildScript(*image, PointerTableListing, EntryTable.entries);
+        FillListing(session, ListingMode::PointerTable, labels);
+        const Script now = BuildScript(session, ListingMode::PointerTable, session.EntryTable.entries);
         ImportPlan plan = PlanImport(file, now, image->Size(), ImportOptions{});
         RefuseOversized(plan);
         const ImportApplyResult result = ApplyImport(*image, file, plan);
@@ -132,7 +135,7 @@ void Import(benchmark::State& state, const std::string& source, const std::strin
         }
         written = result.written;
         state.PauseTiming();
-        image.reset();
+        session.image.reset();
         state.ResumeTiming();
     }
     state.counters["strings"] = static_cast<double>(written);
@@ -145,21 +148,23 @@ void ImportFloor(benchmark::State& state, const std::string& source, const std::
     std::filesystem::copy_file(source, copy, std::filesystem::copy_options::overwrite_existing);
     Script file;
     std::string error;
-    ReadScriptFile(input.file, input.format, &file, &error);
-    auto planImage = OpenImage(copy);
+    // The file was written by the setup; a failure shows as no import.
+    (void)ReadScriptFile(input.file, input.format, &file, &error);
+    Session planImageSession(OpenImage(copy));
+    RomImage* planImage = planImageSession.image.get();
     LabelList labels;
-    FillListing(*planImage, PointerTableListing, labels);
+    FillListing(planImageSession, ListingMode::PointerTable, labels);
     const ImportPlan plan =
-        PlanImport(file, BuildScript(*planImage, PointerTableListing, EntryTable.entries),
+        PlanImport(file, BuildScript(planImageSession, ListingMode::PointerTable, planImageSession.EntryTable.entries),
                    planImage->Size(), ImportOptions{});
-    planImage.reset();
+    planImageSession.image.reset();
     int64_t bytes = 0;
     for (auto _ : state) {
         state.PauseTiming();
         std::filesystem::copy_file(source, copy, std::filesystem::copy_options::overwrite_existing);
-        auto image = OpenImage(copy);
+        Session session(OpenImage(copy));
         state.ResumeTiming();
-        FillListing(*image, PointerTableListing, labels);
+        FillListing(session, ListingMode::PointerTable, labels);
         std::FILE* out = std::fopen(copy.c_str(), "rb+");
         bytes = 0;
         for (const PlannedEntry& p : plan.entries) {
@@ -170,7 +175,7 @@ void ImportFloor(benchmark::State& state, const std::string& source, const std::
         }
         std::fclose(out);
         state.PauseTiming();
-        image.reset();
+        session.image.reset();
         state.ResumeTiming();
     }
     state.counters["bytes"] = static_cast<double>(bytes);
@@ -185,12 +190,12 @@ void RegisterScriptBenchmarks(const BenchContext& context) {
         const std::string name = std::string("Export/") + FormatName(c.format) + "/" + c.image +
                                  "/" + ListingName(c.mode);
         const std::string out = (folder / (std::string("export.") + FormatName(c.format))).string();
-        const int mode = c.mode;
+        const ListingMode mode = c.mode;
         const ScriptFormat format = c.format;
         Add(context, name, [=](benchmark::State& s) { Export(s, path, mode, format, out); });
         Add(context, name + "/floor",
             [=](benchmark::State& s) { ExportFloor(s, path, mode, format, out); });
-        if (c.mode == PointerTableListing)
+        if (c.mode == ListingMode::PointerTable)
             context.reporter.AddTarget(
                 {name, name + "/floor", 5, "its fill plus the bytes written"});
         else
@@ -200,9 +205,9 @@ void RegisterScriptBenchmarks(const BenchContext& context) {
     // The translated files, written once for the whole run.
     const std::string source = context.images.Get("realistic").path;
     const std::string copy = (folder / "import-copy.smc").string();
-    auto image = OpenImage(source);
-    const Script translated = TranslateAll(*image, PointerTableListing);
-    image.reset();
+    Session session(OpenImage(source));
+    const Script translated = TranslateAll(session, ListingMode::PointerTable);
+    session.image.reset();
     for (ScriptFormat format : {ScriptFormat::Po, ScriptFormat::Csv}) {
         ImportInput input{(folder / (std::string("translated.") + FormatName(format))).string(),
                           format};

@@ -22,8 +22,8 @@ namespace qm::bench {
 namespace {
 
 constexpr ListingCase kCompressCases[] = {
-    {"realistic", PointerTableListing},
-    {"realistic", RawTextListing},
+    {"realistic", ListingMode::PointerTable},
+    {"realistic", ListingMode::RawText},
 };
 
 constexpr int kRelocatedRow = 5;  // of the pointer table listing
@@ -35,13 +35,15 @@ struct Texts {
 };
 
 // Every string's text (codes on) and size, decoded once before timing.
-Texts DecodeAll(RomImage& image, int mode) {
-    LoadDictionary(image);
-    BuildEntryTable(image, mode);
+Texts DecodeAll(Session& session, ListingMode mode) {
+    RomImage& image = *session.image;
+    session.TextDictionary = LoadDictionary(image);
+    BuildEntryTable(image, session.TextDictionary, session.Log, mode, session.EntryTable);
     Texts all;
-    for (const TextEntry& e : EntryTable.entries) {
+    for (const TextEntry& e : session.EntryTable.entries) {
         int32_t size = 0;
-        all.texts.push_back(DecodeText(image, SnesToFileOffset(e.pointer), true, &size));
+        all.texts.push_back(
+            DecodeText(image, session.TextDictionary, SnesToFileOffset(e.pointer), true, &size));
         all.sizes.push_back(size);
     }
     return all;
@@ -49,10 +51,10 @@ Texts DecodeAll(RomImage& image, int mode) {
 
 // The texts are decoded, and the dictionary's words are laid out (once per
 // loaded dictionary, timed on their own below), before timing.
-void Compress(benchmark::State& state, const std::string& path, int mode) {
-    auto image = OpenImage(path);
-    const Texts all = DecodeAll(*image, mode);
-    const CompressionDictionary dictionary(TextDictionary);
+void Compress(benchmark::State& state, const std::string& path, ListingMode mode) {
+    Session session(OpenImage(path));
+    const Texts all = DecodeAll(session, mode);
+    const CompressionDictionary dictionary(session.TextDictionary.words);
     std::vector<uint8_t> bytes;
     int32_t count = 0;
     for (auto _ : state) {
@@ -78,9 +80,9 @@ void Compress(benchmark::State& state, const std::string& path, int mode) {
 
 // The plain encoder over the same texts: how much of compressing is
 // encoding at all.
-void Encode(benchmark::State& state, const std::string& path, int mode) {
-    auto image = OpenImage(path);
-    const Texts all = DecodeAll(*image, mode);
+void Encode(benchmark::State& state, const std::string& path, ListingMode mode) {
+    Session session(OpenImage(path));
+    const Texts all = DecodeAll(session, mode);
     std::vector<uint8_t> bytes;
     int32_t count = 0;
     for (auto _ : state) {
@@ -93,10 +95,11 @@ void Encode(benchmark::State& state, const std::string& path, int mode) {
 }
 
 void BuildDictionary(benchmark::State& state, const std::string& path) {
-    auto image = OpenImage(path);
-    LoadDictionary(*image);
+    Session session(OpenImage(path));
+    RomImage* image = session.image.get();
+    session.TextDictionary = LoadDictionary(*image);
     for (auto _ : state) {
-        const CompressionDictionary dictionary(TextDictionary);
+        const CompressionDictionary dictionary(session.TextDictionary.words);
         benchmark::DoNotOptimize(dictionary.WordCount());
     }
 }
@@ -109,7 +112,7 @@ void DictionaryFloor(benchmark::State& state, const std::string& path) {
     state.counters["bytes"] = static_cast<double>(range.end - range.first);
 }
 
-void StringsFloor(benchmark::State& state, const std::string& path, int mode) {
+void StringsFloor(benchmark::State& state, const std::string& path, ListingMode mode) {
     const Ranges& ranges = CachedListingBytes(path, mode).strings;
     FloorReader reader(path);
     for (auto _ : state) benchmark::DoNotOptimize(reader.Pass(ranges));
@@ -119,17 +122,18 @@ void StringsFloor(benchmark::State& state, const std::string& path, int mode) {
 // The scan reads the pointer table and every string of the raw ranges and,
 // in an expanded image, of the expanded area.
 Ranges ScanRanges(const std::string& path, bool expanded) {
-    Ranges ranges = CachedListingBytes(path, RawTextListing).strings;
+    Ranges ranges = CachedListingBytes(path, ListingMode::RawText).strings;
     ranges.push_back(TableRange());
     if (expanded) {
-        const Ranges& area = CachedListingBytes(path, ExpandedRomListing).strings;
+        const Ranges& area = CachedListingBytes(path, ListingMode::ExpandedRom).strings;
         ranges.insert(ranges.end(), area.begin(), area.end());
     }
     return Normalize(std::move(ranges), static_cast<int64_t>(ReadWholeFile(path).size()));
 }
 
 void Scan(benchmark::State& state, const std::string& path) {
-    auto image = OpenImage(path);
+    Session session(OpenImage(path));
+    RomImage* image = session.image.get();
     size_t found = 0;
     for (auto _ : state) {
         const std::vector<Reference> refs = ScanReferences(*image);
@@ -178,9 +182,12 @@ struct Relocation {
 };
 
 Relocation PlanOnce(RomImage& image) {
-    LoadDictionary(image);
-    BuildEntryTable(image, PointerTableListing);
-    Relocation r{EntryTable.entries.at(kRelocatedRow).pointer, {}};
+    // A listing of its own: the plan reads only the image.
+    Session session;
+    session.TextDictionary = LoadDictionary(image);
+    BuildEntryTable(image, session.TextDictionary, session.Log, ListingMode::PointerTable,
+                    session.EntryTable);
+    Relocation r{session.EntryTable.entries.at(kRelocatedRow).pointer, {}};
     const RelocationPlan plan = PlanRelocation(image, r.pointer, kRelocatedText, nullptr);
     if (!plan.ok) {
         std::fprintf(stderr, "bench: %s\n", plan.message.c_str());
@@ -199,7 +206,8 @@ void Undo(benchmark::State& state, RomImage& image, const std::vector<Change>& c
 }
 
 void Relocating(benchmark::State& state, const std::string& path) {
-    auto image = OpenImage(path);
+    Session session(OpenImage(path));
+    RomImage* image = session.image.get();
     const Relocation once = PlanOnce(*image);
     for (auto _ : state) {
         const RelocationResult r = RelocateString(*image, once.pointer, kRelocatedText, nullptr);
@@ -216,12 +224,13 @@ void Relocating(benchmark::State& state, const std::string& path) {
 
 // What a relocation is measured against: a raw fill and the same writes.
 void RawFillPlusWrites(benchmark::State& state, const std::string& path) {
-    auto image = OpenImage(path);
+    Session session(OpenImage(path));
+    RomImage* image = session.image.get();
     const Relocation once = PlanOnce(*image);
     LabelList labels;
     std::string error;
     for (auto _ : state) {
-        FillListing(*image, RawTextListing, labels);
+        FillListing(session, ListingMode::RawText, labels);
         for (const Change& c : once.changes)
             if (!image->Write(c.offset, c.after.data(), c.after.size(), &error))
                 state.SkipWithError(error.c_str());
@@ -236,7 +245,8 @@ void RawFillPlusWrites(benchmark::State& state, const std::string& path) {
 void RelocateFloor(benchmark::State& state, const std::string& path) {
     std::vector<Change> changes;
     {
-        auto image = OpenImage(path);
+        Session session(OpenImage(path));
+        RomImage* image = session.image.get();
         changes = PlanOnce(*image).changes;
     }
     const Ranges ranges = ScanRanges(path, true);
@@ -270,7 +280,7 @@ void RegisterTranslateBenchmarks(const BenchContext& context) {
     for (const ListingCase& c : kCompressCases) {
         const std::string path = context.images.Get(c.image).path;
         const std::string name = std::string("Compress/") + c.image + "/" + ListingName(c.mode);
-        const int mode = c.mode;
+        const ListingMode mode = c.mode;
         Add(context, name, [path, mode](benchmark::State& s) { Compress(s, path, mode); });
         Add(context, name + "/floor",
             [path, mode](benchmark::State& s) { StringsFloor(s, path, mode); });
@@ -294,7 +304,7 @@ void RegisterTranslateBenchmarks(const BenchContext& context) {
         Add(context, name, [path](benchmark::State& s) { Scan(s, path); });
         Add(context, name + "/floor",
             [path, expanded](benchmark::State& s) { ScanFloor(s, path, expanded); });
-        context.reporter.AddTarget({name, FillName(imageName, RawTextListing), 2, "the raw fill"});
+        context.reporter.AddTarget({name, FillName(imageName, ListingMode::RawText), 2, "the raw fill"});
     }
     // A copy, since relocating writes (and puts back) the image.
     const std::string source = context.images.Get("expanded").path;

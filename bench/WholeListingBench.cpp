@@ -14,49 +14,52 @@ namespace qm::bench {
 namespace {
 
 constexpr ListingCase kCases[] = {
-    {"realistic", PointerTableListing},
-    {"realistic", RawTextListing},
-    {"expanded", ExpandedRomListing},
-    {"stress-1M", ExpandedRomListing},
+    {"realistic", ListingMode::PointerTable},
+    {"realistic", ListingMode::RawText},
+    {"expanded", ListingMode::ExpandedRom},
+    {"stress-1M", ListingMode::ExpandedRom},
 };
 
 // '~' is never in an EditText: no character byte maps to it and groups are
 // hex digits, so this needle is looked for in every string and never found.
 constexpr const char* kNeedle = "NEEDLE~";
 
-std::unique_ptr<RomImage> OpenListed(const std::string& path, int mode) {
-    auto image = OpenImage(path);
-    LoadDictionary(*image);
-    BuildEntryTable(*image, mode);
-    return image;
+std::unique_ptr<Session> OpenListed(const std::string& path, ListingMode mode) {
+    auto session = std::make_unique<Session>(OpenImage(path));
+    RomImage& image = *session->image;
+    session->TextDictionary = LoadDictionary(image);
+    BuildEntryTable(image, session->TextDictionary, session->Log, mode, session->EntryTable);
+    return session;
 }
 
-void Search(benchmark::State& state, const std::string& path, int mode) {
-    auto image = OpenListed(path, mode);
+void Search(benchmark::State& state, const std::string& path, ListingMode mode) {
+    auto listed = OpenListed(path, mode);
+    Session& session = *listed;
     for (auto _ : state) {
-        if (FindNext(*image, 0, kNeedle) != -1) {
+        if (FindNext(session, 0, kNeedle).ok) {
             state.SkipWithError("the needle was found");
             break;
         }
     }
-    state.counters["strings"] = EntryTable.count();
+    state.counters["strings"] = session.EntryTable.count();
 }
 
-void Dump(benchmark::State& state, const std::string& path, int mode) {
-    auto image = OpenListed(path, mode);
+void Dump(benchmark::State& state, const std::string& path, ListingMode mode) {
+    auto listed = OpenListed(path, mode);
+    Session& session = *listed;
     std::FILE* out = std::fopen("/dev/null", "w");
-    std::string error;
     for (auto _ : state) {
-        if (!WriteDump(image.get(), out, &error)) {
-            state.SkipWithError(error.c_str());
+        const Result written = WriteDump(session, out);
+        if (!written.ok) {
+            state.SkipWithError(written.message.c_str());
             break;
         }
     }
     std::fclose(out);
-    state.counters["strings"] = EntryTable.count();
+    state.counters["strings"] = session.EntryTable.count();
 }
 
-void StringsFloor(benchmark::State& state, const std::string& path, int mode) {
+void StringsFloor(benchmark::State& state, const std::string& path, ListingMode mode) {
     const Ranges& ranges = CachedListingBytes(path, mode).strings;
     FloorReader reader(path);
     for (auto _ : state) benchmark::DoNotOptimize(reader.Pass(ranges));
@@ -70,7 +73,7 @@ void RegisterWholeListingBenchmarks(const BenchContext& context) {
     for (const ListingCase& c : kCases) {
         const std::string path = context.images.Get(c.image).path;
         const std::string suffix = std::string(c.image) + "/" + ListingName(c.mode);
-        const int mode = c.mode;
+        const ListingMode mode = c.mode;
         const std::string search = "Search/" + suffix;
         const std::string dump = "Dump/" + suffix;
         Add(context, search, [path, mode](benchmark::State& s) { Search(s, path, mode); });

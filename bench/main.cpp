@@ -29,13 +29,13 @@ std::unique_ptr<RomImage> OpenImage(const std::string& path) {
     return image;
 }
 
-const char* ListingName(int mode) {
+const char* ListingName(ListingMode mode) {
     switch (mode) {
-        case PointerTableListing:
+        case ListingMode::PointerTable:
             return "pointer";
-        case RawTextListing:
+        case ListingMode::RawText:
             return "raw";
-        case ExpandedRomListing:
+        case ListingMode::ExpandedRom:
             return "expanded";
     }
     return "?";

@@ -368,14 +368,14 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
 
     if (opts & OptMode) {
         const QString m = parser.value(mode);
-        if (m == QLatin1String("pointer")) inv.listingMode = PointerTableListing;
-        else if (m == QLatin1String("raw")) inv.listingMode = RawTextListing;
-        else if (m == QLatin1String("expanded")) inv.listingMode = ExpandedRomListing;
+        if (m == QLatin1String("pointer")) inv.listingMode = ListingMode::PointerTable;
+        else if (m == QLatin1String("raw")) inv.listingMode = ListingMode::RawText;
+        else if (m == QLatin1String("expanded")) inv.listingMode = ListingMode::ExpandedRom;
         else
             return UsageError(command, QStringLiteral("Unknown listing mode '%1': use pointer, raw "
                                                       "or expanded.").arg(m));
     }
-    if (opts & OptCodesOnly) inv.codesOnly = parser.isSet(codesOnly);
+    if (opts & OptCodesOnly && parser.isSet(codesOnly)) inv.display = DisplayMode::CodesOnly;
     if (opts & OptNoCodes) inv.noCodes = parser.isSet(noCodes);
     if (opts & OptLog) inv.log = parser.isSet(logOption);
     if (opts & OptJson) inv.json = parser.isSet(json);

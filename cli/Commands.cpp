@@ -15,12 +15,14 @@
 #include "actions/Expand.h"
 #include "actions/Listing.h"
 #include "actions/Search.h"
+#include "actions/Session.h"
 #include "actions/TptEdit.h"
 #include "cli/Invocation.h"
 #include "cli/Json.h"
 #include "cli/Output.h"
 #include "index/EntryTable.h"
 #include "rom/OutputFile.h"
+#include "rom/Result.h"
 #include "rom/RomImage.h"
 #include "text/ControlCodes.h"
 #include "text/Decoder.h"
@@ -42,39 +44,46 @@ struct Run {
 
 Run Status(int status) { return Run{status, false}; }
 
+// The one way a result reaches the user: a failure's message on standard
+// error and exit 1; a success says nothing here.
+int Report(const Result& result) { return result.ok ? kExitDone : Fail(result.message); }
+
 std::string Hex(uint32_t value) {
     char text[16];
     std::snprintf(text, sizeof text, "%X", value);
     return text;
 }
 
-const char* ListingName(int mode) {
+const char* ListingName(ListingMode mode) {
     switch (mode) {
-    case RawTextListing: return "raw";
-    case ExpandedRomListing: return "expanded";
-    default: return "pointer";
+    case ListingMode::RawText: return "raw";
+    case ListingMode::ExpandedRom: return "expanded";
+    case ListingMode::PointerTable: break;
     }
+    return "pointer";
 }
 
 // What filling the list does: dictionary, table, every label, then row 0
 // shown, so later decodes follow the same ones the window made.
-void Fill(RomImage& image, int mode, LabelList& labels, std::vector<int32_t>* sizes = nullptr) {
-    FillListing(image, mode, labels, sizes);
-    ShowEntryText(image, 0, TextAndCodesDisplay, mode);
+void Fill(Session& session, ListingMode mode, LabelList& labels,
+          std::vector<int32_t>* sizes = nullptr) {
+    FillListing(session, mode, labels, sizes);
+    ReplayShownDecodes(session, 0);
 }
 
-bool CheckIndex(int32_t index, std::string* error) {
-    if (EntryAt(index)) return true;
-    const int count = EntryTable.count();
-    *error = count == 0 ? "The listing has no entries."
-                        : "INDEX " + std::to_string(index) + " is outside the listing (0 to " +
-                              std::to_string(count - 1) + ").";
-    return false;
+Result CheckIndex(const Session& session, int32_t index) {
+    if (EntryAt(session, index)) return Result::Done();
+    const int count = session.EntryTable.count();
+    return Result::Failed(count == 0 ? "The listing has no entries."
+                                     : "INDEX " + std::to_string(index) +
+                                           " is outside the listing (0 to " +
+                                           std::to_string(count - 1) + ").");
 }
 
-int Info(RomImage& image, const Invocation& inv) {
+int Info(Session& session, const Invocation& inv) {
+    RomImage& image = *session.image;
     DetailsInput in;
-    in.image = &image;
+    in.session = &session;
     in.fileName = image.FileName();
     const long size = RomFileSize(image);
     if (size < kUsualImageSize)
@@ -126,7 +135,7 @@ char* PutLabel(char* out, std::string_view label) {
     return out;
 }
 
-int ListPlain(const LabelList& labels, const std::vector<int32_t>& sizes) {
+int ListPlain(const Session& session, const LabelList& labels, const std::vector<int32_t>& sizes) {
     // Room for the longest row: six numbers, the tabs, a label and its line end.
     constexpr size_t kRowMax = 6 * 24 + 8 + kLabelLength;
     constexpr size_t kChunk = 64 * 1024;
@@ -134,7 +143,7 @@ int ListPlain(const LabelList& labels, const std::vector<int32_t>& sizes) {
     char* const begin = buffer.data();
     char* p = begin;
     for (size_t i = 0; i < labels.size(); ++i) {
-        const TextEntry& e = EntryTable.entries[i];
+        const TextEntry& e = session.EntryTable.entries[i];
         const std::string_view label = labels.at(i).substr(0, kLabelLength);
         p = PutDecimal(p, static_cast<int64_t>(i));
         *p++ = '\t';
@@ -159,16 +168,16 @@ int ListPlain(const LabelList& labels, const std::vector<int32_t>& sizes) {
     return kExitDone;
 }
 
-int List(RomImage& image, const Invocation& inv) {
+int List(Session& session, const Invocation& inv) {
     LabelList labels;
     std::vector<int32_t> sizes;
-    Fill(image, inv.listingMode, labels, &sizes);
-    if (!inv.json) return ListPlain(labels, sizes);
+    Fill(session, inv.listingMode, labels, &sizes);
+    if (!inv.json) return ListPlain(session, labels, sizes);
     JsonObject doc;
     doc.Text("listing", ListingName(inv.listingMode))
         .Number("count", static_cast<int64_t>(labels.size()));
     const auto row = [&](size_t i) {
-        const TextEntry& e = EntryTable.entries[i];
+        const TextEntry& e = session.EntryTable.entries[i];
         const int index = static_cast<int>(i);
         JsonObject entry;
         entry.Number("index", index)
@@ -178,20 +187,19 @@ int List(RomImage& image, const Invocation& inv) {
             .Number("movement", e.movement)
             .Number("size", sizes[i])
             .Text("label", labels.at(i))
-            .Text("text", ShowEntryText(image, index, TextAndCodesDisplay, inv.listingMode).editText);
+            .Text("text", ShowEntryText(session, index, DisplayMode::TextAndCodes, inv.listingMode)
+                              .editText);
         return entry;
     };
     doc.WriteWithRows("entries", labels.size(), row, [](std::string_view bytes) { Out(bytes); });
     return kExitDone;
 }
 
-int Show(RomImage& image, const Invocation& inv) {
+int Show(Session& session, const Invocation& inv) {
     LabelList labels;
-    Fill(image, inv.listingMode, labels);
-    std::string error;
-    if (!CheckIndex(inv.index, &error)) return Fail(error);
-    const int display = inv.codesOnly ? CodesOnlyDisplay : TextAndCodesDisplay;
-    const ShownEntry shown = ShowEntryText(image, inv.index, display, inv.listingMode);
+    Fill(session, inv.listingMode, labels);
+    if (const Result index = CheckIndex(session, inv.index); !index.ok) return Report(index);
+    const ShownEntry shown = ShowEntryText(session, inv.index, inv.display, inv.listingMode);
     if (!inv.json) {
         OutLine(shown.editText);
         return kExitDone;
@@ -199,46 +207,46 @@ int Show(RomImage& image, const Invocation& inv) {
     JsonObject doc;
     doc.Number("index", inv.index)
         .Text("listing", ListingName(inv.listingMode))
-        .Text("display", inv.codesOnly ? "codes only" : "text and codes")
+        .Text("display", inv.display == DisplayMode::CodesOnly ? "codes only" : "text and codes")
         .Number("size", shown.size)
         .Text("text", shown.editText);
     Out(doc.Document());
     return kExitDone;
 }
 
-int Decode(RomImage& image, const Invocation& inv) {
+int Decode(Session& session, const Invocation& inv) {
+    RomImage& image = *session.image;
     const long fileSize = RomFileSize(image);
     if (inv.offset >= fileSize)
-        return Fail("OFFSET 0x" + Hex(static_cast<uint32_t>(inv.offset)) +
+        return Report(Result::Failed("OFFSET 0x" + Hex(static_cast<uint32_t>(inv.offset)) +
                     " is at or past the end of the image, which is " + std::to_string(fileSize) +
-                    " bytes long.");
-    LoadDictionary(image);
+                    " bytes long."));
+    session.TextDictionary = LoadDictionary(image);
     char text[kEditTextSize];
     int32_t size = 0;
-    DecodeString(image, inv.offset, text, !inv.noCodes, inv.log, size);
+    session.Decode(inv.offset, text, !inv.noCodes, inv.log, size);
     OutLine("size=" + std::to_string(size));
     OutLine(text);
-    if (inv.log) OutLine(WithLineFeeds(InterpreterLog));
+    if (inv.log) OutLine(WithLineFeeds(session.Log.InterpreterLog));
     return kExitDone;
 }
 
-int Details(RomImage& image, const Invocation& inv) {
+int Details(Session& session, const Invocation& inv) {
     LabelList labels;
-    Fill(image, inv.listingMode, labels);
-    std::string error;
-    if (!CheckIndex(inv.index, &error)) return Fail(error);
+    Fill(session, inv.listingMode, labels);
+    if (const Result index = CheckIndex(session, inv.index); !index.ok) return Report(index);
     // A right click shows the row, then the Details command decodes it.
-    ShowEntryText(image, inv.index, TextAndCodesDisplay, inv.listingMode);
+    ReplayShownDecodes(session, inv.index);
     DetailsInput in;
-    in.image = &image;
-    in.fileName = image.FileName();
+    in.session = &session;
+    in.fileName = session.image->FileName();
     in.entryIndex = inv.index;
-    in.size = DetailsDecode(image, inv.index);
+    in.size = DetailsDecode(session, inv.index);
     std::string page;
     if (inv.page == "misc") {
         page = MiscTextAttributesPage(in) + "\n" + MiscPointerTablePage(in);
     } else if (inv.page == "interpreter") {
-        page = InterpreterPage();
+        page = InterpreterPage(session);
     } else if (inv.page == "raw") {
         page = RawDataPage(in);
     } else {
@@ -258,22 +266,28 @@ int Details(RomImage& image, const Invocation& inv) {
     return kExitDone;
 }
 
-int Search(RomImage& image, const Invocation& inv) {
+int Search(Session& session, const Invocation& inv) {
     LabelList labels;
-    Fill(image, inv.listingMode, labels);
-    std::string error;
-    if (inv.hasAfter && !CheckIndex(inv.after, &error)) return Fail(error);
+    Fill(session, inv.listingMode, labels);
+    if (inv.hasAfter) {
+        if (const Result after = CheckIndex(session, inv.after); !after.ok) return Report(after);
+    }
     // One match is the next after the row, as Find does; every match starts
     // at row 0 itself.
     int mark = inv.hasAfter ? inv.after : inv.all ? -1 : 0;
     std::vector<int32_t> matches;
-    bool found = false;
+    FindResult found;
     for (;;) {
-        const int match = FindNext(image, mark, inv.text);
-        if (match < 0) break;
+        const FindResult next = FindNext(session, mark, inv.text);
+        if (!next.ok) {
+            // Every match after the first was found already: the search is done.
+            if (!found.ok) found = next;
+            break;
+        }
+        const int match = next.row;
         // A match is selected and shown, as the window does.
-        ShowEntryText(image, match, TextAndCodesDisplay, inv.listingMode);
-        found = true;
+        ReplayShownDecodes(session, match);
+        found = next;
         if (inv.json) matches.push_back(match);
         else OutLine(std::to_string(match));
         if (!inv.all) break;
@@ -287,34 +301,33 @@ int Search(RomImage& image, const Invocation& inv) {
         doc.Numbers("matches", matches);
         Out(doc.Document());
     }
-    return found ? kExitDone : Fail(kStringNotFoundMessage);
+    return Report(found);
 }
 
-int Dump(RomImage& image, const Invocation& inv) {
+int Dump(Session& session, const Invocation& inv) {
+    RomImage& image = *session.image;
     LabelList labels;
-    Fill(image, inv.listingMode, labels);
+    Fill(session, inv.listingMode, labels);
     std::FILE* out = stdout;
     if (inv.hasOutput) {
         const OutputFile opened = OpenOutputFile(&image, inv.output);
         if (!opened.file)
-            return Fail(opened.isImage ? opened.message
-                                       : "Cannot create " + inv.output + ": " + opened.message);
+            return Report(Result::Failed(opened.isImage ? opened.message
+                                       : "Cannot create " + inv.output + ": " + opened.message));
         out = opened.file;
     } else if (const SameFileResult same = IsTheOpenImage(image, fileno(stdout), "Standard output");
                same.same) {
-        return Fail(same.message);  // "dump IMAGE >> IMAGE"
+        return Report(Result::Failed(same.message));  // "dump IMAGE >> IMAGE"
     }
-    std::string error;
-    bool ok = WriteDump(&image, out, &error);
+    Result written = WriteDump(session, out);
     if (out != stdout) {
         errno = 0;
-        if (std::fclose(out) != 0 && ok) {
-            ok = false;
-            error = std::strerror(errno);
-        }
+        if (std::fclose(out) != 0 && written.ok) written = Result::Failed(std::strerror(errno));
     }
-    if (!ok) return Fail("Cannot write " + (inv.hasOutput ? inv.output : "the dump") + ": " + error);
-    return kExitDone;
+    if (!written.ok)
+        written.message = "Cannot write " + (inv.hasOutput ? inv.output : "the dump") + ": " +
+                          written.message;
+    return Report(written);
 }
 
 bool ReadTextFile(const std::string& path, std::string* text, std::string* error) {
@@ -350,91 +363,94 @@ std::string GuardRefusal(const ApplyResult& result) {
            "; --no-guard writes it anyway)";
 }
 
-Run Apply(RomImage& image, const Invocation& inv) {
+Run Apply(Session& session, const Invocation& inv) {
     std::string text = inv.text;
     std::string error;
-    if (inv.hasTextFile && !ReadTextFile(inv.textFile, &text, &error)) return Status(Fail(error));
+    if (inv.hasTextFile && !ReadTextFile(inv.textFile, &text, &error)) return Status(Report(Result::Failed(error)));
     if (text.find('\0') != std::string::npos)
-        return Status(Fail("The text holds a zero byte, which the edit box cannot hold."));
+        return Status(Report(Result::Failed("The text holds a zero byte, which the edit box cannot hold.")));
     if (text.size() > kEditBoxMax)
-        return Status(Fail("The text is " + std::to_string(text.size()) +
-                           " characters long; the edit box holds at most 4000."));
+        return Status(Report(Result::Failed("The text is " + std::to_string(text.size()) +
+                           " characters long; the edit box holds at most 4000.")));
 
     LabelList labels;
-    Fill(image, inv.listingMode, labels);
-    if (!CheckIndex(inv.index, &error)) return Status(Fail(error));
+    Fill(session, inv.listingMode, labels);
+    if (const Result index = CheckIndex(session, inv.index); !index.ok)
+        return Status(Report(index));
     // The row is shown before it is edited.
-    ShowEntryText(image, inv.index, TextAndCodesDisplay, inv.listingMode);
-    const ApplyResult result = ApplyChanges(&image, inv.index, text.c_str(), !inv.noGuard);
-    if (result.outcome == ApplyResult::Outcome::TooLarge)
-        return Status(Fail(GuardRefusal(result)));
-    if (result.outcome != ApplyResult::Outcome::Written) return Status(Fail(result.message));
-    labels.Replace(static_cast<size_t>(inv.index), EntryLabel(image, inv.index, true));
-    OutLine(ShowEntryText(image, inv.index, TextAndCodesDisplay, inv.listingMode).editText);
+    ReplayShownDecodes(session, inv.index);
+    ApplyResult result = ApplyChanges(session, inv.index, text.c_str(), !inv.noGuard);
+    if (result.outcome == ApplyResult::Outcome::TooLarge) result.message = GuardRefusal(result);
+    if (!result.ok) return Status(Report(result));
+    labels.Replace(static_cast<size_t>(inv.index), EntryLabel(session, inv.index, true));
+    OutLine(ShowEntryText(session, inv.index, DisplayMode::TextAndCodes, inv.listingMode).editText);
     return Run{kExitDone, true};
 }
 
-Run EditTpt(RomImage& image, const Invocation& inv) {
+Run EditTpt(Session& session, const Invocation& inv) {
     LabelList labels;
-    Fill(image, inv.listingMode, labels);
-    if (inv.listingMode != PointerTableListing)
-        return Status(
-            Fail("The Text Pointer Table entry editor works only in the pointer table listing."));
-    std::string error;
-    if (!CheckIndex(inv.index, &error)) return Status(Fail(error));
-    ShowEntryText(image, inv.index, TextAndCodesDisplay, inv.listingMode);
+    Fill(session, inv.listingMode, labels);
+    if (inv.listingMode != ListingMode::PointerTable)
+        return Status(Report(Result::Failed(
+            "The Text Pointer Table entry editor works only in the pointer table listing.")));
+    if (const Result index = CheckIndex(session, inv.index); !index.ok)
+        return Status(Report(index));
+    ReplayShownDecodes(session, inv.index);
 
-    const TptValidation check = ValidateTptFields(inv.pointer, inv.sprite, inv.movement);
-    if (check.failed != TptNoField)
-        return Status(Fail(std::string("--") + TptFieldName(check.failed) + ": " + check.message));
-    const TptEditResult edit =
-        ApplyTptEdit(image, inv.index, check.pointer, check.sprite, check.movement);
-    if (!edit.written) return Status(Fail(edit.error));
+    TptValidation check = ValidateTptFields(inv.pointer, inv.sprite, inv.movement);
+    if (!check.ok) {
+        check.message = std::string("--") + TptFieldName(check.failed) + ": " + check.message;
+        return Status(Report(check));
+    }
+    const TptEditResult edit = ApplyTptEdit(
+        session, inv.index,
+        TptFields{static_cast<int32_t>(check.pointer), check.sprite, check.movement});
+    if (!edit.ok) return Status(Report(edit));
     if (edit.pointerChanged)
-        labels.Replace(static_cast<size_t>(inv.index), EntryLabel(image, inv.index, false));
-    OutLine(ShowEntryText(image, inv.index, TextAndCodesDisplay, inv.listingMode).editText);
+        labels.Replace(static_cast<size_t>(inv.index), EntryLabel(session, inv.index, false));
+    OutLine(ShowEntryText(session, inv.index, DisplayMode::TextAndCodes, inv.listingMode).editText);
     return Run{kExitDone, true};
 }
 
-Run Expand(RomImage& image, const Invocation& inv) {
+Run Expand(Session& session, const Invocation& inv) {
     LabelList labels;
-    Fill(image, inv.listingMode, labels);
-    const ExpandResult result = ExpandImage(image);
-    if (result.result < 0) return Status(Fail(result.message));
-    OutLine(result.result == 1 ? kExpandedLine : kAlreadyExpandedLine);
-    return Run{kExitDone, result.result == 1};
+    Fill(session, inv.listingMode, labels);
+    const ExpandResult result = ExpandImage(*session.image);
+    if (!result.ok) return Status(Report(result));
+    const bool grew = result.kind == ExpandResult::Kind::Expanded;
+    OutLine(grew ? kExpandedLine : kAlreadyExpandedLine);
+    return Run{kExitDone, grew};
 }
 
 int AddHeader(const Invocation& inv) {
     AddHeaderRequest request;
     request.in = inv.image;
     request.out = inv.output;
-    const AddHeaderResult result = AddCopierHeader(request);
-    return result.ok ? kExitDone : Fail(result.message);
+    return Report(AddCopierHeader(request));
 }
 
 // The window grays the expanded ROM listing on a shorter image.
-bool CheckListing(RomImage& image, const Invocation& inv, std::string* error) {
-    if (inv.listingMode != ExpandedRomListing) return true;
+Result CheckListing(RomImage& image, const Invocation& inv) {
+    if (inv.listingMode != ListingMode::ExpandedRom) return Result::Done();
     const long size = RomFileSize(image);
-    if (size >= static_cast<long>(kExpandedImageLimit)) return true;
-    *error = "The expanded ROM listing needs an image of at least 0x4001FF bytes; this one is " +
-             std::to_string(size) + " bytes. Expand it first (quillmark-cli expand IMAGE).";
-    return false;
+    if (size >= static_cast<long>(kExpandedImageLimit)) return Result::Done();
+    return Result::Failed(
+        "The expanded ROM listing needs an image of at least 0x4001FF bytes; this one is " +
+        std::to_string(size) + " bytes. Expand it first (quillmark-cli expand IMAGE).");
 }
 
-Run Dispatch(RomImage& image, const Invocation& inv) {
+Run Dispatch(Session& session, const Invocation& inv) {
     switch (inv.command) {
-    case Command::Info: return Status(Info(image, inv));
-    case Command::List: return Status(List(image, inv));
-    case Command::Show: return Status(Show(image, inv));
-    case Command::Decode: return Status(Decode(image, inv));
-    case Command::Details: return Status(Details(image, inv));
-    case Command::Search: return Status(Search(image, inv));
-    case Command::Dump: return Status(Dump(image, inv));
-    case Command::Apply: return Apply(image, inv);
-    case Command::EditTpt: return EditTpt(image, inv);
-    case Command::Expand: return Expand(image, inv);
+    case Command::Info: return Status(Info(session, inv));
+    case Command::List: return Status(List(session, inv));
+    case Command::Show: return Status(Show(session, inv));
+    case Command::Decode: return Status(Decode(session, inv));
+    case Command::Details: return Status(Details(session, inv));
+    case Command::Search: return Status(Search(session, inv));
+    case Command::Dump: return Status(Dump(session, inv));
+    case Command::Apply: return Apply(session, inv);
+    case Command::EditTpt: return EditTpt(session, inv);
+    case Command::Expand: return Expand(session, inv);
     case Command::AddHeader: break;
     }
     return Status(kExitFailed);
@@ -454,10 +470,12 @@ int RunCommand(const Invocation& inv) {
         OpenRomResult open =
             OpenRom(inv.image, Writes(inv.command) ? RomImage::Access::ReadWrite
                                                    : RomImage::Access::ReadOnly);
-        if (open.outcome != OpenRomResult::Outcome::Accepted) return Fail(open.message);
-        std::string error;
-        if (!CheckListing(*open.image, inv, &error)) return Fail(error);
-        run = Dispatch(*open.image, inv);
+        if (!open.ok) return Report(open);
+        if (const Result listing = CheckListing(*open.image, inv); !listing.ok)
+            return Report(listing);
+        // The tool's one session: the image, its dictionary, listing and log.
+        Session session(std::move(open.image));
+        run = Dispatch(session, inv);
     }
     std::string reason;
     if (FinishOutput(&reason) || run.status != kExitDone) return run.status;
@@ -466,7 +484,7 @@ int RunCommand(const Invocation& inv) {
         Message("Cannot write to standard output: " + reason + "\nThe image was written.");
         return kExitDone;
     }
-    return Fail("Cannot write to standard output: " + reason);
+    return Report(Result::Failed("Cannot write to standard output: " + reason));
 }
 
 }  // namespace qm::cli

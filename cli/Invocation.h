@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "actions/Listing.h"
+#include "index/EntryTable.h"
+
 namespace qm::cli {
 
 enum class Command {
@@ -25,10 +28,10 @@ enum class Command {
 struct Invocation {
     Command command = Command::Info;
     std::string image;     // IMAGE, or add-header's IN
-    int listingMode = 0;
+    ListingMode listingMode = ListingMode::PointerTable;
     int32_t index = 0;     // the INDEX argument
     int32_t offset = 0;    // decode's OFFSET
-    bool codesOnly = false;
+    DisplayMode display = DisplayMode::TextAndCodes;  // --codes-only: CodesOnly
     bool noCodes = false;
     bool log = false;
     bool json = false;

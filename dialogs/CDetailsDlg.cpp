@@ -6,7 +6,7 @@
 #include <QSettings>
 #include <QTabBar>
 
-#include "app/EightBit.h"
+#include "dialogs/EightBit.h"
 #include "dialogs/Anchors.h"
 #include "dialogs/DialogBitmaps.h"
 #include "dialogs/DialogUnits.h"
@@ -35,14 +35,7 @@ void CDetailsDlg::SavePlace(QSettings& settings) const
     settings.setValue(QLatin1String(kPlaceKey), saveGeometry());
 }
 
-void CDetailsDlg::SetDetails(qm::RomImage* image, const std::string& fileName, int entryIndex,
-                             int size)
-{
-    Input.image = image;
-    Input.fileName = fileName;
-    Input.entryIndex = entryIndex;
-    Input.size = size;
-}
+void CDetailsDlg::SetDetails(const qm::DetailsInput& input) { Input = input; }
 
 void CDetailsDlg::BuildControls()
 {
@@ -167,12 +160,13 @@ void CDetailsDlg::ShowPage(int page)
             control->show();
         break;
     case InterpreterPage:
-        if (Input.image)
-            PageEdit->setPlainText(qm::gui::EightBitToQString(qm::InterpreterPage()));
+        if (Input.session && Input.session->image)
+            PageEdit->setPlainText(
+                qm::gui::EightBitToQString(qm::InterpreterPage(*Input.session)));
         PageEdit->show();
         break;
     case RawDataPage:
-        if (Input.image)
+        if (Input.session && Input.session->image)
             PageEdit->setPlainText(qm::gui::EightBitToQString(qm::RawDataPage(Input)));
         PageEdit->show();
         break;

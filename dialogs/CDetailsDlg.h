@@ -21,8 +21,9 @@ public:
 
     explicit CDetailsDlg(QWidget* parent = nullptr);
 
-    // The image is borrowed, never closed. Called once, before the window shows.
-    void SetDetails(qm::RomImage* image, const std::string& fileName, int entryIndex, int size);
+    // The session is borrowed, its image never closed. Called once, before
+    // the window shows.
+    void SetDetails(const qm::DetailsInput& input);
 
     void ShowPage(int page);
     QTabBar* Tabs() const { return TabBar; }

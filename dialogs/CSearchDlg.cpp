@@ -5,9 +5,8 @@
 #include <QPushButton>
 
 #include "actions/Search.h"
-#include "app/CEditorDlg.h"
-#include "app/EightBit.h"
-#include "app/Prompt.h"
+#include "dialogs/EightBit.h"
+#include "dialogs/Prompt.h"
 #include "dialogs/DialogUnits.h"
 #include "dialogs/HelpLauncher.h"
 
@@ -46,15 +45,11 @@ CSearchDlg::CSearchDlg(QWidget* parent) : QDialog(parent)
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void CSearchDlg::SetOwner(qm::RomImage* image, CEditorDlg* owner)
-{
-    RomImage = image;
-    Owner = owner;
-}
+void CSearchDlg::SetOwner(SearchTarget* owner) { Owner = owner; }
 
 void CSearchDlg::OnFind()
 {
-    if (!RomImage || !Owner)
+    if (!Owner || !Owner->CanSearch())
         return;
     // The window finds from its mark, so F3 later goes on from the same place.
     Owner->FindAndShow(qm::gui::QStringToEightBit(FindWhat->text()), this);

@@ -4,13 +4,22 @@
 
 #include <QDialog>
 
-class CEditorDlg;
+#include <string>
+
 class QLineEdit;
 class QPushButton;
 
-namespace qm {
-class RomImage;
-}
+// What the dialog asks of whoever runs the search: whether there is an
+// image to search, and to find a text from its mark and show the match (or
+// say "String not found." over messageOwner).
+class SearchTarget {
+public:
+    virtual bool CanSearch() const = 0;
+    virtual void FindAndShow(const std::string& text, QWidget* messageOwner) = 0;
+
+protected:
+    ~SearchTarget() = default;
+};
 
 class CSearchDlg : public QDialog {
     Q_OBJECT
@@ -18,14 +27,13 @@ class CSearchDlg : public QDialog {
 public:
     explicit CSearchDlg(QWidget* parent = nullptr);
 
-    // Both are borrowed: the image is read, the owner's mark read and moved.
-    void SetOwner(qm::RomImage* image, CEditorDlg* owner);
+    // Borrowed: its mark is read and moved.
+    void SetOwner(SearchTarget* owner);
 
     void OnFind();
 
 private:
-    qm::RomImage* RomImage = nullptr;
-    CEditorDlg* Owner = nullptr;
+    SearchTarget* Owner = nullptr;
     QLineEdit* FindWhat = nullptr;
     QPushButton* FindButton = nullptr;
 };

@@ -7,8 +7,8 @@
 #include <QRegularExpressionValidator>
 
 #include "actions/TptEdit.h"
-#include "app/EightBit.h"
-#include "app/Prompt.h"
+#include "dialogs/EightBit.h"
+#include "dialogs/Prompt.h"
 #include "dialogs/DialogFit.h"
 #include "dialogs/DialogUnits.h"
 #include "dialogs/HelpLauncher.h"
@@ -62,10 +62,10 @@ CTptEntryDlg::CTptEntryDlg(QWidget* parent) : QDialog(parent)
     setFixedSize(du.Size(202, 117) + QSize(shift, 0));
     group->setGeometry(widened(du.Rect(7, 28, 188, 60)));
 
-    PointerField = MakeField(qm::TptPointerField, 39, shift);
+    PointerField = MakeField(qm::TptField::Pointer, 39, shift);
     PointerField->setMaxLength(qm::kTptPointerMaxChars);
-    SpriteField = MakeField(qm::TptSpriteField, 55, shift);
-    MovementField = MakeField(qm::TptMovementField, 71, shift);
+    SpriteField = MakeField(qm::TptField::Sprite, 55, shift);
+    MovementField = MakeField(qm::TptField::Movement, 71, shift);
     const auto* digits =
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this);
     SpriteField->setValidator(digits);
@@ -102,11 +102,27 @@ CTptEntryDlg::CTptEntryDlg(QWidget* parent) : QDialog(parent)
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-QLineEdit* CTptEntryDlg::MakeField(int id, int y, int shift)
+namespace {
+
+// The template's control id of each field.
+int ControlId(qm::TptField field)
+{
+    switch (field) {
+    case qm::TptField::Pointer: return 1052;
+    case qm::TptField::Sprite: return 1053;
+    case qm::TptField::Movement: return 1054;
+    case qm::TptField::None: break;
+    }
+    return 0;
+}
+
+}  // namespace
+
+QLineEdit* CTptEntryDlg::MakeField(qm::TptField which, int y, int shift)
 {
     const qm::dlg::DialogUnits du(font());
     auto* field = new QLineEdit(this);
-    field->setObjectName(QString::number(id));
+    field->setObjectName(QString::number(ControlId(which)));
     field->setGeometry(du.Rect(kFieldX, y, 62, 12).translated(shift, 0));
     return field;
 }
@@ -135,12 +151,12 @@ void CTptEntryDlg::accept()
         qm::ValidateTptFields(qm::gui::QStringToEightBit(PointerField->text()),
                               qm::gui::QStringToEightBit(SpriteField->text()),
                               qm::gui::QStringToEightBit(MovementField->text()));
-    if (check.failed != qm::TptNoField) {
+    if (!check.ok) {
         qm::gui::Prompt::Message(this, QString::fromStdString(check.message), windowTitle(),
                          qm::gui::PromptIcon::Warning);
-        QLineEdit* field = check.failed == qm::TptPointerField  ? PointerField
-                           : check.failed == qm::TptSpriteField ? SpriteField
-                                                                : MovementField;
+        QLineEdit* field = check.failed == qm::TptField::Pointer  ? PointerField
+                           : check.failed == qm::TptField::Sprite ? SpriteField
+                                                                  : MovementField;
         field->setFocus(Qt::OtherFocusReason);
         field->selectAll();
         return;
@@ -148,6 +164,6 @@ void CTptEntryDlg::accept()
     PointerText = PointerField->text();
     Sprite = check.sprite;
     Movement = check.movement;
-    Accepted = 1;
+    Accepted = true;
     QDialog::accept();
 }

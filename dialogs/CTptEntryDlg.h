@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "actions/TptEdit.h"
+
 class QLineEdit;
 
 class CTptEntryDlg : public QDialog {
@@ -15,7 +17,7 @@ public:
     explicit CTptEntryDlg(QWidget* parent = nullptr);
 
     void SetEntry(int32_t pointer, int32_t sprite, int32_t movement);
-    int WasAccepted() const { return Accepted; }
+    bool WasAccepted() const { return Accepted; }
     uint32_t GetPointer() const;
     int32_t GetSprite() const { return Sprite; }
     int32_t GetMovement() const { return Movement; }
@@ -26,12 +28,12 @@ public:
 
 private:
     // A field at template row y, moved right by shift pixels.
-    QLineEdit* MakeField(int id, int y, int shift);
+    QLineEdit* MakeField(qm::TptField field, int y, int shift);
 
     QString PointerText;
     int32_t Sprite = 0;
     int32_t Movement = 0;
-    int Accepted = 0;
+    bool Accepted = false;
 
     QLineEdit* PointerField = nullptr;
     QLineEdit* SpriteField = nullptr;

@@ -7,7 +7,7 @@
 #include <QShortcut>
 #include <QStandardPaths>
 
-#include "app/Prompt.h"
+#include "dialogs/Prompt.h"
 
 namespace qm::dlg {
 namespace {

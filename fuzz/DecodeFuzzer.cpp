@@ -57,7 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     auto image = scratch.Open();
 
-    LoadDictionary(*image);
+    // The dictionary and log state of one open image, for this input alone.
+    const Dictionary TextDictionary = LoadDictionary(*image);
+    InterpreterLogState Log;
     FUZZ_CHECK(TextDictionary[0][0] == 0);
     for (int e = 0; e < kDictionaryEntries; ++e) FUZZ_CHECK(Terminated(TextDictionary[e], kDictionaryWordSize));
 
@@ -68,23 +70,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int codes = 0; codes < 2; ++codes) {
         for (int log = 0; log < 2; ++log) {
             std::memset(out[codes][log], 0x55, kEditTextSize);
-            DecodeString(*image, offset, out[codes][log], codes, log, sizes[codes][log]);
+            DecodeString(*image, TextDictionary, Log, offset, out[codes][log], codes, log,
+                         sizes[codes][log]);
             FUZZ_CHECK(Terminated(out[codes][log], kEditTextSize));
-            FUZZ_CHECK(Terminated(InterpreterLog, kInterpreterLogSize));
+            FUZZ_CHECK(Terminated(Log.InterpreterLog, kInterpreterLogSize));
             FUZZ_CHECK(sizes[codes][log] >= 1 && sizes[codes][log] <= kEditTextSize + 6);
-            if (!log) FUZZ_CHECK(InterpreterLog[0] == 0);
+            if (!log) FUZZ_CHECK(Log.InterpreterLog[0] == 0);
         }
     }
     FUZZ_CHECK(sizes[0][0] == sizes[0][1] && sizes[0][0] == sizes[1][0] && sizes[0][0] == sizes[1][1]);
     FUZZ_CHECK(std::strcmp(out[0][0], out[0][1]) == 0);
     FUZZ_CHECK(std::strcmp(out[1][0], out[1][1]) == 0);
     int32_t again = 0;
-    FUZZ_CHECK(DecodeText(*image, offset, true, &again) == out[1][0]);
+    FUZZ_CHECK(DecodeText(*image, TextDictionary, offset, true, &again) == out[1][0]);
     FUZZ_CHECK(again == sizes[1][0]);
 
     // The log as the Details window reads it: the last decode had the log on.
-    DecodeString(*image, offset, out[0][1], false, true, again);
-    FUZZ_CHECK(Terminated(InterpreterLog, kInterpreterLogSize));
+    DecodeString(*image, TextDictionary, Log, offset, out[0][1], false, true, again);
+    FUZZ_CHECK(Terminated(Log.InterpreterLog, kInterpreterLogSize));
 
     // Codes only, for the measured size and for any count: a well-formed group
     // of the image's own bytes (0xFF past the end), cut to as many whole bytes

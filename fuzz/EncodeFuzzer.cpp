@@ -112,7 +112,7 @@ void CheckRoundTrip(const uint8_t* data, size_t size, qm::fuzz::ScratchImage& sc
     // behind that one of them is read as END OF STRING.
     std::vector<uint8_t> bytes(data, data + std::min<size_t>(size, 1000));
     for (uint8_t& b : bytes) {
-        if (ClassifyByte(b) == DictionaryRef || b == 0x8B || b == 0x8D) b ^= 0x40;
+        if (ClassifyByte(b) == ByteClass::DictionaryRef || b == 0x8B || b == 0x8D) b ^= 0x40;
     }
     bytes.insert(bytes.end(), 8, 0x02);
     scratch.Reset(kAt + static_cast<int64_t>(bytes.size()));
@@ -120,7 +120,9 @@ void CheckRoundTrip(const uint8_t* data, size_t size, qm::fuzz::ScratchImage& sc
     auto image = scratch.Open();
     static char text[kEditTextSize];
     int32_t stringSize = 0;
-    DecodeString(*image, kAt, text, true, false, stringSize);
+    const Dictionary noWords;  // the bytes hold no references
+    InterpreterLogState log;
+    DecodeString(*image, noWords, log, kAt, text, true, false, stringSize);
     FUZZ_CHECK(stringSize >= 1 && static_cast<size_t>(stringSize) <= bytes.size());
     std::vector<uint8_t> encoded;
     int32_t count = 0;

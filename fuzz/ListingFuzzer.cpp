@@ -32,14 +32,15 @@ const std::vector<uint8_t>& Base(int which) {
     return images[which];
 }
 
-void CheckListing(qm::RomImage& image, int mode, int64_t length, const qm::LabelList& labels) {
+void CheckListing(const qm::Session& session, qm::ListingMode mode, int64_t length,
+                  const qm::LabelList& labels) {
     using namespace qm;
-    const std::vector<TextEntry>& entries = EntryTable.entries;
+    const std::vector<TextEntry>& entries = session.EntryTable.entries;
     FUZZ_CHECK(labels.size() == entries.size());
     for (size_t i = 0; i < entries.size(); ++i) {
         const TextEntry& e = entries[i];
         FUZZ_CHECK(labels.at(i).size() <= static_cast<size_t>(kLabelLength));
-        if (mode == PointerTableListing) {
+        if (mode == ListingMode::PointerTable) {
             // Only records the file holds whole, with a pointer in the text range.
             FUZZ_CHECK(e.location >= TptRecord::kFirst && e.location < TptRecord::kEnd);
             FUZZ_CHECK((e.location - TptRecord::kFirst) % TptRecord::kSize == 0);
@@ -52,7 +53,7 @@ void CheckListing(qm::RomImage& image, int mode, int64_t length, const qm::Label
             if (i > 0) FUZZ_CHECK(e.pointer > entries[i - 1].pointer);
         }
     }
-    if (mode == RawTextListing) {
+    if (mode == ListingMode::RawText) {
         // The first string of every range is always listed.
         size_t at = 0;
         for (const TextRange& range : RawTextRanges) {
@@ -60,10 +61,9 @@ void CheckListing(qm::RomImage& image, int mode, int64_t length, const qm::Label
             FUZZ_CHECK(at < entries.size());
         }
     }
-    if (mode == ExpandedRomListing) {
+    if (mode == ListingMode::ExpandedRom) {
         FUZZ_CHECK(!entries.empty() && entries[0].pointer == FileOffsetToSnes(kExpandedRange.first));
     }
-    (void)image;
 }
 
 }  // namespace
@@ -74,10 +74,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     constexpr size_t kPrologue = 6;
     if (size < kPrologue) return 0;
     const int base = data[0] % 3;
-    const int mode = data[0] / 3 % 3;
+    const ListingMode mode = static_cast<ListingMode>(data[0] / 3 % 3);
     const int64_t fullLength = base == 0 ? 0x400200 : static_cast<int64_t>(Base(base - 1).size());
     const int64_t length = Le(data + 1, 4) % (fullLength + 1);
-    const int displayMode = data[5] & 1;
+    const DisplayMode displayMode = static_cast<DisplayMode>(data[5] & 1);
     const uint32_t rowPick = data[5] >> 1;
 
     scratch.Reset(length);
@@ -89,27 +89,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         at += 4 + count;
     }
 
-    auto image = scratch.Open();
+    // A session of its own for each input, as a fresh start of the editor.
+    Session session(scratch.Open());
+    RomImage* image = session.image.get();
     static LabelList labels;
     {
-        FillListing(*image, mode, labels);
-        CheckListing(*image, mode, length, labels);
-        const int count = EntryTable.count();
+        FillListing(session, mode, labels);
+        CheckListing(session, mode, length, labels);
+        const int count = session.EntryTable.count();
         // Showing rows, the first, the last and one picked by the input, and
         // one outside the table, which must show nothing.
         for (int row : {0, count - 1, count ? static_cast<int>(rowPick % count) : 0, count}) {
-            const ShownEntry shown = ShowEntryText(*image, row, displayMode, mode);
+            const ShownEntry shown = ShowEntryText(session, row, displayMode, mode);
             FUZZ_CHECK(shown.editText.size() < static_cast<size_t>(kEditTextSize));
-            const std::string whole = EntryLabel(*image, row, true);
-            const std::string cut = EntryLabel(*image, row, false);
+            const std::string whole = EntryLabel(session, row, true);
+            const std::string cut = EntryLabel(session, row, false);
             FUZZ_CHECK(whole.compare(0, cut.size(), cut) == 0 && cut.size() <= static_cast<size_t>(kLabelLength));
             if (row >= 0 && row < count) {
                 FUZZ_CHECK(cut == labels.at(static_cast<size_t>(row)));
-                DetailsInput in{image.get(), image->FileName(), row, DetailsDecode(*image, row)};
+                DetailsInput in{&session, image->FileName(), row, DetailsDecode(session, row)};
                 FUZZ_CHECK(in.size >= 1);
                 (void)MiscTextAttributesPage(in);
                 (void)MiscPointerTablePage(in);
-                (void)InterpreterPage();
+                (void)InterpreterPage(session);
                 (void)RawDataPage(in);
                 (void)RomInfoPage(in);
             } else {

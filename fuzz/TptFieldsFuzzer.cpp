@@ -59,9 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     const TptValidation v = ValidateTptFields(fields[0], fields[1], fields[2]);
-    FUZZ_CHECK(v.message.empty() == (v.failed == TptNoField));
+    FUZZ_CHECK(v.message.empty() == (v.failed == TptField::None));
     if (pointer.size() > static_cast<size_t>(kTptPointerMaxChars)) {
-        FUZZ_CHECK(v.failed == TptPointerField);
+        FUZZ_CHECK(v.failed == TptField::Pointer);
         return 0;
     }
     // Up to six hexadecimal digits and nothing else, within the listed range.
@@ -69,17 +69,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (char c : pointer) digitsOnly = digitsOnly && std::isxdigit(static_cast<unsigned char>(c));
     const bool listed = digitsOnly && ParseTptPointer(pointer) >= kTptPointerFirst &&
                         ParseTptPointer(pointer) <= kTptPointerLast;
-    FUZZ_CHECK((v.failed == TptPointerField) == !listed);
+    FUZZ_CHECK((v.failed == TptField::Pointer) == !listed);
     if (!listed) return 0;
     FUZZ_CHECK(v.pointer == ParseTptPointer(pointer));
     const long sprite = Canonical(fields[1], kTptSpriteMax);
     const long movement = Canonical(fields[2], kTptMovementMax);
-    if (sprite == -2) FUZZ_CHECK(v.failed == TptSpriteField);
-    if (sprite >= 0 && movement == -2) FUZZ_CHECK(v.failed == TptMovementField);
+    if (sprite == -2) FUZZ_CHECK(v.failed == TptField::Sprite);
+    if (sprite >= 0 && movement == -2) FUZZ_CHECK(v.failed == TptField::Movement);
     if (sprite >= 0 && movement >= 0) {
-        FUZZ_CHECK(v.failed == TptNoField && v.sprite == sprite && v.movement == movement);
+        FUZZ_CHECK(v.failed == TptField::None && v.sprite == sprite && v.movement == movement);
     }
-    if (v.failed == TptNoField) {
+    if (v.failed == TptField::None) {
         FUZZ_CHECK(v.sprite >= 0 && v.sprite <= kTptSpriteMax);
         FUZZ_CHECK(v.movement >= 0 && v.movement <= kTptMovementMax);
     }

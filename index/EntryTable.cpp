@@ -4,8 +4,6 @@
 
 namespace qm {
 
-EntryTableData EntryTable;
-
 const TextRange RawTextRanges[11] = {
     {0x51D12, 0x581C1},   {0x5B5B1, 0x680EC}, {0x68200, 0x701E2}, {0x70200, 0x78100},
     {0x78200, 0x8013B},   {0x80200, 0x88120}, {0x88200, 0x8BE2C}, {0x8DC31, 0x901F2},
@@ -14,7 +12,7 @@ const TextRange RawTextRanges[11] = {
 
 namespace {
 
-void BuildFromPointerTable(RomImage& image) {
+void BuildFromPointerTable(RomImage& image, EntryTableData& table) {
     image.Seek(TptRecord::kFirst);
     for (int32_t r = TptRecord::kFirst; r < TptRecord::kEnd; r += TptRecord::kSize) {
         int b[TptRecord::kSize];
@@ -31,60 +29,57 @@ void BuildFromPointerTable(RomImage& image) {
         entry.pointer = snes;
         entry.sprite = b[5] + 256 * b[6];
         entry.movement = b[8];
-        EntryTable.entries.push_back(entry);
+        table.entries.push_back(entry);
     }
 }
 
-void BuildFromRange(RomImage& image, const TextRange& range,
-                    const std::function<void(const char*, int, int32_t)>* onText) {
-    static char scratch[kEditTextSize];
+void BuildFromRange(RomImage& image, const Dictionary& dictionary, InterpreterLogState& log,
+                    const TextRange& range,
+                    const std::function<void(const char*, int, int32_t)>* onText,
+                    EntryTableData& table) {
+    char scratch[kEditTextSize];
     int32_t offset = range.first;
     do {
         int32_t size = 0;
-        const int length = DecodeString(image, offset, scratch, false, false, size);
+        const int length =
+            DecodeString(image, dictionary, log, offset, scratch, false, false, size);
         if (onText) (*onText)(scratch, length, size);
-        EntryTable.entries.push_back(TextEntry{0, FileOffsetToSnes(offset), 0, 0});
+        table.entries.push_back(TextEntry{0, FileOffsetToSnes(offset), 0, 0});
         offset = static_cast<int32_t>(static_cast<uint32_t>(offset) + static_cast<uint32_t>(size));
     } while (static_cast<uint32_t>(offset) < static_cast<uint32_t>(range.end));
 }
 
 }  // namespace
 
-int BuildEntryTable(RomImage& image, int mode) { return BuildEntryTable(image, mode, nullptr); }
-
-int BuildEntryTable(RomImage& image, int mode,
-                    const std::function<void(const char*, int, int32_t)>& onText) {
+void BuildEntryTable(RomImage& image, const Dictionary& dictionary, InterpreterLogState& log,
+                     ListingMode mode, EntryTableData& table,
+                     const std::function<void(const char*, int, int32_t)>& onText) {
     const std::function<void(const char*, int, int32_t)>* visit = onText ? &onText : nullptr;
-    EntryTable.entries.clear();
+    table.entries.clear();
     switch (mode) {
-        case PointerTableListing:
-            BuildFromPointerTable(image);
+        case ListingMode::PointerTable:
+            BuildFromPointerTable(image, table);
             break;
-        case RawTextListing:
-            for (const TextRange& range : RawTextRanges) BuildFromRange(image, range, visit);
+        case ListingMode::RawText:
+            for (const TextRange& range : RawTextRanges)
+                BuildFromRange(image, dictionary, log, range, visit, table);
             break;
-        case ExpandedRomListing:
-            BuildFromRange(image, kExpandedRange, visit);
-            break;
-        default:
+        case ListingMode::ExpandedRom:
+            BuildFromRange(image, dictionary, log, kExpandedRange, visit, table);
             break;
     }
-    return EntryTable.count();
 }
 
-bool WriteTptEntry(RomImage& image, int32_t location, int32_t pointer, int32_t sprite,
-                   int32_t movement, std::string* error) {
+Result WriteTptEntry(RomImage& image, int32_t location, const TptFields& fields) {
     if (location <= 0) {
-        if (error) {
-            *error = "Cannot write the Text Pointer Table entry: " + std::to_string(location) +
-                     " is not the offset of a record";
-        }
-        return false;
+        return Result::Failed("Cannot write the Text Pointer Table entry: " +
+                              std::to_string(location) + " is not the offset of a record");
     }
-    const uint32_t p = static_cast<uint32_t>(pointer);
-    const uint8_t spriteBytes[2] = {static_cast<uint8_t>(sprite & 0xFF),
-                                    static_cast<uint8_t>(static_cast<uint32_t>(sprite) >> 8)};
-    const uint8_t movementByte = static_cast<uint8_t>(movement & 0xFF);
+    const uint32_t p = static_cast<uint32_t>(fields.pointer);
+    const uint8_t spriteBytes[2] = {
+        static_cast<uint8_t>(fields.sprite & 0xFF),
+        static_cast<uint8_t>(static_cast<uint32_t>(fields.sprite) >> 8)};
+    const uint8_t movementByte = static_cast<uint8_t>(fields.movement & 0xFF);
     const uint8_t pointerBytes[4] = {static_cast<uint8_t>(p), static_cast<uint8_t>(p >> 8),
                                      static_cast<uint8_t>(p >> 16), static_cast<uint8_t>(p >> 24)};
     // The record as it is, so that a field written before one that fails can
@@ -93,13 +88,17 @@ bool WriteTptEntry(RomImage& image, int32_t location, int32_t pointer, int32_t s
     image.Seek(location);
     for (uint8_t& b : old) b = static_cast<uint8_t>(image.Get());
     const int64_t at = location;
-    if (!image.Write(at + TptRecord::kSpriteOffset, spriteBytes, 2, error)) return false;
-    if (image.Write(at + TptRecord::kMovementOffset, &movementByte, 1, error) &&
-        image.Write(at + TptRecord::kPointerOffset, pointerBytes, 4, error))
-        return true;
-    image.Write(at + TptRecord::kSpriteOffset, old + TptRecord::kSpriteOffset, 2, nullptr);
-    image.Write(at + TptRecord::kMovementOffset, old + TptRecord::kMovementOffset, 1, nullptr);
-    return false;
+    std::string error;
+    if (!image.Write(at + TptRecord::kSpriteOffset, spriteBytes, 2, &error))
+        return Result::Failed(error);
+    if (image.Write(at + TptRecord::kMovementOffset, &movementByte, 1, &error) &&
+        image.Write(at + TptRecord::kPointerOffset, pointerBytes, 4, &error))
+        return Result::Done();
+    // Best effort: the first failure is the one reported.
+    (void)image.Write(at + TptRecord::kSpriteOffset, old + TptRecord::kSpriteOffset, 2, nullptr);
+    (void)image.Write(at + TptRecord::kMovementOffset, old + TptRecord::kMovementOffset, 1,
+                      nullptr);
+    return Result::Failed(error);
 }
 
 }  // namespace qm

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "rom/Result.h"
 #include "rom/RomImage.h"
+#include "text/Decoder.h"
 
 namespace qm {
 
@@ -17,14 +19,16 @@ struct TextEntry {
     int32_t movement = 0;
 };
 
-enum ListingMode : int { PointerTableListing = 0, RawTextListing = 1, ExpandedRomListing = 2 };
+// How strings are found: through the pointer table, or by walking the raw
+// text ranges or the expanded area string after string.
+enum class ListingMode { PointerTable, RawText, ExpandedRom };
 
-// Process-wide; grows as needed (a hacked image may list millions of strings).
+// The strings of one listing; grows as needed (a hacked image may list
+// millions of strings).
 struct EntryTableData {
     std::vector<TextEntry> entries;
     int32_t count() const { return static_cast<int32_t>(entries.size()); }
 };
-extern EntryTableData EntryTable;
 
 // One 17-byte record of the Text Pointer Table.
 struct TptRecord {
@@ -44,16 +48,25 @@ struct TextRange {
 extern const TextRange RawTextRanges[11];
 constexpr TextRange kExpandedRange{0x300200, 0x400100};
 
-// Rebuilds EntryTable from scratch for a listing mode; returns the count.
-int BuildEntryTable(RomImage& image, int mode);
-// The same; the raw and expanded scans also hand each string's text without
-// codes (text, its length, the string's size) to onText as they decode it,
-// so a fill need not decode it again.
-int BuildEntryTable(RomImage& image, int mode,
-                    const std::function<void(const char*, int, int32_t)>& onText);
+// Rebuilds table from scratch for a listing mode, in the storage it has (a
+// refill of a million strings allocates nothing). The raw and expanded scans
+// decode every string with dictionary and log, so the log's flags carry on
+// from them as from any decode, and hand each string's text without codes
+// (text, its length, the string's size) to onText, when given, so a fill
+// need not decode it again.
+void BuildEntryTable(RomImage& image, const Dictionary& dictionary, InterpreterLogState& log,
+                     ListingMode mode, EntryTableData& table,
+                     const std::function<void(const char*, int, int32_t)>& onText = nullptr);
 
-// Writes sprite, movement and pointer into the record at location.
-bool WriteTptEntry(RomImage& image, int32_t location, int32_t pointer, int32_t sprite,
-                   int32_t movement, std::string* error);
+// The three fields of a record, as the entry editor changes them.
+struct TptFields {
+    int32_t pointer = 0;  // SNES address of the string
+    int32_t sprite = 0;
+    int32_t movement = 0;
+};
+
+// Writes sprite, movement and pointer into the record at location: the
+// record is written whole or not at all.
+Result WriteTptEntry(RomImage& image, int32_t location, const TptFields& fields);
 
 }  // namespace qm

@@ -19,7 +19,7 @@
 #include <functional>
 
 #include "app/CEditorDlg.h"
-#include "app/Prompt.h"
+#include "dialogs/Prompt.h"
 #include "dialogs/CDetailsDlg.h"
 #include "Version.h"
 
@@ -132,16 +132,16 @@ int main(int argc, char** argv)
     GrabNextDialog(out.filePath(QStringLiteral("details-interpreter.png")), [](QDialog& dialog) {
         static_cast<CDetailsDlg&>(dialog).Tabs()->setCurrentIndex(CDetailsDlg::InterpreterPage);
     });
-    window.OnViewDetails();
+    window.Action(ID_VIEW_DETAILS)->trigger();
 
     GrabNextDialog(out.filePath(QStringLiteral("search.png")), [](QDialog& dialog) {
         if (auto* field = dialog.findChild<QLineEdit*>())
             field->setText(QString::fromLatin1(kSearchText));
     });
-    window.OnSearch();
+    window.Action(ID_SEARCH)->trigger();
 
     GrabNextDialog(out.filePath(QStringLiteral("entry-editor.png")));
-    window.OnEditTptEntry();
+    window.Action(ID_EDIT_TPT_ENTRY)->trigger();
 
     // Each command must have run its dialog through the handler above.
     int dialogs = 0;

@@ -11,12 +11,14 @@
 
 namespace qm {
 
-const char* const RomTypeNames[4] = {"Unknown/invalid ROM", "EarthBound ROM", "Mother 2 ROM",
-                                     "EarthBound ROM (bad)"};
-
-const char* RomTypeName(int type) {
-    if (type < 0 || type > 3) return RomTypeNames[Unknown];
-    return RomTypeNames[type];
+const char* RomTypeName(RomType type) {
+    switch (type) {
+        case RomType::EarthBound: return "EarthBound ROM";
+        case RomType::Mother2: return "Mother 2 ROM";
+        case RomType::EarthBoundBad: return "EarthBound ROM (bad)";
+        case RomType::Unknown: break;
+    }
+    return "Unknown/invalid ROM";
 }
 
 const char* const kMother2Message = "This program does not work with the Mother 2 ROM.";
@@ -357,10 +359,10 @@ RomType IdentifyRom(RomImage& image) {
     image.Seek(kTitleOffset);
     for (int i = 0; i < kTitleLength; ++i) title[i] = static_cast<char>(image.Get());
     title[kTitleLength] = 0;
-    if (std::strcmp(title, "EARTH BOUND (J)") == 0) return EarthBound;
-    if (std::strcmp(title, "MOTHER-2       ") == 0) return Mother2;
-    if (std::strcmp(title, "EARTH BOUND    ") == 0) return EarthBoundBad;
-    return Unknown;
+    if (std::strcmp(title, "EARTH BOUND (J)") == 0) return RomType::EarthBound;
+    if (std::strcmp(title, "MOTHER-2       ") == 0) return RomType::Mother2;
+    if (std::strcmp(title, "EARTH BOUND    ") == 0) return RomType::EarthBoundBad;
+    return RomType::Unknown;
 }
 
 long RomFileSize(RomImage& image) {
@@ -369,7 +371,10 @@ long RomFileSize(RomImage& image) {
     return size;
 }
 
-int ExpandRom(RomImage& image, uint32_t target, std::string* error) {
+namespace {
+
+// 1 grew, 0 already long enough, -1 failed with *error set.
+int Expand(RomImage& image, uint32_t target, std::string* error) {
     const std::string& path = image.Path();
     if (!image.IsOpen()) {
         if (error) *error = "Cannot expand " + path + ": the image is not open";
@@ -504,6 +509,16 @@ int ExpandRom(RomImage& image, uint32_t target, std::string* error) {
     return 1;
 }
 
+}  // namespace
+
+ExpandRomResult ExpandRom(RomImage& image, uint32_t target) {
+    ExpandRomResult result;
+    const int grown = Expand(image, target, &result.message);
+    result.ok = grown >= 0;
+    result.grew = grown == 1;
+    return result;
+}
+
 OpenRomResult OpenRom(const std::string& path, RomImage::Access access) {
     OpenRomResult result;
     std::string error;
@@ -515,18 +530,19 @@ OpenRomResult OpenRom(const std::string& path, RomImage::Access access) {
     }
     result.type = IdentifyRom(*image);
     switch (result.type) {
-        case Mother2:
+        case RomType::Mother2:
             result.outcome = OpenRomResult::Outcome::RefusedMother2;
             result.message = kMother2Message;
             result.caption = kMother2Caption;
             break;
-        case Unknown:
+        case RomType::Unknown:
             result.outcome = OpenRomResult::Outcome::RefusedUnknown;
             result.message = kUnknownMessage;
             result.caption = kUnknownCaption;
             break;
         default:
             result.outcome = OpenRomResult::Outcome::Accepted;
+            result.ok = true;
             result.image = std::move(image);
             break;
     }

@@ -9,14 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "rom/Result.h"
+
 namespace qm {
 
 // Result of identification by the cartridge title at file offset 0x101C0.
-enum RomType : int { Unknown = 0, EarthBound = 1, Mother2 = 2, EarthBoundBad = 3 };
+enum class RomType { Unknown, EarthBound, Mother2, EarthBoundBad };
 
-// Display names indexed by RomType: "Unknown/invalid ROM", "EarthBound ROM", ...
-extern const char* const RomTypeNames[4];
-const char* RomTypeName(int type);
+// "Unknown/invalid ROM", "EarthBound ROM", "Mother 2 ROM", "EarthBound ROM (bad)".
+const char* RomTypeName(RomType type);
 
 constexpr int32_t kTitleOffset = 0x101C0;
 constexpr int kTitleLength = 15;
@@ -83,7 +84,8 @@ public:
     // write, flush). A write that would end past the end of the file, as the
     // file is now, is refused: the image never grows by a write. Returns
     // false with *error set when it was refused or any step failed.
-    bool Write(int64_t offset, const uint8_t* data, size_t count, std::string* error);
+    [[nodiscard]] bool Write(int64_t offset, const uint8_t* data, size_t count,
+                             std::string* error);
 
     // File size in bytes (cached; -1 when the image is closed). Writes keep
     // the cache right; Invalidate makes the next call ask the file again.
@@ -108,7 +110,7 @@ public:
 
     // For ExpandRom: close the stream, and open it again for update.
     void CloseStream();
-    bool ReopenStream(std::string* error);
+    [[nodiscard]] bool ReopenStream(std::string* error);
 
 private:
     RomImage(std::FILE* file, std::string path, Access access);
@@ -144,23 +146,24 @@ RomType IdentifyRom(RomImage& image);
 long RomFileSize(RomImage& image);
 
 // Grows the image with 256-byte blocks (255 zeros and a 0x02) until it is at
-// least target bytes long, then reopens it by its full path.
-// Returns 1 when it grew, 0 when it was already long enough, -1 on failure
-// with *error set; after a failure the image may be closed (IsOpen false).
-// A file whose size another program changed since it was loaded is not
-// touched; one changed while the filler was appended is reported and left
-// as it is then.
-int ExpandRom(RomImage& image, uint32_t target, std::string* error);
+// least target bytes long, then reopens it by its full path. ok with grew
+// when it grew, ok without when it was already long enough; after a failure
+// the image may be closed (IsOpen false). A file whose size another program
+// changed since it was loaded is not touched; one changed while the filler
+// was appended is reported and left as it is then.
+struct [[nodiscard]] ExpandRomResult : Result {
+    bool grew = false;
+};
+ExpandRomResult ExpandRom(RomImage& image, uint32_t target);
 
 // The image-level steps of File/Open: open for update, identify, refuse.
-// CannotOpen carries the message (file and reason) and no caption.
-struct OpenRomResult {
+// ok when accepted; CannotOpen carries the message (file and reason) and no
+// caption, a refusal its message box's text and caption.
+struct [[nodiscard]] OpenRomResult : Result {
     enum class Outcome { Accepted, CannotOpen, RefusedMother2, RefusedUnknown };
     Outcome outcome = Outcome::CannotOpen;
-    RomType type = Unknown;
+    RomType type = RomType::Unknown;
     std::unique_ptr<RomImage> image;  // set only when accepted
-    std::string message;              // the refusal's or failure's text
-    std::string caption;              // the refusal's message box caption
 };
 
 extern const char* const kMother2Message;   // "This program does not work with the Mother 2 ROM."

@@ -110,7 +110,7 @@ CompressionDictionary::CompressionDictionary(const char (*words)[kDictionaryWord
         } else {
             SetStart(three);
             for (uint32_t after = 0; after < 256; ++after)
-                if (ByteClasses()[after] == Character) SetStart(three | after << 24);
+                if (ByteClasses()[after] == ByteClass::Character) SetStart(three | after << 24);
         }
     }
 }
@@ -219,9 +219,9 @@ void Read(const CompressionDictionary& dictionary, const char* text, Scratch& s)
             }
             if (item) {
                 const ByteClass cls = classes[byte];
-                if (cls == Character) {
+                if (cls == ByteClass::Character) {
                     free = fromText;
-                } else if (cls == DictionaryRef) {
+                } else if (cls == ByteClass::DictionaryRef) {
                     pending = 1;
                 } else if (HasSubCode(byte)) {
                     family = byte;

@@ -84,11 +84,6 @@ const ControlCodeRow ControlCodeTable[] = {
 const int ControlCodeTableSize =
     static_cast<int>(sizeof(ControlCodeTable) / sizeof(ControlCodeTable[0]));
 
-char InterpreterLog[kInterpreterLogSize];
-TextSink InterpreterLogSink(InterpreterLog, kInterpreterLogSize);
-bool FirstLogItem = false;
-bool PrevCodeKnown = false;
-
 ControlCodeIndex::ControlCodeIndex() {
     for (int i = 0; i < ControlCodeTableSize; ++i) {
         const ControlCodeRow& row = ControlCodeTable[i];
@@ -130,40 +125,12 @@ std::string DescribeControlCode(const ControlCodeRow& row, const uint8_t* args) 
     return buffer;
 }
 
-void InterpretControlCode(RomImage& image, TextSink& out, uint8_t code, int32_t& size,
-                          bool codes, bool log, bool& stop) {
-    const int64_t start = image.Tell();
-    const ControlCodeRow* row;
-    if (HasSubCode(code)) {
-        row = FindControlCode(code, static_cast<uint8_t>(image.Get()));
-    } else {
-        row = FindControlCode(code, kNoSubCode);
-    }
-    const int n = row ? row->n : 0;
-
-    // The code's n bytes, from right after the code byte (sub-code included).
-    uint8_t bytes[8] = {};
-    image.Seek(start);
-    for (int i = 0; i < n; ++i) {
-        bytes[i] = static_cast<uint8_t>(image.Get());
-        if (codes) out.AppendHex(bytes[i], " ");
-    }
-    size += n;
-
-    if (log) {
-        TextSink& logText = InterpreterLogSink;
-        if (!FirstLogItem && (row || PrevCodeKnown)) logText.Append("\r\n");
-        if (row) {
-            const uint8_t* args = bytes + (row->subCode == kNoSubCode ? 0 : 1);
-            DescribeControlCode(*row, args, logText);
-        } else {
-            logText.AppendHex(code, "");
-            logText.Append(' ');
-        }
-    }
-    PrevCodeKnown = row != nullptr;
-    FirstLogItem = false;
-    stop = code == 0x02;
+void InterpretControlCode(RomImage& image, InterpreterLogState& state, TextSink& out, uint8_t code,
+                          int32_t& size, bool codes, bool log, bool& stop) {
+    // Consuming a code reads no words.
+    static const Dictionary kNoWords;
+    StringDecoder decoder(image, kNoWords, state, out, codes, log);
+    stop = decoder.ConsumeCode(code, size);
 }
 
 }  // namespace qm

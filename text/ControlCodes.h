@@ -9,8 +9,8 @@
 
 namespace qm {
 
-constexpr int kNoSubCode = -1;     // the code is picked by its byte alone
-constexpr int kAnySubCode = -2;    // every sub-code not named by another row
+constexpr int kNoSubCode = -1;   // the code is picked by its byte alone
+constexpr int kAnySubCode = -2;  // every sub-code not named by another row
 
 struct ControlCodeRow {
     uint8_t code;
@@ -53,19 +53,11 @@ inline int ArgumentCount(const ControlCodeRow& row) {
 void DescribeControlCode(const ControlCodeRow& row, const uint8_t* args, TextSink& out);
 std::string DescribeControlCode(const ControlCodeRow& row, const uint8_t* args);
 
-constexpr int kInterpreterLogSize = 12000;  // characters, terminator included
-
-// Process-wide description of the string decoded last with the log on.
-extern char InterpreterLog[kInterpreterLogSize];
-extern TextSink InterpreterLogSink;
-extern bool FirstLogItem;
-extern bool PrevCodeKnown;
-
 // Called by DecodeString right after it read, counted and grouped the code
 // byte; the image is positioned right after it. Consumes the code's n bytes,
 // extends the group, adds n to size, writes the log entry and sets stop when
 // the code is END OF STRING.
-void InterpretControlCode(RomImage& image, TextSink& out, uint8_t code, int32_t& size,
-                          bool codes, bool log, bool& stop);
+void InterpretControlCode(RomImage& image, InterpreterLogState& state, TextSink& out, uint8_t code,
+                          int32_t& size, bool codes, bool log, bool& stop);
 
 }  // namespace qm

@@ -1,19 +1,85 @@
 #include "text/Decoder.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "text/ControlCodes.h"
 
 namespace qm {
 
-char TextDictionary[kDictionaryEntries][kDictionaryWordSize];
+namespace {
 
-ByteClass ClassifyByte(uint8_t b) {
-    if (b >= 0x50 && b <= 0xAA) return Character;
-    if (b >= 0x15 && b <= 0x17) return DictionaryRef;
-    return ControlCode;
+constexpr bool IsCharacter(unsigned b) { return b >= 0x50 && b <= 0xAA; }
+constexpr char MapCharacter(uint8_t b) { return static_cast<char>(b - 0x30); }
+
+constexpr std::array<ByteClass, 256> MakeByteClasses() {
+    std::array<ByteClass, 256> classes{};
+    for (unsigned b = 0; b < 256; ++b) {
+        classes[b] = IsCharacter(b)             ? ByteClass::Character
+                     : (b >= 0x15 && b <= 0x17) ? ByteClass::DictionaryRef
+                                                : ByteClass::ControlCode;
+    }
+    return classes;
 }
+// The class of every byte value, looked up once per item.
+constexpr std::array<ByteClass, 256> kByteClasses = MakeByteClasses();
+
+constexpr size_t kWordLength = kDictionaryWordSize - 1;  // characters of a word at most
+
+// Characters in blocks of 32 bytes: a run shorter than a block, which is most
+// runs, costs one block and no branch per byte.
+constexpr size_t kBlock = 32;
+
+// The number of characters the 32 bytes at in start with (0 to 32); all 32
+// bytes are written to out mapped, characters or not.
+inline size_t CharacterBlock(const uint8_t* in, char* out) {
+#if defined(__SSE2__)
+    const __m128i low = _mm_set1_epi8(0x50);
+    const __m128i span = _mm_set1_epi8(0xAA - 0x50);
+    const __m128i map = _mm_set1_epi8(0x30);
+    unsigned characters = 0;
+    for (int half = 0; half < 2; ++half) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in) + half);
+        const __m128i above = _mm_sub_epi8(bytes, low);
+        const __m128i inside = _mm_cmpeq_epi8(_mm_min_epu8(above, span), above);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out) + half, _mm_sub_epi8(bytes, map));
+        characters |= static_cast<unsigned>(_mm_movemask_epi8(inside)) << (16 * half);
+    }
+    const uint64_t stops = ~static_cast<uint64_t>(characters);  // bit 32 always set
+    return static_cast<size_t>(__builtin_ctzll(stops));
+#else
+    size_t run = 0;
+    while (run < kBlock && IsCharacter(in[run])) {
+        out[run] = MapCharacter(in[run]);
+        ++run;
+    }
+    return run;
+#endif
+}
+
+// strnlen(word, kWordLength) without a call and without a branch per length.
+inline size_t WordLength(const char* word) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(word));
+    const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(word + 8));
+    const unsigned head = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(first, zero)));
+    const unsigned tail = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(last, zero)));
+    const unsigned zeros = head | (tail << 8) | (1u << kWordLength);  // bytes 0-15, 8-23, 24
+    return static_cast<size_t>(__builtin_ctz(zeros));
+#else
+    return strnlen(word, kWordLength);
+#endif
+}
+
+}  // namespace
+
+ByteClass ClassifyByte(uint8_t b) { return kByteClasses[b]; }
 
 void TextSink::Append(const char* text) {
     while (*text && length + 1 < capacity) buffer[length++] = *text++;
@@ -21,12 +87,21 @@ void TextSink::Append(const char* text) {
     if (capacity > 0) buffer[length] = 0;
 }
 
-void LoadDictionary(RomImage& image) {
-    TextDictionary[0][0] = 0;
+void TextSink::Append(const char* text, size_t count) {
+    const size_t room = capacity > length ? static_cast<size_t>(capacity - 1 - length) : 0;
+    const size_t kept = std::min(count, room);
+    if (kept < count) cut = true;
+    if (kept > 0) std::memcpy(buffer + length, text, kept);
+    length += static_cast<int>(kept);
+    if (capacity > 0) buffer[length] = 0;
+}
+
+Dictionary LoadDictionary(RomImage& image) {
+    Dictionary dictionary;
     image.Seek(kDictionaryOffset);
     bool atEnd = false;
     for (int entry = 1; entry < kDictionaryEntries; ++entry) {
-        char* word = TextDictionary[entry];
+        char* word = dictionary[static_cast<size_t>(entry)];
         int length = 0;
         while (!atEnd) {
             const int b = image.Get();
@@ -40,177 +115,349 @@ void LoadDictionary(RomImage& image) {
         }
         word[length] = 0;
     }
+    return dictionary;
 }
 
-int DecodeString(RomImage& image, int32_t offset, char* out, bool codes, bool log, int32_t& size,
-                 bool* cut) {
-    TextSink text(out, kEditTextSize);
-    TextSink& logText = InterpreterLogSink;
-    image.Seek(offset);
-    logText.Clear();
-    FirstLogItem = true;
+// ---- StringDecoder ----
 
-    // Length and size live in locals: stores through out may alias anything
-    // in memory, and would make the compiler reload them after every byte.
-    int length = 0;
-    int32_t n = 0;
-    bool dropped = false;  // some text did not fit out
-    bool groupOpen = false;
-    ByteClass previous = Character;
-    // Bytes come from the image's buffer through locals, so that the stores
-    // into out do not make the compiler reload the image's position.
-    const uint8_t* p = nullptr;
-    size_t available = 0;
-    size_t used = 0;
-    auto next = [&]() -> uint8_t {
-        if (used == available) {
-            image.Skip(used);
-            used = 0;
-            available = image.Peek(&p);
-            if (available == 0) {
-                image.Skip(1);  // past the end: reads as 0xFF and moves on
+namespace {
+
+// The image's bytes from its position on, as RomImage::Peek hands them out.
+struct Window {
+    const uint8_t* bytes;
+    size_t available;
+};
+
+inline Window Refill(RomImage& image, size_t used) {
+    image.Skip(used);
+    Window window{};  // Peek leaves bytes unset at the end of the file
+    window.available = image.Peek(&window.bytes);
+    return window;
+}
+
+// What a byte begins, for the decoder's dispatch. A code that never takes
+// bytes after it is told apart: consuming it then waits on no lookup of its
+// length, which keeps runs of such codes (the expanded area's filler) fast.
+enum class Item : uint8_t { Characters, Word, Code, LoneCode };
+
+struct ItemTable {
+    Item items[256];
+    ItemTable() {
+        for (unsigned b = 0; b < 256; ++b) {
+            const uint8_t code = static_cast<uint8_t>(b);
+            const ControlCodeRow* row =
+                HasSubCode(code) ? nullptr : FindControlCode(code, kNoSubCode);
+            switch (kByteClasses[b]) {
+                case ByteClass::Character:
+                    items[b] = Item::Characters;
+                    break;
+                case ByteClass::DictionaryRef:
+                    items[b] = Item::Word;
+                    break;
+                case ByteClass::ControlCode:
+                    items[b] =
+                        !HasSubCode(code) && (!row || row->n == 0) ? Item::LoneCode : Item::Code;
+                    break;
+            }
+        }
+    }
+};
+
+// Built on first use, after the control-code rows it reads.
+inline const ItemTable& Items() {
+    static const ItemTable table;
+    return table;
+}
+
+// One decode's state and its steps. It lives on the stack of one call, its
+// steps are inlined there and nothing takes its address, so the compiler
+// keeps the text's length, the size and the buffer position in registers
+// although every step stores characters through a char pointer.
+template <bool kCodes, bool kLog>
+class Steps {
+public:
+    Steps(RomImage& image, const Dictionary& dictionary, InterpreterLogState& log, TextSink& out,
+          int32_t size)
+        : image_(image),
+          words_(dictionary.words),
+          log_(log.sink),
+          out_(out.buffer),
+          capacity_(out.capacity),
+          length_(out.length),
+          size_(size),
+          firstLogItem_(log.FirstLogItem),
+          prevCodeKnown_(log.PrevCodeKnown) {}
+
+    // Items until END OF STRING, or until the size reaches the limit.
+    [[gnu::always_inline]] void Run() {
+        const Item* const items = Items().items;
+        while (size_ < kEditTextSize) {
+            const uint8_t b = Take();
+            switch (items[b]) {
+                case Item::Characters:
+                    Characters();
+                    break;
+                case Item::Word:
+                    Word(b);
+                    break;
+                case Item::Code:
+                    if (Code(b, false)) return;
+                    break;
+                case Item::LoneCode:
+                    if (Code(b, true)) return;
+                    break;
+            }
+        }
+    }
+
+    // The rest of a code whose byte was taken, counted and grouped already.
+    [[gnu::always_inline]] bool CodeBytes(uint8_t code) {
+        const ControlCodeRow* row = FindControlCode(code, HasSubCode(code) ? Look() : kNoSubCode);
+        return Consume(code, row, row ? static_cast<size_t>(row->n) : 0);
+    }
+
+    // Back into the image, the text, the size and the log state.
+    [[gnu::always_inline]] void Finish(TextSink& out, InterpreterLogState& log, int32_t& size) {
+        image_.Skip(used_);
+        if (kCodes && groupOpen_) Put(']');
+        if (capacity_ > 0) out_[length_] = 0;
+        out.length = length_;
+        if (cut_) out.cut = true;
+        size = size_;
+        log.FirstLogItem = firstLogItem_;
+        log.PrevCodeKnown = prevCodeKnown_;
+    }
+
+private:
+    // The one way a code is consumed, whether the decoder met it or
+    // InterpretControlCode was handed it: its n bytes after the code byte
+    // into the group and the size, its log line and both flags. True when
+    // the code ends the string.
+    [[gnu::always_inline]] bool Consume(uint8_t code, const ControlCodeRow* row, size_t n) {
+        uint8_t bytes[8] = {};
+        if (available_ - used_ >= n) {
+            if (kCodes || kLog) std::copy(buffered_ + used_, buffered_ + used_ + n, bytes);
+            used_ += n;
+        } else {
+            for (size_t i = 0; i < n; ++i) bytes[i] = Take();
+        }
+        if (kCodes) {
+            for (size_t i = 0; i < n; ++i) PutHexByte(' ', bytes[i]);
+        }
+        size_ += static_cast<int32_t>(n);
+        if (kLog) {
+            // Each listed code on a line of its own; a run of unlisted ones on one.
+            if (!firstLogItem_ && (row || prevCodeKnown_)) log_.Append("\r\n");
+            if (row) {
+                DescribeControlCode(*row, bytes + (row->subCode == kNoSubCode ? 0 : 1), log_);
+            } else {
+                log_.AppendHex(code, "");
+                log_.Append(' ');
+            }
+        }
+        prevCodeKnown_ = row != nullptr;
+        firstLogItem_ = false;
+        return code == 0x02;
+    }
+
+    // A byte past the end of the file reads as 0xFF and the position moves
+    // on, as RomImage::Get does.
+    [[gnu::always_inline]] uint8_t Take() {
+        if (used_ == available_) {
+            Fetch();
+            if (available_ == 0) {
+                image_.Skip(1);
                 return 0xFF;
             }
         }
-        return p[used++];
-    };
-    // A code byte as two digits after its prefix, straight into out.
-    auto putHex = [&](uint8_t byte, char prefix) {
-        static constexpr char kDigits[] = "0123456789ABCDEF";
-        if (length + 3 < kEditTextSize) {
-            out[length] = prefix;
-            out[length + 1] = kDigits[byte >> 4];
-            out[length + 2] = kDigits[byte & 15];
-            length += 3;
-        } else {
-            const char before[2] = {prefix, 0};
-            text.length = length;
-            text.AppendHex(byte, before);
-            length = text.length;
-        }
-    };
-    auto sync = [&]() {
-        image.Skip(used);
-        used = available = 0;
-    };
-    while (n < kEditTextSize) {
-        const uint8_t b = next();
-        const ByteClass cls = ClassifyByte(b);
-        if (cls == ControlCode) {
-            n += 1;
-            if (codes) {
-                putHex(b, groupOpen ? ' ' : '[');
-                groupOpen = true;
-            }
-            text.length = length;
-            if (!log) {
-                // With the log off a code only consumes its bytes and sets the
-                // two flags; done here on the buffered bytes when they hold the
-                // code's whole length, else by the interpreter below.
-                const ControlCodeRow* row = nullptr;
-                bool buffered = true;
-                if (HasSubCode(b)) {
-                    buffered = used < available;
-                    if (buffered) row = FindControlCode(b, p[used]);
-                } else {
-                    row = FindControlCode(b, kNoSubCode);
-                }
-                const size_t count = row ? static_cast<size_t>(row->n) : 0;
-                if (buffered && available - used >= count) {
-                    for (size_t i = 0; i < count; ++i) {
-                        const uint8_t arg = p[used++];
-                        if (codes) putHex(arg, ' ');
-                    }
-                    n += static_cast<int32_t>(count);
-                    PrevCodeKnown = row != nullptr;
-                    FirstLogItem = false;
-                    previous = cls;
-                    if (b == 0x02) break;
-                    continue;
-                }
-            }
-            sync();
-            bool stop = false;
-            int32_t counted = n;
-            InterpretControlCode(image, text, b, counted, codes, log, stop);
-            n = counted;
-            length = text.length;
-            if (stop) break;
-        } else {
-            if (previous == ControlCode && log) logText.Append("\r\n");
-            if (groupOpen && codes) {
-                if (length + 1 < kEditTextSize) out[length++] = ']';
-                else
-                    dropped = true;
-                groupOpen = false;
-            }
-            if (cls == Character && !log) {
-                // A run of characters, the bulk of any text, in one tight loop
-                // over the buffered bytes, bounded once by the size limit and
-                // by the room left in out.
-                if (length + 1 < kEditTextSize) out[length++] = static_cast<char>(b - 0x30);
-                else
-                    dropped = true;
-                n += 1;
-                const size_t limit =
-                    std::min(available - used, static_cast<size_t>(kEditTextSize - n));
-                const size_t room = static_cast<size_t>(kEditTextSize - 1 - length);
-                const uint8_t* q = p + used;
-                const uint8_t* const end = q + limit;
-                if (room >= limit) {
-                    char* o = out + length;
-                    while (q < end && static_cast<uint8_t>(*q - 0x50) <= 0xAA - 0x50)
-                        *o++ = static_cast<char>(*q++ - 0x30);
-                    length = static_cast<int>(o - out);
-                } else {
-                    while (q < end && static_cast<uint8_t>(*q - 0x50) <= 0xAA - 0x50) {
-                        if (length + 1 < kEditTextSize) out[length++] = static_cast<char>(*q - 0x30);
-                        else
-                            dropped = true;
-                        ++q;
-                    }
-                }
-                const size_t run = static_cast<size_t>(q - (p + used));
-                used += run;
-                n += static_cast<int32_t>(run);
-            } else if (cls == Character) {
-                const char c = static_cast<char>(b - 0x30);
-                if (length + 1 < kEditTextSize) out[length++] = c;
-                else
-                    dropped = true;
-                n += 1;
-                if (log) logText.Append(c);
-            } else {
-                const uint8_t second = next();
-                const char* word = TextDictionary[(b - 0x15) * 256 + second];
-                if (length + kDictionaryWordSize < kEditTextSize) {
-                    // The whole entry in one copy; the word's own length counts.
-                    std::memcpy(out + length, word, kDictionaryWordSize - 1);
-                    length += static_cast<int>(strnlen(word, kDictionaryWordSize - 1));
-                } else {
-                    while (*word && length + 1 < kEditTextSize) out[length++] = *word++;
-                    if (*word) dropped = true;
-                }
-                n += 2;
-                if (log) logText.Append(TextDictionary[(b - 0x15) * 256 + second]);
-            }
-            FirstLogItem = false;
-        }
-        previous = cls;
+        return buffered_[used_++];
     }
-    sync();
-    out[length] = 0;
-    text.length = length;
-    if (groupOpen && codes) text.Append(']');
-    size = n;
-    if (cut) *cut = dropped || text.cut;
+    // The next byte without taking it: a code's sub-code picks its row.
+    [[gnu::always_inline]] uint8_t Look() {
+        if (used_ == available_) {
+            Fetch();
+            if (available_ == 0) return 0xFF;
+        }
+        return buffered_[used_];
+    }
+    [[gnu::always_inline]] void Fetch() {
+        const Window window = Refill(image_, used_);
+        buffered_ = window.bytes;
+        available_ = window.available;
+        used_ = 0;
+    }
+
+    [[gnu::always_inline]] void Put(char c) {
+        if (length_ + 1 < capacity_)
+            out_[length_++] = c;
+        else
+            cut_ = true;
+    }
+    [[gnu::always_inline]] void PutHexByte(char prefix, uint8_t byte) {
+        if (length_ + 3 < capacity_) {
+            out_[length_] = prefix;
+            PutHex(out_ + length_ + 1, byte);
+            length_ += 3;
+            return;
+        }
+        Put(prefix);
+        Put(HexDigit(byte >> 4));
+        Put(HexDigit(byte));
+    }
+
+    // Text after a code starts a new log line and closes the code's group.
+    [[gnu::always_inline]] void BeginText() {
+        if (kLog && previous_ == ByteClass::ControlCode) log_.Append("\r\n");
+        if (kCodes && groupOpen_) {
+            Put(']');
+            groupOpen_ = false;
+        }
+    }
+
+    // The character just taken and every character after it in the buffered
+    // bytes, up to the size limit; a run that reaches the end of the buffer
+    // goes on as the next item.
+    [[gnu::always_inline]] void Characters() {
+        BeginText();
+        const uint8_t* const first = buffered_ + used_ - 1;  // never read past the end
+        const size_t limit =
+            std::min(available_ - used_ + 1, static_cast<size_t>(kEditTextSize - size_));
+        const size_t room = capacity_ > length_ ? static_cast<size_t>(capacity_ - 1 - length_) : 0;
+        char* const out = out_ + length_;
+        // Whole blocks while they lie inside both; then byte by byte, counted
+        // up to the limit and kept while there is room.
+        const size_t blocks = std::min(limit, room);
+        size_t run = 0;
+        bool ended = false;
+        while (!ended && run + kBlock <= blocks) {
+            const size_t block = CharacterBlock(first + run, out + run);
+            run += block;
+            ended = block < kBlock;
+        }
+        while (!ended && run < limit && IsCharacter(first[run])) {
+            if (run < room) out[run] = MapCharacter(first[run]);
+            ++run;
+        }
+        length_ += static_cast<int>(std::min(run, room));
+        if (run > room) cut_ = true;
+        if (kLog) {
+            for (size_t i = 0; i < run; ++i) log_.Append(MapCharacter(first[i]));
+        }
+        used_ += run - 1;
+        size_ += static_cast<int32_t>(run);
+        firstLogItem_ = false;
+        previous_ = ByteClass::Character;
+    }
+
+    [[gnu::always_inline]] void Word(uint8_t first) {
+        BeginText();
+        const uint8_t second = Take();
+        const char* word = words_[(first - 0x15) * 256 + second];
+        const size_t length = WordLength(word);
+        if (static_cast<size_t>(length_) + kWordLength < static_cast<size_t>(capacity_)) {
+            std::memcpy(out_ + length_, word, kWordLength);  // the whole entry in one copy
+            length_ += static_cast<int>(length);
+        } else {
+            for (size_t i = 0; i < length; ++i) Put(word[i]);
+        }
+        if (kLog) log_.Append(word, length);
+        size_ += 2;
+        firstLogItem_ = false;
+        previous_ = ByteClass::DictionaryRef;
+    }
+
+    // A code byte just taken; a lone code takes no bytes after it.
+    [[gnu::always_inline]] bool Code(uint8_t code, bool lone) {
+        size_ += 1;
+        if (kCodes) {
+            PutHexByte(groupOpen_ ? ' ' : '[', code);
+            groupOpen_ = true;
+        }
+        previous_ = ByteClass::ControlCode;
+        if (lone) return Consume(code, FindControlCode(code, kNoSubCode), 0);
+        return CodeBytes(code);
+    }
+
+    RomImage& image_;
+    const char (*const words_)[kDictionaryWordSize];
+    TextSink& log_;
+    char* const out_;
+    const int capacity_;
+    int length_;
+    int32_t size_;
+    const uint8_t* buffered_ = nullptr;  // the image's bytes from its position
+    size_t used_ = 0;
+    size_t available_ = 0;
+    bool groupOpen_ = false;
+    bool cut_ = false;  // some text did not fit out
+    bool firstLogItem_;
+    bool prevCodeKnown_;
+    ByteClass previous_ = ByteClass::Character;
+};
+
+template <bool kCodes, bool kLog>
+int32_t DecodeWith(RomImage& image, const Dictionary& dictionary, InterpreterLogState& log,
+                   TextSink& out, int32_t offset) {
+    image.Seek(offset);
+    log.sink.Clear();
+    log.FirstLogItem = true;
+    Steps<kCodes, kLog> steps(image, dictionary, log, out, 0);
+    steps.Run();
+    int32_t size = 0;
+    steps.Finish(out, log, size);
+    return size;
+}
+
+template <bool kCodes, bool kLog>
+bool ConsumeCodeWith(RomImage& image, const Dictionary& dictionary, InterpreterLogState& log,
+                     TextSink& out, uint8_t code, int32_t& size) {
+    Steps<kCodes, kLog> steps(image, dictionary, log, out, size);
+    const bool stop = steps.CodeBytes(code);
+    steps.Finish(out, log, size);
+    return stop;
+}
+
+int32_t DecodeAt(RomImage& image, const Dictionary& dictionary, InterpreterLogState& log,
+                 TextSink& out, int32_t offset, bool codes, bool logging) {
+    if (codes) {
+        return logging ? DecodeWith<true, true>(image, dictionary, log, out, offset)
+                       : DecodeWith<true, false>(image, dictionary, log, out, offset);
+    }
+    return logging ? DecodeWith<false, true>(image, dictionary, log, out, offset)
+                   : DecodeWith<false, false>(image, dictionary, log, out, offset);
+}
+
+}  // namespace
+
+int32_t StringDecoder::Decode(int32_t offset) {
+    return DecodeAt(image_, dictionary_, log_, out_, offset, codes_, logging_);
+}
+
+bool StringDecoder::ConsumeCode(uint8_t code, int32_t& size) {
+    if (codes_) {
+        return logging_ ? ConsumeCodeWith<true, true>(image_, dictionary_, log_, out_, code, size)
+                        : ConsumeCodeWith<true, false>(image_, dictionary_, log_, out_, code, size);
+    }
+    return logging_ ? ConsumeCodeWith<false, true>(image_, dictionary_, log_, out_, code, size)
+                    : ConsumeCodeWith<false, false>(image_, dictionary_, log_, out_, code, size);
+}
+
+// ---- the functions ----
+
+int DecodeString(RomImage& image, const Dictionary& dictionary, InterpreterLogState& state,
+                 int32_t offset, char* out, bool codes, bool log, int32_t& size, bool* cut) {
+    TextSink text(out, kEditTextSize);
+    size = DecodeAt(image, dictionary, state, text, offset, codes, log);
+    if (cut) *cut = text.cut;
     return text.length;
 }
 
-std::string DecodeText(RomImage& image, int32_t offset, bool codes, int32_t* size) {
+std::string DecodeText(RomImage& image, const Dictionary& dictionary, int32_t offset, bool codes,
+                       int32_t* size) {
     char buffer[kEditTextSize];
     int32_t measured = 0;
-    DecodeString(image, offset, buffer, codes, false, measured);
+    InterpreterLogState own;
+    DecodeString(image, dictionary, own, offset, buffer, codes, false, measured);
     if (size) *size = measured;
     return std::string(buffer);
 }

@@ -23,13 +23,13 @@ struct ItemTable {
         for (int b = 0; b < 256; ++b) {
             const uint8_t byte = static_cast<uint8_t>(b);
             switch (ClassifyByte(byte)) {
-                case Character:
+                case ByteClass::Character:
                     kind[b] = Kind::Single;
                     break;
-                case DictionaryRef:
+                case ByteClass::DictionaryRef:
                     kind[b] = Kind::Reference;
                     break;
-                case ControlCode: {
+                case ByteClass::ControlCode: {
                     if (byte == 0x02) {
                         kind[b] = Kind::End;
                         break;

@@ -21,7 +21,7 @@
 #include "BenchImages.h"
 #include "actions/Listing.h"
 #include "app/CEditorDlg.h"
-#include "app/Prompt.h"
+#include "dialogs/Prompt.h"
 #include "index/EntryTable.h"
 
 namespace {
@@ -58,9 +58,10 @@ void LetTheListShow() {
 }
 
 struct Step {
-    Step(const char* listingName, int listingMode) : listing(listingName), mode(listingMode) {}
+    Step(const char* listingName, qm::ListingMode listingMode)
+        : listing(listingName), mode(listingMode) {}
     const char* listing;
-    int mode;
+    qm::ListingMode mode;
     std::vector<double> window;
     std::vector<double> core;
     int rows = 0;
@@ -71,9 +72,10 @@ void CheckShown(CEditorDlg& dlg, Step& step) {
     auto* list = dlg.findChild<QAbstractItemView*>(QString::number(IDC_LIST));
     if (!list) Fail("the window has no list");
     step.rows = list->model()->rowCount();
-    if (step.rows != qm::EntryTable.count())
+    const int entries = dlg.GetSession().EntryTable.count();
+    if (step.rows != entries)
         Fail(std::string(step.listing) + ": the list shows " + std::to_string(step.rows) +
-             " rows for " + std::to_string(qm::EntryTable.count()) + " entries");
+             " rows for " + std::to_string(entries) + " entries");
     for (const Prompt::Shown& shown : Prompt::TakeShown())
         if (shown.kind != Prompt::Shown::Kind::OpenFile)
             Fail(std::string(step.listing) + ": the window showed \"" + shown.text.toStdString() +
@@ -85,15 +87,15 @@ void MeasureWindow(CEditorDlg& dlg, const std::string& path, std::vector<Step>& 
     for (Step& step : steps) {
         const Clock::time_point start = Clock::now();
         switch (step.mode) {
-            case qm::PointerTableListing:
+            case qm::ListingMode::PointerTable:
                 Prompt::SetNextFileName(QString::fromStdString(path));
-                dlg.OnFileOpen();
+                dlg.Action(ID_FILE_OPEN)->trigger();
                 break;
-            case qm::RawTextListing:
-                dlg.OnRawTextListing();
+            case qm::ListingMode::RawText:
+                dlg.Action(ID_RAW_TEXT_LISTING)->trigger();
                 break;
-            case qm::ExpandedRomListing:
-                dlg.OnExpandedRomListing();
+            case qm::ListingMode::ExpandedRom:
+                dlg.Action(ID_EXPANDED_ROM_LISTING)->trigger();
                 break;
         }
         LetTheListShow();
@@ -104,12 +106,12 @@ void MeasureWindow(CEditorDlg& dlg, const std::string& path, std::vector<Step>& 
 
 void MeasureCore(const std::string& path, std::vector<Step>& steps) {
     std::string error;
-    auto image = qm::RomImage::Open(path, qm::RomImage::Access::ReadWrite, &error);
-    if (!image) Fail(error);
+    qm::Session session(qm::RomImage::Open(path, qm::RomImage::Access::ReadWrite, &error));
+    if (!session.image) Fail(error);
     qm::LabelList labels;
     for (Step& step : steps) {
         const Clock::time_point start = Clock::now();
-        qm::FillListing(*image, step.mode, labels);
+        qm::FillListing(session, step.mode, labels);
         step.core.push_back(Seconds(start));
     }
 }
@@ -126,8 +128,8 @@ int main(int argc, char** argv) {
 
     const qm::bench::BenchImages images({name});
     const std::string path = images.Get(name).path;
-    std::vector<Step> steps = {{"pointer", qm::PointerTableListing}, {"raw", qm::RawTextListing}};
-    if (name != "realistic") steps.push_back({"expanded", qm::ExpandedRomListing});
+    std::vector<Step> steps = {{"pointer", qm::ListingMode::PointerTable}, {"raw", qm::ListingMode::RawText}};
+    if (name != "realistic") steps.push_back({"expanded", qm::ListingMode::ExpandedRom});
 
     QApplication app(argc, argv);
     Prompt::SetScripted(true);
@@ -138,7 +140,7 @@ int main(int argc, char** argv) {
         LetTheListShow();
         for (int r = 0; r < repeat; ++r) {
             MeasureWindow(dlg, path, steps);
-            dlg.OnFileClose();
+            dlg.Action(ID_FILE_CLOSE)->trigger();
             LetTheListShow();
         }
         peak = PeakMegabytes();
@@ -155,7 +157,7 @@ int main(int argc, char** argv) {
         const double ratio = core > 0 ? window / core : 0;
         std::printf("  %-10s %10d %9.2f ms %9.2f ms %7.2fx\n", step.listing, step.rows,
                     window * 1e3, core * 1e3, ratio);
-        if (name == "stress-1M" && step.mode == qm::ExpandedRomListing) {
+        if (name == "stress-1M" && step.mode == qm::ListingMode::ExpandedRom) {
             const bool ok = ratio <= kWindowOverCoreLimit;
             std::printf("  target: the window shows it filled within %gx the core fill: %s\n",
                         kWindowOverCoreLimit, ok ? "met" : "MISSED");

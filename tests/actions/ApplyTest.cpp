@@ -64,11 +64,13 @@ TEST_P(ApplyPaths, WritesOnlyWhatItReports) {
     Fixture f;
     f.SetWords({"the"});
     const auto offsets = f.Strings({Hex(c.oldBytes), Hex("89 9F 02")});
-    auto image = f.OpenListed(dir);
+    auto listed = f.OpenListed(dir);
+    Session& session = *listed;
+    RomImage* image = session.image.get();
     ASSERT_TRUE(image);
-    ASSERT_EQ(EntryTable.count(), 2);
+    ASSERT_EQ(session.EntryTable.count(), 2);
 
-    const ApplyResult result = ApplyChanges(image.get(), 0, c.text, c.guard);
+    const ApplyResult result = ApplyChanges(session, 0, c.text, c.guard);
     EXPECT_EQ(result.outcome, c.outcome);
     EXPECT_EQ(result.message, c.message);
     if (c.outcome == Outcome::Written) {
@@ -86,7 +88,7 @@ TEST_P(ApplyPaths, WritesOnlyWhatItReports) {
     ASSERT_EQ(file.size(), expected.size());
     EXPECT_TRUE(file == expected) << "the image holds other bytes than expected";
     if (c.shownAfter) {
-        EXPECT_EQ(ShowEntryText(*image, 0, TextAndCodesDisplay, 0).editText, c.shownAfter);
+        EXPECT_EQ(ShowEntryText(session, 0, DisplayMode::TextAndCodes, ListingMode::PointerTable).editText, c.shownAfter);
     }
 }
 
@@ -97,10 +99,12 @@ TEST(ApplyChanges, ShorterTextCannotGrowBackWithTheGuardOn) {
     TempDir dir;
     Fixture f;
     f.Strings({Cat(Chars("Hello"), Hex("02"))});
-    auto image = f.OpenListed(dir);
+    auto listed = f.OpenListed(dir);
+    Session& session = *listed;
+    RomImage* image = session.image.get();
     ASSERT_TRUE(image);
-    ASSERT_EQ(ApplyChanges(image.get(), 0, "Hi[02]", true).outcome, Outcome::Written);
-    const ApplyResult again = ApplyChanges(image.get(), 0, "Hello[02]", true);
+    ASSERT_EQ(ApplyChanges(session, 0, "Hi[02]", true).outcome, Outcome::Written);
+    const ApplyResult again = ApplyChanges(session, 0, "Hello[02]", true);
     EXPECT_EQ(again.outcome, Outcome::TooLarge);
     EXPECT_EQ(again.oldSize, 3);
     EXPECT_EQ(again.newSize, 6);
@@ -112,9 +116,11 @@ TEST(ApplyChanges, ShownTextIsTheOneChecked) {
     TempDir dir;
     Fixture f;
     f.Strings({Hex("78 99 02")});
-    auto image = f.OpenListed(dir);
+    auto listed = f.OpenListed(dir);
+    Session& session = *listed;
+    RomImage* image = session.image.get();
     ASSERT_TRUE(image);
-    const ApplyResult r = ApplyChanges(image.get(), 0, "5 ?[02]", false, "5 \xE2\x82\xAC[02]");
+    const ApplyResult r = ApplyChanges(session, 0, "5 ?[02]", false, "5 \xE2\x82\xAC[02]");
     EXPECT_EQ(r.outcome, Outcome::Unshowable);
     EXPECT_EQ(r.message,
               "The game cannot show '\xE2\x82\xAC' (U+20AC) at line 1, column 3.\n"
@@ -126,11 +132,14 @@ TEST(ApplyChanges, NoImageOrNoEntryDoesNothing) {
     TempDir dir;
     Fixture f;
     f.Strings({Hex("78 99 02")});
-    auto image = f.OpenListed(dir);
+    auto listed = f.OpenListed(dir);
+    Session& session = *listed;
+    RomImage* image = session.image.get();
     ASSERT_TRUE(image);
-    EXPECT_EQ(ApplyChanges(nullptr, 0, "Yo[02]", false).outcome, Outcome::NoImage);
-    EXPECT_EQ(ApplyChanges(image.get(), -1, "Yo[02]", false).outcome, Outcome::NoEntry);
-    EXPECT_EQ(ApplyChanges(image.get(), 1, "Yo[02]", false).outcome, Outcome::NoEntry);
+    Session none;
+    EXPECT_EQ(ApplyChanges(none, 0, "Yo[02]", false).outcome, Outcome::NoImage);
+    EXPECT_EQ(ApplyChanges(session, -1, "Yo[02]", false).outcome, Outcome::NoEntry);
+    EXPECT_EQ(ApplyChanges(session, 1, "Yo[02]", false).outcome, Outcome::NoEntry);
     EXPECT_TRUE(ReadBytes(dir.File("image.smc")) == f.bytes);
 }
 
@@ -138,9 +147,11 @@ TEST(ApplyChanges, FailedWriteIsReportedAndWritesNothing) {
     TempDir dir;
     Fixture f;
     f.Strings({Hex("78 99 02")});
-    auto image = f.OpenListed(dir, "image.smc", RomImage::Access::ReadOnly);
+    auto listed = f.OpenListed(dir, "image.smc", RomImage::Access::ReadOnly);
+    Session& session = *listed;
+    RomImage* image = session.image.get();
     ASSERT_TRUE(image);
-    const ApplyResult result = ApplyChanges(image.get(), 0, "Yo[02]", true);
+    const ApplyResult result = ApplyChanges(session, 0, "Yo[02]", true);
     EXPECT_EQ(result.outcome, Outcome::WriteFailed);
     EXPECT_NE(result.message.find("image.smc"), std::string::npos) << result.message;
     EXPECT_EQ(result.caption, "Write Error");
@@ -152,9 +163,11 @@ TEST(ApplyChanges, StringPastTheEndOfTheFileIsNotWritten) {
     Fixture f;
     f.Strings({Hex("78 99 02")});
     f.Record(0, 0xFFFFFF, 1, 1);  // listed, but a 1 MB file does not reach it
-    auto image = f.OpenListed(dir);
+    auto listed = f.OpenListed(dir);
+    Session& session = *listed;
+    RomImage* image = session.image.get();
     ASSERT_TRUE(image);
-    const ApplyResult result = ApplyChanges(image.get(), 0, "Yo[02]", false);
+    const ApplyResult result = ApplyChanges(session, 0, "Yo[02]", false);
     EXPECT_EQ(result.outcome, Outcome::WriteFailed);
     EXPECT_NE(result.message.find("past the end of the image"), std::string::npos)
         << result.message;
@@ -185,9 +198,11 @@ TEST(ApplyChanges, TextEndingPastTheEndOfTheFileIsNotWritten) {
             Fixture f;
             f.Put(kLast, Chars("Hi"));
             f.Record(0, FileOffsetToSnes(kLast), 1, 1);
-            auto image = f.OpenListed(dir);
+            auto listed = f.OpenListed(dir);
+            Session& session = *listed;
+            RomImage* image = session.image.get();
             ASSERT_TRUE(image);
-            const ApplyResult r = ApplyChanges(image.get(), 0, c.text, guard);
+            const ApplyResult r = ApplyChanges(session, 0, c.text, guard);
             EXPECT_EQ(r.outcome, c.outcome) << c.text;
             EXPECT_EQ(r.message, c.message);
             std::vector<uint8_t> expected = f.bytes;
@@ -219,7 +234,9 @@ TEST(ApplyChanges, ImageChangedSinceTheListWasFilled) {
         TempDir dir;
         Fixture f;
         f.Strings({Cat(Chars("Hello"), Hex("02"))});
-        auto image = f.OpenListed(dir);
+        auto listed = f.OpenListed(dir);
+        Session& session = *listed;
+        RomImage* image = session.image.get();
         ASSERT_TRUE(image);
         std::vector<uint8_t> expected = f.bytes;
         if (c.cutTo >= 0) {
@@ -233,7 +250,7 @@ TEST(ApplyChanges, ImageChangedSinceTheListWasFilled) {
         // makes the rewrite show as one.
         const timespec old[2] = {{1, 0}, {1, 0}};
         ASSERT_EQ(utimensat(AT_FDCWD, dir.File("image.smc").c_str(), old, 0), 0);
-        const ApplyResult r = ApplyChanges(image.get(), 0, c.text, true);
+        const ApplyResult r = ApplyChanges(session, 0, c.text, true);
         EXPECT_EQ(r.outcome, c.outcome) << c.name;
         EXPECT_NE(r.message.find(c.messagePart), std::string::npos) << c.name << ": " << r.message;
         if (c.outcome == Outcome::Written) {
@@ -253,7 +270,7 @@ std::vector<uint8_t> Repeat(uint8_t byte, size_t n, const char* end = "") {
 struct CutCase {
     const char* name;
     std::vector<uint8_t> string;
-    int display;
+    DisplayMode display;
     const char* sizeLabel;
     bool cut;
 };
@@ -265,9 +282,11 @@ TEST_P(CutText, IsLabelledAndNotWrittenBackCut) {
     TempDir dir;
     Fixture f;
     f.Strings({c.string});
-    auto image = f.OpenListed(dir);
+    auto listed = f.OpenListed(dir);
+    Session& session = *listed;
+    RomImage* image = session.image.get();
     ASSERT_TRUE(image);
-    const ShownEntry shown = ShowEntryText(*image, 0, c.display, PointerTableListing);
+    const ShownEntry shown = ShowEntryText(session, 0, c.display, ListingMode::PointerTable);
     EXPECT_EQ(shown.sizeLabel, c.sizeLabel);
     EXPECT_EQ(shown.textCut, c.cut);
     const std::string& text = shown.editText;
@@ -277,7 +296,7 @@ TEST_P(CutText, IsLabelledAndNotWrittenBackCut) {
                                  text.substr(0, 20) + "[02]"};
     for (const std::string& edit : edits) {
         const bool carriesCut = c.cut && &edit != &edits[3];
-        const ApplyResult r = ApplyChanges(image.get(), 0, edit.c_str(), false);
+        const ApplyResult r = ApplyChanges(session, 0, edit.c_str(), false);
         if (carriesCut) {
             EXPECT_EQ(r.outcome, Outcome::TextCut) << edit.substr(edit.size() - 20);
             EXPECT_EQ(r.message, kTextCutMessage);
@@ -291,14 +310,14 @@ TEST_P(CutText, IsLabelledAndNotWrittenBackCut) {
 }
 
 const CutCase kCutCases[] = {
-    {"CharactersRunningOn", Repeat(0x91, 4000), TextAndCodesDisplay, "Size: 4000 (text cut)", true},
+    {"CharactersRunningOn", Repeat(0x91, 4000), DisplayMode::TextAndCodes, "Size: 4000 (text cut)", true},
     // Cut inside a group: unchanged it is also a bracket error.
-    {"CodesRunningOn", Repeat(0xFF, 1400, "02"), TextAndCodesDisplay, "Size: 1401 (text cut)",
+    {"CodesRunningOn", Repeat(0xFF, 1400, "02"), DisplayMode::TextAndCodes, "Size: 1401 (text cut)",
      true},
-    {"OneGroupTooLong", Repeat(0x91, 1400, "02"), CodesOnlyDisplay, "Size: 1401 (text cut)", true},
-    {"SameAsTextFits", Repeat(0x91, 1400, "02"), TextAndCodesDisplay, "Size: 1401", false},
-    {"ExactlyFull", Repeat(0x91, 3995, "02"), TextAndCodesDisplay, "Size: 3996", false},
-    {"OneGroupExactlyFull", Repeat(0x91, 1331, "02"), CodesOnlyDisplay, "Size: 1332", false},
+    {"OneGroupTooLong", Repeat(0x91, 1400, "02"), DisplayMode::CodesOnly, "Size: 1401 (text cut)", true},
+    {"SameAsTextFits", Repeat(0x91, 1400, "02"), DisplayMode::TextAndCodes, "Size: 1401", false},
+    {"ExactlyFull", Repeat(0x91, 3995, "02"), DisplayMode::TextAndCodes, "Size: 3996", false},
+    {"OneGroupExactlyFull", Repeat(0x91, 1331, "02"), DisplayMode::CodesOnly, "Size: 1332", false},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, CutText, ::testing::ValuesIn(kCutCases),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -11,9 +11,9 @@
 namespace qm::test {
 namespace {
 
-DetailsInput Input(RomImage* image, int index, int32_t size, const std::string& name = "eb.smc") {
+DetailsInput Input(Session* session, int index, int32_t size, const std::string& name = "eb.smc") {
     DetailsInput in;
-    in.image = image;
+    in.session = session;
     in.fileName = name;
     in.entryIndex = index;
     in.size = size;
@@ -21,29 +21,30 @@ DetailsInput Input(RomImage* image, int index, int32_t size, const std::string& 
 }
 
 TEST(DetailsPages, MiscInfoForARecordAndForNone) {
-    EntryTable.entries.assign(120, TextEntry{});
-    EntryTable.entries[0] = TextEntry{0xF8B92, 0xC50000, 300, 7};
-    EntryTable.entries[119] = TextEntry{0, 0xC51B12, 0, 0};
+    Session listing;  // a listing without an image
+    listing.EntryTable.entries.assign(120, TextEntry{});
+    listing.EntryTable.entries[0] = TextEntry{0xF8B92, 0xC50000, 300, 7};
+    listing.EntryTable.entries[119] = TextEntry{0, 0xC51B12, 0, 0};
 
-    EXPECT_EQ(MiscTextAttributesPage(Input(nullptr, 0, 64)),
+    EXPECT_EQ(MiscTextAttributesPage(Input(&listing, 0, 64)),
               "Text Attributes:\n\n"
               "Line:                  1/120\n"
               "Hex Address:     $50200\n"
               "SNES Address:  $C50000\n"
               "Size:                   64\n");
-    EXPECT_EQ(MiscPointerTablePage(Input(nullptr, 0, 64)),
+    EXPECT_EQ(MiscPointerTablePage(Input(&listing, 0, 64)),
               "Text Pointer Table Attributes:\n\n"
               "Location:        $F8B92\n"
               "Sprite #:          300\n"
               "Movement #:  7\n");
 
-    EXPECT_EQ(MiscTextAttributesPage(Input(nullptr, 119, 3)),
+    EXPECT_EQ(MiscTextAttributesPage(Input(&listing, 119, 3)),
               "Text Attributes:\n\n"
               "Line:                  120/120\n"
               "Hex Address:     $51D12\n"
               "SNES Address:  $C51B12\n"
               "Size:                   3\n");
-    EXPECT_EQ(MiscPointerTablePage(Input(nullptr, 119, 3)),
+    EXPECT_EQ(MiscPointerTablePage(Input(&listing, 119, 3)),
               "Text Pointer Table Attributes:\n\nIndeterminate");
 }
 
@@ -68,10 +69,11 @@ TEST_P(RawDataPage, EachByteAndABlank) {
     Fixture f;
     f.bytes.resize(kFirstString);
     f.Put(kFirstString, Hex(c.bytes));
-    auto image = f.Open(dir);
+    Session session(f.Open(dir));
+    RomImage* image = session.image.get();
     ASSERT_TRUE(image);
-    EntryTable.entries.assign(1, TextEntry{0, FileOffsetToSnes(kFirstString), 0, 0});
-    EXPECT_EQ(qm::RawDataPage(Input(image.get(), 0, c.size)), c.page);
+    session.EntryTable.entries.assign(1, TextEntry{0, FileOffsetToSnes(kFirstString), 0, 0});
+    EXPECT_EQ(qm::RawDataPage(Input(&session, 0, c.size)), c.page);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RawDataPage, ::testing::ValuesIn(kRawCases),
@@ -84,14 +86,16 @@ TEST(DetailsPages, LongPagesAreHeldWhole) {
     longString.back() = 0x02;
     f.Strings({longString});
     const std::string longName(250, 'n');  // more than a 256-character line holds
-    auto image = f.OpenListed(dir, longName);
+    auto listed = f.OpenListed(dir, longName);
+    Session& session = *listed;
+    RomImage* image = session.image.get();
     ASSERT_TRUE(image);
-    const int32_t size = DetailsDecode(*image, 0);
+    const int32_t size = DetailsDecode(session, 0);
     ASSERT_EQ(size, 3000);
-    const std::string raw = qm::RawDataPage(Input(image.get(), 0, size));
+    const std::string raw = qm::RawDataPage(Input(&session, 0, size));
     EXPECT_EQ(raw.size(), 9000u);
     EXPECT_EQ(raw.substr(raw.size() - 6), "50 02 ");
-    EXPECT_NE(RomInfoPage(Input(image.get(), 0, size, longName)).find("File Name:    " + longName + "\n"),
+    EXPECT_NE(RomInfoPage(Input(&session, 0, size, longName)).find("File Name:    " + longName + "\n"),
               std::string::npos);
 }
 
@@ -99,13 +103,15 @@ TEST(DetailsPages, InterpreterPageIsTheLogOfTheDetailsDecode) {
     TempDir dir;
     Fixture f;
     f.Strings({Hex("78 99 02"), Hex("78 00 99 02")});
-    auto image = f.OpenListed(dir);
+    auto listed = f.OpenListed(dir);
+    Session& session = *listed;
+    RomImage* image = session.image.get();
     ASSERT_TRUE(image);
-    ShowEntryText(*image, 1, TextAndCodesDisplay, PointerTableListing);
-    EXPECT_EQ(DetailsDecode(*image, 1), 4);
-    EXPECT_EQ(InterpreterPage(), "H\r\nNEWLINE\r\ni\r\nEND OF STRING");
-    EXPECT_EQ(DetailsDecode(*image, 2), 0);
-    EXPECT_EQ(InterpreterPage(), "");
+    ShowEntryText(session, 1, DisplayMode::TextAndCodes, ListingMode::PointerTable);
+    EXPECT_EQ(DetailsDecode(session, 1), 4);
+    EXPECT_EQ(InterpreterPage(session), "H\r\nNEWLINE\r\ni\r\nEND OF STRING");
+    EXPECT_EQ(DetailsDecode(session, 2), 0);
+    EXPECT_EQ(InterpreterPage(session), "");
 }
 
 struct RomInfoCase {
@@ -133,9 +139,10 @@ TEST_P(RomInfo, NamesTheFileTypeAndSize) {
     options.padTo = c.padTo;
     std::string error;
     ASSERT_TRUE(build::WriteImage(dir.File("game.smc"), options, &error)) << error;
-    auto image = RomImage::Open(dir.File("game.smc"), RomImage::Access::ReadOnly, &error);
+    Session session(RomImage::Open(dir.File("game.smc"), RomImage::Access::ReadOnly, &error));
+    RomImage* image = session.image.get();
     ASSERT_TRUE(image) << error;
-    EXPECT_EQ(RomInfoPage(Input(image.get(), 0, 0, image->FileName())),
+    EXPECT_EQ(RomInfoPage(Input(&session, 0, 0, image->FileName())),
               std::string("ROM Info:\n\nFile Name:    game.smc\nROM Type:  ") + c.typeName + "\n" +
                   c.sizeLine);
 }

@@ -12,49 +12,51 @@
 namespace qm::test {
 namespace {
 
-class DumpModes : public ::testing::TestWithParam<int> {};
+class DumpModes : public ::testing::TestWithParam<ListingMode> {};
 
 TEST_P(DumpModes, OneLinePerRowInTheListingsFile) {
-    const int mode = GetParam();
+    const ListingMode mode = GetParam();
     TempDir dir;
     build::ImageOptions options;
     options.expanded = true;
     std::string error;
     ASSERT_TRUE(build::WriteImage(dir.File("gen.smc"), options, &error)) << error;
-    auto image = RomImage::Open(dir.File("gen.smc"), RomImage::Access::ReadOnly, &error);
+    Session session(RomImage::Open(dir.File("gen.smc"), RomImage::Access::ReadOnly, &error));
+    RomImage* image = session.image.get();
     ASSERT_TRUE(image) << error;
     LabelList labels;
-    FillListing(*image, mode, labels);
-    ASSERT_GT(EntryTable.count(), 0);
+    FillListing(session, mode, labels);
+    ASSERT_GT(session.EntryTable.count(), 0);
 
     const char* names[] = {"ptrlist.txt", "rawlist.txt", "explist.txt"};
     // An older, longer dump of the same name is overwritten.
-    ASSERT_TRUE(WriteBytes(dir.File(names[mode]), std::vector<uint8_t>(8 << 20, 'x')));
-    const DumpResult result = DumpToTextFile(image.get(), mode, dir.path());
+    ASSERT_TRUE(WriteBytes(dir.File(names[static_cast<int>(mode)]), std::vector<uint8_t>(8 << 20, 'x')));
+    const DumpResult result = DumpToTextFile(session, mode, dir.path());
     ASSERT_TRUE(result.ok) << result.message;
-    EXPECT_EQ(result.fileName, names[mode]);
-    EXPECT_EQ(result.message, std::string("Text has been dumped to ") + names[mode] +
+    EXPECT_EQ(result.fileName, names[static_cast<int>(mode)]);
+    EXPECT_EQ(result.message, std::string("Text has been dumped to ") + names[static_cast<int>(mode)] +
                                   "!\nHave a nice day!");
     EXPECT_EQ(result.caption, "Text dumped");
 
     std::string expected;
-    for (const TextEntry& e : EntryTable.entries)
-        expected += DecodeText(*image, SnesToFileOffset(e.pointer), true) + "\n";
-    EXPECT_TRUE(ReadText(dir.File(names[mode])) == expected);
+    for (const TextEntry& e : session.EntryTable.entries)
+        expected += DecodeText(*image, session.TextDictionary, SnesToFileOffset(e.pointer), true) + "\n";
+    EXPECT_TRUE(ReadText(dir.File(names[static_cast<int>(mode)])) == expected);
 }
 
-std::string ModeName(const ::testing::TestParamInfo<int>& info) {
+std::string ModeName(const ::testing::TestParamInfo<ListingMode>& info) {
     static const char* const kNames[] = {"Pointer", "Raw", "Expanded"};
-    return kNames[info.param];
+    return kNames[static_cast<int>(info.param)];
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, DumpModes,
-                         ::testing::Values(PointerTableListing, RawTextListing, ExpandedRomListing),
+                         ::testing::Values(ListingMode::PointerTable, ListingMode::RawText, ListingMode::ExpandedRom),
                          ModeName);
 
 TEST(Dump, WithoutAnImageTheFileIsEmpty) {
     TempDir dir;
-    const DumpResult result = DumpToTextFile(nullptr, RawTextListing, dir.path());
+    Session none;
+    const DumpResult result = DumpToTextFile(none, ListingMode::RawText, dir.path());
     EXPECT_TRUE(result.ok);
     EXPECT_EQ(ReadText(dir.File("rawlist.txt")), "");
 }
@@ -63,10 +65,12 @@ TEST(Dump, UncreatableFileIsReportedWithItsReason) {
     TempDir dir;
     Fixture f;
     f.Strings({Hex("78 99 02")});
-    auto image = f.OpenListed(dir);
+    auto listed = f.OpenListed(dir);
+    Session& session = *listed;
+    RomImage* image = session.image.get();
     ASSERT_TRUE(image);
     const std::string folder = dir.File("no-such-folder");
-    const DumpResult result = DumpToTextFile(image.get(), PointerTableListing, folder);
+    const DumpResult result = DumpToTextFile(session, ListingMode::PointerTable, folder);
     EXPECT_FALSE(result.ok);
     EXPECT_NE(result.message.find(folder + "/ptrlist.txt"), std::string::npos) << result.message;
     EXPECT_NE(result.message.find("No such file or directory"), std::string::npos) << result.message;
@@ -82,7 +86,9 @@ TEST(Dump, OntoTheOpenImageIsRefused) {
         Fixture f;
         f.Strings({Hex("78 99 02")});
         const bool named = std::string(how) == "named so";
-        auto image = f.OpenListed(dir, named ? "ptrlist.txt" : "image.smc");
+        auto listed = f.OpenListed(dir, named ? "ptrlist.txt" : "image.smc");
+        Session& session = *listed;
+        RomImage* image = session.image.get();
         ASSERT_TRUE(image);
         const std::string dumpFile = dir.File("ptrlist.txt");
         if (std::string(how) == "symbolic link") {
@@ -90,7 +96,7 @@ TEST(Dump, OntoTheOpenImageIsRefused) {
         } else if (std::string(how) == "hard link") {
             ASSERT_EQ(link(image->Path().c_str(), dumpFile.c_str()), 0);
         }
-        const DumpResult result = DumpToTextFile(image.get(), PointerTableListing, dir.path());
+        const DumpResult result = DumpToTextFile(session, ListingMode::PointerTable, dir.path());
         EXPECT_FALSE(result.ok) << how;
         EXPECT_EQ(result.caption, "Dump Failed");
         EXPECT_EQ(result.message.rfind("The text could not be dumped to " + dumpFile + ".\n" +
@@ -107,13 +113,15 @@ TEST(Dump, FullDiskIsReported) {
     TempDir dir;
     Fixture f;
     f.Strings({Hex("78 99 02")});
-    auto image = f.OpenListed(dir);
+    auto listed = f.OpenListed(dir);
+    Session& session = *listed;
+    RomImage* image = session.image.get();
     ASSERT_TRUE(image);
     std::FILE* full = std::fopen("/dev/full", "w");
     ASSERT_TRUE(full) << "/dev/full is needed for this test";
-    std::string error;
-    EXPECT_FALSE(WriteDump(image.get(), full, &error));
-    EXPECT_NE(error.find("No space left"), std::string::npos) << error;
+    const Result written = WriteDump(session, full);
+    EXPECT_FALSE(written.ok);
+    EXPECT_NE(written.message.find("No space left"), std::string::npos) << written.message;
     std::fclose(full);
 }
 
@@ -121,18 +129,19 @@ TEST(Expand, GrowsOnceThenSaysItIsLongEnough) {
     TempDir dir;
     std::string error;
     ASSERT_TRUE(build::WriteImage(dir.File("eb.smc"), build::ImageOptions{}, &error)) << error;
-    auto image = RomImage::Open(dir.File("eb.smc"), RomImage::Access::ReadWrite, &error);
+    Session session(RomImage::Open(dir.File("eb.smc"), RomImage::Access::ReadWrite, &error));
+    RomImage* image = session.image.get();
     ASSERT_TRUE(image) << error;
 
     const ExpandResult grown = ExpandImage(*image);
-    EXPECT_EQ(grown.result, 1);
+    EXPECT_EQ(grown.kind, ExpandResult::Kind::Expanded);
     EXPECT_EQ(grown.message, "ROM expanded to 0x4001FF bytes.\nHave a nice day!");
     EXPECT_EQ(grown.caption, "ROM Expanded");
     EXPECT_FALSE(grown.imageLost);
     EXPECT_EQ(RomFileSize(*image), 0x400200);
 
     const ExpandResult again = ExpandImage(*image);
-    EXPECT_EQ(again.result, 0);
+    EXPECT_EQ(again.kind, ExpandResult::Kind::AlreadyExpanded);
     EXPECT_EQ(again.message, kAlreadyExpandedLine);
     EXPECT_EQ(RomFileSize(*image), 0x400200);
 }
@@ -144,12 +153,13 @@ TEST(Expand, ImageChangedSinceItWasOpenedIsNotExpanded) {
         TempDir dir;
         std::string error;
         ASSERT_TRUE(build::WriteImage(dir.File("eb.smc"), build::ImageOptions{}, &error)) << error;
-        auto image = RomImage::Open(dir.File("eb.smc"), RomImage::Access::ReadWrite, &error);
+        Session session(RomImage::Open(dir.File("eb.smc"), RomImage::Access::ReadWrite, &error));
+        RomImage* image = session.image.get();
         ASSERT_TRUE(image) << error;
         ASSERT_EQ(truncate(dir.File("eb.smc").c_str(), changedTo), 0);
         const std::vector<uint8_t> changed = ReadBytes(dir.File("eb.smc"));
         const ExpandResult result = ExpandImage(*image);
-        EXPECT_EQ(result.result, -1);
+        EXPECT_EQ(result.kind, ExpandResult::Kind::Failed);
         EXPECT_EQ(result.caption, "Expand ROM Failed");
         EXPECT_EQ(result.message.rfind("The ROM could not be expanded.\n" + image->Path() +
                                            " changed size since it was opened",
@@ -166,10 +176,11 @@ TEST(Expand, FailureIsReportedAndKeepsTheImage) {
     TempDir dir;
     std::string error;
     ASSERT_TRUE(build::WriteImage(dir.File("eb.smc"), build::ImageOptions{}, &error)) << error;
-    auto image = RomImage::Open(dir.File("eb.smc"), RomImage::Access::ReadOnly, &error);
+    Session session(RomImage::Open(dir.File("eb.smc"), RomImage::Access::ReadOnly, &error));
+    RomImage* image = session.image.get();
     ASSERT_TRUE(image) << error;
     const ExpandResult result = ExpandImage(*image);
-    EXPECT_EQ(result.result, -1);
+    EXPECT_EQ(result.kind, ExpandResult::Kind::Failed);
     EXPECT_NE(result.message.find("could not be expanded"), std::string::npos);
     EXPECT_NE(result.message.find("eb.smc"), std::string::npos) << result.message;
     EXPECT_FALSE(result.imageLost);

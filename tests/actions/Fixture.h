@@ -14,6 +14,7 @@
 
 #include "../common/TempFiles.h"
 #include "actions/Listing.h"
+#include "actions/Session.h"
 #include "index/EntryTable.h"
 #include "rom/RomImage.h"
 #include "text/Decoder.h"
@@ -98,15 +99,16 @@ struct Fixture {
         return image;
     }
 
-    // Opens the image and fills the pointer table listing, as File/Open does.
-    std::unique_ptr<RomImage> OpenListed(const TempDir& dir, const std::string& name = "image.smc",
-                                         RomImage::Access access = RomImage::Access::ReadWrite) const {
-        auto image = Open(dir, name, access);
-        if (image) {
+    // Opens the image in a session and fills the pointer table listing, as
+    // File/Open does.
+    std::unique_ptr<Session> OpenListed(const TempDir& dir, const std::string& name = "image.smc",
+                                        RomImage::Access access = RomImage::Access::ReadWrite) const {
+        auto session = std::make_unique<Session>(Open(dir, name, access));
+        if (session->image) {
             LabelList labels;
-            FillListing(*image, PointerTableListing, labels);
+            FillListing(*session, ListingMode::PointerTable, labels);
         }
-        return image;
+        return session;
     }
 };
 

@@ -139,15 +139,17 @@ ReasonImage MakeReasonImage() {
 }
 
 struct Planned {
-    std::unique_ptr<RomImage> image;
+    std::unique_ptr<Session> session;
+    RomImage* image = nullptr;
     Script now;
     ImportPlan plan;
 };
 
 Planned Plan(const TempDir& dir, ReasonImage& r, ImportOptions options) {
     Planned p;
-    p.image = r.fixture.OpenListed(dir);
-    p.now = BuildScript(*p.image, PointerTableListing, EntryTable.entries);
+    p.session = r.fixture.OpenListed(dir);
+    p.image = p.session->image.get();
+    p.now = BuildScript(*p.session, ListingMode::PointerTable, p.session->EntryTable.entries);
     for (ScriptEntry& e : r.file)
         if (e.original == "=")
             for (const ScriptEntry& n : p.now)
@@ -205,7 +207,7 @@ TEST(Import, ForceWritesWhatChangedSinceExport) {
     ASSERT_STREQ(kReasons[changed].name, "changed since export");
     EXPECT_EQ(p.plan.entries[changed].outcome, ImportOutcome::InPlace);
     ASSERT_TRUE(ApplyImport(*p.image, r.file, p.plan).ok);
-    EXPECT_EQ(DecodeText(*p.image, r.offsets[changed], true), "Cinq[02]");
+    EXPECT_EQ(DecodeText(*p.image, p.session->TextDictionary, r.offsets[changed], true), "Cinq[02]");
 }
 
 TEST(Import, MeasuresWithTheEncoderItIsGiven) {
@@ -306,7 +308,7 @@ std::string Translate(const ScriptEntry& e) {
 struct RoundTripCase {
     const char* name;
     ScriptFormat format;
-    int mode;
+    ListingMode mode;
 };
 
 class ImportRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
@@ -318,12 +320,13 @@ TEST_P(ImportRoundTrip, EveryStringReadsBackAsItsTranslation) {
     std::string error;
     ASSERT_TRUE(build::WriteImage(path, build::ImageOptions{}, &error)) << error;
     const std::vector<uint8_t> before = ReadBytes(path);
-    auto image = RomImage::Open(path, RomImage::Access::ReadWrite, &error);
+    Session session(RomImage::Open(path, RomImage::Access::ReadWrite, &error));
+    RomImage* image = session.image.get();
     ASSERT_TRUE(image) << error;
     LabelList labels;
-    FillListing(*image, c.mode, labels);
+    FillListing(session, c.mode, labels);
 
-    Script exported = BuildScript(*image, c.mode, EntryTable.entries);
+    Script exported = BuildScript(session, c.mode, session.EntryTable.entries);
     ASSERT_GT(exported.size(), 1000u);
     size_t translated = 0;
     for (ScriptEntry& e : exported) {
@@ -341,9 +344,11 @@ TEST_P(ImportRoundTrip, EveryStringReadsBackAsItsTranslation) {
 
     Script read;
     ASSERT_TRUE(ReadScriptFile(file, c.format, &read, &error)) << error;
-    ASSERT_EQ(ListingModeOfScript(read, &error), c.mode) << error;
-    FillListing(*image, c.mode, labels);
-    const Script now = BuildScript(*image, c.mode, EntryTable.entries);
+    const ListingModeResult listing = ListingModeOfScript(read);
+    ASSERT_TRUE(listing.ok) << listing.message;
+    ASSERT_EQ(listing.mode, c.mode);
+    FillListing(session, c.mode, labels);
+    const Script now = BuildScript(session, c.mode, session.EntryTable.entries);
     ImportPlan plan = PlanImport(read, now, image->Size(), ImportOptions{});
     RefuseOversized(plan);
     const ImportTotals totals = CountImport(plan);
@@ -363,7 +368,7 @@ TEST_P(ImportRoundTrip, EveryStringReadsBackAsItsTranslation) {
     size_t wrong = 0;
     for (const ScriptEntry& e : exported) {
         if (e.translation.empty()) continue;
-        const std::string now = DecodeText(*image, SnesToFileOffset(e.pointer), true);
+        const std::string now = DecodeText(*image, session.TextDictionary, SnesToFileOffset(e.pointer), true);
         if (now != e.translation && wrong++ < 5)
             ADD_FAILURE() << e.id << " reads " << now << "\nnot " << e.translation;
     }
@@ -372,9 +377,9 @@ TEST_P(ImportRoundTrip, EveryStringReadsBackAsItsTranslation) {
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, ImportRoundTrip,
-    ::testing::Values(RoundTripCase{"PoPointerTable", ScriptFormat::Po, PointerTableListing},
-                      RoundTripCase{"CsvPointerTable", ScriptFormat::Csv, PointerTableListing},
-                      RoundTripCase{"PoRawText", ScriptFormat::Po, RawTextListing}),
+    ::testing::Values(RoundTripCase{"PoPointerTable", ScriptFormat::Po, ListingMode::PointerTable},
+                      RoundTripCase{"CsvPointerTable", ScriptFormat::Csv, ListingMode::PointerTable},
+                      RoundTripCase{"PoRawText", ScriptFormat::Po, ListingMode::RawText}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

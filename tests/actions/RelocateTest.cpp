@@ -45,7 +45,8 @@ std::vector<int32_t> Offsets(const std::vector<Reference>& refs) {
 TEST(Relocate, WritesTheTextAndRepointsAndChangesNothingElse) {
     Layout layout;
     TempDir dir;
-    auto image = layout.f.Open(dir);
+    Session session(layout.f.Open(dir));
+    RomImage* image = session.image.get();
     ASSERT_TRUE(image);
     const std::string path = dir.File("image.smc");
     const std::vector<uint8_t> before = ReadBytes(path);
@@ -99,9 +100,11 @@ TEST(Relocate, WritesTheTextAndRepointsAndChangesNothingElse) {
 TEST(Relocate, CompressedTextAndTheNextRelocationGoesFurther) {
     Layout layout;
     TempDir dir;
-    auto image = layout.f.OpenListed(dir);  // loads the dictionary
+    auto listed = layout.f.OpenListed(dir);
+    Session& session = *listed;
+    RomImage* image = session.image.get();  // loads the dictionary
     ASSERT_TRUE(image);
-    const CompressionDictionary dictionary(TextDictionary);
+    const CompressionDictionary dictionary(session.TextDictionary.words);
     std::vector<uint8_t> compressed;
     int32_t count = 0;
     EncodeCompressedText(dictionary, kText, compressed, count);
@@ -128,7 +131,8 @@ TEST(Relocate, CompressedTextAndTheNextRelocationGoesFurther) {
 TEST(Relocate, AFillerStringNeverLandsOnItself) {
     Layout layout;
     TempDir dir;
-    auto image = layout.f.Open(dir);
+    Session session(layout.f.Open(dir));
+    RomImage* image = session.image.get();
     ASSERT_TRUE(image);
     const RelocationPlan plan = PlanRelocation(*image, kAreaSnes, "Hi[02]", nullptr);
     ASSERT_TRUE(plan.ok) << plan.message;
@@ -154,7 +158,8 @@ TEST_P(Refusal, WritesNothingAndSaysWhy) {
     Layout layout;
     if (c.setup) c.setup(layout.f);
     TempDir dir;
-    auto image = layout.f.Open(dir);
+    Session session(layout.f.Open(dir));
+    RomImage* image = session.image.get();
     ASSERT_TRUE(image);
     const std::vector<uint8_t> before = ReadBytes(dir.File("image.smc"));
 
@@ -215,7 +220,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Relocate, APlanTheImageNoLongerMatchesIsRefused) {
     Layout layout;
     TempDir dir;
-    auto image = layout.f.Open(dir);
+    Session session(layout.f.Open(dir));
+    RomImage* image = session.image.get();
     ASSERT_TRUE(image);
     const RelocationPlan plan = PlanRelocation(*image, kSnes, kText, nullptr);
     ASSERT_TRUE(plan.ok) << plan.message;

@@ -113,22 +113,24 @@ TEST(ScriptText, Utf8ToEightBit) {
 
 TEST(ScriptText, IdsNameTheirListing) {
     TextEntry record{0xF8BA3, 0xC51B12, 1, 2};
-    EXPECT_EQ(ScriptId(PointerTableListing, record), "tpt 0F8BA3");
-    EXPECT_EQ(ScriptId(RawTextListing, record), "raw $C51B12");
-    EXPECT_EQ(ScriptId(ExpandedRomListing, TextEntry{0, 0xF00000, 0, 0}), "exp $F00000");
-    EXPECT_EQ(ListingModeOfId("tpt 0F8BA3"), PointerTableListing);
-    EXPECT_EQ(ListingModeOfId("raw $C51B12"), RawTextListing);
-    EXPECT_EQ(ListingModeOfId("exp $F00000"), ExpandedRomListing);
-    EXPECT_EQ(ListingModeOfId("tpt "), -1);
-    EXPECT_EQ(ListingModeOfId("row 5"), -1);
-    std::string error;
+    EXPECT_EQ(ScriptId(ListingMode::PointerTable, record), "tpt 0F8BA3");
+    EXPECT_EQ(ScriptId(ListingMode::RawText, record), "raw $C51B12");
+    EXPECT_EQ(ScriptId(ListingMode::ExpandedRom, TextEntry{0, 0xF00000, 0, 0}), "exp $F00000");
+    EXPECT_EQ(ListingModeOfId("tpt 0F8BA3"), ListingMode::PointerTable);
+    EXPECT_EQ(ListingModeOfId("raw $C51B12"), ListingMode::RawText);
+    EXPECT_EQ(ListingModeOfId("exp $F00000"), ListingMode::ExpandedRom);
+    EXPECT_EQ(ListingModeOfId("tpt "), std::nullopt);
+    EXPECT_EQ(ListingModeOfId("row 5"), std::nullopt);
     Script mixed(2);
     mixed[0].id = "raw $C51B12";
     mixed[1].id = "tpt 0F8BA3";
-    EXPECT_EQ(ListingModeOfScript(mixed, &error), -1);
-    EXPECT_NE(error.find("mixes"), std::string::npos) << error;
+    const ListingModeResult both = ListingModeOfScript(mixed);
+    EXPECT_FALSE(both.ok);
+    EXPECT_NE(both.message.find("mixes"), std::string::npos) << both.message;
     mixed.pop_back();
-    EXPECT_EQ(ListingModeOfScript(mixed, &error), RawTextListing);
+    const ListingModeResult raw = ListingModeOfScript(mixed);
+    EXPECT_TRUE(raw.ok);
+    EXPECT_EQ(raw.mode, ListingMode::RawText);
 }
 
 class ScriptFileFormats : public ::testing::TestWithParam<ScriptFormat> {};
@@ -316,14 +318,15 @@ Exported ExportGenerated(const TempDir& dir) {
     const std::string path = dir.File("image.smc");
     std::string error;
     if (!build::WriteImage(path, build::ImageOptions{}, &error)) ADD_FAILURE() << error;
-    auto image = RomImage::Open(path, RomImage::Access::ReadOnly, &error);
+    Session session(RomImage::Open(path, RomImage::Access::ReadOnly, &error));
+    RomImage* image = session.image.get();
     if (!image) {
         ADD_FAILURE() << error;
         return out;
     }
     LabelList labels;
-    FillListing(*image, PointerTableListing, labels);
-    out.script = BuildScript(*image, PointerTableListing, EntryTable.entries);
+    FillListing(session, ListingMode::PointerTable, labels);
+    out.script = BuildScript(session, ListingMode::PointerTable, session.EntryTable.entries);
     const PoHeader header{"image.smc pointer table listing", "", ""};
     if (!FormatPo(out.script, header, &out.template_, &error)) ADD_FAILURE() << error;
     for (ScriptEntry& e : out.script)

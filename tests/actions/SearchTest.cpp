@@ -45,10 +45,12 @@ TEST_P(FindNextCases, FindsTheNextMatch) {
         Cat(Hex("15 01"), Cat(Chars(" x"), Hex("02"))),
         Cat(Chars("hello again"), Hex("02")),
     });
-    auto image = f.OpenListed(dir);
+    auto listed = f.OpenListed(dir);
+    Session& session = *listed;
+    RomImage* image = session.image.get();
     ASSERT_TRUE(image);
-    ASSERT_EQ(EntryTable.count(), 5);
-    EXPECT_EQ(FindNext(*image, c.mark, c.text), c.expected);
+    ASSERT_EQ(session.EntryTable.count(), 5);
+    EXPECT_EQ(FindNext(session, c.mark, c.text).row, c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FindNextCases, ::testing::ValuesIn(kSearchCases),
@@ -58,11 +60,13 @@ TEST(FindNext, WalksEveryMatchThenStops) {
     TempDir dir;
     Fixture f;
     f.Strings({Hex("91 02"), Hex("91 02"), Hex("92 02"), Hex("91 02")});
-    auto image = f.OpenListed(dir);
+    auto listed = f.OpenListed(dir);
+    Session& session = *listed;
+    RomImage* image = session.image.get();
     ASSERT_TRUE(image);
     std::vector<int> matches;
     for (int mark = 0;;) {
-        mark = FindNext(*image, mark, "a");
+        mark = FindNext(session, mark, "a").row;
         if (mark < 0) break;
         matches.push_back(mark);
     }

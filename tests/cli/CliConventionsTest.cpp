@@ -67,15 +67,16 @@ OddWords MakeOddWords() {
     TempDir dir;
     const std::string path = dir.File("odd.smc");
     if (!WriteBytes(path, odd.bytes)) return odd;
-    auto image = OpenPath(path);
+    Session session(OpenPath(path));
+    RomImage* image = session.image.get();
     if (!image) return odd;
     LabelList labels;
     std::vector<int32_t> sizes;
-    FillListing(*image, PointerTableListing, labels, &sizes);
+    FillListing(session, ListingMode::PointerTable, labels, &sizes);
     for (size_t i = 0; i < sizes.size(); ++i) {
         if (sizes[i] < 3) continue;
         const int entry = static_cast<int>(k) + 1;
-        const int32_t offset = SnesToFileOffset(EntryTable.entries[i].pointer);
+        const int32_t offset = SnesToFileOffset(session.EntryTable.entries[i].pointer);
         odd.bytes[offset] = static_cast<uint8_t>(0x15 + entry / 256);
         odd.bytes[offset + 1] = static_cast<uint8_t>(entry % 256);
         odd.bytes[offset + 2] = 0x02;
@@ -300,11 +301,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, CliRefusals, ::testing::ValuesIn(kRefusalCases),
 // The message box's two lines, then the sizes and the way past the guard.
 TEST(CliGuard, RefusalGivesBothSizesAndTheHint) {
     Scratch scratch(Img::Base);
-    auto image = OpenPath(scratch.Image());
+    Session session(OpenPath(scratch.Image()));
+    RomImage* image = session.image.get();
     ASSERT_TRUE(image);
     LabelList labels;
-    FillListing(*image, PointerTableListing, labels);
-    const int32_t holds = ShowEntryText(*image, 0, TextAndCodesDisplay, PointerTableListing).size;
+    FillListing(session, ListingMode::PointerTable, labels);
+    const int32_t holds = ShowEntryText(session, 0, DisplayMode::TextAndCodes, ListingMode::PointerTable).size;
     ASSERT_LT(holds, 300);
     const CliRun run = scratch.Run({"apply", "@", "0", "--text", std::string(300, 'a')});
     EXPECT_EQ(run.exitCode, 1);
@@ -385,32 +387,33 @@ TEST(CliSearch, AllStartsAtRowZeroAndAfterAfterItsRow) {
 
 TEST(CliLineEnds, InterpreterTextsPrintLineFeedsOnly) {
     Scratch scratch(Img::Base);
-    auto image = OpenPath(scratch.Image());
+    Session session(OpenPath(scratch.Image()));
+    RomImage* image = session.image.get();
     ASSERT_TRUE(image);
     const auto lineFeeds = [](std::string text) {
         for (size_t at; (at = text.find("\r\n")) != std::string::npos;) text.erase(at, 1);
         return text;
     };
     // The details command's decodes, in its order, from a fresh process's state.
-    PrevCodeKnown = false;
+    session.Log.PrevCodeKnown = false;
     LabelList labels;
-    FillListing(*image, PointerTableListing, labels);
-    ShowEntryText(*image, 0, TextAndCodesDisplay, PointerTableListing);
-    ShowEntryText(*image, 5, TextAndCodesDisplay, PointerTableListing);
-    DetailsDecode(*image, 5);
-    const std::string page = InterpreterPage();
+    FillListing(session, ListingMode::PointerTable, labels);
+    ShowEntryText(session, 0, DisplayMode::TextAndCodes, ListingMode::PointerTable);
+    ShowEntryText(session, 5, DisplayMode::TextAndCodes, ListingMode::PointerTable);
+    DetailsDecode(session, 5);
+    const std::string page = InterpreterPage(session);
     ASSERT_NE(page.find("\r\n"), std::string::npos) << "row 5 makes a one-line log";
     const CliRun details = scratch.Run({"details", "@", "5", "--page", "interpreter"});
     EXPECT_EQ(details.out, lineFeeds(page) + "\n");
 
     // And decode's.
-    const int32_t offset = SnesToFileOffset(EntryTable.entries[5].pointer);
-    PrevCodeKnown = false;
-    LoadDictionary(*image);
+    const int32_t offset = SnesToFileOffset(session.EntryTable.entries[5].pointer);
+    session.Log.PrevCodeKnown = false;
+    session.TextDictionary = LoadDictionary(*image);
     char text[kEditTextSize];
     int32_t size = 0;
-    DecodeString(*image, offset, text, true, true, size);
-    const std::string log = InterpreterLog;
+    DecodeString(*image, session.TextDictionary, session.Log, offset, text, true, true, size);
+    const std::string log = session.Log.InterpreterLog;
     ASSERT_NE(log.find("\r\n"), std::string::npos);
     const CliRun decode = scratch.Run({"decode", "@", std::to_string(offset), "--log"});
     EXPECT_EQ(decode.out,
@@ -480,10 +483,11 @@ std::vector<std::string> Split(const std::string& text, char at) {
 TEST(CliList, OneLineAndSevenFieldsPerRowWhateverALabelHolds) {
     ASSERT_GE(OddRow(), 0) << "no row to make odd";
     Scratch scratch(Img::OddWords);
-    auto image = OpenPath(scratch.Image());
+    Session session(OpenPath(scratch.Image()));
+    RomImage* image = session.image.get();
     ASSERT_TRUE(image);
     LabelList labels;
-    FillListing(*image, PointerTableListing, labels);
+    FillListing(session, ListingMode::PointerTable, labels);
     const std::string odd(labels.at(static_cast<size_t>(OddRow())));
     ASSERT_EQ(odd, "\t\n\r\xCF") << "the fixture's word";
 
@@ -507,7 +511,7 @@ TEST(CliList, OneLineAndSevenFieldsPerRowWhateverALabelHolds) {
     // The dump is the editor's, tab and line ends as they are.
     const CliRun dump = scratch.Run({"dump", "@"});
     const std::string folder = scratch.File("");
-    ASSERT_TRUE(DumpToTextFile(image.get(), PointerTableListing, folder).ok);
+    ASSERT_TRUE(DumpToTextFile(session, ListingMode::PointerTable, folder).ok);
     EXPECT_TRUE(dump.out == Slurp(scratch.File("ptrlist.txt")));
     EXPECT_NE(dump.out.find("\t\n\r\xCF"), std::string::npos);
 }
@@ -534,12 +538,12 @@ class CliJson : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_GE(OddRow(), 0);
-        image_ = OpenPath(scratch_.Image());
-        ASSERT_TRUE(image_);
-        FillListing(*image_, PointerTableListing, labels_, &sizes_);
+        session_.image = OpenPath(scratch_.Image());
+        ASSERT_TRUE(session_.image);
+        FillListing(session_, ListingMode::PointerTable, labels_, &sizes_);
     }
     Scratch scratch_{Img::OddWords};
-    std::unique_ptr<RomImage> image_;
+    Session session_;
     LabelList labels_;
     std::vector<int32_t> sizes_;
 };
@@ -547,14 +551,14 @@ protected:
 TEST_F(CliJson, ListHoldsEveryRowWithItsFullTexts) {
     const QJsonObject doc = Document(scratch_.Run({"list", "@", "--json"}));
     EXPECT_EQ(doc["listing"].toString(), "pointer");
-    EXPECT_EQ(doc["count"].toInt(), EntryTable.count());
+    EXPECT_EQ(doc["count"].toInt(), session_.EntryTable.count());
     const QJsonArray entries = doc["entries"].toArray();
-    ASSERT_EQ(entries.size(), EntryTable.count());
+    ASSERT_EQ(entries.size(), session_.EntryTable.count());
     bool longer = false;
-    for (int i = 0; i < EntryTable.count(); ++i) {
+    for (int i = 0; i < session_.EntryTable.count(); ++i) {
         const QJsonObject e = entries[i].toObject();
-        const TextEntry& t = EntryTable.entries[static_cast<size_t>(i)];
-        const std::string text = ShowEntryText(*image_, i, TextAndCodesDisplay, 0).editText;
+        const TextEntry& t = session_.EntryTable.entries[static_cast<size_t>(i)];
+        const std::string text = ShowEntryText(session_, i, DisplayMode::TextAndCodes, ListingMode::PointerTable).editText;
         ASSERT_EQ(e["index"].toInt(), i);
         EXPECT_EQ(e["location"].toString(), QString::number(t.location, 16).toUpper());
         EXPECT_EQ(e["pointer"].toString(), QString::number(t.pointer, 16).toUpper());

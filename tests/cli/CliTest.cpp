@@ -131,10 +131,10 @@ std::unique_ptr<RomImage> OpenOrFail(const std::string& path, Expected* refusal,
     return nullptr;
 }
 
-LabelList Fill(RomImage& image, int mode, std::vector<int32_t>* sizes = nullptr) {
+LabelList Fill(Session& session, ListingMode mode, std::vector<int32_t>* sizes = nullptr) {
     LabelList labels;
-    FillListing(image, mode, labels, sizes);
-    ShowEntryText(image, 0, TextAndCodesDisplay, mode);
+    FillListing(session, mode, labels, sizes);
+    ShowEntryText(session, 0, DisplayMode::TextAndCodes, mode);
     return labels;
 }
 
@@ -152,15 +152,16 @@ Oracle Refused() {
     };
 }
 
-Oracle ListOf(int mode) {
+Oracle ListOf(ListingMode mode) {
     return [mode](const std::string& path) {
         Expected e;
-        auto image = OpenOrFail(path, &e);
+        Session session(OpenOrFail(path, &e));
+        RomImage* image = session.image.get();
         if (!image) return e;
         std::vector<int32_t> sizes;
-        const LabelList labels = Fill(*image, mode, &sizes);
+        const LabelList labels = Fill(session, mode, &sizes);
         for (size_t i = 0; i < labels.size(); ++i) {
-            const TextEntry& t = EntryTable.entries[i];
+            const TextEntry& t = session.EntryTable.entries[i];
             e.out += std::to_string(i) + "\t" + Hex(t.location) + "\t" + Hex(t.pointer) + "\t" +
                      std::to_string(t.sprite) + "\t" + std::to_string(t.movement) + "\t" +
                      std::to_string(sizes[i]) + "\t" + std::string(labels.at(i)) + "\n";
@@ -170,15 +171,18 @@ Oracle ListOf(int mode) {
 }
 
 // index < 0 counts from the end of the listing.
-int Row(int index) { return index < 0 ? EntryTable.count() + index : index; }
+int Row(const Session& session, int index) {
+    return index < 0 ? session.EntryTable.count() + index : index;
+}
 
-Oracle ShowOf(int mode, int index, int display) {
+Oracle ShowOf(ListingMode mode, int index, DisplayMode display) {
     return [=](const std::string& path) {
         Expected e;
-        auto image = OpenOrFail(path, &e);
+        Session session(OpenOrFail(path, &e));
+        RomImage* image = session.image.get();
         if (!image) return e;
-        Fill(*image, mode);
-        e.out = ShowEntryText(*image, Row(index), display, mode).editText + "\n";
+        Fill(session, mode);
+        e.out = ShowEntryText(session, Row(session, index), display, mode).editText + "\n";
         return e;
     };
 }
@@ -186,10 +190,11 @@ Oracle ShowOf(int mode, int index, int display) {
 Oracle InfoOf() {
     return [](const std::string& path) {
         Expected e;
-        auto image = OpenOrFail(path, &e);
+        Session session(OpenOrFail(path, &e));
+        RomImage* image = session.image.get();
         if (!image) return e;
         DetailsInput in;
-        in.image = image.get();
+        in.session = &session;
         in.fileName = image->FileName();
         e.out = RomInfoPage(in) + "\n";
         const long size = RomFileSize(*image);
@@ -204,48 +209,51 @@ Oracle InfoOf() {
 Oracle DecodeOf(int32_t offset, bool codes, bool log) {
     return [=](const std::string& path) {
         Expected e;
-        auto image = OpenOrFail(path, &e);
+        Session session(OpenOrFail(path, &e));
+        RomImage* image = session.image.get();
         if (!image) return e;
-        PrevCodeKnown = false;  // as in a fresh process
-        LoadDictionary(*image);
+        session.Log.PrevCodeKnown = false;  // as in a fresh process
+        session.TextDictionary = LoadDictionary(*image);
         char text[kEditTextSize];
         int32_t size = 0;
-        DecodeString(*image, offset, text, codes, log, size);
+        DecodeString(*image, session.TextDictionary, session.Log, offset, text, codes, log, size);
         e.out = "size=" + std::to_string(size) + "\n" + text + "\n";
-        if (log) e.out += WithLineFeeds(InterpreterLog) + "\n";
+        if (log) e.out += WithLineFeeds(session.Log.InterpreterLog) + "\n";
         return e;
     };
 }
 
-Oracle DetailsOf(int mode, int index, const std::string& page) {
+Oracle DetailsOf(ListingMode mode, int index, const std::string& page) {
     return [=](const std::string& path) {
         Expected e;
-        auto image = OpenOrFail(path, &e);
+        Session session(OpenOrFail(path, &e));
+        RomImage* image = session.image.get();
         if (!image) return e;
-        Fill(*image, mode);
-        const int row = Row(index);
-        ShowEntryText(*image, row, TextAndCodesDisplay, mode);
+        Fill(session, mode);
+        const int row = Row(session, index);
+        ShowEntryText(session, row, DisplayMode::TextAndCodes, mode);
         DetailsInput in;
-        in.image = image.get();
+        in.session = &session;
         in.fileName = image->FileName();
         in.entryIndex = row;
-        in.size = DetailsDecode(*image, row);
+        in.size = DetailsDecode(session, row);
         if (page == "misc") e.out = MiscTextAttributesPage(in) + "\n" + MiscPointerTablePage(in) + "\n";
-        if (page == "interpreter") e.out = WithLineFeeds(InterpreterPage()) + "\n";
+        if (page == "interpreter") e.out = WithLineFeeds(InterpreterPage(session)) + "\n";
         if (page == "raw") e.out = RawDataPage(in) + "\n";
         if (page == "rom") e.out = RomInfoPage(in) + "\n";
         return e;
     };
 }
 
-Oracle SearchOf(int mode, int after, const std::string& text, bool all) {
+Oracle SearchOf(ListingMode mode, int after, const std::string& text, bool all) {
     return [=](const std::string& path) {
         Expected e;
-        auto image = OpenOrFail(path, &e);
+        Session session(OpenOrFail(path, &e));
+        RomImage* image = session.image.get();
         if (!image) return e;
-        Fill(*image, mode);
+        Fill(session, mode);
         for (int mark = after;;) {
-            mark = FindNext(*image, mark, text);
+            mark = FindNext(session, mark, text).row;
             if (mark < 0) break;
             e.out += std::to_string(mark) + "\n";
             if (!all) break;
@@ -256,34 +264,36 @@ Oracle SearchOf(int mode, int after, const std::string& text, bool all) {
 }
 
 // Dump to text file's own bytes, written beside a copy of the image.
-Oracle DumpOf(int mode) {
+Oracle DumpOf(ListingMode mode) {
     return [=](const std::string& path) {
         Expected e;
-        auto image = OpenOrFail(path, &e);
+        Session session(OpenOrFail(path, &e));
+        RomImage* image = session.image.get();
         if (!image) return e;
-        Fill(*image, mode);
+        Fill(session, mode);
         const std::string folder = fs::path(path).parent_path().string();
-        const DumpResult dump = DumpToTextFile(image.get(), mode, folder);
+        const DumpResult dump = DumpToTextFile(session, mode, folder);
         if (!dump.ok) ADD_FAILURE() << dump.message;
         e.out = Slurp(folder + "/" + dump.fileName);
         return e;
     };
 }
 
-Oracle ApplyOf(int mode, int index, const std::string& text, bool guard) {
+Oracle ApplyOf(ListingMode mode, int index, const std::string& text, bool guard) {
     return [=](const std::string& path) {
         Expected e;
-        auto image = OpenOrFail(path, &e, RomImage::Access::ReadWrite);
+        Session session(OpenOrFail(path, &e, RomImage::Access::ReadWrite));
+        RomImage* image = session.image.get();
         if (!image) return e;
-        Fill(*image, mode);
-        const ApplyResult r = ApplyChanges(image.get(), Row(index), text.c_str(), guard);
+        Fill(session, mode);
+        const ApplyResult r = ApplyChanges(session, Row(session, index), text.c_str(), guard);
         if (r.outcome == ApplyResult::Outcome::TooLarge)
             return Expected{1, "",
                             Err(r.message + "\n(the text needs " + std::to_string(r.newSize) +
                                 " bytes, the string holds " + std::to_string(r.oldSize) +
                                 "; --no-guard writes it anyway)")};
         if (r.outcome != ApplyResult::Outcome::Written) return Expected{1, "", Err(r.message)};
-        e.out = ShowEntryText(*image, Row(index), TextAndCodesDisplay, mode).editText + "\n";
+        e.out = ShowEntryText(session, Row(session, index), DisplayMode::TextAndCodes, mode).editText + "\n";
         return e;
     };
 }
@@ -291,15 +301,17 @@ Oracle ApplyOf(int mode, int index, const std::string& text, bool guard) {
 Oracle EditTptOf(int index, const std::string& p, const std::string& s, const std::string& m) {
     return [=](const std::string& path) {
         Expected e;
-        auto image = OpenOrFail(path, &e, RomImage::Access::ReadWrite);
+        Session session(OpenOrFail(path, &e, RomImage::Access::ReadWrite));
+        RomImage* image = session.image.get();
         if (!image) return e;
-        Fill(*image, PointerTableListing);
+        Fill(session, ListingMode::PointerTable);
         const TptValidation v = ValidateTptFields(p, s, m);
-        if (v.failed != TptNoField)
+        if (!v.ok)
             return Expected{1, "", Err(std::string("--") + TptFieldName(v.failed) + ": " + v.message)};
-        const TptEditResult r = ApplyTptEdit(*image, index, v.pointer, v.sprite, v.movement);
-        if (!r.written) return Expected{1, "", Err(r.error)};
-        e.out = ShowEntryText(*image, index, TextAndCodesDisplay, PointerTableListing).editText + "\n";
+        const TptEditResult r = ApplyTptEdit(
+            session, index, TptFields{static_cast<int32_t>(v.pointer), v.sprite, v.movement});
+        if (!r.ok) return Expected{1, "", Err(r.message)};
+        e.out = ShowEntryText(session, index, DisplayMode::TextAndCodes, ListingMode::PointerTable).editText + "\n";
         return e;
     };
 }
@@ -307,11 +319,12 @@ Oracle EditTptOf(int index, const std::string& p, const std::string& s, const st
 Oracle ExpandOf() {
     return [](const std::string& path) {
         Expected e;
-        auto image = OpenOrFail(path, &e, RomImage::Access::ReadWrite);
+        Session session(OpenOrFail(path, &e, RomImage::Access::ReadWrite));
+        RomImage* image = session.image.get();
         if (!image) return e;
-        Fill(*image, PointerTableListing);
+        Fill(session, ListingMode::PointerTable);
         const ExpandResult r = ExpandImage(*image);
-        e.out = std::string(r.result == 1 ? kExpandedLine : kAlreadyExpandedLine) + "\n";
+        e.out = std::string(r.kind == ExpandResult::Kind::Expanded ? kExpandedLine : kAlreadyExpandedLine) + "\n";
         return e;
     };
 }
@@ -326,8 +339,9 @@ Oracle Prints(const std::string& out) {
     return [=](const std::string&) { return Expected{0, out, ""}; };
 }
 
-const int P = PointerTableListing, R = RawTextListing, X = ExpandedRomListing;
-const int Text = TextAndCodesDisplay, Codes = CodesOnlyDisplay;
+const ListingMode P = ListingMode::PointerTable, R = ListingMode::RawText,
+                  X = ListingMode::ExpandedRom;
+const DisplayMode Text = DisplayMode::TextAndCodes, Codes = DisplayMode::CodesOnly;
 
 std::vector<CliCase> Cases() {
     return {

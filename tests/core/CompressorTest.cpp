@@ -10,6 +10,7 @@
 #include <map>
 #include <set>
 
+#include "../common/Listing.h"
 #include "TestFiles.h"
 #include "index/EntryTable.h"
 #include "text/Compressor.h"
@@ -49,7 +50,7 @@ public:
             bytes[at++] = 0;
         }
         image_ = test::OpenBytes(dir, bytes);
-        LoadDictionary(*image_);
+        words_ = LoadDictionary(*image_);
     }
     // Decodes bytes placed at kAt with END OF STRING behind them, enough
     // for a code left open at the end to take its arguments from.
@@ -57,12 +58,14 @@ public:
         bytes.insert(bytes.end(), 8, 0x02);
         std::string error;
         EXPECT_TRUE(image_->Write(kAt, bytes.data(), bytes.size(), &error)) << error;
-        return DecodeText(*image_, kAt, true);
+        return DecodeText(*image_, words_, kAt, true);
     }
     RomImage& image() { return *image_; }
+    const qm::Dictionary& words() const { return words_; }
 
 private:
     std::unique_ptr<RomImage> image_;
+    qm::Dictionary words_;  // as the image holds them
 };
 
 std::vector<uint8_t> Plain(const std::string& text) {
@@ -195,7 +198,7 @@ TEST(Shortest, NoCheaperEncodingDecodesAlike) {
             words[rng.Between(1, 767)] = word;
         }
         Carrier carrier(dir, words);
-        const CompressionDictionary dictionary(TextDictionary);
+        const CompressionDictionary dictionary(carrier.words().words);
         for (int t = 0; t < 40; ++t) {
             std::string text;
             for (int i = rng.Between(1, 10); i > 0; --i) {
@@ -222,6 +225,9 @@ TEST(Shortest, NoCheaperEncodingDecodesAlike) {
 // text that the plain encoder gives back unchanged fits back into its own
 // string; with no word that qualifies, the bytes are the plain ones.
 TEST(CompressedRoundTrip, GeneratedImages) {
+    qm::Dictionary TextDictionary;  // this test's dictionary and log state, as one image's
+    InterpreterLogState Log;
+    EntryTableData EntryTable;
     const Dictionary none{Words{}};
     const CompressionDictionary empty(none.table);
     for (uint32_t seed : {1u, 5u}) {
@@ -231,8 +237,8 @@ TEST(CompressedRoundTrip, GeneratedImages) {
         std::vector<uint8_t> bytes = build::BuildImage(options);
         TempDir dir;
         auto image = test::OpenBytes(dir, bytes, "generated.smc");
-        LoadDictionary(*image);
-        const CompressionDictionary dictionary(TextDictionary);
+        TextDictionary = LoadDictionary(*image);
+        const CompressionDictionary dictionary(TextDictionary.words);
         ASSERT_EQ(dictionary.WordCount(), 767);
 
         struct Row {
@@ -242,13 +248,13 @@ TEST(CompressedRoundTrip, GeneratedImages) {
         };
         std::vector<Row> rows;
         std::set<int32_t> seen;
-        for (int mode : {PointerTableListing, RawTextListing}) {
-            BuildEntryTable(*image, mode);
+        for (ListingMode mode : {ListingMode::PointerTable, ListingMode::RawText}) {
+            test::BuildTable(*image, TextDictionary, Log, mode, EntryTable);
             for (const TextEntry& e : EntryTable.entries) {
                 const int32_t offset = SnesToFileOffset(e.pointer);
                 if (!seen.insert(offset).second) continue;
                 Row row;
-                row.text = DecodeText(*image, offset, true, &row.size);
+                row.text = DecodeText(*image, TextDictionary, offset, true, &row.size);
                 if (row.text.size() >= kEditTextSize - 1) continue;  // cut: not the string's text
                 row.plain = Plain(row.text);
                 row.compressed = Compressed(dictionary, row.text);
@@ -271,14 +277,14 @@ TEST(CompressedRoundTrip, GeneratedImages) {
             bytes.insert(bytes.end(), 8, 0x02);
         }
         auto carrier = test::OpenBytes(dir, bytes, "carrier.smc");
-        LoadDictionary(*carrier);
+        TextDictionary = LoadDictionary(*carrier);
         int shorter = 0, fitPlain = 0, fitCompressed = 0, unchanged = 0;
         for (size_t i = 0; i < rows.size(); ++i) {
             const Row& row = rows[i];
             const std::string plain =
-                DecodeText(*carrier, static_cast<int32_t>(placed[i].first), true);
+                DecodeText(*carrier, TextDictionary, static_cast<int32_t>(placed[i].first), true);
             const std::string compressed =
-                DecodeText(*carrier, static_cast<int32_t>(placed[i].second), true);
+                DecodeText(*carrier, TextDictionary, static_cast<int32_t>(placed[i].second), true);
             ASSERT_EQ(compressed, plain) << row.text;
             ASSERT_LE(row.compressed.size(), row.plain.size());
             if (row.compressed.size() < row.plain.size()) ++shorter;

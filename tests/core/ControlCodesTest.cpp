@@ -141,6 +141,8 @@ TEST_P(ControlCodeRows, TableRowMatchesTheDescription) {
 }
 
 TEST_P(ControlCodeRows, DecodesWithItsBytesSizeAndLogLine) {
+    Dictionary TextDictionary;  // this test's dictionary and log state, as one image's
+    InterpreterLogState Log;
     const ExpectedRow& r = GetParam();
     std::vector<uint8_t> bytes = RowBytes(r);
     std::vector<std::string> log{r.described};
@@ -152,11 +154,11 @@ TEST_P(ControlCodeRows, DecodesWithItsBytesSizeAndLogLine) {
     auto image = OpenBytes(dir, bytes);
     char out[kEditTextSize];
     int32_t size = 0;
-    DecodeString(*image, 0, out, true, true, size);
+    DecodeString(*image, TextDictionary, Log, 0, out, true, true, size);
     EXPECT_EQ(std::string(out), "[" + ToHex(bytes) + "]");
     EXPECT_EQ(size, static_cast<int32_t>(bytes.size()));
-    EXPECT_EQ(std::string(InterpreterLog), JoinLines(log));
-    EXPECT_TRUE(PrevCodeKnown);
+    EXPECT_EQ(std::string(Log.InterpreterLog), JoinLines(log));
+    EXPECT_TRUE(Log.PrevCodeKnown);
 
     // With text around it: the code stands on a line of its own.
     std::vector<uint8_t> framed{0x78};
@@ -166,13 +168,13 @@ TEST_P(ControlCodeRows, DecodesWithItsBytesSizeAndLogLine) {
         framed.push_back(0x02);
     }
     auto second = OpenBytes(dir, framed, "framed.smc");
-    DecodeString(*second, 0, out, false, true, size);
+    DecodeString(*second, TextDictionary, Log, 0, out, false, true, size);
     EXPECT_EQ(size, static_cast<int32_t>(framed.size()));
     if (r.code == 0x02) {
-        EXPECT_EQ(std::string(InterpreterLog), JoinLines({"H", r.described}));
+        EXPECT_EQ(std::string(Log.InterpreterLog), JoinLines({"H", r.described}));
         EXPECT_STREQ(out, "H");
     } else {
-        EXPECT_EQ(std::string(InterpreterLog), JoinLines({"H", r.described, "i", "END OF STRING"}));
+        EXPECT_EQ(std::string(Log.InterpreterLog), JoinLines({"H", r.described, "i", "END OF STRING"}));
         EXPECT_STREQ(out, "Hi");
     }
 }
@@ -196,7 +198,7 @@ TEST(ControlCodeTable, HoldsExactlyTheDescribedRows) {
     for (int i = 0; i < ControlCodeTableSize; ++i) {
         const ControlCodeRow& row = ControlCodeTable[i];
         EXPECT_TRUE(seen.insert({row.code, row.subCode}).second) << "duplicate row " << i;
-        EXPECT_EQ(ClassifyByte(row.code), ControlCode) << i;
+        EXPECT_EQ(ClassifyByte(row.code), ByteClass::ControlCode) << i;
         EXPECT_EQ(HasSubCode(row.code), row.subCode != kNoSubCode) << i;
         // The fill names one argument per field, each within the row's bytes.
         int fields = 0;
@@ -230,9 +232,11 @@ TEST(ControlCodeTable, SubCodes) {
 
 // Every control code and sub-code, called the way DecodeString calls it.
 TEST(InterpretControlCode, ConsumesExactlyItsBytes) {
+    Dictionary TextDictionary;  // this test's dictionary and log state, as one image's
+    InterpreterLogState Log;
     TempDir dir;
     for (int code = 0; code < 256; ++code) {
-        if (ClassifyByte(code) != ControlCode) continue;
+        if (ClassifyByte(code) != ByteClass::ControlCode) continue;
         for (int sub = 0; sub < (HasSubCode(code) ? 256 : 1); ++sub) {
             auto image = OpenBytes(dir, {static_cast<uint8_t>(sub), 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE});
             const ExpectedRow* want = Expected(code, sub);
@@ -244,20 +248,22 @@ TEST(InterpretControlCode, ConsumesExactlyItsBytes) {
             int32_t size = 1;
             bool stop = true;
             image->Seek(0);
-            PrevCodeKnown = !listed;
-            FirstLogItem = true;
-            InterpretControlCode(*image, out, static_cast<uint8_t>(code), size, true, false, stop);
+            Log.PrevCodeKnown = !listed;
+            Log.FirstLogItem = true;
+            InterpretControlCode(*image, Log, out, static_cast<uint8_t>(code), size, true, false, stop);
             ASSERT_EQ(size, 1 + n) << code << " " << sub;
             ASSERT_EQ(image->Tell(), n) << code << " " << sub;
             ASSERT_EQ(stop, code == 0x02) << code;
-            ASSERT_EQ(PrevCodeKnown, listed) << code << " " << sub;
-            ASSERT_FALSE(FirstLogItem);
+            ASSERT_EQ(Log.PrevCodeKnown, listed) << code << " " << sub;
+            ASSERT_FALSE(Log.FirstLogItem);
             ASSERT_EQ(out.length, 3 + 3 * n);
         }
     }
 }
 
 TEST(InterpretControlCode, UnlistedCodesShowAsBareBytes) {
+    Dictionary TextDictionary;  // this test's dictionary and log state, as one image's
+    InterpreterLogState Log;
     std::vector<int> unlisted{0x07, 0x09, 0x0C, 0x0E, 0x0F, 0x11, 0x12};
     for (int c = 0x20; c <= 0x4F; ++c) unlisted.push_back(c);
     for (int c = 0xAB; c <= 0xFF; ++c) unlisted.push_back(c);
@@ -267,23 +273,25 @@ TEST(InterpretControlCode, UnlistedCodesShowAsBareBytes) {
         auto image = OpenBytes(dir, {static_cast<uint8_t>(c), 0x02});
         char out[kEditTextSize];
         int32_t size = 0;
-        DecodeString(*image, 0, out, true, true, size);
+        DecodeString(*image, TextDictionary, Log, 0, out, true, true, size);
         char want[32];
         std::snprintf(want, sizeof want, "[%02X 02]", c);
         EXPECT_STREQ(out, want);
         EXPECT_EQ(size, 2);
         std::snprintf(want, sizeof want, "%02X \r\nEND OF STRING", c);
-        EXPECT_STREQ(InterpreterLog, want);
+        EXPECT_STREQ(Log.InterpreterLog, want);
     }
 }
 
 TEST(InterpretControlCode, LogLeavesNoBreakAtTheEnd) {
+    Dictionary TextDictionary;  // this test's dictionary and log state, as one image's
+    InterpreterLogState Log;
     TempDir dir;
     auto image = OpenBytes(dir, Hex("00 01 07 78 02"));
     char out[kEditTextSize];
     int32_t size = 0;
-    DecodeString(*image, 0, out, true, true, size);
-    EXPECT_EQ(std::string(InterpreterLog),
+    DecodeString(*image, TextDictionary, Log, 0, out, true, true, size);
+    EXPECT_EQ(std::string(Log.InterpreterLog),
               JoinLines({"NEWLINE", "CLEAR WINDOW", "07 ", "H", "END OF STRING"}));
     EXPECT_STREQ(out, "[00 01 07]H[02]");
 }

@@ -20,17 +20,17 @@ using test::TempDir;
 
 TEST(ClassifyByte, EveryByteValue) {
     for (int b = 0; b < 256; ++b) {
-        ByteClass want = ControlCode;
-        if (b >= 0x50 && b <= 0xAA) want = Character;
-        if (b >= 0x15 && b <= 0x17) want = DictionaryRef;
+        ByteClass want = ByteClass::ControlCode;
+        if (b >= 0x50 && b <= 0xAA) want = ByteClass::Character;
+        if (b >= 0x15 && b <= 0x17) want = ByteClass::DictionaryRef;
         EXPECT_EQ(ClassifyByte(static_cast<uint8_t>(b)), want) << b;
     }
-    EXPECT_EQ(ClassifyByte(0x4F), ControlCode);
-    EXPECT_EQ(ClassifyByte(0x50), Character);
-    EXPECT_EQ(ClassifyByte(0xAA), Character);
-    EXPECT_EQ(ClassifyByte(0xAB), ControlCode);
-    EXPECT_EQ(ClassifyByte(0x14), ControlCode);
-    EXPECT_EQ(ClassifyByte(0x18), ControlCode);
+    EXPECT_EQ(ClassifyByte(0x4F), ByteClass::ControlCode);
+    EXPECT_EQ(ClassifyByte(0x50), ByteClass::Character);
+    EXPECT_EQ(ClassifyByte(0xAA), ByteClass::Character);
+    EXPECT_EQ(ClassifyByte(0xAB), ByteClass::ControlCode);
+    EXPECT_EQ(ClassifyByte(0x14), ByteClass::ControlCode);
+    EXPECT_EQ(ClassifyByte(0x18), ByteClass::ControlCode);
 }
 
 // One string at offset 0 of an image that holds exactly its bytes.
@@ -49,20 +49,22 @@ void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name << " (" << c
 class Decode : public ::testing::TestWithParam<DecodeCase> {};
 
 TEST_P(Decode, TextSizeAndLog) {
+    Dictionary TextDictionary;  // this test's dictionary and log state, as one image's
+    InterpreterLogState Log;
     const DecodeCase& c = GetParam();
     TempDir dir;
     auto image = OpenBytes(dir, Hex(c.bytes));
     TextDictionary[1][0] = 0;  // tests here use no words but the empty one
-    PrevCodeKnown = false;
+    Log.PrevCodeKnown = false;
     char out[kEditTextSize];
     int32_t size = -5;
-    DecodeString(*image, 0, out, c.codes, c.log, size);
+    DecodeString(*image, TextDictionary, Log, 0, out, c.codes, c.log, size);
     EXPECT_EQ(std::string(out), c.text);
     EXPECT_EQ(size, c.size);
     if (c.log) {
-        EXPECT_EQ(std::string(InterpreterLog), JoinLines(c.logLines));
+        EXPECT_EQ(std::string(Log.InterpreterLog), JoinLines(c.logLines));
     } else {
-        EXPECT_STREQ(InterpreterLog, "");
+        EXPECT_STREQ(Log.InterpreterLog, "");
     }
 }
 
@@ -120,49 +122,55 @@ INSTANTIATE_TEST_SUITE_P(
 // A code's n bytes are read even past the end of the image: FF as arguments,
 // FF as a sub-code matches no row.
 TEST(DecodeEdges, ArgumentsPastTheEndReadAsFF) {
+    Dictionary TextDictionary;  // this test's dictionary and log state, as one image's
+    InterpreterLogState Log;
     TempDir dir;
     auto image = OpenBytes(dir, Hex("78 04 34"));
     char out[kEditTextSize];
     int32_t size = 0;
-    DecodeString(*image, 0, out, true, true, size);
+    DecodeString(*image, TextDictionary, Log, 0, out, true, true, size);
     EXPECT_EQ(std::string(out, 16), "H[04 34 FF FF FF");
     EXPECT_EQ(size, kEditTextSize);  // runs on through FF bytes to 4000
-    EXPECT_EQ(std::string(InterpreterLog, 24), "H\r\nSET FLAG FF34\r\nFF FF ");
+    EXPECT_EQ(std::string(Log.InterpreterLog, 24), "H\r\nSET FLAG FF34\r\nFF FF ");
 }
 
 TEST(DecodeEdges, StringAtTheEndOfTheImageRunsTo4000) {
+    Dictionary TextDictionary;  // this test's dictionary and log state, as one image's
+    InterpreterLogState Log;
     TempDir dir;
     auto image = OpenBytes(dir, Hex("78 99"));
     char out[kEditTextSize];
     int32_t size = 0;
-    DecodeString(*image, 2, out, true, false, size);
+    DecodeString(*image, TextDictionary, Log, 2, out, true, false, size);
     EXPECT_EQ(size, 4000);
     EXPECT_LT(std::strlen(out), static_cast<size_t>(kEditTextSize));
     EXPECT_EQ(std::string(out, 9), "[FF FF FF");
-    DecodeString(*image, 0, out, false, false, size);
+    DecodeString(*image, TextDictionary, Log, 0, out, false, false, size);
     EXPECT_STREQ(out, "Hi");
     EXPECT_EQ(size, 4000);
-    DecodeString(*image, -10, out, true, false, size);  // before the file: FF too
+    DecodeString(*image, TextDictionary, Log, -10, out, true, false, size);  // before the file: FF too
     EXPECT_EQ(size, 4000);
 }
 
 // The last item may carry the size past 4000: a code of six argument bytes
 // begun at 3999 ends at 4006.
 TEST(DecodeEdges, SizeStopsAtTheFirstItemBoundaryFrom4000) {
+    Dictionary TextDictionary;  // this test's dictionary and log state, as one image's
+    InterpreterLogState Log;
     TempDir dir;
     std::vector<uint8_t> bytes(3999, 0x71);  // 'A'
     for (uint8_t b : Hex("06 01 02 03 04 05 06 71 71 02")) bytes.push_back(b);
     auto image = OpenBytes(dir, bytes);
     char out[kEditTextSize];
     int32_t size = 0;
-    DecodeString(*image, 0, out, true, false, size);
+    DecodeString(*image, TextDictionary, Log, 0, out, true, false, size);
     EXPECT_EQ(size, 4006);
     EXPECT_EQ(std::string(out), std::string(3999, 'A'));
 
     bytes.assign(4000, 0x71);
     bytes.push_back(0x02);
     auto exact = OpenBytes(dir, bytes, "exact.smc");
-    DecodeString(*exact, 0, out, true, false, size);
+    DecodeString(*exact, TextDictionary, Log, 0, out, true, false, size);
     EXPECT_EQ(size, 4000);
     EXPECT_EQ(std::strlen(out), 3999u);
 
@@ -170,30 +178,34 @@ TEST(DecodeEdges, SizeStopsAtTheFirstItemBoundaryFrom4000) {
     bytes.assign(3999, 0x71);
     for (uint8_t b : Hex("15 00 71 02")) bytes.push_back(b);
     auto word = OpenBytes(dir, bytes, "word.smc");
-    DecodeString(*word, 0, out, true, false, size);
+    DecodeString(*word, TextDictionary, Log, 0, out, true, false, size);
     EXPECT_EQ(size, 4001);
 }
 
 // Text that does not fit is cut; nothing is written past out.
 TEST(DecodeEdges, OutputIsCutNeverOverrun) {
+    Dictionary TextDictionary;  // this test's dictionary and log state, as one image's
+    InterpreterLogState Log;
     TempDir dir;
     std::vector<uint8_t> bytes(1500, 0x00);  // 1500 NEWLINE codes: 4500 characters of group
     bytes.push_back(0x02);
     auto image = OpenBytes(dir, bytes);
     std::vector<char> guarded(kEditTextSize + 64, '#');
     int32_t size = 0;
-    DecodeString(*image, 0, guarded.data(), true, true, size);
+    DecodeString(*image, TextDictionary, Log, 0, guarded.data(), true, true, size);
     EXPECT_EQ(size, 1501);
     const size_t length = std::strlen(guarded.data());
     EXPECT_EQ(length, static_cast<size_t>(kEditTextSize - 1));
     EXPECT_EQ(std::string(guarded.data(), 6), "[00 00");
     for (size_t i = kEditTextSize; i < guarded.size(); ++i) ASSERT_EQ(guarded[i], '#') << i;
     // 1500 x "NEWLINE\r\n" is 13500 characters: the log is cut at 11999.
-    EXPECT_EQ(std::strlen(InterpreterLog), static_cast<size_t>(kInterpreterLogSize - 1));
-    EXPECT_EQ(std::string(InterpreterLog, 16), "NEWLINE\r\nNEWLINE");
+    EXPECT_EQ(std::strlen(Log.InterpreterLog), static_cast<size_t>(kInterpreterLogSize - 1));
+    EXPECT_EQ(std::string(Log.InterpreterLog, 16), "NEWLINE\r\nNEWLINE");
 }
 
 TEST(DecodeEdges, LongWordsAreCutToo) {
+    Dictionary TextDictionary;  // this test's dictionary and log state, as one image's
+    InterpreterLogState Log;
     TempDir dir;
     std::vector<uint8_t> bytes;
     for (int i = 0; i < 300; ++i) {
@@ -205,80 +217,88 @@ TEST(DecodeEdges, LongWordsAreCutToo) {
     std::strcpy(TextDictionary[1], "ABCDEFGHIJKLMNOPQRSTUVWX");  // 24 characters
     std::vector<char> guarded(kEditTextSize + 64, '#');
     int32_t size = 0;
-    DecodeString(*image, 0, guarded.data(), true, true, size);
+    DecodeString(*image, TextDictionary, Log, 0, guarded.data(), true, true, size);
     EXPECT_EQ(size, 601);
     EXPECT_EQ(std::strlen(guarded.data()), static_cast<size_t>(kEditTextSize - 1));
     for (size_t i = kEditTextSize; i < guarded.size(); ++i) ASSERT_EQ(guarded[i], '#') << i;
-    EXPECT_EQ(std::string(InterpreterLog, 26), "ABCDEFGHIJKLMNOPQRSTUVWXAB");
+    EXPECT_EQ(std::string(Log.InterpreterLog, 26), "ABCDEFGHIJKLMNOPQRSTUVWXAB");
     TextDictionary[1][0] = 0;
 }
 
 // The buffer is not cleared whole, but a shorter string after a longer one
 // leaves only its own text.
 TEST(DecodeEdges, ShorterStringAfterLongerOne) {
+    Dictionary TextDictionary;  // this test's dictionary and log state, as one image's
+    InterpreterLogState Log;
     TempDir dir;
     auto image = OpenBytes(dir, Hex("78 99 78 99 78 99 02 98 02"));
     char out[kEditTextSize];
     int32_t size = 0;
-    DecodeString(*image, 0, out, true, true, size);
+    DecodeString(*image, TextDictionary, Log, 0, out, true, true, size);
     EXPECT_STREQ(out, "HiHiHi[02]");
-    DecodeString(*image, 7, out, true, false, size);
+    DecodeString(*image, TextDictionary, Log, 7, out, true, false, size);
     EXPECT_STREQ(out, "h[02]");
-    EXPECT_STREQ(InterpreterLog, "");  // emptied whatever the flags
-    EXPECT_EQ(DecodeText(*image, 7, false), "h");
-    EXPECT_EQ(DecodeText(*image, 0, true, &size), "HiHiHi[02]");
+    EXPECT_STREQ(Log.InterpreterLog, "");  // emptied whatever the flags
+    EXPECT_EQ(DecodeText(*image, TextDictionary, 7, false), "h");
+    EXPECT_EQ(DecodeText(*image, TextDictionary, 0, true, &size), "HiHiHi[02]");
     EXPECT_EQ(size, 7);
 }
 
 // PrevCodeKnown survives between decodes: an unlisted code after text at the
 // start of a string breaks the line as the last code of the string before.
 TEST(DecodeLog, PrevCodeKnownCarriesOver) {
+    Dictionary TextDictionary;  // this test's dictionary and log state, as one image's
+    InterpreterLogState Log;
     TempDir dir;
     auto image = OpenBytes(dir, Hex("02 78 07 02 07"));
     char out[kEditTextSize];
     int32_t size = 0;
-    DecodeString(*image, 0, out, true, true, size);  // ends with END OF STRING, listed
-    EXPECT_TRUE(PrevCodeKnown);
-    DecodeString(*image, 1, out, false, true, size);
-    EXPECT_EQ(std::string(InterpreterLog), JoinLines({"H", "07 ", "END OF STRING"}));
+    DecodeString(*image, TextDictionary, Log, 0, out, true, true, size);  // ends with END OF STRING, listed
+    EXPECT_TRUE(Log.PrevCodeKnown);
+    DecodeString(*image, TextDictionary, Log, 1, out, false, true, size);
+    EXPECT_EQ(std::string(Log.InterpreterLog), JoinLines({"H", "07 ", "END OF STRING"}));
 
-    PrevCodeKnown = false;  // as after a string whose last code was unlisted
-    DecodeString(*image, 1, out, false, true, size);
-    EXPECT_EQ(std::string(InterpreterLog), JoinLines({"H07 ", "END OF STRING"}));
+    Log.PrevCodeKnown = false;  // as after a string whose last code was unlisted
+    DecodeString(*image, TextDictionary, Log, 1, out, false, true, size);
+    EXPECT_EQ(std::string(Log.InterpreterLog), JoinLines({"H07 ", "END OF STRING"}));
 
     // A real decode that leaves it clear: the string at 4 runs on through FF.
-    DecodeString(*image, 4, out, false, false, size);
-    EXPECT_FALSE(PrevCodeKnown);
-    DecodeString(*image, 1, out, false, true, size);
-    EXPECT_EQ(std::string(InterpreterLog), JoinLines({"H07 ", "END OF STRING"}));
+    DecodeString(*image, TextDictionary, Log, 4, out, false, false, size);
+    EXPECT_FALSE(Log.PrevCodeKnown);
+    DecodeString(*image, TextDictionary, Log, 1, out, false, true, size);
+    EXPECT_EQ(std::string(Log.InterpreterLog), JoinLines({"H07 ", "END OF STRING"}));
 }
 
 TEST(DecodeLog, FirstLogItemIsClearedByEveryItem) {
+    Dictionary TextDictionary;  // this test's dictionary and log state, as one image's
+    InterpreterLogState Log;
     TempDir dir;
     auto image = OpenBytes(dir, Hex("07 02 78 02 15 00 02"));
     char out[kEditTextSize];
     int32_t size = 0;
     for (int32_t offset : {0, 2, 4}) {
-        FirstLogItem = false;
-        DecodeString(*image, offset, out, false, true, size);
-        EXPECT_FALSE(FirstLogItem) << offset;
+        Log.FirstLogItem = false;
+        DecodeString(*image, TextDictionary, Log, offset, out, false, true, size);
+        EXPECT_FALSE(Log.FirstLogItem) << offset;
     }
     // An unlisted code first on the log gets no line break before it.
-    PrevCodeKnown = true;
-    DecodeString(*image, 0, out, false, true, size);
-    EXPECT_EQ(std::string(InterpreterLog), JoinLines({"07 ", "END OF STRING"}));
+    Log.PrevCodeKnown = true;
+    DecodeString(*image, TextDictionary, Log, 0, out, false, true, size);
+    EXPECT_EQ(std::string(Log.InterpreterLog), JoinLines({"07 ", "END OF STRING"}));
 }
 
 TEST(DecodeLog, WordsJoinTextAndBreakAfterCodes) {
+    Dictionary TextDictionary;  // this test's dictionary and log state, as one image's
+    InterpreterLogState Log;
     TempDir dir;
     auto image = OpenBytes(dir, Hex("78 15 01 00 15 01 99 02"));
     std::strcpy(TextDictionary[1], "ello");
     char out[kEditTextSize];
     int32_t size = 0;
-    DecodeString(*image, 0, out, true, true, size);
+    DecodeString(*image, TextDictionary, Log, 0, out, true, true, size);
     EXPECT_STREQ(out, "Hello[00]elloi[02]");
     EXPECT_EQ(size, 8);
-    EXPECT_EQ(std::string(InterpreterLog), JoinLines({"Hello", "NEWLINE", "elloi", "END OF STRING"}));
+    EXPECT_EQ(std::string(Log.InterpreterLog), JoinLines({"Hello", "NEWLINE", "elloi", "END OF STRING"}));
     TextDictionary[1][0] = 0;
 }
 
@@ -300,17 +320,19 @@ std::vector<uint8_t> Words(const std::vector<std::string>& words) {
     return bytes;
 }
 
-void ScribbleDictionary() {
-    for (auto& entry : TextDictionary) std::strcpy(entry, "junk");
+void ScribbleDictionary(Dictionary& dictionary) {
+    for (auto& entry : dictionary.words) std::strcpy(entry, "junk");
 }
 
 TEST(LoadDictionary, ReadsWordsOneAfterAnother) {
+    Dictionary TextDictionary;  // this test's dictionary and log state, as one image's
+    InterpreterLogState Log;
     TempDir dir;
     std::vector<std::string> words;
     for (int i = 1; i < kDictionaryEntries; ++i) words.push_back("w" + std::to_string(i) + " ");
     auto image = OpenBytes(dir, MakeImage(0x100000, 0x55, {{kDictionaryOffset, Words(words)}}));
-    ScribbleDictionary();
-    LoadDictionary(*image);
+    ScribbleDictionary(TextDictionary);
+    TextDictionary = LoadDictionary(*image);
     EXPECT_STREQ(TextDictionary[0], "");
     EXPECT_STREQ(TextDictionary[1], "w1 ");
     EXPECT_STREQ(TextDictionary[256], "w256 ");
@@ -321,40 +343,46 @@ TEST(LoadDictionary, ReadsWordsOneAfterAnother) {
     auto strings = MakeImage(0x100000, 0x55, {{kDictionaryOffset, Words(words)}, {0x90000, string}});
     auto second = OpenBytes(dir, strings, "refs.smc");
     int32_t size = 0;
-    EXPECT_EQ(DecodeText(*second, 0x90000, true, &size), "w1 w256 w767 [02]");
+    EXPECT_EQ(DecodeText(*second, TextDictionary, 0x90000, true, &size), "w1 w256 w767 [02]");
     EXPECT_EQ(size, 7);
 }
 
 TEST(LoadDictionary, StoresBytesMappedWithoutCheck) {
+    Dictionary TextDictionary;  // this test's dictionary and log state, as one image's
+    InterpreterLogState Log;
     TempDir dir;
     // 0x71 -> 'A'; 0x20 -> 0xF0 (wraps); 0xFF -> 0xCF.
     auto image = OpenBytes(dir, MakeImage(0x8C000, 0, {{kDictionaryOffset, Hex("71 20 FF 00 72 00")}}));
-    LoadDictionary(*image);
+    TextDictionary = LoadDictionary(*image);
     EXPECT_EQ(std::string(TextDictionary[1]), std::string("A\xF0\xCF"));
     EXPECT_STREQ(TextDictionary[2], "B");
     EXPECT_STREQ(TextDictionary[3], "");  // zero bytes: empty words
 }
 
 TEST(LoadDictionary, LongWordKeepsItsFirst24AndTheNextStartsAfterItsZero) {
+    Dictionary TextDictionary;  // this test's dictionary and log state, as one image's
+    InterpreterLogState Log;
     TempDir dir;
     const std::string longWord = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcd";  // 30 characters
     auto image = OpenBytes(
         dir, MakeImage(0x8C100, 0, {{kDictionaryOffset, Words({longWord, "Next", "x"})}}));
-    LoadDictionary(*image);
+    TextDictionary = LoadDictionary(*image);
     EXPECT_STREQ(TextDictionary[1], "ABCDEFGHIJKLMNOPQRSTUVWX");
     EXPECT_STREQ(TextDictionary[2], "Next");
     EXPECT_STREQ(TextDictionary[3], "x");
 }
 
 TEST(LoadDictionary, EndOfImageEndsTheWordAndEmptiesTheRest) {
+    Dictionary TextDictionary;  // this test's dictionary and log state, as one image's
+    InterpreterLogState Log;
     TempDir dir;
     auto bytes = Words({"One", "Two"});
     for (uint8_t b : Hex("71 72 73")) bytes.push_back(b);  // "ABC" and no zero
     auto data = MakeImage(kDictionaryOffset, 0);
     data.insert(data.end(), bytes.begin(), bytes.end());
     auto image = OpenBytes(dir, data);
-    ScribbleDictionary();
-    LoadDictionary(*image);
+    ScribbleDictionary(TextDictionary);
+    TextDictionary = LoadDictionary(*image);
     EXPECT_STREQ(TextDictionary[0], "");
     EXPECT_STREQ(TextDictionary[1], "One");
     EXPECT_STREQ(TextDictionary[2], "Two");
@@ -363,20 +391,24 @@ TEST(LoadDictionary, EndOfImageEndsTheWordAndEmptiesTheRest) {
 }
 
 TEST(LoadDictionary, NoZeroBeforeTheEndNeverReadsForEver) {
+    Dictionary TextDictionary;  // this test's dictionary and log state, as one image's
+    InterpreterLogState Log;
     TempDir dir;
     auto data = MakeImage(kDictionaryOffset + 200000, 0x71);
     auto image = OpenBytes(dir, data);
-    ScribbleDictionary();
-    LoadDictionary(*image);
+    ScribbleDictionary(TextDictionary);
+    TextDictionary = LoadDictionary(*image);
     EXPECT_STREQ(TextDictionary[1], "AAAAAAAAAAAAAAAAAAAAAAAA");
     for (int i = 2; i < kDictionaryEntries; ++i) ASSERT_STREQ(TextDictionary[i], "") << i;
 }
 
 TEST(LoadDictionary, ImageEndingBeforeTheDictionaryGivesEmptyWords) {
+    Dictionary TextDictionary;  // this test's dictionary and log state, as one image's
+    InterpreterLogState Log;
     TempDir dir;
     auto image = OpenBytes(dir, MakeImage(0x1000, 0x71));
-    ScribbleDictionary();
-    LoadDictionary(*image);
+    ScribbleDictionary(TextDictionary);
+    TextDictionary = LoadDictionary(*image);
     for (int i = 0; i < kDictionaryEntries; ++i) ASSERT_STREQ(TextDictionary[i], "") << i;
 }
 

@@ -130,19 +130,21 @@ TEST(MeasureEditText, OnlyCountsAreCompared) {
 // ---- writing ----
 
 TEST(WriteEncodedText, WritesOnlyTheEncodedBytes) {
+    Dictionary TextDictionary;  // this test's dictionary and log state, as one image's
+    InterpreterLogState Log;
     TempDir dir;
     auto image = OpenBytes(dir, Hex("11 22 33 44 55 66 77"));
     // Read first, so that the image's read window holds the old bytes.
     int32_t size = 0;
     char out[kEditTextSize];
-    DecodeString(*image, 0, out, true, false, size);
+    DecodeString(*image, TextDictionary, Log, 0, out, true, false, size);
     int32_t count = -1;
     std::string error;
     ASSERT_TRUE(WriteEncodedText(*image, 1, "Hi[02]", count, &error)) << error;
     EXPECT_EQ(count, 3);
     EXPECT_EQ(test::ReadBytes(image->Path()), Hex("11 78 99 02 55 66 77"));
     // The next read sees the new bytes.
-    EXPECT_EQ(DecodeText(*image, 1, true, &size), "Hi[02]");
+    EXPECT_EQ(DecodeText(*image, TextDictionary, 1, true, &size), "Hi[02]");
     EXPECT_EQ(size, 3);
 }
 
@@ -168,6 +170,8 @@ TEST(WriteEncodedText, TextWithoutEndIsWrittenWithoutEnd) {
 
 // A text that encodes to more than 1024 bytes is written whole.
 TEST(WriteEncodedText, LongTextIsWrittenWhole) {
+    Dictionary TextDictionary;  // this test's dictionary and log state, as one image's
+    InterpreterLogState Log;
     TempDir dir;
     auto image = OpenBytes(dir, std::vector<uint8_t>(5000, 0xEE));
     std::string text(2999, 'a');
@@ -183,7 +187,7 @@ TEST(WriteEncodedText, LongTextIsWrittenWhole) {
     EXPECT_EQ(bytes[3099], 0x02);
     EXPECT_EQ(bytes[3100], 0xEE);
     int32_t size = 0;
-    EXPECT_EQ(DecodeText(*image, 100, true, &size), text);
+    EXPECT_EQ(DecodeText(*image, TextDictionary, 100, true, &size), text);
     EXPECT_EQ(size, 3000);
 }
 
@@ -212,6 +216,8 @@ TEST(WriteEncodedText, FailureIsReportedAndNothingCounted) {
 // Decoded strings without dictionary references and without the bytes 8B
 // and 8D ("[" and "]") come back as their own bytes.
 TEST(RoundTrip, HandMadeStrings) {
+    Dictionary TextDictionary;  // this test's dictionary and log state, as one image's
+    InterpreterLogState Log;
     const char* strings[] = {
         "78 99 02",
         "1C 02 05 78 99 03 00 02",
@@ -225,7 +231,7 @@ TEST(RoundTrip, HandMadeStrings) {
     TempDir dir;
     for (const char* s : strings) {
         auto image = OpenBytes(dir, Hex(s));
-        const std::string text = DecodeText(*image, 0, true);
+        const std::string text = DecodeText(*image, TextDictionary, 0, true);
         std::vector<uint8_t> bytes;
         int32_t count = 0;
         EncodeText(text.c_str(), bytes, count);
@@ -236,15 +242,17 @@ TEST(RoundTrip, HandMadeStrings) {
 
 // Every byte value, alone in front of END OF STRING.
 TEST(RoundTrip, EveryByteValue) {
+    Dictionary TextDictionary;  // this test's dictionary and log state, as one image's
+    InterpreterLogState Log;
     TempDir dir;
     for (int b = 0; b < 256; ++b) {
-        if (ClassifyByte(static_cast<uint8_t>(b)) == DictionaryRef || b == 0x8B || b == 0x8D) continue;
+        if (ClassifyByte(static_cast<uint8_t>(b)) == ByteClass::DictionaryRef || b == 0x8B || b == 0x8D) continue;
         // Six zero bytes give any code its arguments; the rest are NEWLINEs.
         std::vector<uint8_t> bytes{static_cast<uint8_t>(b), 0, 0, 0, 0, 0, 0, 0x02};
         if (b == 0x02) bytes.resize(1);
         auto image = OpenBytes(dir, bytes);
         int32_t size = 0;
-        const std::string text = DecodeText(*image, 0, true, &size);
+        const std::string text = DecodeText(*image, TextDictionary, 0, true, &size);
         EXPECT_EQ(size, static_cast<int32_t>(bytes.size())) << b;
         std::vector<uint8_t> encoded;
         int32_t count = 0;
@@ -323,15 +331,17 @@ TEST(Characters, MessageNamesTheCharacterAndTheWayOut) {
 // Whatever the decoder gives, the check accepts: every byte value but the
 // dictionary's, alone in front of END OF STRING, and all of them in a row.
 TEST(Characters, EveryDecodedTextPasses) {
+    Dictionary TextDictionary;  // this test's dictionary and log state, as one image's
+    InterpreterLogState Log;
     TempDir dir;
     std::vector<uint8_t> all;
     for (int b = 0; b < 256; ++b)
-        if (ClassifyByte(static_cast<uint8_t>(b)) != DictionaryRef && b != 0x02)
+        if (ClassifyByte(static_cast<uint8_t>(b)) != ByteClass::DictionaryRef && b != 0x02)
             all.push_back(static_cast<uint8_t>(b));
     all.push_back(0x02);
     auto image = OpenBytes(dir, all);
     for (size_t start = 0; start + 1 < all.size(); ++start) {
-        const std::string text = DecodeText(*image, static_cast<int32_t>(start), true);
+        const std::string text = DecodeText(*image, TextDictionary, static_cast<int32_t>(start), true);
         const UnshowableChar found = FindUnshowableChar(text);
         EXPECT_FALSE(found.found) << ToHex({all[start]}) << ": " << found.name;
     }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../common/Listing.h"
 #include "TestFiles.h"
 #include "index/EntryTable.h"
 #include "text/Decoder.h"
@@ -39,6 +40,9 @@ void PutRecord(std::vector<uint8_t>& image, int i, uint32_t pointer, int sprite 
 // ---- mode 0 ----
 
 TEST(PointerTableListing, SkipsPointersOutsideTheTextRange) {
+    Dictionary TextDictionary;  // this test's dictionary and log state, as one image's
+    InterpreterLogState Log;
+    EntryTableData EntryTable;
     auto bytes = MakeImage(kUsualSize);  // all records zero: all skipped
     PutRecord(bytes, 0, 0xC51B12, 300, 7);
     PutRecord(bytes, 1, 0xC51B11);
@@ -51,7 +55,7 @@ TEST(PointerTableListing, SkipsPointersOutsideTheTextRange) {
     PutRecord(bytes, 1406, 0xC80000);        // beyond the table: not read
     TempDir dir;
     auto image = OpenBytes(dir, bytes);
-    EXPECT_EQ(BuildEntryTable(*image, PointerTableListing), 4);
+    EXPECT_EQ(test::BuildTable(*image, TextDictionary, Log, ListingMode::PointerTable, EntryTable), 4);
     ASSERT_EQ(EntryTable.count(), 4);
     const TextEntry& a = EntryTable.entries[0];
     EXPECT_EQ(a.location, Record(0));
@@ -70,11 +74,14 @@ TEST(PointerTableListing, SkipsPointersOutsideTheTextRange) {
 }
 
 TEST(PointerTableListing, ReadsExactly1406Records) {
+    Dictionary TextDictionary;  // this test's dictionary and log state, as one image's
+    InterpreterLogState Log;
+    EntryTableData EntryTable;
     auto bytes = MakeImage(kUsualSize);
     for (int i = 0; i < 1407; ++i) PutRecord(bytes, i, 0xC60000 + i, i, i & 0xFF);
     TempDir dir;
     auto image = OpenBytes(dir, bytes);
-    EXPECT_EQ(BuildEntryTable(*image, PointerTableListing), TptRecord::kCount);
+    EXPECT_EQ(test::BuildTable(*image, TextDictionary, Log, ListingMode::PointerTable, EntryTable), TptRecord::kCount);
     for (int i = 0; i < TptRecord::kCount; ++i) {
         ASSERT_EQ(EntryTable.entries[i].location, Record(i));
         ASSERT_EQ(EntryTable.entries[i].pointer, 0xC60000 + i);
@@ -86,13 +93,16 @@ TEST(PointerTableListing, ReadsExactly1406Records) {
 // An image that ends inside the table lists none of the records it does not
 // wholly contain, wherever the cut falls.
 TEST(PointerTableListing, ImageEndingInsideTheTable) {
+    Dictionary TextDictionary;  // this test's dictionary and log state, as one image's
+    InterpreterLogState Log;
+    EntryTableData EntryTable;
     auto full = MakeImage(Record(20));
     for (int i = 0; i < 20; ++i) PutRecord(full, i, 0xC60000);
     TempDir dir;
     for (int cut = 0; cut <= TptRecord::kSize; ++cut) {
         std::vector<uint8_t> bytes(full.begin(), full.begin() + Record(10) + cut);
         auto image = OpenBytes(dir, bytes, "cut" + std::to_string(cut) + ".smc");
-        EXPECT_EQ(BuildEntryTable(*image, PointerTableListing), cut == TptRecord::kSize ? 11 : 10)
+        EXPECT_EQ(test::BuildTable(*image, TextDictionary, Log, ListingMode::PointerTable, EntryTable), cut == TptRecord::kSize ? 11 : 10)
             << cut;
     }
     // Pointer bytes that would pass if the missing ones were zero.
@@ -101,19 +111,22 @@ TEST(PointerTableListing, ImageEndingInsideTheTable) {
     bytes[Record(10) + 14] = 0x1B;
     bytes[Record(10) + 15] = 0xC5;
     auto image = OpenBytes(dir, bytes, "cut16.smc");
-    EXPECT_EQ(BuildEntryTable(*image, PointerTableListing), 10);
+    EXPECT_EQ(test::BuildTable(*image, TextDictionary, Log, ListingMode::PointerTable, EntryTable), 10);
     auto tiny = OpenBytes(dir, Hex("00"), "tiny.smc");
-    EXPECT_EQ(BuildEntryTable(*tiny, PointerTableListing), 0);
+    EXPECT_EQ(test::BuildTable(*tiny, TextDictionary, Log, ListingMode::PointerTable, EntryTable), 0);
 }
 
 // ---- mode 1 ----
 
 TEST(RawTextListing, OneByteStringsEverywhere) {
+    Dictionary TextDictionary;  // this test's dictionary and log state, as one image's
+    InterpreterLogState Log;
+    EntryTableData EntryTable;
     TempDir dir;
     auto image = OpenBytes(dir, MakeImage(kUsualSize, 0x02));
     int32_t expected = 0;
     for (const TextRange& r : RawTextRanges) expected += r.end - r.first;
-    EXPECT_EQ(BuildEntryTable(*image, RawTextListing), expected);
+    EXPECT_EQ(test::BuildTable(*image, TextDictionary, Log, ListingMode::RawText, EntryTable), expected);
     EXPECT_EQ(EntryTable.entries[0].pointer, 0xC51B12);
     EXPECT_EQ(EntryTable.entries[0].location, 0);
     int32_t at = 0;
@@ -147,6 +160,9 @@ TEST(RawTextListing, TheRangesAndTheirStartingPoints) {
 // end offset and runs past it, and is listed once; the next range starts at
 // its own first offset.
 TEST(RawTextListing, LastStringMayRunPastTheEnd) {
+    Dictionary TextDictionary;  // this test's dictionary and log state, as one image's
+    InterpreterLogState Log;
+    EntryTableData EntryTable;
     auto bytes = MakeImage(kUsualSize, 0x02);
     const TextRange first = RawTextRanges[0];
     for (int32_t at = first.first; at < first.end + 3; at += 3) {
@@ -156,7 +172,7 @@ TEST(RawTextListing, LastStringMayRunPastTheEnd) {
     }
     TempDir dir;
     auto image = OpenBytes(dir, bytes);
-    BuildEntryTable(*image, RawTextListing);
+    test::BuildTable(*image, TextDictionary, Log, ListingMode::RawText, EntryTable);
     const int32_t length = first.end - first.first;  // 25775
     const int32_t strings = (length + 2) / 3;        // 8592
     const TextEntry& last = EntryTable.entries[strings - 1];
@@ -167,10 +183,13 @@ TEST(RawTextListing, LastStringMayRunPastTheEnd) {
 }
 
 TEST(RawTextListing, FirstStringOfEveryRangeIsListed) {
+    Dictionary TextDictionary;  // this test's dictionary and log state, as one image's
+    InterpreterLogState Log;
+    EntryTableData EntryTable;
     // Zeros: NEWLINE codes with no END OF STRING, strings of 4000 bytes.
     TempDir dir;
     auto image = OpenBytes(dir, MakeImage(kUsualSize, 0x00));
-    BuildEntryTable(*image, RawTextListing);
+    test::BuildTable(*image, TextDictionary, Log, ListingMode::RawText, EntryTable);
     int32_t expected = 0;
     for (const TextRange& r : RawTextRanges) expected += (r.end - r.first + 3999) / 4000;
     EXPECT_EQ(EntryTable.count(), expected);
@@ -178,9 +197,12 @@ TEST(RawTextListing, FirstStringOfEveryRangeIsListed) {
 }
 
 TEST(RawTextListing, ShortImageStillEnds) {
+    Dictionary TextDictionary;  // this test's dictionary and log state, as one image's
+    InterpreterLogState Log;
+    EntryTableData EntryTable;
     TempDir dir;
     auto image = OpenBytes(dir, MakeImage(0x60000, 0x02));  // ends inside range 2
-    BuildEntryTable(*image, RawTextListing);
+    test::BuildTable(*image, TextDictionary, Log, ListingMode::RawText, EntryTable);
     // Past the end every string is 4000 bytes of FF.
     EXPECT_GT(EntryTable.count(), 0x581C1 - 0x51D12);
     EXPECT_EQ(EntryTable.entries[0].pointer, 0xC51B12);
@@ -189,13 +211,17 @@ TEST(RawTextListing, ShortImageStillEnds) {
 // ---- mode 2 ----
 
 TEST(ExpandedRomListing, FreshlyExpandedImageLists4095FillerStrings) {
+    Dictionary TextDictionary;  // this test's dictionary and log state, as one image's
+    InterpreterLogState Log;
+    EntryTableData EntryTable;
     TempDir dir;
     const std::string path = dir.File("image.smc");
     ASSERT_TRUE(test::WriteBytes(path, MakeImage(kUsualSize)));
     std::string error;
     auto image = RomImage::Open(path, RomImage::Access::ReadWrite, &error);
-    ASSERT_EQ(ExpandRom(*image, kExpandedImageLimit, &error), 1) << error;
-    EXPECT_EQ(BuildEntryTable(*image, ExpandedRomListing), 4095);
+    const ExpandRomResult grown = ExpandRom(*image, kExpandedImageLimit);
+    ASSERT_TRUE(grown.ok && grown.grew) << grown.message;
+    EXPECT_EQ(test::BuildTable(*image, TextDictionary, Log, ListingMode::ExpandedRom, EntryTable), 4095);
     EXPECT_EQ(EntryTable.entries[0].pointer, 0xF00000);
     EXPECT_EQ(EntryTable.entries[1].pointer, 0xF00100);
     EXPECT_EQ(EntryTable.entries[4094].pointer, 0xFFFE00);
@@ -207,37 +233,46 @@ TEST(ExpandedRomListing, FreshlyExpandedImageLists4095FillerStrings) {
 }
 
 TEST(ExpandedRomListing, AMillionOneByteStrings) {
+    Dictionary TextDictionary;  // this test's dictionary and log state, as one image's
+    InterpreterLogState Log;
+    EntryTableData EntryTable;
     TempDir dir;
     auto bytes = MakeImage(0x400200, 0x00);
     std::fill(bytes.begin() + 0x300200, bytes.end(), 0x02);
     auto image = OpenBytes(dir, bytes);
     const int32_t expected = kExpandedRange.end - kExpandedRange.first;  // 1048320
-    EXPECT_EQ(BuildEntryTable(*image, ExpandedRomListing), expected);
+    EXPECT_EQ(test::BuildTable(*image, TextDictionary, Log, ListingMode::ExpandedRom, EntryTable), expected);
     ASSERT_EQ(EntryTable.count(), expected);
     EXPECT_EQ(EntryTable.entries.back().pointer, FileOffsetToSnes(0x4000FF));
     EXPECT_EQ(EntryTable.entries[123456].pointer, FileOffsetToSnes(0x300200 + 123456));
 }
 
 TEST(ExpandedRomListing, UnexpandedImageListsStringsOfFF) {
+    Dictionary TextDictionary;  // this test's dictionary and log state, as one image's
+    InterpreterLogState Log;
+    EntryTableData EntryTable;
     TempDir dir;
     auto image = OpenBytes(dir, MakeImage(kUsualSize, 0x02));
     // Everything from 0x300200 reads as FF: strings of 4000 bytes.
-    EXPECT_EQ(BuildEntryTable(*image, ExpandedRomListing), (0x400100 - 0x300200 + 3999) / 4000);
+    EXPECT_EQ(test::BuildTable(*image, TextDictionary, Log, ListingMode::ExpandedRom, EntryTable), (0x400100 - 0x300200 + 3999) / 4000);
 }
 
 // ---- the table itself ----
 
 TEST(BuildEntryTable, SwitchingModesRebuildsFromScratch) {
+    Dictionary TextDictionary;  // this test's dictionary and log state, as one image's
+    InterpreterLogState Log;
+    EntryTableData EntryTable;
     auto bytes = MakeImage(kUsualSize, 0x02);
     for (int i = 0; i < TptRecord::kCount; ++i) PutRecord(bytes, i, i % 3 ? 0xC60000 + i : 0);
     TempDir dir;
     auto image = OpenBytes(dir, bytes);
-    const int first = BuildEntryTable(*image, PointerTableListing);
+    const int first = test::BuildTable(*image, TextDictionary, Log, ListingMode::PointerTable, EntryTable);
     EXPECT_EQ(first, TptRecord::kCount - (TptRecord::kCount + 2) / 3);
     const std::vector<TextEntry> before = EntryTable.entries;
-    BuildEntryTable(*image, RawTextListing);
+    test::BuildTable(*image, TextDictionary, Log, ListingMode::RawText, EntryTable);
     EXPECT_NE(EntryTable.count(), first);
-    EXPECT_EQ(BuildEntryTable(*image, PointerTableListing), first);
+    EXPECT_EQ(test::BuildTable(*image, TextDictionary, Log, ListingMode::PointerTable, EntryTable), first);
     ASSERT_EQ(EntryTable.entries.size(), before.size());
     for (size_t i = 0; i < before.size(); ++i) {
         EXPECT_EQ(EntryTable.entries[i].location, before[i].location);
@@ -246,26 +281,39 @@ TEST(BuildEntryTable, SwitchingModesRebuildsFromScratch) {
 }
 
 TEST(BuildEntryTable, OtherModesLeaveItEmpty) {
+    Dictionary TextDictionary;  // this test's dictionary and log state, as one image's
+    InterpreterLogState Log;
+    EntryTableData EntryTable;
     TempDir dir;
     auto image = OpenBytes(dir, MakeImage(kUsualSize, 0x02));
-    BuildEntryTable(*image, RawTextListing);
+    test::BuildTable(*image, TextDictionary, Log, ListingMode::RawText, EntryTable);
     ASSERT_GT(EntryTable.count(), 0);
-    EXPECT_EQ(BuildEntryTable(*image, 3), 0);
+    EXPECT_EQ(test::BuildTable(*image, TextDictionary, Log, static_cast<ListingMode>(3), EntryTable), 0);
     EXPECT_EQ(EntryTable.count(), 0);
-    BuildEntryTable(*image, RawTextListing);
-    EXPECT_EQ(BuildEntryTable(*image, -1), 0);
+    test::BuildTable(*image, TextDictionary, Log, ListingMode::RawText, EntryTable);
+    EXPECT_EQ(test::BuildTable(*image, TextDictionary, Log, static_cast<ListingMode>(-1), EntryTable), 0);
     EXPECT_EQ(EntryTable.count(), 0);
 }
 
 // ---- WriteTptEntry ----
 
+// WriteTptEntry's result as the tests read it: ok, and *error its message.
+bool WriteFields(RomImage& image, int32_t location, TptFields fields, std::string* error) {
+    const Result result = WriteTptEntry(image, location, fields);
+    *error = result.message;
+    return result.ok;
+}
+
 TEST(WriteTptEntry, WritesTheThreeFieldsAndNothingElse) {
+    Dictionary TextDictionary;  // this test's dictionary and log state, as one image's
+    InterpreterLogState Log;
+    EntryTableData EntryTable;
     auto before = MakeImage(TptRecord::kEnd, 0xEE);
     TempDir dir;
     auto image = OpenBytes(dir, before);
     const int32_t location = Record(3);
     std::string error;
-    ASSERT_TRUE(WriteTptEntry(*image, location, 0xC6A2F3, 300, 7, &error)) << error;
+    ASSERT_TRUE(WriteFields(*image, location, {0xC6A2F3, 300, 7}, &error)) << error;
     auto want = before;
     const std::vector<std::pair<int, uint8_t>> changes = {
         {5, 0x2C}, {6, 0x01}, {8, 0x07}, {13, 0xF3}, {14, 0xA2}, {15, 0xC6}, {16, 0x00}};
@@ -275,7 +323,7 @@ TEST(WriteTptEntry, WritesTheThreeFieldsAndNothingElse) {
     // Read back through the pointer table listing.
     image->Seek(0);
     (void)image->Get();
-    BuildEntryTable(*image, PointerTableListing);
+    test::BuildTable(*image, TextDictionary, Log, ListingMode::PointerTable, EntryTable);
     ASSERT_EQ(EntryTable.count(), 1);
     EXPECT_EQ(EntryTable.entries[0].location, location);
     EXPECT_EQ(EntryTable.entries[0].pointer, 0xC6A2F3);
@@ -287,7 +335,7 @@ TEST(WriteTptEntry, WritesTheLowBytesOfLargeValues) {
     TempDir dir;
     auto image = OpenBytes(dir, MakeImage(TptRecord::kEnd, 0xEE));
     std::string error;
-    ASSERT_TRUE(WriteTptEntry(*image, Record(0), -1, 0x12345, 0x1FF, &error)) << error;
+    ASSERT_TRUE(WriteFields(*image, Record(0), {-1, 0x12345, 0x1FF}, &error)) << error;
     const auto bytes = test::ReadBytes(image->Path());
     EXPECT_EQ(bytes[Record(0) + 5], 0x45);
     EXPECT_EQ(bytes[Record(0) + 6], 0x23);
@@ -301,13 +349,13 @@ TEST(WriteTptEntry, FailuresAreReported) {
     auto image = OpenBytes(dir, MakeImage(TptRecord::kEnd, 0xEE), "ro.smc",
                            RomImage::Access::ReadOnly);
     std::string error;
-    EXPECT_FALSE(WriteTptEntry(*image, Record(0), 0xC6A2F3, 300, 7, &error));
+    EXPECT_FALSE(WriteFields(*image, Record(0), {0xC6A2F3, 300, 7}, &error));
     EXPECT_NE(error.find(image->Path()), std::string::npos) << error;
     EXPECT_EQ(test::ReadBytes(image->Path()), MakeImage(TptRecord::kEnd, 0xEE));
 
     auto writable = OpenBytes(dir, MakeImage(TptRecord::kEnd, 0xEE), "rw.smc");
     error.clear();
-    EXPECT_FALSE(WriteTptEntry(*writable, 0, 0xC6A2F3, 300, 7, &error));  // not a record
+    EXPECT_FALSE(WriteFields(*writable, 0, {0xC6A2F3, 300, 7}, &error));  // not a record
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(test::ReadBytes(writable->Path()), MakeImage(TptRecord::kEnd, 0xEE));
 }

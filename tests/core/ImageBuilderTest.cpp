@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <set>
 
+#include "../common/Listing.h"
 #include "TestFiles.h"
 #include "index/EntryTable.h"
 #include "rom/RomImage.h"
@@ -56,36 +57,36 @@ ImageOptions With(void (*change)(ImageOptions&)) {
 const std::string kPaddedShortTitle("EARTH BOUND\0\0\0\0", 15);
 
 const LayoutCase kLayoutCases[] = {
-    {"Default", {}, 0x300200, 0x101C0, "EARTH BOUND (J)", EarthBound},
+    {"Default", {}, 0x300200, 0x101C0, "EARTH BOUND (J)", RomType::EarthBound},
     {"Mother2", With([](ImageOptions& o) { o.title = "MOTHER-2       "; }), 0x300200, 0x101C0,
-     "MOTHER-2       ", Mother2},
+     "MOTHER-2       ", RomType::Mother2},
     {"EarthBoundBad", With([](ImageOptions& o) { o.title = "EARTH BOUND    "; }), 0x300200, 0x101C0,
-     "EARTH BOUND    ", EarthBoundBad},
+     "EARTH BOUND    ", RomType::EarthBoundBad},
     {"LowerCaseTitle", With([](ImageOptions& o) { o.title = "earth bound (j)"; }), 0x300200, 0x101C0,
-     "earth bound (j)", Unknown},
+     "earth bound (j)", RomType::Unknown},
     {"ShortTitleEndsInZeros", With([](ImageOptions& o) { o.title = "EARTH BOUND"; }), 0x300200,
-     0x101C0, kPaddedShortTitle, Unknown},
+     0x101C0, kPaddedShortTitle, RomType::Unknown},
     {"LongTitleIsCut", With([](ImageOptions& o) { o.title = "EARTH BOUND (J) AND MORE"; }), 0x300200,
-     0x101C0, "EARTH BOUND (J)", EarthBound},
+     0x101C0, "EARTH BOUND (J)", RomType::EarthBound},
     {"NoHeader", With([](ImageOptions& o) { o.withHeader = false; }), 0x300000, 0xFFC0,
-     "EARTH BOUND (J)", Unknown},
+     "EARTH BOUND (J)", RomType::Unknown},
     {"Expanded", With([](ImageOptions& o) { o.expanded = true; }), 0x400200, 0x101C0,
-     "EARTH BOUND (J)", EarthBound},
+     "EARTH BOUND (J)", RomType::EarthBound},
     {"ExpandedNoHeader", With([](ImageOptions& o) { o.expanded = true; o.withHeader = false; }),
-     0x400000, 0xFFC0, "EARTH BOUND (J)", Unknown},
+     0x400000, 0xFFC0, "EARTH BOUND (J)", RomType::Unknown},
     {"StressIsExpanded", With([](ImageOptions& o) { o.stressStrings = 1000; }), 0x400200, 0x101C0,
-     "EARTH BOUND (J)", EarthBound},
+     "EARTH BOUND (J)", RomType::EarthBound},
     {"TruncatedInsideTitle", With([](ImageOptions& o) { o.truncateTo = 0x101C8; }), 0x101C8, 0x101C0,
-     "EARTH BO", Unknown},
+     "EARTH BO", RomType::Unknown},
     {"TruncatedInsidePointerTable", With([](ImageOptions& o) { o.truncateTo = 0xF8BA0; }), 0xF8BA0,
-     0x101C0, "EARTH BOUND (J)", EarthBound},
+     0x101C0, "EARTH BOUND (J)", RomType::EarthBound},
     {"TruncateLongerChangesNothing", With([](ImageOptions& o) { o.truncateTo = 0x500000; }), 0x300200,
-     0x101C0, "EARTH BOUND (J)", EarthBound},
+     0x101C0, "EARTH BOUND (J)", RomType::EarthBound},
     {"PaddedToOddSize", With([](ImageOptions& o) { o.padTo = 0x300201; }), 0x300201, 0x101C0,
-     "EARTH BOUND (J)", EarthBound},
-    {"PadShorterCuts", With([](ImageOptions& o) { o.padTo = 0x1000; }), 0x1000, 0x101C0, "", Unknown},
+     "EARTH BOUND (J)", RomType::EarthBound},
+    {"PadShorterCuts", With([](ImageOptions& o) { o.padTo = 0x1000; }), 0x1000, 0x101C0, "", RomType::Unknown},
     {"ExpandedPaddedToOddSize", With([](ImageOptions& o) { o.expanded = true; o.padTo = 0x4001FE; }),
-     0x4001FE, 0x101C0, "EARTH BOUND (J)", EarthBound},
+     0x4001FE, 0x101C0, "EARTH BOUND (J)", RomType::EarthBound},
 };
 
 class ImageLayout : public testing::TestWithParam<LayoutCase> {};
@@ -142,6 +143,9 @@ protected:
 };
 
 TEST_P(ImageText, RawRangesHoldStringsBackToBack) {
+    Dictionary TextDictionary;  // this test's dictionary and log state, as one image's
+    InterpreterLogState Log;
+    EntryTableData EntryTable;
     ASSERT_FALSE(facts_.rawStrings.empty());
     int32_t next = RawTextRanges[0].first;
     for (size_t i = 0; i < facts_.rawStrings.size(); ++i) {
@@ -169,17 +173,20 @@ TEST_P(ImageText, RawRangesHoldStringsBackToBack) {
 
         int32_t decoded = 0;
         char text[kEditTextSize];
-        DecodeString(*rom_, s.offset, text, true, false, decoded);
+        DecodeString(*rom_, TextDictionary, Log, s.offset, text, true, false, decoded);
         ASSERT_EQ(decoded, s.size);
         next = end;
     }
 
-    ASSERT_EQ(BuildEntryTable(*rom_, RawTextListing), static_cast<int>(facts_.rawStrings.size()));
+    ASSERT_EQ(test::BuildTable(*rom_, TextDictionary, Log, ListingMode::RawText, EntryTable), static_cast<int>(facts_.rawStrings.size()));
     for (size_t i = 0; i < facts_.rawStrings.size(); ++i)
         ASSERT_EQ(EntryTable.entries[i].pointer, FileOffsetToSnes(facts_.rawStrings[i].offset)) << i;
 }
 
 TEST_P(ImageText, PointerTableReachesPlacedStrings) {
+    Dictionary TextDictionary;  // this test's dictionary and log state, as one image's
+    InterpreterLogState Log;
+    EntryTableData EntryTable;
     ASSERT_EQ(facts_.tptPointers.size(), 1406u);
     std::set<int32_t> starts;
     for (const PlacedString& s : facts_.rawStrings) starts.insert(FileOffsetToSnes(s.offset));
@@ -214,7 +221,7 @@ TEST_P(ImageText, PointerTableReachesPlacedStrings) {
         EXPECT_EQ(count(listed, skipped), 0) << std::hex << skipped;
     }
 
-    ASSERT_EQ(BuildEntryTable(*rom_, PointerTableListing), static_cast<int>(listed.size()));
+    ASSERT_EQ(test::BuildTable(*rom_, TextDictionary, Log, ListingMode::PointerTable, EntryTable), static_cast<int>(listed.size()));
     for (size_t i = 0; i < listed.size(); ++i) {
         EXPECT_EQ(EntryTable.entries[i].pointer, listed[i]);
         EXPECT_EQ(EntryTable.entries[i].location, locations[i]);
@@ -222,6 +229,8 @@ TEST_P(ImageText, PointerTableReachesPlacedStrings) {
 }
 
 TEST_P(ImageText, DictionaryHoldsTheWords) {
+    Dictionary TextDictionary;  // this test's dictionary and log state, as one image's
+    InterpreterLogState Log;
     ASSERT_EQ(facts_.words.size(), 767u);
     size_t stored = 0, shortest = 99, longest = 0;
     for (const std::string& word : facts_.words) {
@@ -236,7 +245,7 @@ TEST_P(ImageText, DictionaryHoldsTheWords) {
     EXPECT_EQ(std::set<std::string>(facts_.words.begin(), facts_.words.end()).size(), 767u);
     EXPECT_LE(kDictionaryOffset + stored, static_cast<size_t>(RawTextRanges[7].first));
 
-    LoadDictionary(*rom_);
+    TextDictionary = LoadDictionary(*rom_);
     EXPECT_STREQ(TextDictionary[0], "");
     for (int k = 0; k < 767; ++k) ASSERT_EQ(TextDictionary[k + 1], facts_.words[k]) << "entry " << k + 1;
 }
@@ -265,8 +274,8 @@ TEST(ImageExpanded, AreaIsWhatExpandRomAppends) {
     TempDir dir;
     auto rom = WriteAndOpen(dir, ImageOptions{}, nullptr, "grown.smc");
     ASSERT_TRUE(rom);
-    std::string error;
-    ASSERT_EQ(ExpandRom(*rom, kExpandedImageLimit, &error), 1) << error;
+    const ExpandRomResult grown = ExpandRom(*rom, kExpandedImageLimit);
+    ASSERT_TRUE(grown.ok && grown.grew) << grown.message;
     rom.reset();
 
     ImageOptions expanded;
@@ -284,6 +293,9 @@ void PrintTo(const StressCase& c, std::ostream* os) { *os << c.name; }
 class ImageStress : public testing::TestWithParam<StressCase> {};
 
 TEST_P(ImageStress, AreaStartsWithOneByteStrings) {
+    Dictionary TextDictionary;  // this test's dictionary and log state, as one image's
+    InterpreterLogState Log;
+    EntryTableData EntryTable;
     const StressCase& c = GetParam();
     ImageOptions options;
     options.expanded = true;
@@ -299,7 +311,7 @@ TEST_P(ImageStress, AreaStartsWithOneByteStrings) {
     TempDir dir;
     auto rom = WriteAndOpen(dir, options);
     ASSERT_TRUE(rom);
-    EXPECT_EQ(BuildEntryTable(*rom, ExpandedRomListing), c.listed);
+    EXPECT_EQ(test::BuildTable(*rom, TextDictionary, Log, ListingMode::ExpandedRom, EntryTable), c.listed);
 }
 
 // 300 strings reach into the second block: its rest is one string, and 4093

@@ -54,16 +54,16 @@ TEST_P(IdentifyTitle, GivesItsType) {
 INSTANTIATE_TEST_SUITE_P(
     Titles, IdentifyTitle,
     ::testing::Values(
-        TitleCase{"EarthBound", "EARTH BOUND (J)", EarthBound},
-        TitleCase{"Mother2", "MOTHER-2       ", Mother2},
-        TitleCase{"EarthBoundBad", "EARTH BOUND    ", EarthBoundBad},
-        TitleCase{"LowerCase", "earth bound (j)", Unknown},
-        TitleCase{"MixedCase", "Earth Bound (J)", Unknown},
-        TitleCase{"FewerBlanksBad", std::string("EARTH BOUND   ") + '\0', Unknown},
-        TitleCase{"FewerBlanksMother2", std::string("MOTHER-2      ") + '\0', Unknown},
-        TitleCase{"ZeroInside", std::string("EARTH BOUND") + '\0' + "   ", Unknown},
-        TitleCase{"Empty", std::string(15, '\0'), Unknown},
-        TitleCase{"Other", "SUPER MARIOWRLD", Unknown}),
+        TitleCase{"EarthBound", "EARTH BOUND (J)", RomType::EarthBound},
+        TitleCase{"Mother2", "MOTHER-2       ", RomType::Mother2},
+        TitleCase{"EarthBoundBad", "EARTH BOUND    ", RomType::EarthBoundBad},
+        TitleCase{"LowerCase", "earth bound (j)", RomType::Unknown},
+        TitleCase{"MixedCase", "Earth Bound (J)", RomType::Unknown},
+        TitleCase{"FewerBlanksBad", std::string("EARTH BOUND   ") + '\0', RomType::Unknown},
+        TitleCase{"FewerBlanksMother2", std::string("MOTHER-2      ") + '\0', RomType::Unknown},
+        TitleCase{"ZeroInside", std::string("EARTH BOUND") + '\0' + "   ", RomType::Unknown},
+        TitleCase{"Empty", std::string(15, '\0'), RomType::Unknown},
+        TitleCase{"Other", "SUPER MARIOWRLD", RomType::Unknown}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Identify, ImageWithoutHeaderIsUnknown) {
@@ -71,28 +71,27 @@ TEST(Identify, ImageWithoutHeaderIsUnknown) {
     const std::string title = "EARTH BOUND (J)";
     auto image = OpenBytes(
         dir, MakeImage(0x300000, 0, {{0xFFC0, std::vector<uint8_t>(title.begin(), title.end())}}));
-    EXPECT_EQ(IdentifyRom(*image), Unknown);
+    EXPECT_EQ(IdentifyRom(*image), RomType::Unknown);
 }
 
 TEST(Identify, ShortFilesReadAsFF) {
     TempDir dir;
     auto exact = ImageWithTitle("EARTH BOUND (J)", 0x101CF);  // last title byte is the last byte
     auto image = OpenBytes(dir, exact, "exact.smc");
-    EXPECT_EQ(IdentifyRom(*image), EarthBound);
+    EXPECT_EQ(IdentifyRom(*image), RomType::EarthBound);
     exact.pop_back();
     auto shorter = OpenBytes(dir, exact, "short.smc");
-    EXPECT_EQ(IdentifyRom(*shorter), Unknown);
+    EXPECT_EQ(IdentifyRom(*shorter), RomType::Unknown);
     auto empty = OpenBytes(dir, {}, "empty.smc");
-    EXPECT_EQ(IdentifyRom(*empty), Unknown);
+    EXPECT_EQ(IdentifyRom(*empty), RomType::Unknown);
 }
 
 TEST(Identify, DisplayNames) {
-    EXPECT_STREQ(RomTypeName(Unknown), "Unknown/invalid ROM");
-    EXPECT_STREQ(RomTypeName(EarthBound), "EarthBound ROM");
-    EXPECT_STREQ(RomTypeName(Mother2), "Mother 2 ROM");
-    EXPECT_STREQ(RomTypeName(EarthBoundBad), "EarthBound ROM (bad)");
-    EXPECT_STREQ(RomTypeNames[3], "EarthBound ROM (bad)");
-    EXPECT_STREQ(RomTypeName(7), "Unknown/invalid ROM");
+    EXPECT_STREQ(RomTypeName(RomType::Unknown), "Unknown/invalid ROM");
+    EXPECT_STREQ(RomTypeName(RomType::EarthBound), "EarthBound ROM");
+    EXPECT_STREQ(RomTypeName(RomType::Mother2), "Mother 2 ROM");
+    EXPECT_STREQ(RomTypeName(RomType::EarthBoundBad), "EarthBound ROM (bad)");
+    EXPECT_STREQ(RomTypeName(static_cast<RomType>(7)), "Unknown/invalid ROM");
 }
 
 // ---- addressing ----
@@ -393,7 +392,7 @@ TEST(OpenRom, AcceptsEarthBoundImages) {
     ASSERT_TRUE(test::WriteBytes(dir.File("eb.smc"), ImageWithTitle("EARTH BOUND (J)")));
     auto result = OpenRom(dir.File("eb.smc"));
     EXPECT_EQ(result.outcome, OpenRomResult::Outcome::Accepted);
-    EXPECT_EQ(result.type, EarthBound);
+    EXPECT_EQ(result.type, RomType::EarthBound);
     ASSERT_TRUE(result.image);
     EXPECT_FALSE(result.image->IsReadOnly());
     EXPECT_TRUE(result.message.empty());
@@ -404,7 +403,7 @@ TEST(OpenRom, AcceptsTheBadTitleWithoutWarning) {
     ASSERT_TRUE(test::WriteBytes(dir.File("bad.smc"), ImageWithTitle("EARTH BOUND    ")));
     auto result = OpenRom(dir.File("bad.smc"));
     EXPECT_EQ(result.outcome, OpenRomResult::Outcome::Accepted);
-    EXPECT_EQ(result.type, EarthBoundBad);
+    EXPECT_EQ(result.type, RomType::EarthBoundBad);
     EXPECT_TRUE(result.image);
     EXPECT_TRUE(result.message.empty());
     EXPECT_STREQ(RomTypeName(result.type), "EarthBound ROM (bad)");
@@ -415,7 +414,7 @@ TEST(OpenRom, RefusesMother2) {
     ASSERT_TRUE(test::WriteBytes(dir.File("m2.smc"), ImageWithTitle("MOTHER-2       ")));
     auto result = OpenRom(dir.File("m2.smc"));
     EXPECT_EQ(result.outcome, OpenRomResult::Outcome::RefusedMother2);
-    EXPECT_EQ(result.type, Mother2);
+    EXPECT_EQ(result.type, RomType::Mother2);
     EXPECT_FALSE(result.image);
     EXPECT_EQ(result.message, "This program does not work with the Mother 2 ROM.");
     EXPECT_EQ(result.caption, "Mother 2 ROM Not Supported");
@@ -428,7 +427,7 @@ TEST(OpenRom, RefusesUnrecognisedImages) {
     ASSERT_TRUE(test::WriteBytes(dir.File("x.smc"), ImageWithTitle("EARTH BOUND (j)")));
     auto result = OpenRom(dir.File("x.smc"));
     EXPECT_EQ(result.outcome, OpenRomResult::Outcome::RefusedUnknown);
-    EXPECT_EQ(result.type, Unknown);
+    EXPECT_EQ(result.type, RomType::Unknown);
     EXPECT_FALSE(result.image);
     EXPECT_EQ(result.message, "This is an unrecognized ROM.");
     EXPECT_EQ(result.caption, "Bad ROM");
@@ -564,6 +563,14 @@ TEST(SameFile, OutputOntoTheImageLosesNothing) {
 
 // ---- ExpandRom ----
 
+// ExpandRom's result as 1 grew, 0 already long enough, -1 failed; *error
+// receives its message.
+int Expanded(RomImage& image, std::string* error) {
+    const ExpandRomResult result = ExpandRom(image, kExpandedImageLimit);
+    *error = result.message;
+    return !result.ok ? -1 : result.grew ? 1 : 0;
+}
+
 // A sparse file of the given size (zeros), quick to make at 4 MB.
 void MakeSizedFile(const std::string& path, int64_t size) {
     ASSERT_TRUE(test::WriteBytes(path, {}));
@@ -596,7 +603,7 @@ TEST_P(ExpandSizes, GrowsToTheTarget) {
     std::string error;
     auto image = RomImage::Open(path, RomImage::Access::ReadWrite, &error);
     ASSERT_TRUE(image) << error;
-    EXPECT_EQ(ExpandRom(*image, kExpandedImageLimit, &error), GetParam().expected) << error;
+    EXPECT_EQ(Expanded(*image, &error), GetParam().expected) << error;
     EXPECT_TRUE(image->IsOpen());
     EXPECT_EQ(test::FileSize(path), GetParam().sizeAfter);
     EXPECT_EQ(image->Size(), GetParam().sizeAfter);
@@ -615,6 +622,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ExpandRom, UsualImageGetsTheFillerPattern) {
+    Dictionary TextDictionary;  // this test's dictionary and log state, as one image's
+    InterpreterLogState Log;
     TempDir dir;
     const std::string path = dir.File("image.smc");
     auto before = Pattern(0x300200);
@@ -623,7 +632,7 @@ TEST(ExpandRom, UsualImageGetsTheFillerPattern) {
     auto image = RomImage::Open(path, RomImage::Access::ReadWrite, &error);
     image->Seek(0x3001FF);
     EXPECT_EQ(image->Get(), before[0x3001FF]);  // something in the window before
-    ASSERT_EQ(ExpandRom(*image, kExpandedImageLimit, &error), 1) << error;
+    ASSERT_EQ(Expanded(*image, &error), 1) << error;
     const auto after = test::ReadBytes(path);
     ASSERT_EQ(after.size(), 0x400200u);
     EXPECT_TRUE(std::equal(before.begin(), before.end(), after.begin()));
@@ -635,13 +644,13 @@ TEST(ExpandRom, UsualImageGetsTheFillerPattern) {
     // The reopened image works without being reopened by hand.
     int32_t size = 0;
     char text[kEditTextSize];
-    DecodeString(*image, 0x300200, text, true, false, size);
+    DecodeString(*image, TextDictionary, Log, 0x300200, text, true, false, size);
     EXPECT_EQ(size, 256);
     const uint8_t data[3] = {0x78, 0x99, 0x02};
     ASSERT_TRUE(image->Write(0x300200, data, 3, &error)) << error;
-    EXPECT_EQ(DecodeText(*image, 0x300200, true, &size), "Hi[02]");
+    EXPECT_EQ(DecodeText(*image, TextDictionary, 0x300200, true, &size), "Hi[02]");
     EXPECT_EQ(size, 3);
-    EXPECT_EQ(ExpandRom(*image, kExpandedImageLimit, &error), 0);
+    EXPECT_EQ(Expanded(*image, &error), 0);
 }
 
 TEST(ExpandRom, ReopensByFullPathNotByCurrentDirectory) {
@@ -655,7 +664,7 @@ TEST(ExpandRom, ReopensByFullPathNotByCurrentDirectory) {
     ASSERT_TRUE(image);
     {
         CurrentDirectory there(elsewhere.path());
-        ASSERT_EQ(ExpandRom(*image, kExpandedImageLimit, &error), 1) << error;
+        ASSERT_EQ(Expanded(*image, &error), 1) << error;
     }
     EXPECT_EQ(test::FileSize(path), 0x400200);
     EXPECT_EQ(test::ReadBytes(decoy), Hex("01 02 03"));
@@ -671,7 +680,7 @@ TEST(ExpandRom, ImageRemovedMeanwhileFailsAndKeepsItLoaded) {
     auto image = RomImage::Open(path, RomImage::Access::ReadWrite, &error);
     ASSERT_TRUE(image);
     ASSERT_EQ(unlink(path.c_str()), 0);
-    EXPECT_EQ(ExpandRom(*image, kExpandedImageLimit, &error), -1);
+    EXPECT_EQ(Expanded(*image, &error), -1);
     EXPECT_NE(error.find(path), std::string::npos) << error;
     EXPECT_EQ(test::FileSize(path), -1) << "no file may be created at the image's path";
     EXPECT_TRUE(image->IsOpen());
@@ -689,7 +698,7 @@ TEST(ExpandRom, FileChangedSinceOpenedIsNotTouched) {
         auto image = RomImage::Open(path, RomImage::Access::ReadWrite, &error);
         ASSERT_TRUE(image) << error;
         ASSERT_EQ(truncate(path.c_str(), changedTo), 0);
-        EXPECT_EQ(ExpandRom(*image, kExpandedImageLimit, &error), -1) << changedTo;
+        EXPECT_EQ(Expanded(*image, &error), -1) << changedTo;
         EXPECT_NE(error.find(path +
                              " changed size since it was opened: it was 3146240 bytes and is now " +
                              std::to_string(changedTo) + " bytes"),
@@ -708,7 +717,7 @@ TEST(ExpandRom, ReadOnlyImageIsNotExpanded) {
     std::string error;
     auto image = RomImage::Open(path, RomImage::Access::ReadOnly, &error);
     ASSERT_TRUE(image);
-    EXPECT_EQ(ExpandRom(*image, kExpandedImageLimit, &error), -1);
+    EXPECT_EQ(Expanded(*image, &error), -1);
     EXPECT_FALSE(error.empty());
     EXPECT_TRUE(image->IsOpen());
     EXPECT_EQ(test::FileSize(path), 0x300200);
@@ -731,7 +740,7 @@ TEST(ExpandRom, WriteFailureIsReported) {
         std::string error;
         auto image = RomImage::Open(path, RomImage::Access::ReadWrite, &error);
         if (!image) _exit(11);
-        const int result = ExpandRom(*image, kExpandedImageLimit, &error);
+        const int result = Expanded(*image, &error);
         FILE* f = std::fopen(report.c_str(), "w");
         if (f) {
             std::fputs(error.c_str(), f);

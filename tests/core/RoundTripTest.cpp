@@ -8,6 +8,7 @@
 
 #include <set>
 
+#include "../common/Listing.h"
 #include "TestFiles.h"
 #include "index/EntryTable.h"
 #include "text/ControlCodes.h"
@@ -32,7 +33,7 @@ struct Walk {
     std::vector<uint8_t> expected;  // what encoding its text must give
 };
 
-Walk WalkString(RomImage& image, int32_t offset) {
+Walk WalkString(RomImage& image, const Dictionary& TextDictionary, int32_t offset) {
     Walk w;
     image.Seek(offset);
     auto next = [&]() {
@@ -43,11 +44,11 @@ Walk WalkString(RomImage& image, int32_t offset) {
     while (w.own.size() < static_cast<size_t>(kEditTextSize)) {
         const uint8_t b = next();
         switch (ClassifyByte(b)) {
-            case Character:
+            case ByteClass::Character:
                 if (b == 0x8B || b == 0x8D) w.hasBracketByte = true;
                 w.expected.push_back(b);
                 break;
-            case DictionaryRef: {
+            case ByteClass::DictionaryRef: {
                 w.hasReference = true;
                 const uint8_t c = next();
                 for (const char* p = TextDictionary[(b - 0x15) * 256 + c]; *p; ++p) {
@@ -55,7 +56,7 @@ Walk WalkString(RomImage& image, int32_t offset) {
                 }
                 break;
             }
-            case ControlCode: {
+            case ByteClass::ControlCode: {
                 w.expected.push_back(b);
                 const int64_t at = image.Tell();
                 const int sub = HasSubCode(b) ? image.Get() : kNoSubCode;
@@ -90,6 +91,9 @@ build::ImageOptions Seeded(uint32_t seed, bool expanded = false) {
 class GeneratedImage : public ::testing::TestWithParam<ImageCase> {};
 
 TEST_P(GeneratedImage, EveryPlainStringEncodesBackToItsOwnBytes) {
+    Dictionary TextDictionary;  // this test's dictionary and log state, as one image's
+    InterpreterLogState Log;
+    EntryTableData EntryTable;
     TempDir dir;
     const std::string path = dir.File("generated.smc");
     std::string error;
@@ -97,13 +101,13 @@ TEST_P(GeneratedImage, EveryPlainStringEncodesBackToItsOwnBytes) {
     ASSERT_TRUE(build::WriteImage(path, GetParam().options, &error, &facts)) << error;
     auto image = RomImage::Open(path, RomImage::Access::ReadWrite, &error);
     ASSERT_TRUE(image) << error;
-    LoadDictionary(*image);
+    TextDictionary = LoadDictionary(*image);
 
     // Every string any listing reaches.
     std::set<int32_t> offsets;
-    for (int mode : {PointerTableListing, RawTextListing, ExpandedRomListing}) {
-        if (mode == ExpandedRomListing && !GetParam().options.expanded) continue;
-        BuildEntryTable(*image, mode);
+    for (ListingMode mode : {ListingMode::PointerTable, ListingMode::RawText, ListingMode::ExpandedRom}) {
+        if (mode == ListingMode::ExpandedRom && !GetParam().options.expanded) continue;
+        test::BuildTable(*image, TextDictionary, Log, mode, EntryTable);
         for (const TextEntry& e : EntryTable.entries) offsets.insert(SnesToFileOffset(e.pointer));
     }
     for (const auto& s : facts.rawStrings) offsets.insert(s.offset);
@@ -112,20 +116,20 @@ TEST_P(GeneratedImage, EveryPlainStringEncodesBackToItsOwnBytes) {
     std::vector<uint8_t> encoded;
     char text[kEditTextSize];
     for (int32_t offset : offsets) {
-        const Walk w = WalkString(*image, offset);
+        const Walk w = WalkString(*image, TextDictionary, offset);
         if (!w.endsWithEnd || w.hasBracketByte) continue;
         int32_t size = 0;
-        DecodeString(*image, offset, text, true, false, size);
+        DecodeString(*image, TextDictionary, Log, offset, text, true, false, size);
         ASSERT_EQ(size, static_cast<int32_t>(w.own.size())) << std::hex << offset;
         // The log takes the interpreter's own road; text, size and the flag
         // it leaves must not depend on which road was taken.
-        const bool knownWithoutLog = PrevCodeKnown;
+        const bool knownWithoutLog = Log.PrevCodeKnown;
         char logged[kEditTextSize];
         int32_t loggedSize = 0;
-        DecodeString(*image, offset, logged, true, true, loggedSize);
+        DecodeString(*image, TextDictionary, Log, offset, logged, true, true, loggedSize);
         ASSERT_STREQ(logged, text) << std::hex << offset;
         ASSERT_EQ(loggedSize, size) << std::hex << offset;
-        ASSERT_EQ(PrevCodeKnown, knownWithoutLog) << std::hex << offset;
+        ASSERT_EQ(Log.PrevCodeKnown, knownWithoutLog) << std::hex << offset;
         int32_t count = 0;
         EncodeText(text, encoded, count);
         if (!w.hasReference) {
@@ -154,6 +158,9 @@ INSTANTIATE_TEST_SUITE_P(Images, GeneratedImage,
 // Writing a decoded text back in place leaves the image byte for byte as it
 // was: over every plain string of the listing.
 TEST(GeneratedImageWrite, WritingEveryPlainStringBackChangesNothing) {
+    Dictionary TextDictionary;  // this test's dictionary and log state, as one image's
+    InterpreterLogState Log;
+    EntryTableData EntryTable;
     TempDir dir;
     const std::string path = dir.File("generated.smc");
     std::string error;
@@ -161,17 +168,17 @@ TEST(GeneratedImageWrite, WritingEveryPlainStringBackChangesNothing) {
     const auto before = test::ReadBytes(path);
     auto image = RomImage::Open(path, RomImage::Access::ReadWrite, &error);
     ASSERT_TRUE(image) << error;
-    LoadDictionary(*image);
-    BuildEntryTable(*image, RawTextListing);
+    TextDictionary = LoadDictionary(*image);
+    test::BuildTable(*image, TextDictionary, Log, ListingMode::RawText, EntryTable);
     const std::vector<TextEntry> entries = EntryTable.entries;
     char text[kEditTextSize];
     int written = 0;
     for (const TextEntry& e : entries) {
         const int32_t offset = SnesToFileOffset(e.pointer);
-        const Walk w = WalkString(*image, offset);
+        const Walk w = WalkString(*image, TextDictionary, offset);
         if (!w.endsWithEnd || w.hasBracketByte || w.hasReference) continue;
         int32_t size = 0, count = 0;
-        DecodeString(*image, offset, text, true, false, size);
+        DecodeString(*image, TextDictionary, Log, offset, text, true, false, size);
         ASSERT_TRUE(WriteEncodedText(*image, offset, text, count, &error)) << error;
         ASSERT_EQ(count, size);
         ++written;

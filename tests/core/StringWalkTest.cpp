@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../common/Listing.h"
 #include "TestFiles.h"
 #include "index/EntryTable.h"
 #include "text/ControlCodes.h"
@@ -37,6 +38,8 @@ void PrintTo(const WalkCase& c, std::ostream* os) { *os << c.name << " (" << c.b
 class Walk : public ::testing::TestWithParam<WalkCase> {};
 
 TEST_P(Walk, ReportsTheAddressCodesAndTheDecodersSize) {
+    Dictionary TextDictionary;  // this test's dictionary and log state, as one image's
+    InterpreterLogState Log;
     const WalkCase& c = GetParam();
     TempDir dir;
     auto image = OpenBytes(dir, Hex(c.bytes));
@@ -46,7 +49,7 @@ TEST_P(Walk, ReportsTheAddressCodesAndTheDecodersSize) {
     };
     EXPECT_EQ(WalkString(*image, 0, &onCode), c.size);
     int32_t decoded = 0;
-    DecodeText(*image, 0, true, &decoded);
+    DecodeText(*image, TextDictionary, 0, true, &decoded);
     EXPECT_EQ(decoded, c.size);
     ASSERT_EQ(found.size(), c.codes.size());
     for (size_t i = 0; i < found.size(); ++i) {
@@ -99,6 +102,9 @@ TEST(AddressColumn, MarksTheFourJumpsAndFitsTheirArguments) {
 // Every listed string of generated images, the million one-byte strings and
 // an image cut inside its text among them: the walk steps as the decoder does.
 TEST(WalkSizes, AgreeWithTheDecoderOnGeneratedImages) {
+    Dictionary TextDictionary;  // this test's dictionary and log state, as one image's
+    InterpreterLogState Log;
+    EntryTableData EntryTable;
     struct Image {
         const char* name;
         build::ImageOptions options;
@@ -118,12 +124,12 @@ TEST(WalkSizes, AgreeWithTheDecoderOnGeneratedImages) {
         auto image = OpenBytes(dir, build::BuildImage(spec.options));
         char text[kEditTextSize];
         int compared = 0;
-        for (int mode : {PointerTableListing, RawTextListing, ExpandedRomListing}) {
-            BuildEntryTable(*image, mode);
+        for (ListingMode mode : {ListingMode::PointerTable, ListingMode::RawText, ListingMode::ExpandedRom}) {
+            test::BuildTable(*image, TextDictionary, Log, mode, EntryTable);
             for (const TextEntry& e : EntryTable.entries) {
                 const int32_t offset = SnesToFileOffset(e.pointer);
                 int32_t size = 0;
-                DecodeString(*image, offset, text, false, false, size);
+                DecodeString(*image, TextDictionary, Log, offset, text, false, false, size);
                 ASSERT_EQ(WalkString(*image, offset), size) << std::hex << offset;
                 ++compared;
             }

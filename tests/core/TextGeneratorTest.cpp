@@ -56,16 +56,17 @@ TEST(DemoText, NoBlockedWordInAnyListing) {
         ASSERT_TRUE(WriteImage(dir.File("demo.smc"), options, &error, &facts)) << error;
         for (const std::string& word : facts.words) EXPECT_FALSE(HoldsBlockedWord(word)) << word;
 
-        auto image = RomImage::Open(dir.File("demo.smc"), RomImage::Access::ReadOnly, &error);
-        ASSERT_TRUE(image) << error;
-        for (const int mode : {PointerTableListing, RawTextListing}) {
+        Session session(RomImage::Open(dir.File("demo.smc"), RomImage::Access::ReadOnly, &error));
+        ASSERT_TRUE(session.image) << error;
+        for (const ListingMode mode : {ListingMode::PointerTable, ListingMode::RawText}) {
             LabelList labels;
-            FillListing(*image, mode, labels);
+            FillListing(session, mode, labels);
             ASSERT_GT(labels.size(), 1000u);
-            for (int row = 0; row < EntryTable.count(); ++row)
-                for (const std::string& word : Words(EntryLabel(*image, row, true)))
+            for (int row = 0; row < session.EntryTable.count(); ++row)
+                for (const std::string& word : Words(EntryLabel(session, row, true)))
                     EXPECT_FALSE(HoldsBlockedWord(word))
-                        << "listing " << mode << ", row " << row << ": " << word;
+                        << "listing " << static_cast<int>(mode) << ", row " << row << ": "
+                        << word;
         }
     }
 }

@@ -50,11 +50,12 @@ TEST_P(DumpFault, IsReportedAndWritesNothingFalse) {
     }
 
     auto dump = [&] {
-        auto image = RomImage::Open(path, RomImage::Access::ReadOnly, nullptr);
+        Session session(RomImage::Open(path, RomImage::Access::ReadOnly, nullptr));
+        RomImage* image = session.image.get();
         if (!image) return std::string("cannot open");
         LabelList labels;
-        FillListing(*image, PointerTableListing, labels);
-        const DumpResult r = DumpToTextFile(image.get(), PointerTableListing, folder);
+        FillListing(session, ListingMode::PointerTable, labels);
+        const DumpResult r = DumpToTextFile(session, ListingMode::PointerTable, folder);
         return std::string(r.ok ? "ok" : "failed") + "\n" + r.message;
     };
     const std::string report = c.place == Place::SizeLimit ? WithFileSizeLimit(2000, dump) : dump();

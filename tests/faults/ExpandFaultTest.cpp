@@ -21,13 +21,16 @@ struct ExpandOutcome {
 
 ExpandOutcome Expand(RomImage& image) {
     const ExpandResult r = ExpandImage(image);
-    return {r.result, r.imageLost, image.IsOpen(), r.message};
+    const int result = r.kind == ExpandResult::Kind::Expanded          ? 1
+                       : r.kind == ExpandResult::Kind::AlreadyExpanded ? 0
+                                                                       : -1;
+    return {result, r.imageLost, image.IsOpen(), r.message};
 }
 
 // A failed expansion that kept the image must leave it readable as it was.
 void ExpectStillUsable(RomImage& image, const ExpandOutcome& o) {
     EXPECT_EQ(o.imageLost, !o.open);
-    if (o.open) EXPECT_EQ(IdentifyRom(image), EarthBound) << "the image was kept but cannot be read";
+    if (o.open) EXPECT_EQ(IdentifyRom(image), RomType::EarthBound) << "the image was kept but cannot be read";
     else EXPECT_NE(o.message.find("Open it again"), std::string::npos) << o.message;
 }
 
@@ -97,7 +100,7 @@ TEST_P(ExpandSizeLimit, FailsAndLeavesTheImageAsItWas) {
         if (!image) return std::string("cannot open");
         const ExpandOutcome o = Expand(*image);
         std::string r = std::to_string(o.result) + (o.open ? " open" : " closed") + "\n" + o.message;
-        if (o.open && IdentifyRom(*image) != EarthBound) r += "\nunreadable";
+        if (o.open && IdentifyRom(*image) != RomType::EarthBound) r += "\nunreadable";
         return r;
     });
     EXPECT_EQ(report.rfind("-1 open\n", 0), 0u) << report;

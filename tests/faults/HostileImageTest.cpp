@@ -105,12 +105,12 @@ protected:
 };
 
 // The listing counts, per mode, as the core builds them.
-std::vector<size_t> CoreCounts(RomImage& image) {
+std::vector<size_t> CoreCounts(Session& session) {
     std::vector<size_t> counts;
     LabelList labels;
-    for (int mode : {PointerTableListing, RawTextListing, ExpandedRomListing}) {
-        FillListing(image, mode, labels);
-        EXPECT_EQ(labels.size(), EntryTable.entries.size());
+    for (ListingMode mode : {ListingMode::PointerTable, ListingMode::RawText, ListingMode::ExpandedRom}) {
+        FillListing(session, mode, labels);
+        EXPECT_EQ(labels.size(), session.EntryTable.entries.size());
         counts.push_back(labels.size());
     }
     return counts;
@@ -126,7 +126,8 @@ TEST_P(HostileImage, OpensOrIsRefusedAndListsWhatItHolds) {
         return;
     }
     ASSERT_EQ(open.outcome, OpenRomResult::Outcome::Accepted) << open.message;
-    const std::vector<size_t> counts = CoreCounts(*open.image);
+    Session session(std::move(open.image));
+    const std::vector<size_t> counts = CoreCounts(session);
     if (c.pointerEntries >= 0) {
         EXPECT_EQ(counts[0], static_cast<size_t>(c.pointerEntries));
     }
@@ -156,7 +157,8 @@ TEST_P(HostileImage, ThroughTheCommandLineTool) {
     if (c.accepted) {
         OpenRomResult open = OpenRom(path_, RomImage::Access::ReadOnly);
         ASSERT_EQ(open.outcome, OpenRomResult::Outcome::Accepted);
-        counts = CoreCounts(*open.image);
+        Session session(std::move(open.image));
+        counts = CoreCounts(session);
     }
     // The tool refuses the expanded listing of a shorter image, as the
     // window grays it, and a decode at or past the end of the file.
@@ -169,7 +171,7 @@ TEST_P(HostileImage, ThroughTheCommandLineTool) {
             EXPECT_NE(run.err.find(kUnknownMessage), std::string::npos) << run.err;
             continue;
         }
-        if (m == ExpandedRomListing && !expandedListing) {
+        if (m == static_cast<int>(ListingMode::ExpandedRom) && !expandedListing) {
             EXPECT_EQ(run.exitCode, 1);
             EXPECT_NE(run.err.find("at least 0x4001FF bytes"), std::string::npos) << run.err;
             continue;
@@ -253,21 +255,21 @@ TEST(HostileImageEnd, TextPastTheEndOfTheFileIsRefused) {
     const struct {
         const char* name;
         Bytes bytes;
-        int mode;
+        ListingMode mode;
         const char* modeName;
         int32_t offset;  // of the string that runs into the end
         const char* text;
         const char* message;
         const char* cliMessage;  // the tool's, where it refuses before the core
     } kCases[] = {
-        {"OneBytePastTheImage", build::BuildImage(padded), ExpandedRomListing, "expanded", 0x300200,
+        {"OneBytePastTheImage", build::BuildImage(padded), ListingMode::ExpandedRom, "expanded", 0x300200,
          "Hello there, this runs past the end[02]",
          "The new text needs 36 bytes from file offset 0x300200, past the end of the image "
          "(3146241 bytes): the file lacks 35 bytes.\nNothing was written.",
          // The tool refuses the expanded listing itself on an image this short.
          "The expanded ROM listing needs an image of at least 0x4001FF bytes; this one is "
          "3146241 bytes. Expand it first (quillmark-cli expand IMAGE)."},
-        {"CutInsideAString", StringCut(), RawTextListing, "raw", 0x2F5020, "Hello[02]",
+        {"CutInsideAString", StringCut(), ListingMode::RawText, "raw", 0x2F5020, "Hello[02]",
          "The new text needs 6 bytes from file offset 0x2F5020, past the end of the image "
          "(3100707 bytes): the file lacks 3 bytes.\nNothing was written.", nullptr},
     };
@@ -276,16 +278,16 @@ TEST(HostileImageEnd, TextPastTheEndOfTheFileIsRefused) {
         ScratchDir dir;
         const std::string path = dir.File("p.smc");
         WriteFile(path, c.bytes);
-        auto image = OpenForUpdate(path);
+        Session session(OpenForUpdate(path));
         LabelList labels;
-        FillListing(*image, c.mode, labels);
+        FillListing(session, c.mode, labels);
         int row = -1;
-        for (int i = 0; i < EntryTable.count() && row < 0; ++i)
-            if (SnesToFileOffset(EntryTable.entries[static_cast<size_t>(i)].pointer) == c.offset)
+        for (int i = 0; i < session.EntryTable.count() && row < 0; ++i)
+            if (SnesToFileOffset(session.EntryTable.entries[static_cast<size_t>(i)].pointer) == c.offset)
                 row = i;
         ASSERT_GE(row, 0) << "no row for the string at the end";
         for (bool guard : {true, false}) {
-            const ApplyResult r = ApplyChanges(image.get(), row, c.text, guard);
+            const ApplyResult r = ApplyChanges(session, row, c.text, guard);
             EXPECT_EQ(r.outcome, ApplyResult::Outcome::WriteFailed);
             EXPECT_EQ(r.message, c.message);
             if (CliPath().empty()) continue;

@@ -28,11 +28,12 @@ struct Import {
 };
 
 // Every string of the pointer table listing that lies in the image, translated.
-Import PlanAll(RomImage& image) {
+Import PlanAll(Session& session) {
+    RomImage& image = *session.image;
     LabelList labels;
-    FillListing(image, PointerTableListing, labels);
+    FillListing(session, ListingMode::PointerTable, labels);
     Import import;
-    const Script now = BuildScript(image, PointerTableListing, EntryTable.entries);
+    const Script now = BuildScript(session, ListingMode::PointerTable, session.EntryTable.entries);
     import.file = now;
     for (ScriptEntry& e : import.file)
         if (e.size >= 2 && SnesToFileOffset(e.pointer) < image.Size()) e.translation = "X[02]";
@@ -44,9 +45,10 @@ Import PlanAll(RomImage& image) {
 std::string RunImport(const std::string& path, RomImage::Access access,
                       const std::function<void()>& beforeWrite) {
     std::string error;
-    auto image = RomImage::Open(path, access, &error);
+    Session session(RomImage::Open(path, access, &error));
+    RomImage* image = session.image.get();
     if (!image) return "cannot open: " + error;
-    const Import import = PlanAll(*image);
+    const Import import = PlanAll(session);
     beforeWrite();
     const ImportApplyResult r = ApplyImport(*image, import.file, import.plan);
     if (r.ok) return "written";
@@ -83,15 +85,15 @@ TEST_P(ImportFault, PutsBackEveryByte) {
         case Fault::SizeLimitPartway: {
             // Cut the middle write of the import short: the writes before it
             // went through and must be taken back.
-            auto image = OpenForUpdate(path);
-            const Import import = PlanAll(*image);
+            Session session(OpenForUpdate(path));
+            const Import import = PlanAll(session);
             std::vector<int32_t> offsets;
             for (const PlannedEntry& p : import.plan.entries)
                 if (p.outcome == ImportOutcome::InPlace) offsets.push_back(p.offset);
             ASSERT_GT(offsets.size(), 100u);
             std::sort(offsets.begin(), offsets.end());
             const int64_t limit = offsets[offsets.size() / 2] + 1;
-            image.reset();
+            session.image.reset();
             report = WithFileSizeLimit(
                 limit, [&] { return RunImport(path, RomImage::Access::ReadWrite, [] {}); });
             break;

@@ -53,17 +53,17 @@ TEST(LoadedImageFault, DeletedImageKeepsWorkingOnWhatIsOpen) {
     const std::string keep = dir.File("kept.smc");
     WriteGenerated(path);
     const Bytes original = ReadFile(path);
-    auto image = OpenForUpdate(path);
+    Session session(OpenForUpdate(path));
     LabelList before, after;
-    FillListing(*image, PointerTableListing, before);
+    FillListing(session, ListingMode::PointerTable, before);
     ASSERT_EQ(link(path.c_str(), keep.c_str()), 0);
     ASSERT_EQ(unlink(path.c_str()), 0);
 
-    FillListing(*image, PointerTableListing, after);
+    FillListing(session, ListingMode::PointerTable, after);
     ASSERT_EQ(after.size(), before.size());
     for (size_t i = 0; i < before.size(); ++i) ASSERT_EQ(after.at(i), before.at(i)) << "row " << i;
-    const int32_t offset = SnesToFileOffset(EntryTable.entries.at(3).pointer);
-    const ApplyResult r = ApplyChanges(image.get(), 3, kText, false);
+    const int32_t offset = SnesToFileOffset(session.EntryTable.entries.at(3).pointer);
+    const ApplyResult r = ApplyChanges(session, 3, kText, false);
     EXPECT_EQ(r.outcome, ApplyResult::Outcome::Written) << r.message;
     EXPECT_FALSE(Exists(path));
     EXPECT_TRUE(ReadFile(keep) == WithWrite(original, offset));
@@ -73,23 +73,23 @@ TEST(LoadedImageFault, TruncatedImageListsWhatIsLeftAndIsNotRegrown) {
     ScratchDir dir;
     const std::string path = dir.File("image.smc");
     WriteGenerated(path);
-    auto image = OpenForUpdate(path);
+    Session session(OpenForUpdate(path));
     LabelList labels;
-    FillListing(*image, RawTextListing, labels);
+    FillListing(session, ListingMode::RawText, labels);
 
     constexpr int64_t kCut = 0xA0000;  // inside the tenth raw range; no pointer table
     ASSERT_EQ(truncate(path.c_str(), kCut), 0);
     const Bytes left = ReadFile(path);
-    FillListing(*image, PointerTableListing, labels);
+    FillListing(session, ListingMode::PointerTable, labels);
     EXPECT_EQ(labels.size(), 0u) << "records the file no longer holds were listed";
-    FillListing(*image, RawTextListing, labels);
+    FillListing(session, ListingMode::RawText, labels);
     EXPECT_GE(labels.size(), 11u);
     EXPECT_TRUE(ReadFile(path) == left) << "reading changed the image";
 
     // A string that is still there takes the write, and only that changes.
-    const int32_t inside = SnesToFileOffset(EntryTable.entries.at(2).pointer);
+    const int32_t inside = SnesToFileOffset(session.EntryTable.entries.at(2).pointer);
     ASSERT_LT(inside + 40, kCut);
-    const ApplyResult r = ApplyChanges(image.get(), 2, kText, false);
+    const ApplyResult r = ApplyChanges(session, 2, kText, false);
     EXPECT_EQ(r.outcome, ApplyResult::Outcome::Written) << r.message;
     EXPECT_TRUE(ReadFile(path) == WithWrite(left, inside));
 }
@@ -116,14 +116,15 @@ TEST(LoadedImageFault, ChangedWhileLoadedThenApplied) {
         ScratchDir dir;
         const std::string path = dir.File("image.smc");
         WriteGenerated(path);
-        auto image = OpenForUpdate(path);
+        Session session(OpenForUpdate(path));
+        RomImage* image = session.image.get();
         LabelList labels;
-        FillListing(*image, PointerTableListing, labels);
-        const int32_t offset = SnesToFileOffset(EntryTable.entries.at(kRow).pointer);
+        FillListing(session, ListingMode::PointerTable, labels);
+        const int32_t offset = SnesToFileOffset(session.EntryTable.entries.at(kRow).pointer);
         ASSERT_EQ(truncate(path.c_str(), c.size(offset, image->Size())), 0);
         const Bytes changed = ReadFile(path);
 
-        const ApplyResult r = ApplyChanges(image.get(), kRow, kText, false);
+        const ApplyResult r = ApplyChanges(session, kRow, kText, false);
         EXPECT_EQ(r.outcome == ApplyResult::Outcome::Written, c.written) << r.message;
         EXPECT_NE(r.message.find(c.messagePart), std::string::npos) << r.message;
         EXPECT_TRUE(ReadFile(path) == (c.written ? WithWrite(changed, offset) : changed));

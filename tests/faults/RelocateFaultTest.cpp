@@ -29,10 +29,11 @@ void PrintTo(const RelocateFaultCase& c, std::ostream* os) { *os << c.name; }
 // expanded area, so that one write comes after the text.
 int32_t Prepare(const std::string& path) {
     WriteGenerated(path, true);
-    auto image = OpenForUpdate(path);
+    Session session(OpenForUpdate(path));
+    RomImage* image = session.image.get();
     LabelList labels;
-    FillListing(*image, PointerTableListing, labels);
-    const int32_t pointer = EntryTable.entries.at(kRow).pointer;
+    FillListing(session, ListingMode::PointerTable, labels);
+    const int32_t pointer = session.EntryTable.entries.at(kRow).pointer;
     const uint32_t p = static_cast<uint32_t>(pointer);
     const uint8_t jump[] = {0x0A,
                             static_cast<uint8_t>(p),
@@ -55,7 +56,8 @@ TEST_P(RelocateFault, PutsBackEveryByte) {
 
     int64_t limit = 0;
     {
-        auto image = OpenForUpdate(path);
+        Session session(OpenForUpdate(path));
+        RomImage* image = session.image.get();
         const RelocationPlan plan = PlanRelocation(*image, pointer, kText, nullptr);
         ASSERT_TRUE(plan.ok) << plan.message;
         ASSERT_FALSE(plan.records.empty());
@@ -75,7 +77,8 @@ TEST_P(RelocateFault, PutsBackEveryByte) {
         }
     }
     const std::string report = WithFileSizeLimit(limit, [&] {
-        auto image = OpenForUpdate(path);
+        Session session(OpenForUpdate(path));
+        RomImage* image = session.image.get();
         const RelocationResult r = RelocateString(*image, pointer, kText, nullptr);
         if (r.ok) return std::string("relocated");
         return std::string(r.restored ? "restored\n" : "not restored\n") + r.caption + "\n" +
@@ -100,7 +103,8 @@ TEST(RelocateFault, ReadOnlyImageIsReportedAndUnchanged) {
     const int32_t pointer = Prepare(path);
     const Bytes original = ReadFile(path);
     std::string error;
-    auto image = RomImage::Open(path, RomImage::Access::ReadOnly, &error);
+    Session session(RomImage::Open(path, RomImage::Access::ReadOnly, &error));
+    RomImage* image = session.image.get();
     ASSERT_TRUE(image) << error;
     const RelocationResult r = RelocateString(*image, pointer, kText, nullptr);
     EXPECT_FALSE(r.ok);

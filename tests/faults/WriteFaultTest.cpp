@@ -30,10 +30,10 @@ struct Target {
 };
 
 Target TargetOf(Op op, const std::string& path) {
-    auto image = OpenForUpdate(path);
+    Session session(OpenForUpdate(path));
     LabelList labels;
-    FillListing(*image, PointerTableListing, labels);
-    const TextEntry& e = EntryTable.entries.at(kRow);
+    FillListing(session, ListingMode::PointerTable, labels);
+    const TextEntry& e = session.EntryTable.entries.at(kRow);
     if (op == Op::Apply) return {SnesToFileOffset(e.pointer), SnesToFileOffset(e.pointer) + 2};
     // Sprite and movement land below the limit, the pointer above it.
     return {e.location + TptRecord::kSpriteOffset, e.location + TptRecord::kPointerOffset + 1};
@@ -42,24 +42,25 @@ Target TargetOf(Op op, const std::string& path) {
 // Runs the operation on a fresh listing; "written" or "failed\n" + message.
 std::string RunOp(Op op, const std::string& path, RomImage::Access access, const std::function<void()>& beforeWrite) {
     std::string error;
-    auto image = RomImage::Open(path, access, &error);
+    Session session(RomImage::Open(path, access, &error));
+    RomImage* image = session.image.get();
     if (!image) return "cannot open: " + error;
     LabelList labels;
-    FillListing(*image, PointerTableListing, labels);
-    const TextEntry before = EntryTable.entries.at(kRow);
+    FillListing(session, ListingMode::PointerTable, labels);
+    const TextEntry before = session.EntryTable.entries.at(kRow);
     beforeWrite();
     if (op == Op::Apply) {
-        const ApplyResult r = ApplyChanges(image.get(), kRow, "Quite another text than before[02]", false);
+        const ApplyResult r = ApplyChanges(session, kRow, "Quite another text than before[02]", false);
         if (r.outcome == ApplyResult::Outcome::Written) return "written";
         if (r.outcome != ApplyResult::Outcome::WriteFailed) return "unexpected outcome";
         return "failed\n" + r.message;
     }
-    const TptEditResult r = ApplyTptEdit(*image, kRow, 0xC6A2F3, 300, 7);
-    const TextEntry& after = EntryTable.entries.at(kRow);
-    if (r.written) return "written";
+    const TptEditResult r = ApplyTptEdit(session, kRow, TptFields{0xC6A2F3, 300, 7});
+    const TextEntry& after = session.EntryTable.entries.at(kRow);
+    if (r.ok) return "written";
     if (after.pointer != before.pointer || after.sprite != before.sprite || after.movement != before.movement)
         return "failed, but the table took the new values";
-    return "failed\n" + r.error;
+    return "failed\n" + r.message;
 }
 
 void PrintTo(const WriteFaultCase& c, std::ostream* os) { *os << c.name; }

@@ -76,8 +76,8 @@ QStringList WindowState(const CEditorDlg& window)
                       LabelText(window, IDC_CURRENT_SIZE),
                       QString::number(window.List()->model()->rowCount()),
                       QString::number(window.GetCurrentEntry()),
-                      QString::number(window.GetListingMode()),
-                      QString::number(window.GetDisplayMode()),
+                      QString::number(static_cast<int>(window.GetListingMode())),
+                      QString::number(static_cast<int>(window.GetDisplayMode())),
                       QString::number(window.GetPreventOverwrites())};
     for (const QAction* action : window.findChildren<QAction*>()) {
         if (!action->objectName().isEmpty())

@@ -120,7 +120,7 @@ void ApplyTest::paths()
     CEditorDlg dlg;
     dlg.show();
     QVERIFY(OpenThroughMenu(dlg, known.path));
-    QCOMPARE(EntryOffset(row), offset);
+    QCOMPARE(EntryOffset(dlg.GetSession(), row), offset);
     if (codesOnly)
         QVERIFY(TriggerAction(dlg, ID_DISPLAY_CODES_ONLY));
     if (!guard)
@@ -169,7 +169,7 @@ void ApplyTest::paths()
         QCOMPARE(dlg.EditBox()->toPlainText(), shown.isEmpty() ? before : shown);
         // The row shows the whole re-read text; its neighbour keeps its label.
         QCOMPARE(dlg.List()->model()->index(row, 0).data().toString(),
-                 QString::fromLatin1(qm::EntryLabel(*dlg.GetRomImage(), row, true).c_str()));
+                 QString::fromLatin1(qm::EntryLabel(dlg.GetSession(), row, true).c_str()));
         QCOMPARE(dlg.List()->model()->index(row + 1, 0).data().toString(), otherLabel);
     }
     QCOMPARE(dlg.GetCurrentEntry(), row);
@@ -187,8 +187,8 @@ void ApplyTest::failedWriteKeepsTheText()
     CEditorDlg dlg;
     QVERIFY(OpenThroughMenu(dlg, known.path));
     int row = -1;
-    for (int i = 0; i < qm::EntryTable.count(); ++i)
-        if (qm::EntryTable.entries[size_t(i)].pointer == 0xFFFFFF)
+    for (int i = 0; i < dlg.GetSession().EntryTable.count(); ++i)
+        if (dlg.GetSession().EntryTable.entries[size_t(i)].pointer == 0xFFFFFF)
             row = i;
     QVERIFY2(row >= 0, "no entry past the end of the image");
     QVERIFY(TriggerAction(dlg, ID_PREVENT_OVERWRITES));
@@ -199,7 +199,7 @@ void ApplyTest::failedWriteKeepsTheText()
     {
         const FileSizeLimit limit(size);
         QVERIFY(limit.IsSet());
-        dlg.OnApplyChanges();
+        QVERIFY(TriggerAction(dlg, ID_APPLY_CHANGES));
     }
 
     const QList<Prompt::Shown> shown = Prompt::TakeShown();

@@ -59,7 +59,7 @@ void BrowseTest::init()
     dlg_->show();
     QVERIFY(QTest::qWaitForWindowExposed(dlg_.get()));
     QVERIFY(OpenThroughMenu(*dlg_, known_.path));
-    QCOMPARE(EntryOffset(known_.plainRow), known_.plainOffset);
+    QCOMPARE(EntryOffset(dlg_->GetSession(), known_.plainRow), known_.plainOffset);
 }
 
 void BrowseTest::cleanup()
@@ -87,7 +87,7 @@ void BrowseTest::listings()
     // Start from another listing, so that the command rebuilds.
     QVERIFY(TriggerAction(*dlg_, mode == 1 ? ID_POINTER_TABLE_LISTING : ID_RAW_TEXT_LISTING));
     QVERIFY(TriggerAction(*dlg_, command));
-    QCOMPARE(dlg_->GetListingMode(), mode);
+    QCOMPARE(static_cast<int>(dlg_->GetListingMode()), mode);
     for (int id : {ID_POINTER_TABLE_LISTING, ID_RAW_TEXT_LISTING, ID_EXPANDED_ROM_LISTING})
         QCOMPARE(FindAction(*dlg_, id)->isChecked(), id == command);
 
@@ -97,16 +97,16 @@ void BrowseTest::listings()
     case 1: QCOMPARE(size_t(rows), expandedFacts_.rawStrings.size()); break;
     case 2: QCOMPARE(rows, (0x400100 - 0x300200) / 256); break;
     }
-    QCOMPARE(rows, qm::EntryTable.count());
+    QCOMPARE(rows, dlg_->GetSession().EntryTable.count());
     QCOMPARE(dlg_->GetCurrentEntry(), 0);
     QCOMPARE(LabelText(*dlg_, IDC_LINE), QStringLiteral("Line: 1/%1").arg(rows));
 
-    qm::RomImage& image = *dlg_->GetRomImage();
     for (int row : {0, 1, rows / 2, rows - 1}) {
         const QString label = dlg_->List()->model()->index(row, 0).data().toString();
-        QCOMPARE(label, QString::fromLatin1(qm::EntryLabel(image, row, false).c_str()));
+        QCOMPARE(label, QString::fromLatin1(qm::EntryLabel(dlg_->GetSession(), row, false).c_str()));
         dlg_->SelectEntry(row);
-        const qm::ShownEntry shown = qm::ShowEntryText(image, row, 1, mode);
+        const qm::ShownEntry shown = qm::ShowEntryText(dlg_->GetSession(), row, qm::DisplayMode::TextAndCodes,
+                              qm::ListingMode(mode));
         QCOMPARE(dlg_->EditBox()->EditText(), shown.editText);
         QCOMPARE(LabelText(*dlg_, IDC_SIZE), QString::fromStdString(shown.sizeLabel));
         if (mode != 0)
@@ -133,13 +133,12 @@ void BrowseTest::choosingTheSameListingKeepsTheList()
 void BrowseTest::longLabelsAreCut()
 {
     QVERIFY(TriggerAction(*dlg_, ID_RAW_TEXT_LISTING));
-    qm::RomImage& image = *dlg_->GetRomImage();
     int longRow = -1;
-    for (int row = 0; row < qm::EntryTable.count() && longRow < 0; ++row)
-        if (qm::EntryLabel(image, row, true).size() > 200)
+    for (int row = 0; row < dlg_->GetSession().EntryTable.count() && longRow < 0; ++row)
+        if (qm::EntryLabel(dlg_->GetSession(), row, true).size() > 200)
             longRow = row;
     QVERIFY2(longRow >= 0, "the generated image has no long string");
-    const std::string whole = qm::EntryLabel(image, longRow, true);
+    const std::string whole = qm::EntryLabel(dlg_->GetSession(), longRow, true);
     QCOMPARE(dlg_->List()->model()->index(longRow, 0).data().toString(),
              QString::fromLatin1(whole.substr(0, 149).c_str()));
     dlg_->SelectEntry(longRow);
@@ -151,7 +150,7 @@ void BrowseTest::displays()
     dlg_->SelectEntry(known_.plainRow);
     QCOMPARE(dlg_->EditBox()->toPlainText(), QStringLiteral("Hi[02]"));
     QVERIFY(TriggerAction(*dlg_, ID_DISPLAY_CODES_ONLY));
-    QCOMPARE(dlg_->GetDisplayMode(), 0);
+    QCOMPARE(dlg_->GetDisplayMode(), qm::DisplayMode::CodesOnly);
     QCOMPARE(dlg_->EditBox()->toPlainText(), QStringLiteral("[78 99 02]"));
     QCOMPARE(LabelText(*dlg_, IDC_SIZE), QStringLiteral("Size: 3"));
     QCOMPARE(LabelText(*dlg_, IDC_CURRENT_SIZE), QStringLiteral("Current Size: 3 (uncompressed)"));
@@ -177,7 +176,7 @@ void BrowseTest::displays()
              QStringLiteral("[15 %1 02]").arg(known_.wordByte, 2, 16, QLatin1Char('0')).toUpper());
 
     QVERIFY(TriggerAction(*dlg_, ID_DISPLAY_TEXT_AND_CODES));
-    QCOMPARE(dlg_->GetDisplayMode(), 1);
+    QCOMPARE(dlg_->GetDisplayMode(), qm::DisplayMode::TextAndCodes);
     QCOMPARE(dlg_->GetCurrentEntry(), known_.dictRow);
     QCOMPARE(dlg_->EditBox()->toPlainText(), known_.word + QStringLiteral("[02]"));
 }
@@ -239,8 +238,8 @@ void BrowseTest::preventOverwritesToggles()
 void BrowseTest::tptItemFollowsTheShownEntry()
 {
     int editable = -1, grayed = -1;
-    for (int row = 0; row < qm::EntryTable.count(); ++row) {
-        const qm::TextEntry& e = qm::EntryTable.entries[size_t(row)];
+    for (int row = 0; row < dlg_->GetSession().EntryTable.count(); ++row) {
+        const qm::TextEntry& e = dlg_->GetSession().EntryTable.entries[size_t(row)];
         (e.sprite != 0 && e.movement != 0 ? editable : grayed) = row;
     }
     QVERIFY(editable >= 0 && grayed >= 0);
@@ -258,18 +257,17 @@ void BrowseTest::keyboardShowsTheEntryMovedTo()
     QTableView* list = dlg_->List();
     list->setFocus();
     QCOMPARE(dlg_->GetCurrentEntry(), 0);
-    qm::RomImage& image = *dlg_->GetRomImage();
     for (int expected : {1, 2}) {
         QTest::keyClick(list, Qt::Key_Down);
         QCOMPARE(dlg_->GetCurrentEntry(), expected);
-        QCOMPARE(dlg_->EditBox()->EditText(), qm::ShowEntryText(image, expected, 1, 0).editText);
+        QCOMPARE(dlg_->EditBox()->EditText(), qm::ShowEntryText(dlg_->GetSession(), expected, qm::DisplayMode::TextAndCodes, qm::ListingMode::PointerTable).editText);
         QCOMPARE(LabelText(*dlg_, IDC_LINE),
-                 QStringLiteral("Line: %1/%2").arg(expected + 1).arg(qm::EntryTable.count()));
+                 QStringLiteral("Line: %1/%2").arg(expected + 1).arg(dlg_->GetSession().EntryTable.count()));
     }
     QTest::keyClick(list, Qt::Key_End);
-    const int last = qm::EntryTable.count() - 1;
+    const int last = dlg_->GetSession().EntryTable.count() - 1;
     QCOMPARE(dlg_->GetCurrentEntry(), last);
-    QCOMPARE(dlg_->EditBox()->EditText(), qm::ShowEntryText(image, last, 1, 0).editText);
+    QCOMPARE(dlg_->EditBox()->EditText(), qm::ShowEntryText(dlg_->GetSession(), last, qm::DisplayMode::TextAndCodes, qm::ListingMode::PointerTable).editText);
 }
 
 void BrowseTest::clickingAnotherRowAsksFirst()
@@ -287,7 +285,7 @@ void BrowseTest::clickingAnotherRowAsksFirst()
     QCOMPARE(Prompt::TakeShown().size(), 1);
     QCOMPARE(dlg_->GetCurrentEntry(), target);
     QCOMPARE(dlg_->EditBox()->EditText(),
-             qm::ShowEntryText(*dlg_->GetRomImage(), target, 1, 0).editText);
+             qm::ShowEntryText(dlg_->GetSession(), target, qm::DisplayMode::TextAndCodes, qm::ListingMode::PointerTable).editText);
     // A click on the row being edited keeps the typing and asks nothing.
     QTest::keyClicks(dlg_->EditBox(), QStringLiteral("zzz"));
     const std::string typed = dlg_->EditBox()->EditText();
@@ -299,7 +297,7 @@ void BrowseTest::selectEntryHighlightsAndScrolls()
 {
     QTableView* list = dlg_->List();
     QVERIFY(list->selectionModel()->selectedIndexes().isEmpty());
-    const int row = qm::EntryTable.count() - 3;
+    const int row = dlg_->GetSession().EntryTable.count() - 3;
     dlg_->SelectEntry(row);
     QCOMPARE(dlg_->GetCurrentEntry(), row);
     const QModelIndexList selected = list->selectionModel()->selectedIndexes();
@@ -307,7 +305,7 @@ void BrowseTest::selectEntryHighlightsAndScrolls()
     QCOMPARE(selected.first().row(), row);
     QVERIFY(list->viewport()->rect().contains(list->visualRect(selected.first())));
     QCOMPARE(LabelText(*dlg_, IDC_LINE),
-             QStringLiteral("Line: %1/%2").arg(row + 1).arg(qm::EntryTable.count()));
+             QStringLiteral("Line: %1/%2").arg(row + 1).arg(dlg_->GetSession().EntryTable.count()));
 }
 
 void BrowseTest::emptyListing()
@@ -319,7 +317,7 @@ void BrowseTest::emptyListing()
     QVERIFY(!path.isEmpty());
     QVERIFY(OpenThroughMenu(*dlg_, path));
     QVERIFY(dlg_->GetRomImage());
-    QCOMPARE(qm::EntryTable.count(), 0);
+    QCOMPARE(dlg_->GetSession().EntryTable.count(), 0);
     QCOMPARE(dlg_->List()->model()->rowCount(), 0);
     QCOMPARE(dlg_->GetCurrentEntry(), -1);
     QCOMPARE(dlg_->EditBox()->toPlainText(), QString());

@@ -5,9 +5,11 @@
 #include <QPlainTextEdit>
 #include <QTabBar>
 
+#include <functional>
+
 #include "actions/Details.h"
 #include "actions/Listing.h"
-#include "app/EightBit.h"
+#include "dialogs/EightBit.h"
 #include "dialogs/CDetailsDlg.h"
 #include "tests/gui/DialogTestImages.h"
 #include "text/ControlCodes.h"
@@ -62,7 +64,7 @@ Pages ReadPages(CDetailsDlg& dialog)
 }
 
 // Runs a window command that opens the Details window and reads its pages.
-bool PagesThroughCommand(CEditorDlg& window, void (CEditorDlg::*command)(), Pages* pages)
+bool PagesThroughCommand(const std::function<void()>& command, Pages* pages)
 {
     bool opened = false;
     Prompt::SetNextDialogHandler([&](QDialog& dialog) {
@@ -73,7 +75,7 @@ bool PagesThroughCommand(CEditorDlg& window, void (CEditorDlg::*command)(), Page
         }
         return int(QDialog::Rejected);
     });
-    (window.*command)();
+    command();
     return opened;
 }
 
@@ -121,26 +123,26 @@ void DetailsDialogTest::pages_data()
     QTest::addColumn<QString>("raw");
 
     QTest::newRow("pointer table, first record")
-        << int(qm::PointerTableListing) << 0
+        << int(qm::ListingMode::PointerTable) << 0
         << "Text Attributes:\n\nLine:                  1/%N\nHex Address:     $300200\n"
            "SNES Address:  $F00000\nSize:                   4\n"
         << "Text Pointer Table Attributes:\n\nLocation:        $F8B92\n"
            "Sprite #:          12\nMovement #:  7\n"
         << "Hi\nNEWLINE\nEND OF STRING" << "78 99 00 02 ";
     QTest::newRow("pointer table, second record")
-        << int(qm::PointerTableListing) << 1
+        << int(qm::ListingMode::PointerTable) << 1
         << "Text Attributes:\n\nLine:                  2/%N\nHex Address:     $300300\n"
            "SNES Address:  $F00100\nSize:                   5\n"
         << "Text Pointer Table Attributes:\n\nLocation:        $F8BA3\n"
            "Sprite #:          300\nMovement #:  255\n"
         << "PLAYER NAME 05\nH\nEND OF STRING" << "1C 02 05 78 02 ";
     QTest::newRow("raw text listing, no record")
-        << int(qm::RawTextListing) << 0
+        << int(qm::ListingMode::RawText) << 0
         << "Text Attributes:\n\nLine:                  1/%N\nHex Address:     $51D12\n"
            "SNES Address:  $C51B12\nSize:                   %S\n"
         << "Text Pointer Table Attributes:\n\nIndeterminate" << "" << "%R";
     QTest::newRow("expanded listing, no record")
-        << int(qm::ExpandedRomListing) << 0
+        << int(qm::ListingMode::ExpandedRom) << 0
         << "Text Attributes:\n\nLine:                  1/%N\nHex Address:     $300200\n"
            "SNES Address:  $F00000\nSize:                   4\n"
         << "Text Pointer Table Attributes:\n\nIndeterminate"
@@ -163,21 +165,21 @@ void DetailsDialogTest::pages()
     QVERIFY(!path.isEmpty());
     CEditorDlg window;
     QVERIFY(OpenThroughMenu(window, path));
-    if (listing == qm::RawTextListing)
+    if (qm::ListingMode(listing) == qm::ListingMode::RawText)
         QVERIFY(TriggerAction(window, ID_RAW_TEXT_LISTING));
-    if (listing == qm::ExpandedRomListing)
+    if (qm::ListingMode(listing) == qm::ListingMode::ExpandedRom)
         QVERIFY(TriggerAction(window, ID_EXPANDED_ROM_LISTING));
     window.SelectEntry(row);
     const QString size = LabelText(window, IDC_SIZE).mid(int(qstrlen("Size: ")));
     QVERIFY(size.toInt() > 0);
     textAttributes.replace(QLatin1String("%S"), size);
     if (raw == QLatin1String("%R"))
-        raw = Raw(ReadBytes(path, EntryOffset(row), size.toInt()));
+        raw = Raw(ReadBytes(path, EntryOffset(window.GetSession(), row), size.toInt()));
 
     Pages pages;
-    QVERIFY(PagesThroughCommand(window, &CEditorDlg::OnViewDetails, &pages));
+    QVERIFY(PagesThroughCommand([&] { QVERIFY(TriggerAction(window, ID_VIEW_DETAILS)); }, &pages));
     QCOMPARE(pages.textAttributes,
-             textAttributes.replace(QLatin1String("%N"), QString::number(qm::EntryTable.count())));
+             textAttributes.replace(QLatin1String("%N"), QString::number(window.GetSession().EntryTable.count())));
     QCOMPARE(pages.pointerTable, pointerTable);
     if (!interpreter.isEmpty())
         QCOMPARE(pages.interpreter, interpreter);
@@ -205,13 +207,13 @@ void DetailsDialogTest::interpreterPageIsTheCoreLog()
     for (int row : {0, 1}) {
         window.SelectEntry(row);
         Pages pages;
-        QVERIFY(PagesThroughCommand(window, &CEditorDlg::OnRClickList, &pages));
+        QVERIFY(PagesThroughCommand([&] { RightClickList(window); }, &pages));
 
         qm::RomImage* image = window.GetRomImage();
         QVERIFY(image);
-        qm::ShowEntryText(*image, row, window.GetDisplayMode(), window.GetListingMode());
-        qm::DetailsDecode(*image, row);
-        QCOMPARE(pages.interpreter, qm::gui::EightBitToQString(qm::InterpreterLog));
+        qm::ShowEntryText(window.GetSession(), row, window.GetDisplayMode(), window.GetListingMode());
+        qm::DetailsDecode(window.GetSession(), row);
+        QCOMPARE(pages.interpreter, qm::gui::EightBitToQString(window.GetSession().Log.InterpreterLog));
     }
 }
 
@@ -226,7 +228,7 @@ void DetailsDialogTest::longStringIsHeldWhole()
     QVERIFY(OpenThroughMenu(window, path));
 
     Pages pages;
-    QVERIFY(PagesThroughCommand(window, &CEditorDlg::OnViewDetails, &pages));
+    QVERIFY(PagesThroughCommand([&] { QVERIFY(TriggerAction(window, ID_VIEW_DETAILS)); }, &pages));
     QCOMPARE(pages.raw, Raw(bytes));
     QVERIFY(pages.textAttributes.endsWith(QLatin1String("Size:                   3000\n")));
 }
@@ -238,23 +240,29 @@ void DetailsDialogTest::emptyAndImagelessPages()
                                          {{Hex("78 99 02")}});
     QVERIFY(!path.isEmpty());
     std::string error;
-    std::unique_ptr<qm::RomImage> image = qm::RomImage::Open(
-        QFile::encodeName(path).toStdString(), qm::RomImage::Access::ReadOnly, &error);
-    QVERIFY2(image, error.c_str());
+    qm::Session session(qm::RomImage::Open(QFile::encodeName(path).toStdString(),
+                                           qm::RomImage::Access::ReadOnly, &error));
+    QVERIFY2(session.image, error.c_str());
     qm::LabelList labels;
-    qm::FillListing(*image, qm::PointerTableListing, labels);
+    qm::FillListing(session, qm::ListingMode::PointerTable, labels);
 
     // Size 0: an empty Raw Data page, after the Interpreter page had text.
     CDetailsDlg sized;
-    qm::DetailsDecode(*image, 0);
-    sized.SetDetails(image.get(), "empty.smc", 0, 0);
+    qm::DetailsDecode(session, 0);
+    qm::DetailsInput input;
+    input.session = &session;
+    input.fileName = "empty.smc";
+    sized.SetDetails(input);
     const Pages empty = ReadPages(sized);
     QCOMPARE(empty.interpreter, QStringLiteral("Hi\nEND OF STRING"));
     QCOMPARE(empty.raw, QString());
 
     // Without an image the shared edit box keeps what it showed last.
     CDetailsDlg imageless;
-    imageless.SetDetails(nullptr, "none.smc", 0, 3);
+    qm::DetailsInput none;
+    none.fileName = "none.smc";
+    none.size = 3;
+    imageless.SetDetails(none);
     auto* edit = imageless.findChild<QPlainTextEdit*>(QStringLiteral("pageEdit"));
     QVERIFY(edit);
     edit->setPlainText(QStringLiteral("earlier"));
@@ -299,7 +307,7 @@ void DetailsDialogTest::romInfo()
     QVERIFY(window.GetRomImage());
 
     Pages pages;
-    QVERIFY(PagesThroughCommand(window, &CEditorDlg::OnViewDetails, &pages));
+    QVERIFY(PagesThroughCommand([&] { QVERIFY(TriggerAction(window, ID_VIEW_DETAILS)); }, &pages));
     QCOMPARE(pages.romInfo, expected);
 }
 
@@ -315,13 +323,13 @@ void DetailsDialogTest::rightClickShowsTheEntryFirst()
     window.EditBox()->SetEditText("not the entry's text");
 
     Pages pages;
-    QVERIFY(PagesThroughCommand(window, &CEditorDlg::OnRClickList, &pages));
+    QVERIFY(PagesThroughCommand([&] { RightClickList(window); }, &pages));
     QCOMPARE(window.EditBox()->toPlainText(), QStringLiteral("H[02]"));
     QVERIFY(pages.textAttributes.contains(QLatin1String("Line:                  2/")));
 
     // The user's unapplied typing is kept: the row is the one being edited.
     window.EditBox()->setPlainText(QStringLiteral("typed, not applied"));
-    QVERIFY(PagesThroughCommand(window, &CEditorDlg::OnRClickList, &pages));
+    QVERIFY(PagesThroughCommand([&] { RightClickList(window); }, &pages));
     QCOMPARE(window.EditBox()->toPlainText(), QStringLiteral("typed, not applied"));
     QVERIFY(pages.textAttributes.contains(QLatin1String("Line:                  2/")));
     window.EditBox()->SetEditText("H[02]");
@@ -334,7 +342,7 @@ void DetailsDialogTest::rightClickShowsTheEntryFirst()
     QCOMPARE(shown[0].text, QStringLiteral("141"));
     QCOMPARE(shown[0].caption, QStringLiteral("Details"));
     QVERIFY(TriggerAction(window, ID_FILE_CLOSE));
-    window.OnViewDetails();
+    FindAction(window, ID_VIEW_DETAILS)->trigger();
     QVERIFY(Prompt::TakeShown().isEmpty());
 }
 

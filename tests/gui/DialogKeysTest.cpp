@@ -46,7 +46,7 @@ std::unique_ptr<QDialog> MakeDialog(const QString& id, CEditorDlg& window)
 {
     if (id == QLatin1String("153")) {
         auto search = std::make_unique<CSearchDlg>();
-        search->SetOwner(window.GetRomImage(), &window);
+        search->SetOwner(&window);
         auto* field = search->findChild<QLineEdit*>(QStringLiteral("1050"));
         field->setText(QStringLiteral("no such text"));
         return search;
@@ -214,7 +214,7 @@ void DialogKeysTest::cancelByKeyboardWritesNothing()
     QVERIFY(TriggerAction(window, ID_EDIT_TPT_ENTRY));
     QVERIFY(finished);
     QCOMPARE(ReadBytes(ImagePath, 0, 0x400200), before);
-    QCOMPARE(qm::EntryTable.entries[0].sprite, 1);
+    QCOMPARE(window.GetSession().EntryTable.entries[0].sprite, 1);
 }
 
 void DialogKeysTest::helpKey_data()

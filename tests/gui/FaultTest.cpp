@@ -40,7 +40,7 @@ void ApplyText(CEditorDlg& window, const char* text)
     if (window.GetPreventOverwrites())
         TriggerAction(window, ID_PREVENT_OVERWRITES);
     window.EditBox()->SetEditText(text);
-    window.OnApplyChanges();
+    QVERIFY(TriggerAction(window, ID_APPLY_CHANGES));
 }
 
 // The entry editor, answered with new fields and accepted.
@@ -68,8 +68,8 @@ bool EditTptEntry(CEditorDlg& window)
 // A row of the pointer table listing the entry editor may edit.
 int EditableRow(CEditorDlg& window)
 {
-    for (int row = 0; row < qm::EntryTable.count(); ++row) {
-        const qm::TextEntry& e = qm::EntryTable.entries[size_t(row)];
+    for (int row = 0; row < window.GetSession().EntryTable.count(); ++row) {
+        const qm::TextEntry& e = window.GetSession().EntryTable.entries[size_t(row)];
         if (e.location != 0 && e.sprite != 0 && e.movement != 0) {
             window.SelectEntry(row);
             return row;
@@ -175,7 +175,7 @@ void FaultTest::imageDeletedWhileLoaded()
     QCOMPARE(Messages().size(), 0);
     QCOMPARE(window.EditBox()->EditText(), std::string(kNewText));
     const QByteArray written = Chars("Brand new words") + '\x02';
-    expected.replace(EntryOffset(5), written.size(), written);
+    expected.replace(EntryOffset(window.GetSession(), 5), written.size(), written);
     QVERIFY2(WholeFile(kept) == expected, "the write did not land exactly in the open image");
     QVERIFY(!QFileInfo::exists(path));
 }
@@ -203,7 +203,7 @@ void FaultTest::imageTruncatedWhileLoaded()
     QCOMPARE(window.List()->model()->rowCount(), rows);
 
     window.SelectEntry(rows - 1);
-    QVERIFY(EntryOffset(rows - 1) >= kCut);
+    QVERIFY(EntryOffset(window.GetSession(), rows - 1) >= kCut);
     Prompt::TakeShown();
     ApplyText(window, kNewText);
     QList<Prompt::Shown> messages = Messages();
@@ -213,7 +213,7 @@ void FaultTest::imageTruncatedWhileLoaded()
     QVERIFY2(WholeFile(path) == expected, "a string past the cut grew the file");
 
     window.SelectEntry(2);
-    const qint64 inside = EntryOffset(2);
+    const qint64 inside = EntryOffset(window.GetSession(), 2);
     QVERIFY(inside + 40 < kCut);
     ApplyText(window, kNewText);
     QCOMPARE(Messages().size(), 0);
@@ -256,10 +256,10 @@ void FaultTest::failedWrite()
     else
         window.SelectEntry(row);
     QVERIFY2(row >= 0, "no editable pointer table row");
-    const qm::TextEntry entry = qm::EntryTable.entries[size_t(row)];
+    const qm::TextEntry entry = window.GetSession().EntryTable.entries[size_t(row)];
     // Where the write starts, and a limit that lets its first part through:
     // the record's sprite and movement lie below its pointer.
-    const qint64 first = op == WriteOp::Apply ? EntryOffset(row)
+    const qint64 first = op == WriteOp::Apply ? EntryOffset(window.GetSession(), row)
                                               : entry.location + qm::TptRecord::kSpriteOffset;
     const qint64 partway = op == WriteOp::Apply ? first + 2
                                                 : entry.location + qm::TptRecord::kPointerOffset + 1;
@@ -296,7 +296,7 @@ void FaultTest::failedWrite()
     QVERIFY2(WholeFile(path) == before, "the image changed although the write failed");
     QCOMPARE(RowLabels(window), rows);
     QCOMPARE(window.GetCurrentEntry(), row);
-    const qm::TextEntry& now = qm::EntryTable.entries[size_t(row)];
+    const qm::TextEntry& now = window.GetSession().EntryTable.entries[size_t(row)];
     QCOMPARE(now.pointer, entry.pointer);
     QCOMPARE(now.sprite, entry.sprite);
     QCOMPARE(now.movement, entry.movement);
@@ -520,7 +520,7 @@ void FaultTest::changedWhileLoaded()
     CEditorDlg window;
     QVERIFY(OpenThroughMenu(window, path));
     window.SelectEntry(3);
-    const qint64 offset = EntryOffset(3);
+    const qint64 offset = EntryOffset(window.GetSession(), 3);
     const qint64 size = QFileInfo(path).size();
     const qint64 changedTo = change == Change::CutTo327680        ? 327680
                              : change == Change::CutInsideTheText ? offset + 5
@@ -568,15 +568,15 @@ void FaultTest::textPastTheEndOfTheFile()
     QVERIFY(OpenThroughMenu(window, path));
     QVERIFY(TriggerAction(window, ID_RAW_TEXT_LISTING));
     int row = 0;
-    while (row < window.List()->model()->rowCount() && EntryOffset(row) != kString)
+    while (row < window.List()->model()->rowCount() && EntryOffset(window.GetSession(), row) != kString)
         ++row;
-    QVERIFY2(EntryOffset(row) == kString, "no row for the string at the end");
+    QVERIFY2(EntryOffset(window.GetSession(), row) == kString, "no row for the string at the end");
     window.SelectEntry(row);
     QVERIFY(window.GetPreventOverwrites());
     Prompt::TakeShown();
 
     window.EditBox()->SetEditText("Hello[02]");
-    window.OnApplyChanges();
+    QVERIFY(TriggerAction(window, ID_APPLY_CHANGES));
     const QList<Prompt::Shown> messages = Messages();
     QCOMPARE(messages.size(), 1);
     QCOMPARE(messages[0].caption, QStringLiteral("Write Error"));

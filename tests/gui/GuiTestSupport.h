@@ -17,7 +17,8 @@
 
 #include "app/CEditBox.h"
 #include "app/CEditorDlg.h"
-#include "app/Prompt.h"
+#include "dialogs/Prompt.h"
+#include "actions/Session.h"
 #include "index/EntryTable.h"
 #include "rom/RomImage.h"
 #include "tools/ImageBuilder.h"
@@ -113,6 +114,17 @@ inline bool OpenThroughMenu(QWidget& window, const QString& path)
     return TriggerAction(window, ID_FILE_OPEN);
 }
 
+// A right click and a double click on the list, as the user makes them on
+// the current row: the window's handlers are reached only through signals.
+inline void RightClickList(CEditorDlg& window)
+{
+    emit window.List()->customContextMenuRequested(QPoint());
+}
+inline void DoubleClickList(CEditorDlg& window)
+{
+    emit window.List()->doubleClicked(window.List()->currentIndex());
+}
+
 // Every row's label, top to bottom.
 inline QStringList RowLabels(const CEditorDlg& window)
 {
@@ -129,12 +141,12 @@ inline QString LabelText(const QWidget& window, int id)
     return label ? label->text() : QStringLiteral("<no label %1>").arg(id);
 }
 
-// File offset of entry index's string in the listing now built.
-inline qint64 EntryOffset(int index)
+// File offset of entry index's string in the session's listing.
+inline qint64 EntryOffset(const qm::Session& session, int index)
 {
-    if (index < 0 || index >= qm::EntryTable.count())
+    if (index < 0 || index >= session.EntryTable.count())
         return -1;
-    return qm::SnesToFileOffset(qm::EntryTable.entries[static_cast<size_t>(index)].pointer);
+    return qm::SnesToFileOffset(session.EntryTable.entries[static_cast<size_t>(index)].pointer);
 }
 
 // A generated image with known strings patched over four listed strings of

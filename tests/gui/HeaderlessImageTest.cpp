@@ -169,7 +169,7 @@ void HeaderlessImageTest::open()
         QCOMPARE(window.windowTitle(), QStringLiteral("Quillmark %1 - %2").arg(QLatin1String(qm::kVersion), QStringLiteral("File Loaded")));
         QCOMPARE(ReadAll(target), Bytes(Options(title, true)));
         QVERIFY(window.List()->model()->rowCount() > 0);
-        QCOMPARE(window.List()->model()->rowCount(), qm::EntryTable.count());
+        QCOMPARE(window.List()->model()->rowCount(), window.GetSession().EntryTable.count());
     } else {
         // What was loaded before stays loaded; no copy was written.
         QCOMPARE(window.GetRomImage() != nullptr, loadFirst);

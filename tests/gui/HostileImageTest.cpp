@@ -87,7 +87,7 @@ QByteArray SixteenMegabytes()
     return image;
 }
 
-const int kModes[] = {qm::PointerTableListing, qm::RawTextListing, qm::ExpandedRomListing};
+const qm::ListingMode kModes[] = {qm::ListingMode::PointerTable, qm::ListingMode::RawText, qm::ListingMode::ExpandedRom};
 const int kListingIds[] = {ID_POINTER_TABLE_LISTING, ID_RAW_TEXT_LISTING, ID_EXPANDED_ROM_LISTING};
 
 // Rows of each listing as the core builds them; -1 for one the window does
@@ -96,16 +96,20 @@ std::array<int, 3> CoreCounts(const QString& path)
 {
     std::array<int, 3> counts{-1, -1, -1};
     std::string error;
-    auto image = qm::RomImage::Open(QFile::encodeName(path).toStdString(),
-                                    qm::RomImage::Access::ReadOnly, &error);
+    qm::Session session(qm::RomImage::Open(QFile::encodeName(path).toStdString(),
+                                           qm::RomImage::Access::ReadOnly, &error));
+    qm::RomImage* image = session.image.get();
     if (!image) {
         qWarning("cannot read %s: %s", qPrintable(path), error.c_str());
         return counts;
     }
     const bool expanded = qm::RomFileSize(*image) >= static_cast<long>(qm::kExpandedImageLimit);
     for (int m = 0; m < 3; ++m)
-        if (kModes[m] != qm::ExpandedRomListing || expanded)
-            counts[size_t(m)] = qm::BuildEntryTable(*image, kModes[m]);
+        if (kModes[m] != qm::ListingMode::ExpandedRom || expanded) {
+            qm::BuildEntryTable(*image, session.TextDictionary, session.Log, kModes[m],
+                                session.EntryTable);
+            counts[size_t(m)] = session.EntryTable.count();
+        }
     return counts;
 }
 
@@ -191,7 +195,7 @@ void HostileImageTest::image()
             QCOMPARE(listing->isEnabled(), counts[size_t(m)] >= 0);
             if (counts[size_t(m)] < 0)
                 continue;
-            const QByteArray where = "listing " + QByteArray::number(kModes[m]);
+            const QByteArray where = "listing " + QByteArray::number(static_cast<int>(kModes[m]));
             QVERIFY2(TriggerAction(window, kListingIds[m]), where);
             QCOMPARE(window.GetListingMode(), kModes[m]);
             QCOMPARE(window.List()->model()->rowCount(), counts[size_t(m)]);
@@ -230,7 +234,7 @@ void HostileImageTest::Browse(CEditorDlg& window, int rows)
             }
             return int(QDialog::Rejected);
         });
-        window.OnViewDetails();
+        QVERIFY(TriggerAction(window, ID_VIEW_DETAILS));
         QCOMPARE(pages, (QList<int>{0, 1, 2, 3}));
     }
 
@@ -248,7 +252,7 @@ void HostileImageTest::Browse(CEditorDlg& window, int rows)
         }
         return int(QDialog::Rejected);
     });
-    window.OnSearch();
+    QVERIFY(TriggerAction(window, ID_SEARCH));
     QVERIFY(pressed);
     const QList<Prompt::Shown> shown = Prompt::TakeShown();
     const bool found = window.GetCurrentEntry() > 0;
@@ -336,7 +340,7 @@ void HostileImageTest::cutText()
              qPrintable(LabelText(window, IDC_SIZE)));
     Prompt::TakeShown();
 
-    window.OnApplyChanges();  // the text as shown, cut
+    QVERIFY(TriggerAction(window, ID_APPLY_CHANGES));  // the text as shown, cut
     QList<Prompt::Shown> shown = Prompt::TakeShown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].caption, QStringLiteral("Pre-Write Error"));

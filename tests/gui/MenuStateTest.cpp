@@ -232,16 +232,17 @@ void MenuStateTest::states()
     QCOMPARE(dlg.GetRomImage() != nullptr, loaded);
     QCOMPARE(dlg.List()->isEnabled(), loaded);
     QCOMPARE(dlg.EditBox()->isEnabled(), loaded);
-    QCOMPARE(dlg.GetListingMode(), int(qm::PointerTableListing));
-    QCOMPARE(dlg.GetDisplayMode(), codesOnly ? 0 : 1);
+    QCOMPARE(dlg.GetListingMode(), qm::ListingMode::PointerTable);
+    QCOMPARE(dlg.GetDisplayMode(),
+             codesOnly ? qm::DisplayMode::CodesOnly : qm::DisplayMode::TextAndCodes);
     QCOMPARE(dlg.GetPreventOverwrites(), guard);
     const int cur = dlg.GetCurrentEntry();
     if (loaded) {
         QVERIFY(dlg.List()->model()->rowCount() > 0);
-        QCOMPARE(dlg.List()->model()->rowCount(), qm::EntryTable.count());
+        QCOMPARE(dlg.List()->model()->rowCount(), dlg.GetSession().EntryTable.count());
         QVERIFY(cur >= 0);
         QCOMPARE(LabelText(dlg, IDC_LINE),
-                 QStringLiteral("Line: %1/%2").arg(cur + 1).arg(qm::EntryTable.count()));
+                 QStringLiteral("Line: %1/%2").arg(cur + 1).arg(dlg.GetSession().EntryTable.count()));
         QVERIFY(LabelText(dlg, IDC_SIZE).startsWith(QLatin1String("Size: ")));
         QVERIFY(LabelText(dlg, IDC_CURRENT_SIZE).startsWith(QLatin1String("Current Size: ")));
         if (!lastStepChangesNothing && !list.last().startsWith(QLatin1String("select"))) {
@@ -262,7 +263,7 @@ void MenuStateTest::states()
         enabled += {ID_FILE_CLOSE, ID_SEARCH, ID_FIND_NEXT, ID_APPLY_CHANGES, ID_VIEW_DETAILS, ID_DUMP_TO_TEXT_FILE,
                     ID_POINTER_TABLE_LISTING, ID_RAW_TEXT_LISTING, ID_DISPLAY_TEXT_AND_CODES,
                     ID_DISPLAY_CODES_ONLY, ID_USE_COMPRESSION, ID_PREVENT_OVERWRITES, expansionItem};
-        const qm::TextEntry& entry = qm::EntryTable.entries.at(static_cast<size_t>(cur));
+        const qm::TextEntry& entry = dlg.GetSession().EntryTable.entries.at(static_cast<size_t>(cur));
         if (entry.sprite != 0 && entry.movement != 0)
             enabled += ID_EDIT_TPT_ENTRY;
     }
@@ -270,7 +271,7 @@ void MenuStateTest::states()
     if (guard)
         checked += ID_PREVENT_OVERWRITES;
 
-    for (const CommandBinding& row : CommandTable()) {
+    for (const CommandBinding& row : CEditorDlg::CommandTable()) {
         if (row.id == 0)
             continue;
         QAction* action = FindAction(dlg, row.id);
@@ -293,7 +294,7 @@ void MenuStateTest::everyCommandIsReachableById()
     QCOMPARE(menus, (QStringList{QStringLiteral("&File"), QStringLiteral("&Edit"),
                                  QStringLiteral("&Tools"), QStringLiteral("&Options"),
                                  QStringLiteral("&Help")}));
-    for (const CommandBinding& row : CommandTable()) {
+    for (const CommandBinding& row : CEditorDlg::CommandTable()) {
         if (row.id == 0)
             continue;
         QAction* action = FindAction(dlg, row.id);

@@ -92,7 +92,7 @@ QList<Press> SearchDialogTest::Search(const QString& text, int start, int presse
         }
         return int(QDialog::Rejected);
     });
-    window.OnSearch();
+    TriggerAction(window, ID_SEARCH);
     return result;
 }
 
@@ -143,11 +143,11 @@ void SearchDialogTest::texts()
     // The mark on the last row: "String not found." at once.
     CEditorDlg window;
     QVERIFY(OpenThroughMenu(window, ImagePath));
-    const int last = qm::EntryTable.count() - 1;
+    const int last = window.GetSession().EntryTable.count() - 1;
     QCOMPARE(last, 5);
     window.SelectEntry(last);
     CSearchDlg dialog;
-    dialog.SetOwner(window.GetRomImage(), &window);
+    dialog.SetOwner(&window);
     auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("1050"));
     QVERIFY(edit);
     Prompt::TakeShown();
@@ -179,7 +179,7 @@ void SearchDialogTest::enterPressesFind()
     QVERIFY(OpenThroughMenu(window, ImagePath));
     window.SelectEntry(0);
     CSearchDlg dialog;
-    dialog.SetOwner(window.GetRomImage(), &window);
+    dialog.SetOwner(&window);
     dialog.show();
     auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("1050"));
     QVERIFY(edit);

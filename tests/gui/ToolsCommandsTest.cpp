@@ -4,7 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "app/EightBit.h"
+#include "dialogs/EightBit.h"
 #include "tests/gui/DialogTestImages.h"
 #include "Version.h"
 
@@ -74,7 +74,7 @@ void ToolsCommandsTest::expandRom()
     QVERIFY(!Enabled(window, ID_EXPAND_ROM));
     QVERIFY(Enabled(window, ID_EXPANDED_ROM_LISTING));
     // The listing stays until the user picks the new one, which lists the filler.
-    QCOMPARE(window.GetListingMode(), int(qm::PointerTableListing));
+    QCOMPARE(window.GetListingMode(), qm::ListingMode::PointerTable);
     QCOMPARE(window.List()->model()->rowCount(), rows);
     QCOMPARE(window.EditBox()->toPlainText(), shown);
     QVERIFY(TriggerAction(window, ID_EXPANDED_ROM_LISTING));
@@ -121,11 +121,11 @@ void ToolsCommandsTest::dump_data()
     QTest::addColumn<bool>("codesOnlyDisplay");
     QTest::addColumn<QByteArray>("firstLine");  // empty: not known beforehand
 
-    QTest::newRow("pointer table") << int(qm::PointerTableListing) << "ptrlist.txt" << false
+    QTest::newRow("pointer table") << int(qm::ListingMode::PointerTable) << "ptrlist.txt" << false
                                    << QByteArray("Alpha[02]");
     QTest::newRow("raw text, codes-only display")
-        << int(qm::RawTextListing) << "rawlist.txt" << true << QByteArray();
-    QTest::newRow("expanded ROM") << int(qm::ExpandedRomListing) << "explist.txt" << false
+        << int(qm::ListingMode::RawText) << "rawlist.txt" << true << QByteArray();
+    QTest::newRow("expanded ROM") << int(qm::ListingMode::ExpandedRom) << "explist.txt" << false
                                   << QByteArray("Alpha[02]");
 }
 
@@ -147,9 +147,9 @@ void ToolsCommandsTest::dump()
 
     CEditorDlg window;
     QVERIFY(OpenThroughMenu(window, path));
-    if (listing == qm::RawTextListing)
+    if (qm::ListingMode(listing) == qm::ListingMode::RawText)
         QVERIFY(TriggerAction(window, ID_RAW_TEXT_LISTING));
-    if (listing == qm::ExpandedRomListing)
+    if (qm::ListingMode(listing) == qm::ListingMode::ExpandedRom)
         QVERIFY(TriggerAction(window, ID_EXPANDED_ROM_LISTING));
     if (codesOnlyDisplay)
         QVERIFY(TriggerAction(window, ID_DISPLAY_CODES_ONLY));

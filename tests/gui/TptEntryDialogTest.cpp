@@ -252,7 +252,7 @@ void TptEntryDialogTest::acceptWrites()
     expected.replace(record + 13, 4, fields.mid(3, 4));
     QCOMPARE(ReadBytes(path, 0, 0x400200), expected);
 
-    const qm::TextEntry& entry = qm::EntryTable.entries[1];
+    const qm::TextEntry& entry = window.GetSession().EntryTable.entries[1];
     QCOMPARE(entry.sprite, sprite.toInt());
     QCOMPARE(entry.movement, movement.toInt());
 
@@ -288,7 +288,7 @@ void TptEntryDialogTest::cancelAfterAFailedCheckWritesNothing()
     });
     QVERIFY(TriggerAction(window, ID_EDIT_TPT_ENTRY));
     QCOMPARE(ReadBytes(path, 0, 0x400200), before);
-    QCOMPARE(qm::EntryTable.entries[0].sprite, 10);
+    QCOMPARE(window.GetSession().EntryTable.entries[0].sprite, 10);
     QCOMPARE(RowLabels(window).value(0), QStringLiteral("Alpha"));
 }
 
@@ -298,11 +298,11 @@ void TptEntryDialogTest::doubleClickRouting_data()
     QTest::addColumn<int>("row");
     QTest::addColumn<QString>("dialog");  // object name of the dialog opened
 
-    QTest::newRow("pointer table") << int(qm::PointerTableListing) << 0 << "157";
+    QTest::newRow("pointer table") << int(qm::ListingMode::PointerTable) << 0 << "157";
     QTest::newRow("pointer table, sprite 0 (item gray)")
-        << int(qm::PointerTableListing) << 2 << "157";
-    QTest::newRow("raw text listing") << int(qm::RawTextListing) << 0 << "141";
-    QTest::newRow("expanded listing") << int(qm::ExpandedRomListing) << 0 << "141";
+        << int(qm::ListingMode::PointerTable) << 2 << "157";
+    QTest::newRow("raw text listing") << int(qm::ListingMode::RawText) << 0 << "141";
+    QTest::newRow("expanded listing") << int(qm::ListingMode::ExpandedRom) << 0 << "141";
 }
 
 void TptEntryDialogTest::doubleClickRouting()
@@ -316,16 +316,16 @@ void TptEntryDialogTest::doubleClickRouting()
     QVERIFY(!path.isEmpty());
     CEditorDlg window;
     QVERIFY(OpenThroughMenu(window, path));
-    if (listing == qm::RawTextListing)
+    if (qm::ListingMode(listing) == qm::ListingMode::RawText)
         QVERIFY(TriggerAction(window, ID_RAW_TEXT_LISTING));
-    if (listing == qm::ExpandedRomListing)
+    if (qm::ListingMode(listing) == qm::ListingMode::ExpandedRom)
         QVERIFY(TriggerAction(window, ID_EXPANDED_ROM_LISTING));
     window.SelectEntry(row);
     if (row == 2)
         QVERIFY(!FindAction(window, ID_EDIT_TPT_ENTRY)->isEnabled());
 
     Prompt::TakeShown();
-    window.OnDblClickList();
+    DoubleClickList(window);
     const QList<Prompt::Shown> shown = Prompt::TakeShown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].kind, Prompt::Shown::Kind::Dialog);

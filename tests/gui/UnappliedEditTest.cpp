@@ -123,9 +123,9 @@ bool UnappliedEditTest::Left(const CEditorDlg& window, const QString& route) con
     if (route == QLatin1String("Exit") || route == QLatin1String("close box"))
         return !window.isVisible();
     if (route == QLatin1String("another listing"))
-        return window.GetListingMode() == qm::RawTextListing;
+        return window.GetListingMode() == qm::ListingMode::RawText;
     if (route == QLatin1String("another display"))
-        return window.GetDisplayMode() == qm::CodesOnlyDisplay;
+        return window.GetDisplayMode() == qm::DisplayMode::CodesOnly;
     return false;
 }
 

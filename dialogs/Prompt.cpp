@@ -1,4 +1,4 @@
-#include "app/Prompt.h"
+#include "dialogs/Prompt.h"
 
 #include <QFileDialog>
 #include <QQueue>

@@ -18,9 +18,9 @@
 #include "actions/TptEdit.h"
 #include "app/CEditBox.h"
 #include "app/CEditorDlg.h"
-#include "app/EightBit.h"
+#include "dialogs/EightBit.h"
 #include "app/Places.h"
-#include "app/Prompt.h"
+#include "dialogs/Prompt.h"
 #include "dialogs/CAboutDlg.h"
 #include "dialogs/CCompressionDlg.h"
 #include "dialogs/CDetailsDlg.h"
@@ -32,25 +32,20 @@
 using qm::gui::Prompt;
 using qm::gui::PromptIcon;
 
-namespace {
-
-QString Local(const std::string& text)
-{
-    return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-}  // namespace
-
 void CEditorDlg::OnViewDetails()
 {
     CDetailsDlg dialog;
     const int index = GetCurrentEntry();
-    qm::RomImage* image = GetRomImage();
-    if (!image || !qm::EntryAt(index))
+    if (!Document.image || !qm::EntryAt(Document, index))
         return;
     // Leaves this string's description in the InterpreterLog for the window.
-    const int size = qm::DetailsDecode(*image, index);
-    dialog.SetDetails(image, RomFileName, index, size);
+    const int size = qm::DetailsDecode(Document, index);
+    qm::DetailsInput input;
+    input.session = &Document;
+    input.fileName = RomFileName;
+    input.entryIndex = index;
+    input.size = size;
+    dialog.SetDetails(input);
     QSettings* places = qm::gui::PlaceSettings();
     if (places)
         dialog.RestorePlace(*places);
@@ -71,7 +66,7 @@ void CEditorDlg::OnRClickList()
 
 void CEditorDlg::OnDblClickList()
 {
-    if (ListingMode == qm::PointerTableListing)
+    if (Listing == qm::ListingMode::PointerTable)
         OnEditTptEntry();
     else
         OnViewDetails();
@@ -83,7 +78,7 @@ void CEditorDlg::OnSearch()
     if (!GetRomImage())
         return;
     CSearchDlg dialog;
-    dialog.SetOwner(GetRomImage(), this);
+    dialog.SetOwner(this);
     Prompt::Exec(dialog);
 }
 
@@ -105,12 +100,13 @@ void CEditorDlg::FindAndShow(const std::string& text, QWidget* messageOwner)
         return;
     LastSearchText = text;
     HasSearched = true;
-    const int found = qm::FindNext(*image, GetCurrentEntry(), text);
-    if (found < 0) {
-        Prompt::Message(messageOwner, QString::fromLatin1(qm::kStringNotFoundMessage),
-                        QString::fromLatin1(qm::kStringNotFoundCaption));
+    const qm::FindResult result = qm::FindNext(Document, GetCurrentEntry(), text);
+    if (!result.ok) {
+        // Not finding is an answer, not a fault: no warning sign.
+        Report(result, messageOwner, PromptIcon::None);
         return;
     }
+    const int found = result.row;
     SelectEntry(found);
     if (GetCurrentEntry() != found || ShownRow != found)
         return;  // the user stayed with unapplied edits
@@ -138,10 +134,9 @@ void CEditorDlg::OnEditTptEntry()
 {
     CTptEntryDlg dialog;
     const int index = GetCurrentEntry();
-    qm::RomImage* image = GetRomImage();
-    const qm::TextEntry* entry = qm::EntryAt(index);
+    const qm::TextEntry* entry = qm::EntryAt(Document, index);
     // Only a record of the pointer table has a place to write the fields to.
-    if (!image || !entry || entry->location == 0)
+    if (!Document.image || !entry || entry->location == 0)
         return;
     dialog.SetEntry(entry->pointer, entry->sprite, entry->movement);
     Prompt::Exec(dialog);
@@ -153,16 +148,17 @@ void CEditorDlg::OnEditTptEntry()
         return;
 
     const qm::TptEditResult result = qm::ApplyTptEdit(
-        *image, index, dialog.GetPointer(), dialog.GetSprite(), dialog.GetMovement());
-    if (!result.written) {
-        Prompt::Message(this, Local(result.error), QStringLiteral("Write Error"),
-                        PromptIcon::Warning);
+        Document, index,
+        qm::TptFields{static_cast<int32_t>(dialog.GetPointer()), dialog.GetSprite(),
+                      dialog.GetMovement()});
+    if (!result.ok) {
+        Report(result);
         return;
     }
     if (!result.pointerChanged)
         return;
     // The row now names the string at the new pointer; it stays where it is.
-    ReplaceRowLabel(index, qm::EntryLabel(*image, index, false));
+    ReplaceRowLabel(index, qm::EntryLabel(Document, index, false));
     ShowEntry(index);
     UpdateSizeLabel();
 }
@@ -173,8 +169,8 @@ void CEditorDlg::OnExpandRom()
     if (!image)
         return;
     const qm::ExpandResult result = qm::ExpandImage(*image);
-    if (result.result < 0) {
-        Prompt::Message(this, Local(result.message), Local(result.caption), PromptIcon::Warning);
+    if (!result.ok) {
+        Report(result);
         // A stream that could not be reopened is dead: back to no file.
         if (result.imageLost || !image->IsOpen())
             OnFileClose();
@@ -184,16 +180,14 @@ void CEditorDlg::OnExpandRom()
         expand->setEnabled(false);
     if (QAction* listing = Action(ID_EXPANDED_ROM_LISTING))
         listing->setEnabled(true);
-    Prompt::Message(this, Local(result.message), Local(result.caption));
+    Report(result);
 }
 
 void CEditorDlg::OnDumpToTextFile()
 {
     // The dump lands in the current folder, which Open made the image's.
-    const qm::DumpResult result = qm::DumpToTextFile(
-        GetRomImage(), ListingMode, QFile::encodeName(QDir::currentPath()).toStdString());
-    Prompt::Message(this, Local(result.message), Local(result.caption),
-                    result.ok ? PromptIcon::None : PromptIcon::Warning);
+    Report(qm::DumpToTextFile(Document, Listing,
+                              QFile::encodeName(QDir::currentPath()).toStdString()));
 }
 
 void CEditorDlg::OnHelpAbout()

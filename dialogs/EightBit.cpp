@@ -1,4 +1,4 @@
-#include "app/EightBit.h"
+#include "dialogs/EightBit.h"
 
 namespace qm::gui {
 namespace {
