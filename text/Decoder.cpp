@@ -204,7 +204,7 @@ public:
                     if (Code(b, false)) return;
                     break;
                 case Item::LoneCode:
-                    if (Code(b, true)) return;
+                    if (LoneCodes(b, items)) return;
                     break;
             }
         }
@@ -364,6 +364,18 @@ private:
         size_ += 2;
         firstLogItem_ = false;
         previous_ = ByteClass::DictionaryRef;
+    }
+
+    // A lone code just taken, and the lone codes after it in the buffered
+    // bytes: runs of them need no dispatch per byte.
+    [[gnu::always_inline]] bool LoneCodes(uint8_t code, const Item* items) {
+        for (;;) {
+            if (Code(code, true)) return true;
+            if (used_ == available_ || size_ >= kEditTextSize) return false;
+            code = buffered_[used_];
+            if (items[code] != Item::LoneCode) return false;
+            ++used_;
+        }
     }
 
     // A code byte just taken; a lone code takes no bytes after it.

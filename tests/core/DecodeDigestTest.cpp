@@ -3,8 +3,8 @@
 // restructured: text, length, size, log and both log flags, for every
 // listed string and a spread of arbitrary offsets, in all four flag
 // combinations, and the codes-only groups. A change that moves any byte of
-// any output changes the digest; a deliberate change of output records the
-// new digest here.
+// any output changes the digest, and so does a change of the images the
+// builder generates; a deliberate change of either records the new digest.
 
 #include <gtest/gtest.h>
 
