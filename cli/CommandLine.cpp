@@ -31,6 +31,11 @@ enum Option : unsigned {
     OptNoGuard = 1u << 10,
     OptTpt = 1u << 11,  // --pointer, --sprite, --movement
     OptJson = 1u << 12,
+    OptFormat = 1u << 13,
+    OptKeepHeader = 1u << 14,
+    OptFix = 1u << 15,
+    OptBackup = 1u << 16,
+    OptNewOutput = 1u << 17,  // a required --output that must not exist
 };
 
 struct Positional {
@@ -68,17 +73,40 @@ const CommandSpec kCommands[] = {
     {"dump", Command::Dump, "Write every string of the listing, one a line.", {kImage},
      OptMode | OptOutput, ""},
     {"apply", Command::Apply, "Write a text over an entry's string, as Apply Changes does.",
-     {kImage, kIndex}, OptMode | OptText | OptTextFile | OptNoGuard,
+     {kImage, kIndex}, OptMode | OptText | OptTextFile | OptNoGuard | OptBackup,
      "(--text TEXT | --text-file FILE)"},
     {"edit-tpt", Command::EditTpt, "Change an entry's Text Pointer Table record.",
-     {kImage, kIndex}, OptMode | OptTpt, "--pointer HEX --sprite N --movement N"},
-    {"expand", Command::Expand, "Expand the image to 0x4001FF bytes.", {kImage}, OptMode, ""},
+     {kImage, kIndex}, OptMode | OptTpt | OptBackup, "--pointer HEX --sprite N --movement N"},
+    {"expand", Command::Expand, "Expand the image to 0x4001FF bytes.", {kImage},
+     OptMode | OptBackup, ""},
     {"add-header", Command::AddHeader,
      "Write a copy of an image with the 512-byte copier header added in front.",
      {{"IN", "The image without its copier header."},
       {"OUT", "The new image; a file that exists is refused."}},
      0, ""},
+    {"patch", Command::Patch, "Write a BPS or IPS patch that makes MODIFIED of ORIGINAL.",
+     {{"ORIGINAL", "The clean image."}, {"MODIFIED", "The edited image."}},
+     OptNewOutput | OptFormat | OptKeepHeader, "--output FILE"},
+    {"apply-patch", Command::ApplyPatch,
+     "Write a copy of an image with a BPS or IPS patch applied; IMAGE is not changed.",
+     {kImage, {"PATCH", "The patch, BPS or IPS (found from its first bytes)."}},
+     OptNewOutput | OptKeepHeader, "--output OUT"},
+    {"checksum", Command::Checksum,
+     "Check the internal header's ROM size byte, checksum and complement.", {kImage},
+     OptFix | OptBackup, ""},
 };
+
+// checksum's output, for its --help.
+const char* const kChecksumOutput =
+    "Prints one line per field, its name, the value stored and the value it\n"
+    "should be for the image, separated by tabs, then whether they match:\n"
+    "  rom-size<TAB>0x0B<TAB>0x0C\n"
+    "  checksum<TAB>0x1234<TAB>0xA0B1\n"
+    "  complement<TAB>0xEDCB<TAB>0x5F4E\n"
+    "  match<TAB>no\n"
+    "The last line is 'match yes', 'match no' or, after --fix wrote them, 'match fixed'.\n"
+    "The values shown are those before any fix. Exit status 0 when they match or\n"
+    "were fixed, 1 when they do not match.";
 
 QString Q(const std::string& bytes) {
     return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
@@ -288,6 +316,9 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QLatin1String(command->summary));
+    if (command->command == Command::Checksum)
+        parser.setApplicationDescription(QLatin1String(command->summary) +
+                                         QStringLiteral("\n\n") + QLatin1String(kChecksumOutput));
     // "-1" is one unknown option, not three, so a negative row can be named.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.addOption(help);
@@ -309,6 +340,28 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         parser.addOption(sprite);
         parser.addOption(movement);
     }
+    const QCommandLineOption newOutput(
+        QStringLiteral("output"),
+        QStringLiteral("Required: the file to write; a file that exists is refused."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption format(QStringLiteral("format"),
+                                    QStringLiteral("The patch format, bps or ips (default bps)."),
+                                    QStringLiteral("FORMAT"), QStringLiteral("bps"));
+    const QCommandLineOption keepHeader(
+        QStringLiteral("keep-header"),
+        QStringLiteral("The patch describes the images with their 512-byte copier header "
+                       "(without it by default, as patch users apply patches)."));
+    const QCommandLineOption fix(QStringLiteral("fix"),
+                                 QStringLiteral("Write the values they should be."));
+    const QCommandLineOption backupOption(
+        QStringLiteral("backup"),
+        QStringLiteral("Copy IMAGE to IMAGE.bak first (replacing an older one); if the copy "
+                       "cannot be made, nothing is written."));
+    if (opts & OptNewOutput) parser.addOption(newOutput);
+    if (opts & OptFormat) parser.addOption(format);
+    if (opts & OptKeepHeader) parser.addOption(keepHeader);
+    if (opts & OptFix) parser.addOption(fix);
+    if (opts & OptBackup) parser.addOption(backupOption);
     const QString name = QLatin1String(command->name);
     parser.addPositionalArgument(name, QStringLiteral("The command."), name);
     for (const Positional& p : command->positionals)
@@ -358,6 +411,11 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             inv.output = value;
             if (value.empty())
                 return UsageError(command, QStringLiteral("The OUT path is empty."));
+        } else if (std::strcmp(argName, "MODIFIED") == 0 || std::strcmp(argName, "PATCH") == 0) {
+            inv.secondFile = value;
+            if (value.empty())
+                return UsageError(command, QStringLiteral("The %1 path is empty.")
+                                               .arg(QLatin1String(argName)));
         } else {
             inv.text = value;
         }
@@ -423,6 +481,19 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         inv.sprite = B(parser.value(sprite));
         inv.movement = B(parser.value(movement));
     }
+    if (opts & OptNewOutput) {
+        inv.hasOutput = parser.isSet(newOutput);
+        inv.output = B(parser.value(newOutput));
+        if (!inv.hasOutput) return UsageError(command, QStringLiteral("Missing --output."));
+        if (inv.output.empty())
+            return UsageError(command, QStringLiteral("The --output file name is empty."));
+    }
+    if (opts & OptFormat && !ParsePatchFormat(B(parser.value(format)), &inv.patchFormat))
+        return UsageError(command, QStringLiteral("Unknown patch format '%1': use bps or ips.")
+                                       .arg(parser.value(format)));
+    if (opts & OptKeepHeader) inv.keepHeader = parser.isSet(keepHeader);
+    if (opts & OptFix) inv.fix = parser.isSet(fix);
+    if (opts & OptBackup) inv.backup = parser.isSet(backupOption);
     result.run = true;
     return result;
 }

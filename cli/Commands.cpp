@@ -20,6 +20,7 @@
 #include "cli/Invocation.h"
 #include "cli/Json.h"
 #include "cli/Output.h"
+#include "cli/Sharing.h"
 #include "index/EntryTable.h"
 #include "rom/OutputFile.h"
 #include "rom/Result.h"
@@ -452,6 +453,9 @@ Run Dispatch(Session& session, const Invocation& inv) {
     case Command::EditTpt: return EditTpt(session, inv);
     case Command::Expand: return Expand(session, inv);
     case Command::AddHeader: break;
+    case Command::Patch:
+    case Command::ApplyPatch:
+    case Command::Checksum: break;
     }
     return Status(kExitFailed);
 }
@@ -464,7 +468,9 @@ bool Writes(Command command) {
 
 int RunCommand(const Invocation& inv) {
     Run run;
-    if (inv.command == Command::AddHeader) {
+    if (IsSharingCommand(inv.command)) {
+        run.status = RunSharingCommand(inv, &run.wrote);
+    } else if (inv.command == Command::AddHeader) {
         run.status = AddHeader(inv);
     } else {
         OpenRomResult open =
@@ -473,6 +479,9 @@ int RunCommand(const Invocation& inv) {
         if (!open.ok) return Report(open);
         if (const Result listing = CheckListing(*open.image, inv); !listing.ok)
             return Report(listing);
+        if (inv.backup && Writes(inv.command)) {
+            if (const Result backup = BackUpBeforeWriting(inv); !backup.ok) return Report(backup);
+        }
         // The tool's one session: the image, its dictionary, listing and log.
         Session session(std::move(open.image));
         run = Dispatch(session, inv);

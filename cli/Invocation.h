@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "actions/Listing.h"
+#include "actions/Patch.h"
 #include "index/EntryTable.h"
 
 namespace qm::cli {
@@ -22,7 +23,10 @@ enum class Command {
     Apply,
     EditTpt,
     Expand,
-    AddHeader
+    AddHeader,
+    Patch,
+    ApplyPatch,
+    Checksum
 };
 
 struct Invocation {
@@ -46,6 +50,11 @@ struct Invocation {
     std::string output;    // dump --output, add-header's OUT
     bool noGuard = false;
     std::string pointer, sprite, movement;  // edit-tpt; the pointer's digits without "$" or "0x"
+    std::string secondFile;  // patch's MODIFIED, apply-patch's PATCH
+    PatchFormat patchFormat = PatchFormat::Bps;
+    bool keepHeader = false;  // the patch describes the images with their copier header
+    bool fix = false;         // checksum --fix
+    bool backup = false;      // IMAGE copied to IMAGE.bak before a write
 };
 
 // Exit statuses: done, refused or failed, usage error.
