@@ -293,6 +293,39 @@ const Refusal kRefusals[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, CliPatchRefusals, ::testing::ValuesIn(kRefusals),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A write that fails part way (the disk full, here a file size limit the
+// tool inherits) leaves no file behind: the whole file or nothing.
+TEST(CliPatchWrite, AFailedWriteLeavesNoFile) {
+    TempDir dir;
+    Bytes original = Build({});
+    Bytes modified = original;
+    uint32_t noise = 12345;
+    for (size_t at = 0x100000; at < 0x110000; ++at) {
+        noise = noise * 1103515245u + 12345u;
+        modified[at] = static_cast<uint8_t>(noise >> 16);
+    }
+    const std::string a = dir.File("a.smc"), b = dir.File("b.smc"), patch = dir.File("p.bps");
+    ASSERT_TRUE(WriteBytes(a, original));
+    ASSERT_TRUE(WriteBytes(b, modified));
+    ASSERT_EQ(RunCli({"patch", a, b, "--output", patch}, dir.path()).exitCode, 0);
+    const std::vector<std::vector<std::string>> commands = {
+        {"patch", a, b, "--output", dir.File("new.bps")},
+        {"apply-patch", a, patch, "--output", dir.File("new.smc")},
+    };
+    for (const std::vector<std::string>& args : commands) {
+        SCOPED_TRACE(args.front());
+        CliRun run;
+        {
+            FileSizeLimit limit(16 * 1024);
+            if (!limit.IsSet()) GTEST_SKIP() << "no file size limit";
+            run = RunCli(args, dir.path());
+        }
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_NE(run.err.find("Nothing was written."), std::string::npos) << run.err;
+        EXPECT_FALSE(fs::exists(args.back()));
+    }
+}
+
 TEST(CliPatchUsage, AnUnknownFormatOrAMissingOutputIsAUsageError) {
     TempDir dir;
     const std::string a = dir.File("a.smc");
