@@ -31,6 +31,9 @@ enum Option : unsigned {
     OptNoGuard = 1u << 10,
     OptTpt = 1u << 11,  // --pointer, --sprite, --movement
     OptJson = 1u << 12,
+    OptCompress = 1u << 13,
+    OptDryRun = 1u << 14,
+    OptAddress = 1u << 15,
 };
 
 struct Positional {
@@ -68,7 +71,7 @@ const CommandSpec kCommands[] = {
     {"dump", Command::Dump, "Write every string of the listing, one a line.", {kImage},
      OptMode | OptOutput, ""},
     {"apply", Command::Apply, "Write a text over an entry's string, as Apply Changes does.",
-     {kImage, kIndex}, OptMode | OptText | OptTextFile | OptNoGuard,
+     {kImage, kIndex}, OptMode | OptText | OptTextFile | OptNoGuard | OptCompress | OptDryRun,
      "(--text TEXT | --text-file FILE)"},
     {"edit-tpt", Command::EditTpt, "Change an entry's Text Pointer Table record.",
      {kImage, kIndex}, OptMode | OptTpt, "--pointer HEX --sprite N --movement N"},
@@ -78,6 +81,13 @@ const CommandSpec kCommands[] = {
      {{"IN", "The image without its copier header."},
       {"OUT", "The new image; a file that exists is refused."}},
      0, ""},
+    {"relocate", Command::Relocate,
+     "Write a text into the expanded area's free space and repoint what reaches the string.",
+     {kImage, kIndex}, OptMode | OptText | OptTextFile | OptCompress | OptDryRun,
+     "(--text TEXT | --text-file FILE)"},
+    {"refs", Command::Refs,
+     "List the records and codes that point into an entry's string (or an address's).",
+     {kImage, kIndex}, OptMode | OptAddress, ""},
 };
 
 QString Q(const std::string& bytes) {
@@ -286,6 +296,17 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
                                       QStringLiteral("Required: movement number, 0 to 255."),
                                       QStringLiteral("N"));
 
+    const QCommandLineOption compress(
+        QStringLiteral("compress"),
+        QStringLiteral("Write dictionary references where they make the string shorter."));
+    const QCommandLineOption dryRun(QStringLiteral("dry-run"),
+                                    QStringLiteral("Check and measure the text; write nothing."));
+    const QCommandLineOption address(
+        QStringLiteral("address"),
+        QStringLiteral("In place of INDEX: the string at an SNES address, as C52D48, $C52D48 or "
+                       "0xC52D48."),
+        QStringLiteral("HEX"));
+
     QCommandLineParser parser;
     parser.setApplicationDescription(QLatin1String(command->summary));
     // "-1" is one unknown option, not three, so a negative row can be named.
@@ -309,6 +330,9 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         parser.addOption(sprite);
         parser.addOption(movement);
     }
+    if (opts & OptCompress) parser.addOption(compress);
+    if (opts & OptDryRun) parser.addOption(dryRun);
+    if (opts & OptAddress) parser.addOption(address);
     const QString name = QLatin1String(command->name);
     parser.addPositionalArgument(name, QStringLiteral("The command."), name);
     for (const Positional& p : command->positionals)
@@ -323,7 +347,13 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         return Done(kExitDone);
     }
     const QStringList positional = parser.positionalArguments().mid(1);
-    const qsizetype expected = static_cast<qsizetype>(command->positionals.size());
+    qsizetype expected = static_cast<qsizetype>(command->positionals.size());
+    // --address stands for INDEX.
+    if (opts & OptAddress && parser.isSet(address)) {
+        if (positional.size() == expected)
+            return UsageError(command, QStringLiteral("Give INDEX or --address, not both."));
+        --expected;
+    }
     if (positional.size() < expected) {
         const Positional& missing = command->positionals.begin()[positional.size()];
         return UsageError(command, QStringLiteral("Missing %1.").arg(QLatin1String(missing.name)));
@@ -422,6 +452,18 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         inv.pointer = typed.substr(HexPrefixLength(typed));
         inv.sprite = B(parser.value(sprite));
         inv.movement = B(parser.value(movement));
+    }
+    if (opts & OptCompress) inv.compress = parser.isSet(compress);
+    if (opts & OptDryRun) inv.dryRun = parser.isSet(dryRun);
+    if (opts & OptAddress && parser.isSet(address)) {
+        const std::string typed = B(parser.value(address));
+        const size_t prefix = HexPrefixLength(typed);
+        inv.hasAddress = true;
+        if (typed.size() - prefix > 6 || !ParseDigits(typed, prefix, 16, &inv.address))
+            return UsageError(command, QStringLiteral("--address must be an SNES address of at most "
+                                                      "6 hexadecimal digits, as C52D48, $C52D48 or "
+                                                      "0xC52D48, not '%1'.")
+                                           .arg(parser.value(address)));
     }
     result.run = true;
     return result;
