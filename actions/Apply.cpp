@@ -132,9 +132,9 @@ ApplyResult ApplyChanges(Session& session, int cur, const char* text, const Appl
         return result;
     }
     int32_t written = 0;
-    const bool wrote = compression
-                           ? WriteCompressedText(*image, *compression, offset, text, written, &error)
-                           : WriteEncodedText(*image, offset, text, written, &error);
+    const bool wrote =
+        compression ? WriteCompressedText(*image, *compression, offset, text, written, &error)
+                    : WriteEncodedText(*image, offset, text, written, &error);
     if (!wrote)
         return Refused(result, Outcome::WriteFailed, "The text could not be written.\n" + error,
                        kWriteErrorCaption);

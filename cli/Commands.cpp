@@ -501,7 +501,7 @@ int RunCommand(const Invocation& inv) {
     } else {
         OpenRomResult open =
             OpenRom(inv.image, Writes(inv.command) && !inv.dryRun ? RomImage::Access::ReadWrite
-                                                   : RomImage::Access::ReadOnly);
+                                                                  : RomImage::Access::ReadOnly);
         if (!open.ok) return Report(open);
         if (const Result listing = CheckListing(*open.image, inv); !listing.ok)
             return Report(listing);

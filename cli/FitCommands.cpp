@@ -32,10 +32,12 @@ Result RowPointer(Session& session, const Invocation& inv, int32_t* pointer) {
     return Result::Done();
 }
 
-std::string RelocationLine(const Reference& ref, const char* how) {
-    if (std::string(how) == "left") return "left\t" + Hex(ref.offset) + "\t" + Hex(ref.target);
-    if (ref.kind == Reference::Kind::Record) return "record\t" + Hex(ref.offset);
-    return "code\t" + Hex(ref.offset) + "\t" + ref.group;
+// A reference repointed (a record or a code) or left as it is.
+std::string RelocationLine(const Reference& ref, bool left) {
+    const uint32_t offset = static_cast<uint32_t>(ref.offset);
+    if (left) return "left\t" + Hex(offset) + "\t" + Hex(static_cast<uint32_t>(ref.target));
+    if (ref.kind == Reference::Kind::Record) return "record\t" + Hex(offset);
+    return "code\t" + Hex(offset) + "\t" + ref.group;
 }
 
 }  // namespace
@@ -69,14 +71,15 @@ int RelocateCommand(Session& session, const Invocation& inv, bool* wrote) {
     OutLine("moved to $" + Hex(static_cast<uint32_t>(plan.destination)) + " (file offset 0x" +
             Hex(static_cast<uint32_t>(plan.fileOffset)) + "), " + std::to_string(plan.byteCount) +
             " bytes");
-    std::vector<std::pair<const Reference*, const char*>> lines;
-    for (const Reference& ref : plan.records) lines.push_back({&ref, "record"});
-    for (const Reference& ref : plan.codes) lines.push_back({&ref, "code"});
-    for (const Reference& ref : plan.left) lines.push_back({&ref, "left"});
+    // In file order, as refs lists them.
+    std::vector<std::pair<const Reference*, bool>> lines;
+    for (const Reference& ref : plan.records) lines.push_back({&ref, false});
+    for (const Reference& ref : plan.codes) lines.push_back({&ref, false});
+    for (const Reference& ref : plan.left) lines.push_back({&ref, true});
     std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) {
         return a.first->offset < b.first->offset;
     });
-    for (const auto& [ref, how] : lines) OutLine(RelocationLine(*ref, how));
+    for (const auto& [ref, left] : lines) OutLine(RelocationLine(*ref, left));
     return kExitDone;
 }
 

@@ -48,10 +48,10 @@ struct Invocation {
     std::string output;    // dump --output, add-header's OUT
     bool noGuard = false;
     std::string pointer, sprite, movement;  // edit-tpt; the pointer's digits without "$" or "0x"
-    bool compress = false;  // apply, relocate: the compressed encoding
-    bool dryRun = false;    // apply, relocate: check and print, write nothing
+    bool compress = false;                  // apply, relocate: the compressed encoding
+    bool dryRun = false;                    // apply, relocate: check and print, write nothing
     bool hasAddress = false;
-    int32_t address = 0;    // refs --address, an SNES address
+    int32_t address = 0;  // refs --address, an SNES address
 };
 
 // Exit statuses: done, refused or failed, usage error.

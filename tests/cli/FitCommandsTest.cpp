@@ -198,8 +198,8 @@ struct DryRunCase {
     const char* text;  // "" for the row's unchanged text
     std::vector<std::string> flags;
     int exitCode;
-    bool sizes;         // the sizes line is printed
-    bool compressed;    // ...with the compressed size
+    bool sizes;           // the sizes line is printed
+    bool compressed;      // ...with the compressed size
     std::string refusal;  // "" for none; "guard" for the guard's
 };
 
@@ -221,10 +221,10 @@ TEST_P(DryRun, PrintsTheSizesRefusesAsApplyAndWritesNothing) {
     EXPECT_TRUE(Read(path) == base_) << "a dry run wrote";
     std::string sizes;
     if (c.sizes) {
-        const int32_t size = *c.text ? MeasureEditText(text.c_str())
-                                     : (c.compressed ? row.compressed : row.plain);
-        sizes = std::to_string(size) + " bytes; the string holds " + std::to_string(row.oldSize) +
-                "\n";
+        const int32_t size =
+            *c.text ? MeasureEditText(text.c_str()) : (c.compressed ? row.compressed : row.plain);
+        sizes =
+            std::to_string(size) + " bytes; the string holds " + std::to_string(row.oldSize) + "\n";
     }
     EXPECT_EQ(run.out, sizes);
     if (c.refusal.empty()) {
@@ -252,8 +252,7 @@ INSTANTIATE_TEST_SUITE_P(
         DryRunCase{"GuardRefusesPlain", "", {}, 1, true, false, "guard"},
         DryRunCase{"CompressedFits", "", {"--compress"}, 0, true, true, ""},
         DryRunCase{"GuardOff", "", {"--no-guard"}, 0, true, false, ""},
-        DryRunCase{"BracketError", "Hi[02", {"--compress"}, 1, false, false,
-                   kBracketErrorMessage},
+        DryRunCase{"BracketError", "Hi[02", {"--compress"}, 1, false, false, kBracketErrorMessage},
         DryRunCase{"Unshowable", "Caf\xC3\xA9[02]", {}, 1, true, false, kAccent}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -310,8 +309,8 @@ TEST_F(FitCommands, RelocateWritesTheTextAndRepointsAndNothingElse) {
     int32_t count = 0;
     EncodeText(text.c_str(), encoded, count);
 
-    std::string expected = "moved to $F00000 (file offset 0x300200), " + std::to_string(count) +
-                           " bytes\n";
+    std::string expected =
+        "moved to $F00000 (file offset 0x300200), " + std::to_string(count) + " bytes\n";
     const std::vector<int> exact = RecordsInto(p.bytes, p.pointer, p.pointer);
     const std::vector<int> middle = RecordsInto(p.bytes, p.pointer + 1, p.pointer + p.size - 1);
     for (const int r : exact) expected += "record\t" + Hex(RecordOffset(r)) + "\n";
@@ -405,14 +404,26 @@ TEST_P(RelocateRefused, WritesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, RelocateRefused,
     ::testing::Values(
-        RelocateRefusal{"NoFreeRun", true, true, std::string(299, 'a') + "[02]", {},
+        RelocateRefusal{"NoFreeRun",
+                        true,
+                        true,
+                        std::string(299, 'a') + "[02]",
+                        {},
                         "No free space of 300 bytes is left in the expanded area."},
         RelocateRefusal{"BracketError", true, false, "Hi[02", {}, kBracketErrorMessage},
         RelocateRefusal{"Unshowable", true, false, "Caf\xC3\xA9[02]", {}, kAccent},
-        RelocateRefusal{"NotExpanded", false, false, "Hi[02]", {},
+        RelocateRefusal{"NotExpanded",
+                        false,
+                        false,
+                        "Hi[02]",
+                        {},
                         "Relocating needs an expanded image of at least 0x4001FF bytes; this "
                         "image has 0x300200. Expand it first."},
-        RelocateRefusal{"FromTheExpandedListing", true, false, "Hi[02]", {"--mode", "expanded"},
+        RelocateRefusal{"FromTheExpandedListing",
+                        true,
+                        false,
+                        "Hi[02]",
+                        {"--mode", "expanded"},
                         "Only strings of the pointer table and raw listings can be relocated."}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -425,7 +436,8 @@ TEST_F(FitCommands, RefsListsRecordsAndCodesIntoTheStringInFileOrder) {
     }
     std::string expected;
     for (const int r : RecordsInto(p.bytes, p.pointer, p.pointer + p.size - 1))
-        expected += "record\t" + Hex(RecordOffset(r)) + "\t" + Hex(RecordPointer(p.bytes, r)) + "\n";
+        expected +=
+            "record\t" + Hex(RecordOffset(r)) + "\t" + Hex(RecordPointer(p.bytes, r)) + "\n";
     std::string group = "[1B 03";
     for (const uint8_t b : Le32(p.pointer)) group += " " + Hex(b + 0x100).substr(1);
     expected += "code\t" + Hex(p.jump) + "\t" + group + "]\t" + Hex(p.pointer) + "\n";
