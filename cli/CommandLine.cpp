@@ -87,7 +87,8 @@ const CommandSpec kCommands[] = {
      "(--text TEXT | --text-file FILE)"},
     {"refs", Command::Refs,
      "List the records and codes that point into an entry's string (or an address's).",
-     {kImage, kIndex}, OptMode | OptAddress, ""},
+     {kImage, {"INDEX", "A row of the listing, counted from 0; or give --address instead."}},
+     OptMode | OptAddress, ""},
 };
 
 QString Q(const std::string& bytes) {
