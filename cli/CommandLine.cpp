@@ -36,6 +36,9 @@ enum Option : unsigned {
     OptFix = 1u << 15,
     OptBackup = 1u << 16,
     OptNewOutput = 1u << 17,  // a required --output that must not exist
+    OptCompress = 1u << 18,
+    OptDryRun = 1u << 19,
+    OptAddress = 1u << 20,
 };
 
 struct Positional {
@@ -73,7 +76,7 @@ const CommandSpec kCommands[] = {
     {"dump", Command::Dump, "Write every string of the listing, one a line.", {kImage},
      OptMode | OptOutput, ""},
     {"apply", Command::Apply, "Write a text over an entry's string, as Apply Changes does.",
-     {kImage, kIndex}, OptMode | OptText | OptTextFile | OptNoGuard | OptBackup,
+     {kImage, kIndex}, OptMode | OptText | OptTextFile | OptNoGuard | OptBackup | OptCompress | OptDryRun,
      "(--text TEXT | --text-file FILE)"},
     {"edit-tpt", Command::EditTpt, "Change an entry's Text Pointer Table record.",
      {kImage, kIndex}, OptMode | OptTpt | OptBackup, "--pointer HEX --sprite N --movement N"},
@@ -94,6 +97,14 @@ const CommandSpec kCommands[] = {
     {"checksum", Command::Checksum,
      "Check the internal header's ROM size byte, checksum and complement.", {kImage},
      OptFix | OptBackup, ""},
+    {"relocate", Command::Relocate,
+     "Write a text into the expanded area's free space and repoint what reaches the string.",
+     {kImage, kIndex}, OptMode | OptText | OptTextFile | OptCompress | OptDryRun | OptBackup,
+     "(--text TEXT | --text-file FILE)"},
+    {"refs", Command::Refs,
+     "List the records and codes that point into an entry's string (or an address's).",
+     {kImage, {"INDEX", "A row of the listing, counted from 0; or give --address instead."}},
+     OptMode | OptAddress, ""},
 };
 
 // checksum's output, for its --help.
@@ -314,6 +325,17 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
                                       QStringLiteral("Required: movement number, 0 to 255."),
                                       QStringLiteral("N"));
 
+    const QCommandLineOption compress(
+        QStringLiteral("compress"),
+        QStringLiteral("Write dictionary references where they make the string shorter."));
+    const QCommandLineOption dryRun(QStringLiteral("dry-run"),
+                                    QStringLiteral("Check and measure the text; write nothing."));
+    const QCommandLineOption address(
+        QStringLiteral("address"),
+        QStringLiteral("In place of INDEX: the string at an SNES address, as C52D48, $C52D48 or "
+                       "0xC52D48."),
+        QStringLiteral("HEX"));
+
     QCommandLineParser parser;
     parser.setApplicationDescription(QLatin1String(command->summary));
     if (command->command == Command::Checksum)
@@ -362,6 +384,9 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     if (opts & OptKeepHeader) parser.addOption(keepHeader);
     if (opts & OptFix) parser.addOption(fix);
     if (opts & OptBackup) parser.addOption(backupOption);
+    if (opts & OptCompress) parser.addOption(compress);
+    if (opts & OptDryRun) parser.addOption(dryRun);
+    if (opts & OptAddress) parser.addOption(address);
     const QString name = QLatin1String(command->name);
     parser.addPositionalArgument(name, QStringLiteral("The command."), name);
     for (const Positional& p : command->positionals)
@@ -376,7 +401,13 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         return Done(kExitDone);
     }
     const QStringList positional = parser.positionalArguments().mid(1);
-    const qsizetype expected = static_cast<qsizetype>(command->positionals.size());
+    qsizetype expected = static_cast<qsizetype>(command->positionals.size());
+    // --address stands for INDEX.
+    if (opts & OptAddress && parser.isSet(address)) {
+        if (positional.size() == expected)
+            return UsageError(command, QStringLiteral("Give INDEX or --address, not both."));
+        --expected;
+    }
     if (positional.size() < expected) {
         const Positional& missing = command->positionals.begin()[positional.size()];
         return UsageError(command, QStringLiteral("Missing %1.").arg(QLatin1String(missing.name)));
@@ -494,6 +525,18 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     if (opts & OptKeepHeader) inv.keepHeader = parser.isSet(keepHeader);
     if (opts & OptFix) inv.fix = parser.isSet(fix);
     if (opts & OptBackup) inv.backup = parser.isSet(backupOption);
+    if (opts & OptCompress) inv.compress = parser.isSet(compress);
+    if (opts & OptDryRun) inv.dryRun = parser.isSet(dryRun);
+    if (opts & OptAddress && parser.isSet(address)) {
+        const std::string typed = B(parser.value(address));
+        const size_t prefix = HexPrefixLength(typed);
+        inv.hasAddress = true;
+        if (typed.size() - prefix > 6 || !ParseDigits(typed, prefix, 16, &inv.address))
+            return UsageError(command, QStringLiteral("--address must be an SNES address of at most "
+                                                      "6 hexadecimal digits, as C52D48, $C52D48 or "
+                                                      "0xC52D48, not '%1'.")
+                                           .arg(parser.value(address)));
+    }
     result.run = true;
     return result;
 }

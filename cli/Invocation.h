@@ -26,7 +26,9 @@ enum class Command {
     AddHeader,
     Patch,
     ApplyPatch,
-    Checksum
+    Checksum,
+    Relocate,
+    Refs
 };
 
 struct Invocation {
@@ -55,6 +57,10 @@ struct Invocation {
     bool keepHeader = false;  // the patch describes the images with their copier header
     bool fix = false;         // checksum --fix
     bool backup = false;      // IMAGE copied to IMAGE.bak before a write
+    bool compress = false;                  // apply, relocate: the compressed encoding
+    bool dryRun = false;                    // apply, relocate: check and print, write nothing
+    bool hasAddress = false;
+    int32_t address = 0;  // refs --address, an SNES address
 };
 
 // Exit statuses: done, refused or failed, usage error.
