@@ -31,6 +31,9 @@ enum Option : unsigned {
     OptNoGuard = 1u << 10,
     OptTpt = 1u << 11,  // --pointer, --sprite, --movement
     OptJson = 1u << 12,
+    // export and import
+    OptFormat = 1u << 13,
+    OptImport = 1u << 14,  // --compress, --relocate, --force, --dry-run, --report
 };
 
 struct Positional {
@@ -78,6 +81,10 @@ const CommandSpec kCommands[] = {
      {{"IN", "The image without its copier header."},
       {"OUT", "The new image; a file that exists is refused."}},
      0, ""},
+    {"export", Command::Export, "Write the listing's script for translators, as PO or CSV.",
+     {kImage}, OptMode | OptFormat | OptOutput, ""},
+    {"import", Command::Import, "Write a translated script's entries into the image.",
+     {kImage, {"FILE", "The translated PO or CSV file."}}, OptFormat | OptImport, ""},
 };
 
 QString Q(const std::string& bytes) {
@@ -286,6 +293,23 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
                                       QStringLiteral("Required: movement number, 0 to 255."),
                                       QStringLiteral("N"));
 
+    const QCommandLineOption format(
+        QStringLiteral("format"),
+        QStringLiteral("po or csv (default: csv for a .csv file name, else po)."),
+        QStringLiteral("F"));
+    const QCommandLineOption compress(QStringLiteral("compress"),
+                                      QStringLiteral("Use dictionary words where they save bytes."));
+    const QCommandLineOption relocate(
+        QStringLiteral("relocate"),
+        QStringLiteral("Move a text that does not fit into free space (expanded images)."));
+    const QCommandLineOption force(QStringLiteral("force"),
+                                   QStringLiteral("Also write entries changed since the export."));
+    const QCommandLineOption dryRun(QStringLiteral("dry-run"),
+                                    QStringLiteral("Report what would happen; write nothing."));
+    const QCommandLineOption report(QStringLiteral("report"),
+                                    QStringLiteral("Write the report to FILE."),
+                                    QStringLiteral("FILE"));
+
     QCommandLineParser parser;
     parser.setApplicationDescription(QLatin1String(command->summary));
     // "-1" is one unknown option, not three, so a negative row can be named.
@@ -309,6 +333,10 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         parser.addOption(sprite);
         parser.addOption(movement);
     }
+    if (opts & OptFormat) parser.addOption(format);
+    if (opts & OptImport)
+        for (const QCommandLineOption* option : {&compress, &relocate, &force, &dryRun, &report})
+            parser.addOption(*option);
     const QString name = QLatin1String(command->name);
     parser.addPositionalArgument(name, QStringLiteral("The command."), name);
     for (const Positional& p : command->positionals)
@@ -353,6 +381,9 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
                                   QStringLiteral("OFFSET must be decimal, or hexadecimal after 0x "
                                                  "or $ (0x51D12, $51D12), not '%1'.")
                                       .arg(positional[i]));
+        } else if (std::strcmp(argName, "FILE") == 0) {
+            inv.scriptFile = value;
+            if (value.empty()) return UsageError(command, QStringLiteral("The FILE path is empty."));
         } else if (std::strcmp(argName, "OUT") == 0) {
             inv.hasOutput = true;
             inv.output = value;
@@ -422,6 +453,22 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         inv.pointer = typed.substr(HexPrefixLength(typed));
         inv.sprite = B(parser.value(sprite));
         inv.movement = B(parser.value(movement));
+    }
+    if (opts & OptFormat && parser.isSet(format)) {
+        inv.format = B(parser.value(format));
+        if (inv.format != "po" && inv.format != "csv")
+            return UsageError(command, QStringLiteral("Unknown format '%1': use po or csv.")
+                                           .arg(parser.value(format)));
+    }
+    if (opts & OptImport) {
+        inv.compress = parser.isSet(compress);
+        inv.relocate = parser.isSet(relocate);
+        inv.force = parser.isSet(force);
+        inv.dryRun = parser.isSet(dryRun);
+        inv.hasReport = parser.isSet(report);
+        inv.report = B(parser.value(report));
+        if (inv.hasReport && inv.report.empty())
+            return UsageError(command, QStringLiteral("The --report file name is empty."));
     }
     result.run = true;
     return result;

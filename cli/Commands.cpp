@@ -20,6 +20,7 @@
 #include "cli/Invocation.h"
 #include "cli/Json.h"
 #include "cli/Output.h"
+#include "cli/ScriptCommands.h"
 #include "index/EntryTable.h"
 #include "rom/OutputFile.h"
 #include "rom/Result.h"
@@ -452,12 +453,19 @@ Run Dispatch(Session& session, const Invocation& inv) {
     case Command::EditTpt: return EditTpt(session, inv);
     case Command::Expand: return Expand(session, inv);
     case Command::AddHeader: break;
+    case Command::Export: return Status(ExportCommand(session, inv));
+    case Command::Import: {
+        Run run;
+        run.status = ImportCommand(session, inv, &run.wrote);
+        return run;
+    }
     }
     return Status(kExitFailed);
 }
 
 bool Writes(Command command) {
-    return command == Command::Apply || command == Command::EditTpt || command == Command::Expand;
+    return command == Command::Apply || command == Command::EditTpt || command == Command::Expand ||
+           command == Command::Import;
 }
 
 }  // namespace
@@ -468,7 +476,7 @@ int RunCommand(const Invocation& inv) {
         run.status = AddHeader(inv);
     } else {
         OpenRomResult open =
-            OpenRom(inv.image, Writes(inv.command) ? RomImage::Access::ReadWrite
+            OpenRom(inv.image, Writes(inv.command) && !inv.dryRun ? RomImage::Access::ReadWrite
                                                    : RomImage::Access::ReadOnly);
         if (!open.ok) return Report(open);
         if (const Result listing = CheckListing(*open.image, inv); !listing.ok)

@@ -22,7 +22,10 @@ enum class Command {
     Apply,
     EditTpt,
     Expand,
-    AddHeader
+    AddHeader,
+    // The translator's script file
+    Export,
+    Import
 };
 
 struct Invocation {
@@ -46,6 +49,12 @@ struct Invocation {
     std::string output;    // dump --output, add-header's OUT
     bool noGuard = false;
     std::string pointer, sprite, movement;  // edit-tpt; the pointer's digits without "$" or "0x"
+    // export and import
+    std::string scriptFile;  // import's FILE
+    std::string format;      // --format: "po", "csv", or "" for the file name's choice
+    bool compress = false, relocate = false, force = false, dryRun = false;
+    bool hasReport = false;
+    std::string report;  // import --report
 };
 
 // Exit statuses: done, refused or failed, usage error.
