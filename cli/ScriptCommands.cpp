@@ -27,9 +27,12 @@ namespace {
 
 const char* ListingName(ListingMode mode) {
     switch (mode) {
-    case ListingMode::RawText: return "raw";
-    case ListingMode::ExpandedRom: return "expanded";
-    case ListingMode::PointerTable: break;
+        case ListingMode::RawText:
+            return "raw";
+        case ListingMode::ExpandedRom:
+            return "expanded";
+        case ListingMode::PointerTable:
+            break;
     }
     return "pointer";
 }
@@ -55,8 +58,10 @@ int FirstUnshown(std::string_view text) {
     size_t low = 1, high = text.size();  // the shortest prefix that holds it is in [low, high]
     while (low < high) {
         const size_t middle = low + (high - low) / 2;
-        if (FindUnshowableChar(text.substr(0, middle)).found) high = middle;
-        else low = middle + 1;
+        if (FindUnshowableChar(text.substr(0, middle)).found)
+            high = middle;
+        else
+            low = middle + 1;
     }
     return static_cast<int>(low - 1);
 }
@@ -151,14 +156,16 @@ int ImportCommand(Session& session, const Invocation& inv, bool* wrote) {
     if (!listing.ok) return Fail(inv.scriptFile + ": " + listing.message);
     const bool expanded = image.Size() >= static_cast<long>(kExpandedImageLimit);
     if (listing.mode == ListingMode::ExpandedRom && !expanded)
-        return Fail("The file's entries come from the expanded ROM listing, and this image is "
-                    "not expanded. Nothing was imported.");
+        return Fail(
+            "The file's entries come from the expanded ROM listing, and this image is "
+            "not expanded. Nothing was imported.");
 
     Fill(session, listing.mode);
     const Script now = BuildScript(session, listing.mode, session.EntryTable.entries);
 
     std::unique_ptr<CompressionDictionary> compression;
-    if (inv.compress) compression = std::make_unique<CompressionDictionary>(session.TextDictionary.words);
+    if (inv.compress)
+        compression = std::make_unique<CompressionDictionary>(session.TextDictionary.words);
     ImportOptions options;
     options.force = inv.force;
     options.findUnshown = FirstUnshown;
@@ -180,8 +187,9 @@ int ImportCommand(Session& session, const Invocation& inv, bool* wrote) {
         for (size_t i = 0; i < plan.entries.size(); ++i) {
             PlannedEntry& planned = plan.entries[i];
             if (planned.outcome != ImportOutcome::NeedsRelocation) continue;
-            const RelocationPlan move = PlanRelocation(image, now[static_cast<size_t>(planned.row)].pointer,
-                                                       file[i].translation.c_str(), compression.get());
+            const RelocationPlan move =
+                PlanRelocation(image, now[static_cast<size_t>(planned.row)].pointer,
+                               file[i].translation.c_str(), compression.get());
             if (!move.ok) {
                 RefuseRelocation(planned, move.message);
                 continue;
@@ -196,8 +204,9 @@ int ImportCommand(Session& session, const Invocation& inv, bool* wrote) {
         for (size_t i = 0; !failed && i < plan.entries.size(); ++i) {
             PlannedEntry& planned = plan.entries[i];
             if (planned.outcome != ImportOutcome::NeedsRelocation) continue;
-            const RelocationPlan move = PlanRelocation(image, now[static_cast<size_t>(planned.row)].pointer,
-                                                       file[i].translation.c_str(), compression.get());
+            const RelocationPlan move =
+                PlanRelocation(image, now[static_cast<size_t>(planned.row)].pointer,
+                               file[i].translation.c_str(), compression.get());
             if (!move.ok) {
                 RefuseRelocation(planned, move.message);
                 continue;
@@ -221,7 +230,8 @@ int ImportCommand(Session& session, const Invocation& inv, bool* wrote) {
             std::string undoError;
             for (size_t k = kept.size(); k-- > 0;) {
                 std::string one;
-                if (!image.Write(kept[k].offset, kept[k].bytes.data(), kept[k].bytes.size(), &one)) {
+                if (!image.Write(kept[k].offset, kept[k].bytes.data(), kept[k].bytes.size(),
+                                 &one)) {
                     restored = false;
                     if (undoError.empty()) undoError = one;
                 }

@@ -65,7 +65,8 @@ void SaveScript(const std::string& path, const Script& script, ScriptFormat form
 // A change of every string of the image that fits it; strings alike get the same one,
 // so two records sharing a string agree on it.
 std::string GeneratedTranslation(const ScriptEntry& entry) {
-    const std::string text = "T" + std::to_string(std::hash<std::string>{}(entry.original) % 1000) + "[02]";
+    const std::string text =
+        "T" + std::to_string(std::hash<std::string>{}(entry.original) % 1000) + "[02]";
     if (entry.cut || entry.size < static_cast<int32_t>(text.size() - 3)) return "";
     return text == entry.original ? "" : text;
 }
@@ -133,22 +134,24 @@ TEST(ScriptCli, RoundTripWritesEveryTranslationAndNothingElse) {
         if (*c.format) importArgs.insert(importArgs.end(), {"--format", c.format});
         const CliRun imported = RunCli(importArgs, dir.path());
         EXPECT_EQ(imported.exitCode, 0) << imported.out << imported.err;
-        EXPECT_NE(imported.out.find("imported " + std::to_string(wanted.size()) + ", relocated 0, refused 0"),
+        EXPECT_NE(imported.out.find("imported " + std::to_string(wanted.size()) +
+                                    ", relocated 0, refused 0"),
                   std::string::npos)
             << imported.out;
 
         for (const ScriptEntry& entry : ImageScript(image)) {
             const auto it = wanted.find(entry.id);
             if (it != wanted.end()) {
-            EXPECT_EQ(entry.original, it->second) << entry.id;
-        }
+                EXPECT_EQ(entry.original, it->second) << entry.id;
+            }
         }
         ExpectChangesOnlyIn(bytesBefore, Slurp(image), spans);
 
         // The same file again finds its translations there already.
         const CliRun again = RunCli(importArgs, dir.path());
         EXPECT_EQ(again.exitCode, 0);
-        EXPECT_NE(again.out.find("imported 0, relocated 0, refused 0"), std::string::npos) << again.out;
+        EXPECT_NE(again.out.find("imported 0, relocated 0, refused 0"), std::string::npos)
+            << again.out;
     }
 }
 
@@ -172,7 +175,8 @@ std::vector<size_t> RoomyRows(const Script& script, size_t count) {
     for (const ScriptEntry& e : script) ++uses[e.pointer];
     std::vector<size_t> rows;
     for (size_t i = 0; i < script.size() && rows.size() < count; ++i)
-        if (!script[i].cut && script[i].size >= 8 && uses[script[i].pointer] == 1) rows.push_back(i);
+        if (!script[i].cut && script[i].size >= 8 && uses[script[i].pointer] == 1)
+            rows.push_back(i);
     return rows;
 }
 
@@ -265,12 +269,14 @@ TEST(ScriptCli, RelocatesWhatDoesNotFitOnlyWhenAskedAndExpanded) {
         if (c.moved) {
             EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
             EXPECT_EQ(run.out.rfind(entry.id + "\trelocated to $", 0), 0u) << run.out;
-            EXPECT_NE(run.out.find("imported 1, relocated 1, refused 0, unchanged 0"), std::string::npos);
+            EXPECT_NE(run.out.find("imported 1, relocated 1, refused 0, unchanged 0"),
+                      std::string::npos);
             EXPECT_EQ(ImageScript(image)[rows[0]].original, entry.translation);
         } else {
             EXPECT_EQ(run.exitCode, 1);
-            EXPECT_EQ(run.out, entry.id + "\trefused: too large by 5 bytes\n"
-                                          "imported 0, relocated 0, refused 1, unchanged 0\n");
+            EXPECT_EQ(run.out, entry.id +
+                                   "\trefused: too large by 5 bytes\n"
+                                   "imported 0, relocated 0, refused 1, unchanged 0\n");
             EXPECT_EQ(Slurp(image), bytesBefore);
         }
     }
@@ -324,8 +330,9 @@ TEST(ScriptCli, CsvCellsWithCommasQuotesAndLineBreaks) {
     Save(path, csv);
     const CliRun run = RunCli({"import", image, path}, dir.path());
     EXPECT_EQ(run.exitCode, 1) << run.err;
-    EXPECT_EQ(run.out, now[rows[1]].id + "\trefused: character U+000D at column 4\n"
-                       "imported 1, relocated 0, refused 1, unchanged 0\n");
+    EXPECT_EQ(run.out, now[rows[1]].id +
+                           "\trefused: character U+000D at column 4\n"
+                           "imported 1, relocated 0, refused 1, unchanged 0\n");
     EXPECT_EQ(ImageScript(image)[rows[0]].original, "A, \"b\"[02]");
 }
 
