@@ -3,7 +3,13 @@
 
 #include "cli/ScriptCommands.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -110,6 +116,103 @@ void RefuseRelocation(PlannedEntry& planned, const std::string& why) {
                      WithoutFinalStop(why.substr(0, why.find('\n')));
 }
 
+// Writes the plan into target: the in-place entries in one transaction,
+// then each relocation in turn, so each finds the free space the ones
+// before it left. When a write fails, every byte changed is put back.
+struct Written {
+    bool rolledBack = false;
+    bool wrote = false;  // bytes of target stayed changed
+    std::string failure;
+};
+
+Written WritePlan(RomImage& image, const Script& file, const Script& now, ImportPlan& plan,
+                  const CompressionDictionary* compression) {
+    Written outcome;
+    WriteTransaction transaction(image);
+    std::vector<Kept> kept;
+    bool failed = !WriteInPlaceEntries(transaction, file, plan, &outcome.failure);
+    for (size_t i = 0; !failed && i < plan.entries.size(); ++i) {
+        PlannedEntry& planned = plan.entries[i];
+        if (planned.outcome != ImportOutcome::NeedsRelocation) continue;
+        const RelocationPlan move =
+            PlanRelocation(image, now[static_cast<size_t>(planned.row)].pointer,
+                           file[i].translation.c_str(), compression);
+        if (!move.ok) {
+            RefuseRelocation(planned, move.message);
+            continue;
+        }
+        const size_t keptBefore = kept.size();
+        KeepRelocation(image, move, kept);
+        const RelocationResult moved = Relocate(image, move);
+        if (!moved.ok) {
+            failed = true;
+            outcome.failure = file[i].id + ": " + moved.message;
+            // Relocate put back its own bytes, or says it could not.
+            if (moved.restored) kept.resize(keptBefore);
+            break;
+        }
+        planned.outcome = ImportOutcome::Relocated;
+        planned.relocatedTo = move.destination;
+    }
+    if (failed) {
+        outcome.rolledBack = true;
+        bool restored = true;
+        std::string undoError;
+        for (size_t k = kept.size(); k-- > 0;) {
+            std::string one;
+            if (!image.Write(kept[k].offset, kept[k].bytes.data(), kept[k].bytes.size(), &one)) {
+                restored = false;
+                if (undoError.empty()) undoError = one;
+            }
+        }
+        std::string one;
+        if (!transaction.Rollback(&one)) {
+            restored = false;
+            if (undoError.empty()) undoError = one;
+        }
+        outcome.failure += restored ? "\nEvery byte was put back. Nothing was imported."
+                                    : "\nNot every byte could be put back: " + undoError +
+                                          "\nNothing was imported; the image may be damaged.";
+        outcome.wrote = !restored;
+    } else {
+        outcome.wrote = transaction.writes() > 0 || !kept.empty();
+    }
+    RefuseOversized(plan);
+    return outcome;
+}
+
+// A dry run goes through the same writes on a copy of the image, so that
+// relocations one after another show where each would land.
+bool DryRun(const RomImage& image, const Script& file, const Script& now, ImportPlan& plan,
+            const CompressionDictionary* compression, Written* outcome, std::string* error) {
+    namespace fs = std::filesystem;
+    std::string copy = (fs::temp_directory_path() / "quillmark-dry-run-XXXXXX").string();
+    const int fd = mkstemp(copy.data());
+    if (fd < 0) {
+        *error =
+            "Cannot make a copy to preview the import on: " + std::string(std::strerror(errno));
+        return false;
+    }
+    close(fd);
+    std::error_code ec;
+    fs::copy_file(image.Path(), copy, fs::copy_options::overwrite_existing, ec);
+    if (ec) {
+        fs::remove(copy, ec);
+        *error = "Cannot make a copy to preview the import on: " + ec.message();
+        return false;
+    }
+    OpenRomResult opened = OpenRom(copy, RomImage::Access::ReadWrite);
+    if (!opened.ok) {
+        fs::remove(copy, ec);
+        *error = "Cannot open the copy to preview the import on: " + opened.message;
+        return false;
+    }
+    *outcome = WritePlan(*opened.image, file, now, plan, compression);
+    opened.image.reset();
+    fs::remove(copy, ec);
+    return true;
+}
+
 }  // namespace
 
 int ExportCommand(Session& session, const Invocation& inv) {
@@ -179,78 +282,16 @@ int ImportCommand(Session& session, const Invocation& inv, bool* wrote) {
     ImportPlan plan = PlanImport(file, now, image.Size(), options);
     if (!inv.relocate || !expanded) RefuseOversized(plan);
 
-    bool rolledBack = false;
-    std::string failure;
-    if (inv.dryRun) {
-        // What each relocation would pick now; the real import places them
-        // one after another, so two may land apart from what is shown here.
-        for (size_t i = 0; i < plan.entries.size(); ++i) {
-            PlannedEntry& planned = plan.entries[i];
-            if (planned.outcome != ImportOutcome::NeedsRelocation) continue;
-            const RelocationPlan move =
-                PlanRelocation(image, now[static_cast<size_t>(planned.row)].pointer,
-                               file[i].translation.c_str(), compression.get());
-            if (!move.ok) {
-                RefuseRelocation(planned, move.message);
-                continue;
-            }
-            planned.outcome = ImportOutcome::Relocated;
-            planned.relocatedTo = move.destination;
-        }
-    } else {
-        WriteTransaction transaction(image);
-        std::vector<Kept> kept;
-        bool failed = !WriteInPlaceEntries(transaction, file, plan, &failure);
-        for (size_t i = 0; !failed && i < plan.entries.size(); ++i) {
-            PlannedEntry& planned = plan.entries[i];
-            if (planned.outcome != ImportOutcome::NeedsRelocation) continue;
-            const RelocationPlan move =
-                PlanRelocation(image, now[static_cast<size_t>(planned.row)].pointer,
-                               file[i].translation.c_str(), compression.get());
-            if (!move.ok) {
-                RefuseRelocation(planned, move.message);
-                continue;
-            }
-            const size_t keptBefore = kept.size();
-            KeepRelocation(image, move, kept);
-            const RelocationResult moved = Relocate(image, move);
-            if (!moved.ok) {
-                failed = true;
-                failure = file[i].id + ": " + moved.message;
-                // Relocate put back its own bytes, or says it could not.
-                if (moved.restored) kept.resize(keptBefore);
-                break;
-            }
-            planned.outcome = ImportOutcome::Relocated;
-            planned.relocatedTo = move.destination;
-        }
-        if (failed) {
-            rolledBack = true;
-            bool restored = true;
-            std::string undoError;
-            for (size_t k = kept.size(); k-- > 0;) {
-                std::string one;
-                if (!image.Write(kept[k].offset, kept[k].bytes.data(), kept[k].bytes.size(),
-                                 &one)) {
-                    restored = false;
-                    if (undoError.empty()) undoError = one;
-                }
-            }
-            std::string one;
-            if (!transaction.Rollback(&one)) {
-                restored = false;
-                if (undoError.empty()) undoError = one;
-            }
-            failure += restored ? "\nEvery byte was put back. Nothing was imported."
-                                : "\nNot every byte could be put back: " + undoError +
-                                      "\nNothing was imported; the image may be damaged.";
-            *wrote = !restored;
-        } else {
-            *wrote = transaction.writes() > 0 || !kept.empty();
-        }
-        RefuseOversized(plan);
+    Written outcome;
+    if (!inv.dryRun) {
+        outcome = WritePlan(image, file, now, plan, compression.get());
+        *wrote = outcome.wrote;
+    } else if (!DryRun(image, file, now, plan, compression.get(), &outcome, &error)) {
+        return Fail(error + "\nNothing was written.");
     }
-
+    RefuseOversized(plan);
+    const bool rolledBack = outcome.rolledBack;
+    const std::string& failure = outcome.failure;
     const std::string report = FormatImportReport(file, plan, rolledBack);
     const ImportTotals totals = CountImport(plan, rolledBack);
     if (inv.hasReport) {

@@ -282,6 +282,40 @@ TEST(ScriptCli, RelocatesWhatDoesNotFitOnlyWhenAskedAndExpanded) {
     }
 }
 
+// Each relocation takes the free space the ones before it left, and the
+// preview says so: where each lands, with nothing written.
+TEST(ScriptCli, DryRunShowsWhereEachRelocationWouldLand) {
+    TempDir dir;
+    const std::string image = MakeImage(dir, true);
+    const Script now = ImageScript(image);
+    const std::vector<size_t> rows = RoomyRows(now, 3);
+    ASSERT_EQ(rows.size(), 3u);
+    Script file;
+    for (const size_t row : rows) {
+        file.push_back(now[row]);
+        file.back().translation = TooLarge(now[row]);
+    }
+    const std::string path = dir.File("big.po");
+    SaveScript(path, file, ScriptFormat::Po);
+    const std::string bytesBefore = Slurp(image);
+    const CliRun dry = RunCli({"import", image, path, "--relocate", "--dry-run"}, dir.path());
+    EXPECT_EQ(dry.exitCode, 0) << dry.err;
+    EXPECT_EQ(Slurp(image), bytesBefore) << "the dry run wrote";
+    std::vector<std::string> destinations;
+    for (size_t at = 0; (at = dry.out.find("relocated to $", at)) != std::string::npos; at += 14)
+        destinations.push_back(dry.out.substr(at + 14, 6));
+    ASSERT_EQ(destinations.size(), 3u) << dry.out;
+    EXPECT_NE(destinations[0], destinations[1]);
+    EXPECT_NE(destinations[1], destinations[2]);
+
+    const CliRun run = RunCli({"import", image, path, "--relocate"}, dir.path());
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, dry.out);
+    const Script after = ImageScript(image);
+    for (size_t k = 0; k < rows.size(); ++k)
+        EXPECT_EQ(after[rows[k]].original, file[k].translation);
+}
+
 TEST(ScriptCli, PoFilePassedThroughMsgcatImportsAsWritten) {
     if (std::system("msgcat --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "no msgcat";
     TempDir dir;
