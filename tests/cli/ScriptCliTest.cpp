@@ -23,12 +23,12 @@
 namespace qm::test {
 namespace {
 
-std::string MakeImage(const TempDir& dir, bool expanded) {
+std::string MakeImage(const TempDir& dir, bool expanded, build::ImageFacts* facts = nullptr) {
     const std::string path = dir.File(expanded ? "expanded.smc" : "base.smc");
     build::ImageOptions options;
     options.expanded = expanded;
     std::string error;
-    EXPECT_TRUE(build::WriteImage(path, options, &error)) << error;
+    EXPECT_TRUE(build::WriteImage(path, options, &error, facts)) << error;
     return path;
 }
 
@@ -314,6 +314,42 @@ TEST(ScriptCli, DryRunShowsWhereEachRelocationWouldLand) {
     const Script after = ImageScript(image);
     for (size_t k = 0; k < rows.size(); ++k)
         EXPECT_EQ(after[rows[k]].original, file[k].translation);
+}
+
+// A text too large as plain characters fits once dictionary words stand
+// for its runs.
+TEST(ScriptCli, CompressFitsWhatThePlainEncodingDoesNot) {
+    TempDir dir;
+    build::ImageFacts facts;
+    const std::string image = MakeImage(dir, false, &facts);
+    std::string word;
+    for (const std::string& w : facts.words) {
+        bool ordinary = w.size() >= 6;
+        for (const char c : w) ordinary = ordinary && c >= 'a' && c <= 'z';
+        if (ordinary) {
+            word = w;
+            break;
+        }
+    }
+    ASSERT_FALSE(word.empty());
+    const Script now = ImageScript(image);
+    const std::vector<size_t> rows = RoomyRows(now, 1);
+    ASSERT_EQ(rows.size(), 1u);
+    ScriptEntry entry = now[rows[0]];
+    // Two bytes a word compressed, its length plain.
+    const size_t times = static_cast<size_t>(entry.size - 1) / 2;
+    for (size_t k = 0; k < times; ++k) entry.translation += word;
+    entry.translation += "[02]";
+    const std::string path = dir.File("words.po");
+    SaveScript(path, {entry}, ScriptFormat::Po);
+
+    const CliRun plain = RunCli({"import", image, path}, dir.path());
+    EXPECT_EQ(plain.exitCode, 1);
+    EXPECT_NE(plain.out.find("\trefused: too large by "), std::string::npos) << plain.out;
+    const CliRun compressed = RunCli({"import", image, path, "--compress"}, dir.path());
+    EXPECT_EQ(compressed.exitCode, 0) << compressed.out << compressed.err;
+    EXPECT_EQ(compressed.out, "imported 1, relocated 0, refused 0, unchanged 0\n");
+    EXPECT_EQ(ImageScript(image)[rows[0]].original, entry.translation);
 }
 
 TEST(ScriptCli, PoFilePassedThroughMsgcatImportsAsWritten) {
