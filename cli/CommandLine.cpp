@@ -39,6 +39,9 @@ enum Option : unsigned {
     OptCompress = 1u << 18,
     OptDryRun = 1u << 19,
     OptAddress = 1u << 20,
+    // export and import
+    OptScriptFormat = 1u << 21,
+    OptImport = 1u << 22,  // --relocate, --force, --report
 };
 
 struct Positional {
@@ -105,6 +108,10 @@ const CommandSpec kCommands[] = {
      "List the records and codes that point into an entry's string (or an address's).",
      {kImage, {"INDEX", "A row of the listing, counted from 0; or give --address instead."}},
      OptMode | OptAddress, ""},
+    {"export", Command::Export, "Write the listing's script for translators, as PO or CSV.",
+     {kImage}, OptMode | OptScriptFormat | OptOutput, ""},
+    {"import", Command::Import, "Write a translated script's entries into the image.",
+     {kImage, {"FILE", "The translated PO or CSV file."}}, OptScriptFormat | OptImport | OptCompress | OptDryRun, ""},
 };
 
 // checksum's output, for its --help.
@@ -329,12 +336,24 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         QStringLiteral("compress"),
         QStringLiteral("Write dictionary references where they make the string shorter."));
     const QCommandLineOption dryRun(QStringLiteral("dry-run"),
-                                    QStringLiteral("Check and measure the text; write nothing."));
+                                    QStringLiteral("Check and report what would be written; write nothing."));
     const QCommandLineOption address(
         QStringLiteral("address"),
         QStringLiteral("In place of INDEX: the string at an SNES address, as C52D48, $C52D48 or "
                        "0xC52D48."),
         QStringLiteral("HEX"));
+    const QCommandLineOption scriptFormat(
+        QStringLiteral("format"),
+        QStringLiteral("po or csv (default: csv for a .csv file name, else po)."),
+        QStringLiteral("F"));
+    const QCommandLineOption relocate(
+        QStringLiteral("relocate"),
+        QStringLiteral("Move a text that does not fit into free space (expanded images)."));
+    const QCommandLineOption force(QStringLiteral("force"),
+                                   QStringLiteral("Also write entries changed since the export."));
+    const QCommandLineOption report(QStringLiteral("report"),
+                                    QStringLiteral("Write the report to FILE."),
+                                    QStringLiteral("FILE"));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QLatin1String(command->summary));
@@ -387,6 +406,10 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     if (opts & OptCompress) parser.addOption(compress);
     if (opts & OptDryRun) parser.addOption(dryRun);
     if (opts & OptAddress) parser.addOption(address);
+    if (opts & OptScriptFormat) parser.addOption(scriptFormat);
+    if (opts & OptImport)
+        for (const QCommandLineOption* option : {&relocate, &force, &report})
+            parser.addOption(*option);
     const QString name = QLatin1String(command->name);
     parser.addPositionalArgument(name, QStringLiteral("The command."), name);
     for (const Positional& p : command->positionals)
@@ -437,6 +460,9 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
                                   QStringLiteral("OFFSET must be decimal, or hexadecimal after 0x "
                                                  "or $ (0x51D12, $51D12), not '%1'.")
                                       .arg(positional[i]));
+        } else if (std::strcmp(argName, "FILE") == 0) {
+            inv.scriptFile = value;
+            if (value.empty()) return UsageError(command, QStringLiteral("The FILE path is empty."));
         } else if (std::strcmp(argName, "OUT") == 0) {
             inv.hasOutput = true;
             inv.output = value;
@@ -536,6 +562,20 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
                                                       "6 hexadecimal digits, as C52D48, $C52D48 or "
                                                       "0xC52D48, not '%1'.")
                                            .arg(parser.value(address)));
+    }
+    if (opts & OptScriptFormat && parser.isSet(scriptFormat)) {
+        inv.format = B(parser.value(scriptFormat));
+        if (inv.format != "po" && inv.format != "csv")
+            return UsageError(command, QStringLiteral("Unknown format '%1': use po or csv.")
+                                           .arg(parser.value(scriptFormat)));
+    }
+    if (opts & OptImport) {
+        inv.relocate = parser.isSet(relocate);
+        inv.force = parser.isSet(force);
+        inv.hasReport = parser.isSet(report);
+        inv.report = B(parser.value(report));
+        if (inv.hasReport && inv.report.empty())
+            return UsageError(command, QStringLiteral("The --report file name is empty."));
     }
     result.run = true;
     return result;

@@ -22,6 +22,7 @@
 #include "cli/Json.h"
 #include "cli/Output.h"
 #include "cli/Sharing.h"
+#include "cli/ScriptCommands.h"
 #include "index/EntryTable.h"
 #include "rom/OutputFile.h"
 #include "rom/Result.h"
@@ -480,13 +481,19 @@ Run Dispatch(Session& session, const Invocation& inv) {
         return Run{status, wrote};
     }
     case Command::Refs: return Status(RefsCommand(session, inv));
+    case Command::Export: return Status(ExportCommand(session, inv));
+    case Command::Import: {
+        Run run;
+        run.status = ImportCommand(session, inv, &run.wrote);
+        return run;
+    }
     }
     return Status(kExitFailed);
 }
 
 bool Writes(Command command) {
     return command == Command::Apply || command == Command::EditTpt || command == Command::Expand ||
-           command == Command::Relocate;
+           command == Command::Relocate || command == Command::Import;
 }
 
 }  // namespace

@@ -28,7 +28,10 @@ enum class Command {
     ApplyPatch,
     Checksum,
     Relocate,
-    Refs
+    Refs,
+    // The translator's script file
+    Export,
+    Import
 };
 
 struct Invocation {
@@ -61,6 +64,12 @@ struct Invocation {
     bool dryRun = false;                    // apply, relocate: check and print, write nothing
     bool hasAddress = false;
     int32_t address = 0;  // refs --address, an SNES address
+    // export and import
+    std::string scriptFile;  // import's FILE
+    std::string format;      // --format: "po", "csv", or "" for the file name's choice
+    bool relocate = false, force = false;
+    bool hasReport = false;
+    std::string report;  // import --report
 };
 
 // Exit statuses: done, refused or failed, usage error.
