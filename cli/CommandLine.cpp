@@ -111,7 +111,7 @@ const CommandSpec kCommands[] = {
     {"export", Command::Export, "Write the listing's script for translators, as PO or CSV.",
      {kImage}, OptMode | OptScriptFormat | OptOutput, ""},
     {"import", Command::Import, "Write a translated script's entries into the image.",
-     {kImage, {"FILE", "The translated PO or CSV file."}}, OptScriptFormat | OptImport | OptCompress | OptDryRun, ""},
+     {kImage, {"FILE", "The translated PO or CSV file."}}, OptScriptFormat | OptImport | OptCompress | OptDryRun | OptBackup, ""},
 };
 
 // checksum's output, for its --help.
