@@ -47,6 +47,13 @@ ApplyResult Refused(ApplyResult result, ApplyResult::Outcome outcome, std::strin
 
 ApplyResult ApplyChanges(Session& session, int cur, const char* text, bool preventOverwrites,
                          const char* shownText) {
+    ApplyOptions options;
+    options.preventOverwrites = preventOverwrites;
+    return ApplyChanges(session, cur, text, options, shownText);
+}
+
+ApplyResult ApplyChanges(Session& session, int cur, const char* text, const ApplyOptions& options,
+                         const char* shownText) {
     using Outcome = ApplyResult::Outcome;
     ApplyResult result;
     RomImage* image = session.image.get();
@@ -61,7 +68,9 @@ ApplyResult ApplyChanges(Session& session, int cur, const char* text, bool preve
     }
     if (!text) text = "";
 
-    result.newSize = MeasureEditText(text);
+    const CompressionDictionary* compression = options.compression;
+    result.newSize =
+        compression ? MeasureCompressedText(*compression, text) : MeasureEditText(text);
     // The file as it is now: another program may have cut or changed it
     // since the list was filled, and the old string is measured in it.
     std::string error;
@@ -101,7 +110,7 @@ ApplyResult ApplyChanges(Session& session, int cur, const char* text, bool preve
     if (unshowable.found)
         return Refused(result, Outcome::Unshowable, UnshowableCharMessage(unshowable),
                        kPreWriteErrorCaption);
-    if (preventOverwrites && result.newSize > result.oldSize)
+    if (options.preventOverwrites && result.newSize > result.oldSize)
         return Refused(result, Outcome::TooLarge, kTooLargeMessage, kPreWriteErrorCaption);
 
     // The guard above measures the old string up to the bytes past the end
@@ -117,8 +126,16 @@ ApplyResult ApplyChanges(Session& session, int cur, const char* text, bool preve
         return Refused(result, Outcome::WriteFailed, line, kWriteErrorCaption);
     }
 
+    if (options.dryRun) {
+        result.outcome = Outcome::WouldWrite;
+        result.ok = true;
+        return result;
+    }
     int32_t written = 0;
-    if (!WriteEncodedText(*image, offset, text, written, &error))
+    const bool wrote =
+        compression ? WriteCompressedText(*image, *compression, offset, text, written, &error)
+                    : WriteEncodedText(*image, offset, text, written, &error);
+    if (!wrote)
         return Refused(result, Outcome::WriteFailed, "The text could not be written.\n" + error,
                        kWriteErrorCaption);
     result.outcome = Outcome::Written;

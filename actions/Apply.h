@@ -6,6 +6,7 @@
 
 #include "actions/Session.h"
 #include "rom/Result.h"
+#include "text/Compressor.h"
 
 namespace qm {
 
@@ -18,6 +19,7 @@ extern const char* const kWriteErrorCaption;     // "Write Error", for a failed 
 struct [[nodiscard]] ApplyResult : Result {
     enum class Outcome {
         Written,
+        WouldWrite,  // a dry run that passed every check
         NoImage,
         NoEntry,
         TextCut,
@@ -38,6 +40,19 @@ struct [[nodiscard]] ApplyResult : Result {
 // UTF-8 as the user sees it, which the check of its characters reads instead
 // (the window's edit box holds characters that its 8-bit text cannot).
 ApplyResult ApplyChanges(Session& session, int cur, const char* text, bool preventOverwrites,
+                         const char* shownText = nullptr);
+
+struct ApplyOptions {
+    bool preventOverwrites = true;
+    // When given, the text is measured, guarded and written in its
+    // compressed encoding (built from the session's dictionary).
+    const CompressionDictionary* compression = nullptr;
+    // Every check and measure, and no write: ok with WouldWrite when the
+    // text would be written.
+    bool dryRun = false;
+};
+
+ApplyResult ApplyChanges(Session& session, int cur, const char* text, const ApplyOptions& options,
                          const char* shownText = nullptr);
 
 }  // namespace qm

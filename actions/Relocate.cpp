@@ -6,7 +6,9 @@
 
 #include "actions/Apply.h"
 #include "actions/FreeSpace.h"
+#include "actions/WriteTransaction.h"
 #include "text/Encoder.h"
+#include "text/Showable.h"
 #include "text/StringWalk.h"
 
 namespace qm {
@@ -31,55 +33,6 @@ std::string Format(const char* format, ...) {
 
 std::string Counted(size_t count, const char* one, const char* many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
-}
-
-// The first character outside a group that no character byte decodes to
-// (the game shows blank to lower-case z); its position, or -1.
-long FindUnshowable(const char* text) {
-    bool inGroup = false;
-    for (const char* p = text; *p; ++p) {
-        if (inGroup) {
-            inGroup = *p != ']';
-            continue;
-        }
-        if (*p == '[') {
-            inGroup = true;
-            continue;
-        }
-        const unsigned char u = static_cast<unsigned char>(*p);
-        if (u < 0x20 || u > 0x7A) return static_cast<long>(p - text);
-    }
-    return -1;
-}
-
-std::string UnshowableMessage(const char* text, long at) {
-    int line = 1, column = 1;
-    for (long i = 0; i < at; ++i) {
-        if (text[i] == '\n') {
-            ++line;
-            column = 1;
-        } else {
-            ++column;
-        }
-    }
-    const unsigned char u = static_cast<unsigned char>(text[at]);
-    std::string what;
-    if (u == '\r' || u == '\n') {
-        what = "a line break";
-    } else if (u == '\t') {
-        what = "a tab";
-    } else if (u < 0x20 || u == 0x7F) {
-        what = Format("the control character 0x%02X", u);
-    } else if (u < 0x80) {
-        what = std::string("\"") + static_cast<char>(u) + "\"";
-    } else {  // the 8-bit text's character U+00XX, shown as UTF-8
-        what = std::string("\"") + static_cast<char>(0xC0 | (u >> 6)) +
-               static_cast<char>(0x80 | (u & 0x3F)) + "\"";
-    }
-    return "The text holds " + what + " at line " + std::to_string(line) + ", column " +
-           std::to_string(column) +
-           ", which the game cannot show.\nRaw bytes are written as a bracketed group, such as "
-           "[19].";
 }
 
 RelocationPlan Refused(RelocationPlan plan, std::string message, const char* caption) {
@@ -146,8 +99,8 @@ RelocationPlan PlanRelocation(RomImage& image, int32_t oldPointer, const char* t
     if (!text) text = "";
     if (MeasureEditText(text) == -1)
         return Refused(std::move(plan), kBracketErrorMessage, kPreWriteErrorCaption);
-    if (const long at = FindUnshowable(text); at >= 0)
-        return Refused(std::move(plan), UnshowableMessage(text, at), kPreWriteErrorCaption);
+    if (const UnshowableChar unshowable = FindUnshowableChar(text); unshowable.found)
+        return Refused(std::move(plan), UnshowableCharMessage(unshowable), kPreWriteErrorCaption);
 
     const long fileSize = image.Size();
     if (fileSize < static_cast<long>(kExpandedImageLimit))
@@ -243,12 +196,11 @@ RelocationResult Relocate(RomImage& image, const RelocationPlan& plan) {
     }
 
     std::string error;
-    size_t done = 0;
-    for (; done < changes.size(); ++done) {
-        const Change& c = changes[done];
-        if (!image.Write(c.offset, c.after.data(), c.after.size(), &error)) break;
-    }
-    if (done == changes.size()) {
+    WriteTransaction transaction(image);
+    bool written = true;
+    for (const Change& c : changes)
+        if (!(written = transaction.Write(c.offset, c.after, &error))) break;
+    if (written) {
         result.ok = true;
         result.message =
             Format("The text was moved to $%X (file offset 0x%X), %d bytes.\n",
@@ -264,24 +216,15 @@ RelocationResult Relocate(RomImage& image, const RelocationPlan& plan) {
         return result;
     }
 
-    // The write that failed took its own bytes back; the ones before it are
-    // written back here, last first.
-    std::string notRestored;
-    for (size_t i = done; i-- > 0;) {
-        const Change& c = changes[i];
-        std::string undoError;
-        if (!image.Write(c.offset, c.before.data(), c.before.size(), &undoError)) {
-            result.restored = false;
-            notRestored += Format("\n  %zu bytes at file offset 0x%llX: ", c.before.size(),
-                                  static_cast<unsigned long long>(c.offset)) +
-                           undoError;
-        }
-    }
+    // The write that failed took its own bytes back; the transaction puts
+    // back the ones before it.
+    std::string undoError;
+    result.restored = transaction.Rollback(&undoError);
     result.caption = kWriteErrorCaption;
     result.message = "The text could not be relocated.\n" + error;
     result.message += result.restored
                           ? "\nEvery byte already changed was put back; the image is as it was."
-                          : "\nThese bytes could not be put back:" + notRestored;
+                          : "\nSome bytes could not be put back: " + undoError;
     return result;
 }
 

@@ -86,12 +86,13 @@ void ForEachScriptEntry(Session& session, ListingMode mode, const std::vector<Te
             entry.movement = e.movement;
         }
         entry.pointer = e.pointer;
+        bool cut = false;
         const int length =
-            session.Decode(SnesToFileOffset(e.pointer), text, true, false, entry.size);
+            session.Decode(SnesToFileOffset(e.pointer), text, true, false, entry.size, &cut);
         entry.original.assign(text, static_cast<size_t>(length));
-        // The decoder stops a text one short of its buffer; one that long
-        // is taken as cut.
-        entry.cut = length >= kEditTextSize - 1;
+        // The decoder says whether the text outgrew the edit box: a text that
+        // just fills it is whole.
+        entry.cut = cut;
         visit(entry);
     }
 }

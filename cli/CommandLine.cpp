@@ -31,6 +31,17 @@ enum Option : unsigned {
     OptNoGuard = 1u << 10,
     OptTpt = 1u << 11,  // --pointer, --sprite, --movement
     OptJson = 1u << 12,
+    OptFormat = 1u << 13,
+    OptKeepHeader = 1u << 14,
+    OptFix = 1u << 15,
+    OptBackup = 1u << 16,
+    OptNewOutput = 1u << 17,  // a required --output that must not exist
+    OptCompress = 1u << 18,
+    OptDryRun = 1u << 19,
+    OptAddress = 1u << 20,
+    // export and import
+    OptScriptFormat = 1u << 21,
+    OptImport = 1u << 22,  // --relocate, --force, --report
 };
 
 struct Positional {
@@ -68,17 +79,52 @@ const CommandSpec kCommands[] = {
     {"dump", Command::Dump, "Write every string of the listing, one a line.", {kImage},
      OptMode | OptOutput, ""},
     {"apply", Command::Apply, "Write a text over an entry's string, as Apply Changes does.",
-     {kImage, kIndex}, OptMode | OptText | OptTextFile | OptNoGuard,
+     {kImage, kIndex}, OptMode | OptText | OptTextFile | OptNoGuard | OptBackup | OptCompress | OptDryRun,
      "(--text TEXT | --text-file FILE)"},
     {"edit-tpt", Command::EditTpt, "Change an entry's Text Pointer Table record.",
-     {kImage, kIndex}, OptMode | OptTpt, "--pointer HEX --sprite N --movement N"},
-    {"expand", Command::Expand, "Expand the image to 0x4001FF bytes.", {kImage}, OptMode, ""},
+     {kImage, kIndex}, OptMode | OptTpt | OptBackup, "--pointer HEX --sprite N --movement N"},
+    {"expand", Command::Expand, "Expand the image to 0x4001FF bytes.", {kImage},
+     OptMode | OptBackup, ""},
     {"add-header", Command::AddHeader,
      "Write a copy of an image with the 512-byte copier header added in front.",
      {{"IN", "The image without its copier header."},
       {"OUT", "The new image; a file that exists is refused."}},
      0, ""},
+    {"patch", Command::Patch, "Write a BPS or IPS patch that makes MODIFIED of ORIGINAL.",
+     {{"ORIGINAL", "The clean image."}, {"MODIFIED", "The edited image."}},
+     OptNewOutput | OptFormat | OptKeepHeader, "--output FILE"},
+    {"apply-patch", Command::ApplyPatch,
+     "Write a copy of an image with a BPS or IPS patch applied; IMAGE is not changed.",
+     {kImage, {"PATCH", "The patch, BPS or IPS (found from its first bytes)."}},
+     OptNewOutput | OptKeepHeader, "--output OUT"},
+    {"checksum", Command::Checksum,
+     "Check the internal header's ROM size byte, checksum and complement.", {kImage},
+     OptFix | OptBackup, ""},
+    {"relocate", Command::Relocate,
+     "Write a text into the expanded area's free space and repoint what reaches the string.",
+     {kImage, kIndex}, OptMode | OptText | OptTextFile | OptCompress | OptDryRun | OptBackup,
+     "(--text TEXT | --text-file FILE)"},
+    {"refs", Command::Refs,
+     "List the records and codes that point into an entry's string (or an address's).",
+     {kImage, {"INDEX", "A row of the listing, counted from 0; or give --address instead."}},
+     OptMode | OptAddress, ""},
+    {"export", Command::Export, "Write the listing's script for translators, as PO or CSV.",
+     {kImage}, OptMode | OptScriptFormat | OptOutput, ""},
+    {"import", Command::Import, "Write a translated script's entries into the image.",
+     {kImage, {"FILE", "The translated PO or CSV file."}}, OptScriptFormat | OptImport | OptCompress | OptDryRun | OptBackup, ""},
 };
+
+// checksum's output, for its --help.
+const char* const kChecksumOutput =
+    "Prints one line per field, its name, the value stored and the value it\n"
+    "should be for the image, separated by tabs, then whether they match:\n"
+    "  rom-size<TAB>0x0B<TAB>0x0C\n"
+    "  checksum<TAB>0x1234<TAB>0xA0B1\n"
+    "  complement<TAB>0xEDCB<TAB>0x5F4E\n"
+    "  match<TAB>no\n"
+    "The last line is 'match yes', 'match no' or, after --fix wrote them, 'match fixed'.\n"
+    "The values shown are those before any fix. Exit status 0 when they match or\n"
+    "were fixed, 1 when they do not match.";
 
 QString Q(const std::string& bytes) {
     return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
@@ -286,8 +332,34 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
                                       QStringLiteral("Required: movement number, 0 to 255."),
                                       QStringLiteral("N"));
 
+    const QCommandLineOption compress(
+        QStringLiteral("compress"),
+        QStringLiteral("Write dictionary references where they make the string shorter."));
+    const QCommandLineOption dryRun(QStringLiteral("dry-run"),
+                                    QStringLiteral("Check and report what would be written; write nothing."));
+    const QCommandLineOption address(
+        QStringLiteral("address"),
+        QStringLiteral("In place of INDEX: the string at an SNES address, as C52D48, $C52D48 or "
+                       "0xC52D48."),
+        QStringLiteral("HEX"));
+    const QCommandLineOption scriptFormat(
+        QStringLiteral("format"),
+        QStringLiteral("po or csv (default: csv for a .csv file name, else po)."),
+        QStringLiteral("F"));
+    const QCommandLineOption relocate(
+        QStringLiteral("relocate"),
+        QStringLiteral("Move a text that does not fit into free space (expanded images)."));
+    const QCommandLineOption force(QStringLiteral("force"),
+                                   QStringLiteral("Also write entries changed since the export."));
+    const QCommandLineOption report(QStringLiteral("report"),
+                                    QStringLiteral("Write the report to FILE."),
+                                    QStringLiteral("FILE"));
+
     QCommandLineParser parser;
     parser.setApplicationDescription(QLatin1String(command->summary));
+    if (command->command == Command::Checksum)
+        parser.setApplicationDescription(QLatin1String(command->summary) +
+                                         QStringLiteral("\n\n") + QLatin1String(kChecksumOutput));
     // "-1" is one unknown option, not three, so a negative row can be named.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.addOption(help);
@@ -309,6 +381,35 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         parser.addOption(sprite);
         parser.addOption(movement);
     }
+    const QCommandLineOption newOutput(
+        QStringLiteral("output"),
+        QStringLiteral("Required: the file to write; a file that exists is refused."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption format(QStringLiteral("format"),
+                                    QStringLiteral("The patch format, bps or ips (default bps)."),
+                                    QStringLiteral("FORMAT"), QStringLiteral("bps"));
+    const QCommandLineOption keepHeader(
+        QStringLiteral("keep-header"),
+        QStringLiteral("The patch describes the images with their 512-byte copier header "
+                       "(without it by default, as patch users apply patches)."));
+    const QCommandLineOption fix(QStringLiteral("fix"),
+                                 QStringLiteral("Write the values they should be."));
+    const QCommandLineOption backupOption(
+        QStringLiteral("backup"),
+        QStringLiteral("Copy IMAGE to IMAGE.bak first (replacing an older one); if the copy "
+                       "cannot be made, nothing is written."));
+    if (opts & OptNewOutput) parser.addOption(newOutput);
+    if (opts & OptFormat) parser.addOption(format);
+    if (opts & OptKeepHeader) parser.addOption(keepHeader);
+    if (opts & OptFix) parser.addOption(fix);
+    if (opts & OptBackup) parser.addOption(backupOption);
+    if (opts & OptCompress) parser.addOption(compress);
+    if (opts & OptDryRun) parser.addOption(dryRun);
+    if (opts & OptAddress) parser.addOption(address);
+    if (opts & OptScriptFormat) parser.addOption(scriptFormat);
+    if (opts & OptImport)
+        for (const QCommandLineOption* option : {&relocate, &force, &report})
+            parser.addOption(*option);
     const QString name = QLatin1String(command->name);
     parser.addPositionalArgument(name, QStringLiteral("The command."), name);
     for (const Positional& p : command->positionals)
@@ -323,7 +424,13 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         return Done(kExitDone);
     }
     const QStringList positional = parser.positionalArguments().mid(1);
-    const qsizetype expected = static_cast<qsizetype>(command->positionals.size());
+    qsizetype expected = static_cast<qsizetype>(command->positionals.size());
+    // --address stands for INDEX.
+    if (opts & OptAddress && parser.isSet(address)) {
+        if (positional.size() == expected)
+            return UsageError(command, QStringLiteral("Give INDEX or --address, not both."));
+        --expected;
+    }
     if (positional.size() < expected) {
         const Positional& missing = command->positionals.begin()[positional.size()];
         return UsageError(command, QStringLiteral("Missing %1.").arg(QLatin1String(missing.name)));
@@ -353,11 +460,19 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
                                   QStringLiteral("OFFSET must be decimal, or hexadecimal after 0x "
                                                  "or $ (0x51D12, $51D12), not '%1'.")
                                       .arg(positional[i]));
+        } else if (std::strcmp(argName, "FILE") == 0) {
+            inv.scriptFile = value;
+            if (value.empty()) return UsageError(command, QStringLiteral("The FILE path is empty."));
         } else if (std::strcmp(argName, "OUT") == 0) {
             inv.hasOutput = true;
             inv.output = value;
             if (value.empty())
                 return UsageError(command, QStringLiteral("The OUT path is empty."));
+        } else if (std::strcmp(argName, "MODIFIED") == 0 || std::strcmp(argName, "PATCH") == 0) {
+            inv.secondFile = value;
+            if (value.empty())
+                return UsageError(command, QStringLiteral("The %1 path is empty.")
+                                               .arg(QLatin1String(argName)));
         } else {
             inv.text = value;
         }
@@ -422,6 +537,45 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         inv.pointer = typed.substr(HexPrefixLength(typed));
         inv.sprite = B(parser.value(sprite));
         inv.movement = B(parser.value(movement));
+    }
+    if (opts & OptNewOutput) {
+        inv.hasOutput = parser.isSet(newOutput);
+        inv.output = B(parser.value(newOutput));
+        if (!inv.hasOutput) return UsageError(command, QStringLiteral("Missing --output."));
+        if (inv.output.empty())
+            return UsageError(command, QStringLiteral("The --output file name is empty."));
+    }
+    if (opts & OptFormat && !ParsePatchFormat(B(parser.value(format)), &inv.patchFormat))
+        return UsageError(command, QStringLiteral("Unknown patch format '%1': use bps or ips.")
+                                       .arg(parser.value(format)));
+    if (opts & OptKeepHeader) inv.keepHeader = parser.isSet(keepHeader);
+    if (opts & OptFix) inv.fix = parser.isSet(fix);
+    if (opts & OptBackup) inv.backup = parser.isSet(backupOption);
+    if (opts & OptCompress) inv.compress = parser.isSet(compress);
+    if (opts & OptDryRun) inv.dryRun = parser.isSet(dryRun);
+    if (opts & OptAddress && parser.isSet(address)) {
+        const std::string typed = B(parser.value(address));
+        const size_t prefix = HexPrefixLength(typed);
+        inv.hasAddress = true;
+        if (typed.size() - prefix > 6 || !ParseDigits(typed, prefix, 16, &inv.address))
+            return UsageError(command, QStringLiteral("--address must be an SNES address of at most "
+                                                      "6 hexadecimal digits, as C52D48, $C52D48 or "
+                                                      "0xC52D48, not '%1'.")
+                                           .arg(parser.value(address)));
+    }
+    if (opts & OptScriptFormat && parser.isSet(scriptFormat)) {
+        inv.format = B(parser.value(scriptFormat));
+        if (inv.format != "po" && inv.format != "csv")
+            return UsageError(command, QStringLiteral("Unknown format '%1': use po or csv.")
+                                           .arg(parser.value(scriptFormat)));
+    }
+    if (opts & OptImport) {
+        inv.relocate = parser.isSet(relocate);
+        inv.force = parser.isSet(force);
+        inv.hasReport = parser.isSet(report);
+        inv.report = B(parser.value(report));
+        if (inv.hasReport && inv.report.empty())
+            return UsageError(command, QStringLiteral("The --report file name is empty."));
     }
     result.run = true;
     return result;

@@ -17,9 +17,12 @@
 #include "actions/Search.h"
 #include "actions/Session.h"
 #include "actions/TptEdit.h"
+#include "cli/FitCommands.h"
 #include "cli/Invocation.h"
 #include "cli/Json.h"
 #include "cli/Output.h"
+#include "cli/Sharing.h"
+#include "cli/ScriptCommands.h"
 #include "index/EntryTable.h"
 #include "rom/OutputFile.h"
 #include "rom/Result.h"
@@ -363,15 +366,22 @@ std::string GuardRefusal(const ApplyResult& result) {
            "; --no-guard writes it anyway)";
 }
 
-Run Apply(Session& session, const Invocation& inv) {
-    std::string text = inv.text;
+// --text or --text-file, as the edit box would hold it.
+Result ReadEditText(const Invocation& inv, std::string* text) {
+    *text = inv.text;
     std::string error;
-    if (inv.hasTextFile && !ReadTextFile(inv.textFile, &text, &error)) return Status(Report(Result::Failed(error)));
-    if (text.find('\0') != std::string::npos)
-        return Status(Report(Result::Failed("The text holds a zero byte, which the edit box cannot hold.")));
-    if (text.size() > kEditBoxMax)
-        return Status(Report(Result::Failed("The text is " + std::to_string(text.size()) +
-                           " characters long; the edit box holds at most 4000.")));
+    if (inv.hasTextFile && !ReadTextFile(inv.textFile, text, &error)) return Result::Failed(error);
+    if (text->find('\0') != std::string::npos)
+        return Result::Failed("The text holds a zero byte, which the edit box cannot hold.");
+    if (text->size() > kEditBoxMax)
+        return Result::Failed("The text is " + std::to_string(text->size()) +
+                              " characters long; the edit box holds at most 4000.");
+    return Result::Done();
+}
+
+Run Apply(Session& session, const Invocation& inv) {
+    std::string text;
+    if (const Result read = ReadEditText(inv, &text); !read.ok) return Status(Report(read));
 
     LabelList labels;
     Fill(session, inv.listingMode, labels);
@@ -379,9 +389,19 @@ Run Apply(Session& session, const Invocation& inv) {
         return Status(Report(index));
     // The row is shown before it is edited.
     ReplayShownDecodes(session, inv.index);
-    ApplyResult result = ApplyChanges(session, inv.index, text.c_str(), !inv.noGuard);
+    ApplyOptions options;
+    options.preventOverwrites = !inv.noGuard;
+    options.dryRun = inv.dryRun;
+    std::unique_ptr<CompressionDictionary> compression;
+    if (inv.compress) {
+        compression = std::make_unique<CompressionDictionary>(session.TextDictionary.words);
+        options.compression = compression.get();
+    }
+    ApplyResult result = ApplyChanges(session, inv.index, text.c_str(), options);
+    if (inv.dryRun && result.newSize >= 0 && result.outcome != ApplyResult::Outcome::NoEntry)
+        OutLine(DryRunLine(result));
     if (result.outcome == ApplyResult::Outcome::TooLarge) result.message = GuardRefusal(result);
-    if (!result.ok) return Status(Report(result));
+    if (!result.ok || inv.dryRun) return Status(Report(result));
     labels.Replace(static_cast<size_t>(inv.index), EntryLabel(session, inv.index, true));
     OutLine(ShowEntryText(session, inv.index, DisplayMode::TextAndCodes, inv.listingMode).editText);
     return Run{kExitDone, true};
@@ -452,27 +472,55 @@ Run Dispatch(Session& session, const Invocation& inv) {
     case Command::EditTpt: return EditTpt(session, inv);
     case Command::Expand: return Expand(session, inv);
     case Command::AddHeader: break;
+    case Command::Patch:
+    case Command::ApplyPatch:
+    case Command::Checksum: break;
+    case Command::Relocate: {
+        bool wrote = false;
+        const int status = RelocateCommand(session, inv, &wrote);
+        return Run{status, wrote};
+    }
+    case Command::Refs: return Status(RefsCommand(session, inv));
+    case Command::Export: return Status(ExportCommand(session, inv));
+    case Command::Import: {
+        Run run;
+        run.status = ImportCommand(session, inv, &run.wrote);
+        return run;
+    }
     }
     return Status(kExitFailed);
 }
 
 bool Writes(Command command) {
-    return command == Command::Apply || command == Command::EditTpt || command == Command::Expand;
+    return command == Command::Apply || command == Command::EditTpt || command == Command::Expand ||
+           command == Command::Relocate || command == Command::Import;
 }
 
 }  // namespace
 
+// For the commands in other files of the tool.
+void FillAndShow(Session& session, ListingMode mode, LabelList& labels) {
+    Fill(session, mode, labels);
+}
+Result CheckRow(const Session& session, int32_t index) { return CheckIndex(session, index); }
+Result ReadNewText(const Invocation& inv, std::string* text) { return ReadEditText(inv, text); }
+
 int RunCommand(const Invocation& inv) {
     Run run;
-    if (inv.command == Command::AddHeader) {
+    if (IsSharingCommand(inv.command)) {
+        run.status = RunSharingCommand(inv, &run.wrote);
+    } else if (inv.command == Command::AddHeader) {
         run.status = AddHeader(inv);
     } else {
         OpenRomResult open =
-            OpenRom(inv.image, Writes(inv.command) ? RomImage::Access::ReadWrite
-                                                   : RomImage::Access::ReadOnly);
+            OpenRom(inv.image, Writes(inv.command) && !inv.dryRun ? RomImage::Access::ReadWrite
+                                                                  : RomImage::Access::ReadOnly);
         if (!open.ok) return Report(open);
         if (const Result listing = CheckListing(*open.image, inv); !listing.ok)
             return Report(listing);
+        if (inv.backup && Writes(inv.command) && !inv.dryRun) {
+            if (const Result backup = BackUpBeforeWriting(inv); !backup.ok) return Report(backup);
+        }
         // The tool's one session: the image, its dictionary, listing and log.
         Session session(std::move(open.image));
         run = Dispatch(session, inv);

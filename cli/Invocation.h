@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "actions/Listing.h"
+#include "actions/Patch.h"
 #include "index/EntryTable.h"
 
 namespace qm::cli {
@@ -22,7 +23,15 @@ enum class Command {
     Apply,
     EditTpt,
     Expand,
-    AddHeader
+    AddHeader,
+    Patch,
+    ApplyPatch,
+    Checksum,
+    Relocate,
+    Refs,
+    // The translator's script file
+    Export,
+    Import
 };
 
 struct Invocation {
@@ -46,6 +55,21 @@ struct Invocation {
     std::string output;    // dump --output, add-header's OUT
     bool noGuard = false;
     std::string pointer, sprite, movement;  // edit-tpt; the pointer's digits without "$" or "0x"
+    std::string secondFile;  // patch's MODIFIED, apply-patch's PATCH
+    PatchFormat patchFormat = PatchFormat::Bps;
+    bool keepHeader = false;  // the patch describes the images with their copier header
+    bool fix = false;         // checksum --fix
+    bool backup = false;      // IMAGE copied to IMAGE.bak before a write
+    bool compress = false;                  // apply, relocate: the compressed encoding
+    bool dryRun = false;                    // apply, relocate: check and print, write nothing
+    bool hasAddress = false;
+    int32_t address = 0;  // refs --address, an SNES address
+    // export and import
+    std::string scriptFile;  // import's FILE
+    std::string format;      // --format: "po", "csv", or "" for the file name's choice
+    bool relocate = false, force = false;
+    bool hasReport = false;
+    std::string report;  // import --report
 };
 
 // Exit statuses: done, refused or failed, usage error.

@@ -189,16 +189,16 @@ INSTANTIATE_TEST_SUITE_P(
             "A bracket error was detected.  Make sure all brackets are correct and try again.",
             "Pre-Write Error"},
         RefusalCase{"LineBreak", nullptr, kSnes, "Hi\r\nthere[02]",
-                    "The text holds a line break at line 1, column 3, which the game cannot show.\n"
-                    "Raw bytes are written as a bracketed group, such as [19].",
+                    "The game cannot show a line break at line 1, column 3.\n"
+                    "Raw bytes are written as a bracketed group such as [19].",
                     "Pre-Write Error"},
         RefusalCase{"AccentedLetter", nullptr, kSnes, "Caf\xE9[02]",
-                    "The text holds \"\xC3\xA9\" at line 1, column 4, which the game cannot show.\n"
-                    "Raw bytes are written as a bracketed group, such as [19].",
+                    "The game cannot show '\xC3\xA9' (U+00E9) at line 1, column 4.\n"
+                    "Raw bytes are written as a bracketed group such as [19].",
                     "Pre-Write Error"},
         RefusalCase{"BraceOnTheSecondLine", nullptr, kSnes, "[00\r\n]ab{[02]",
-                    "The text holds \"{\" at line 2, column 4, which the game cannot show.\n"
-                    "Raw bytes are written as a bracketed group, such as [19].",
+                    "The game cannot show '{' (U+007B) at line 2, column 4.\n"
+                    "Raw bytes are written as a bracketed group such as [19].",
                     "Pre-Write Error"},
         RefusalCase{"NoBytes", nullptr, kSnes, "[ ]",
                     "The text encodes to no bytes; there is nothing to write.", "Pre-Write Error"},

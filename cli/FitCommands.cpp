@@ -1,0 +1,104 @@
+#include "cli/FitCommands.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "actions/References.h"
+#include "actions/Relocate.h"
+#include "cli/Output.h"
+#include "text/Compressor.h"
+
+namespace qm::cli {
+
+namespace {
+
+std::string Hex(uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%X", value);
+    return text;
+}
+
+int Report(const Result& result) { return result.ok ? kExitDone : Fail(result.message); }
+
+// The string a command names: the row's pointer in its listing.
+Result RowPointer(Session& session, const Invocation& inv, int32_t* pointer) {
+    LabelList labels;
+    FillAndShow(session, inv.listingMode, labels);
+    if (const Result row = CheckRow(session, inv.index); !row.ok) return row;
+    ReplayShownDecodes(session, inv.index);
+    *pointer = EntryAt(session, inv.index)->pointer;
+    return Result::Done();
+}
+
+// A reference repointed (a record or a code) or left as it is.
+std::string RelocationLine(const Reference& ref, bool left) {
+    const uint32_t offset = static_cast<uint32_t>(ref.offset);
+    if (left) return "left\t" + Hex(offset) + "\t" + Hex(static_cast<uint32_t>(ref.target));
+    if (ref.kind == Reference::Kind::Record) return "record\t" + Hex(offset);
+    return "code\t" + Hex(offset) + "\t" + ref.group;
+}
+
+}  // namespace
+
+std::string DryRunLine(const ApplyResult& result) {
+    return std::to_string(result.newSize) + " bytes; the string holds " +
+           std::to_string(result.oldSize);
+}
+
+int RelocateCommand(Session& session, const Invocation& inv, bool* wrote) {
+    *wrote = false;
+    // The expanded listing's strings are the free space's own blocks.
+    if (inv.listingMode == ListingMode::ExpandedRom)
+        return Fail("Only strings of the pointer table and raw listings can be relocated.");
+    std::string text;
+    if (const Result read = ReadNewText(inv, &text); !read.ok) return Report(read);
+    int32_t pointer = 0;
+    if (const Result row = RowPointer(session, inv, &pointer); !row.ok) return Report(row);
+
+    std::unique_ptr<CompressionDictionary> compression;
+    if (inv.compress)
+        compression = std::make_unique<CompressionDictionary>(session.TextDictionary.words);
+    RelocationPlan plan = PlanRelocation(*session.image, pointer, text.c_str(), compression.get());
+    if (!plan.ok) return Report(plan);
+    if (!inv.dryRun) {
+        const RelocationResult done = Relocate(*session.image, plan);
+        if (!done.ok) return Report(done);
+        *wrote = true;
+    }
+
+    OutLine("moved to $" + Hex(static_cast<uint32_t>(plan.destination)) + " (file offset 0x" +
+            Hex(static_cast<uint32_t>(plan.fileOffset)) + "), " + std::to_string(plan.byteCount) +
+            " bytes");
+    // In file order, as refs lists them.
+    std::vector<std::pair<const Reference*, bool>> lines;
+    for (const Reference& ref : plan.records) lines.push_back({&ref, false});
+    for (const Reference& ref : plan.codes) lines.push_back({&ref, false});
+    for (const Reference& ref : plan.left) lines.push_back({&ref, true});
+    std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) {
+        return a.first->offset < b.first->offset;
+    });
+    for (const auto& [ref, left] : lines) OutLine(RelocationLine(*ref, left));
+    return kExitDone;
+}
+
+int RefsCommand(Session& session, const Invocation& inv) {
+    int32_t pointer = inv.address;
+    if (!inv.hasAddress) {
+        if (const Result row = RowPointer(session, inv, &pointer); !row.ok) return Report(row);
+    }
+    const ReferencesResult found = FindReferences(*session.image, pointer);
+    if (!found.ok) return Report(found);
+    for (const Reference& ref : found.references) {
+        if (ref.kind == Reference::Kind::Record)
+            OutLine("record\t" + Hex(static_cast<uint32_t>(ref.offset)) + "\t" +
+                    Hex(static_cast<uint32_t>(ref.target)));
+        else
+            OutLine("code\t" + Hex(static_cast<uint32_t>(ref.offset)) + "\t" + ref.group + "\t" +
+                    Hex(static_cast<uint32_t>(ref.target)));
+    }
+    return kExitDone;
+}
+
+}  // namespace qm::cli

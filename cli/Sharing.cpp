@@ -1,0 +1,164 @@
+// Patches are made and applied on whole files in memory and written as new
+// files only: neither image is ever opened for writing.
+
+#include "cli/Sharing.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "actions/Backup.h"
+#include "actions/Checksum.h"
+#include "actions/FileBytes.h"
+#include "actions/Patch.h"
+#include "cli/Output.h"
+#include "rom/RomImage.h"
+
+namespace qm::cli {
+
+namespace {
+
+int Report(const Result& result) { return result.ok ? kExitDone : Fail(result.message); }
+
+// Whether two paths name one file: the same device and inode, through any
+// path or link. A path that does not exist is no file.
+bool SameFile(const std::string& a, const std::string& b) {
+    struct stat sa, sb;
+    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+// OUT must be a new file, and never one of the files the command reads.
+Result CheckNewOutput(const std::string& out, const std::vector<std::string>& inputs) {
+    for (const std::string& input : inputs)
+        if (SameFile(out, input))
+            return Result::Failed("--output " + out + " is " + input +
+                                  ", which this command reads. Nothing was written.");
+    struct stat st;
+    if (lstat(out.c_str(), &st) == 0)
+        return Result::Failed("--output " + out +
+                              " already exists; it is not overwritten. "
+                              "Nothing was written.");
+    return Result::Done();
+}
+
+Result ReadWhole(const std::string& path, std::vector<uint8_t>* bytes) {
+    std::string error;
+    if (!ReadFileBytes(path, bytes, &error)) return Result::Failed(error + ".");
+    return Result::Done();
+}
+
+Result WriteWhole(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::string error;
+    if (!WriteNewFile(path, bytes, &error)) return Result::Failed(error + ". Nothing was written.");
+    return Result::Done();
+}
+
+CopierHeader HeaderOf(const Invocation& inv) {
+    return inv.keepHeader ? CopierHeader::With : CopierHeader::Without;
+}
+
+int Patch(const Invocation& inv, bool* wrote) {
+    if (const Result out = CheckNewOutput(inv.output, {inv.image, inv.secondFile}); !out.ok)
+        return Report(out);
+    std::vector<uint8_t> original, modified;
+    if (const Result read = ReadWhole(inv.image, &original); !read.ok) return Report(read);
+    if (const Result read = ReadWhole(inv.secondFile, &modified); !read.ok) return Report(read);
+    const PatchResult patch = CreatePatch(original, modified, inv.patchFormat, HeaderOf(inv));
+    if (!patch.ok) return Report(patch);
+    if (const Result written = WriteWhole(inv.output, patch.bytes); !written.ok)
+        return Report(written);
+    *wrote = true;
+    OutLine(patch.message);
+    return kExitDone;
+}
+
+int ApplyPatchFile(const Invocation& inv, bool* wrote) {
+    if (const Result out = CheckNewOutput(inv.output, {inv.image, inv.secondFile}); !out.ok)
+        return Report(out);
+    std::vector<uint8_t> image, patch;
+    if (const Result read = ReadWhole(inv.image, &image); !read.ok) return Report(read);
+    if (const Result read = ReadWhole(inv.secondFile, &patch); !read.ok) return Report(read);
+    const PatchResult patched = ApplyPatch(image, patch, HeaderOf(inv));
+    if (!patched.ok) return Report(Result::Failed(patched.message + " Nothing was written."));
+    if (const Result written = WriteWhole(inv.output, patched.bytes); !written.ok)
+        return Report(written);
+    *wrote = true;
+    OutLine(patched.message);
+    return kExitDone;
+}
+
+std::string Hex(unsigned value, int digits) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%0*X", digits, value);
+    return text;
+}
+
+// One line per field: its name, the value stored, the value it should be.
+void PrintFields(const ChecksumResult& check) {
+    OutLine("rom-size\t" + Hex(check.stored.romSize, 2) + "\t" + Hex(check.expected.romSize, 2));
+    OutLine("checksum\t" + Hex(check.stored.checksum, 4) + "\t" + Hex(check.expected.checksum, 4));
+    OutLine("complement\t" + Hex(check.stored.complement, 4) + "\t" +
+            Hex(check.expected.complement, 4));
+}
+
+int Checksum(const Invocation& inv, bool* wrote) {
+    OpenRomResult open =
+        OpenRom(inv.image, inv.fix ? RomImage::Access::ReadWrite : RomImage::Access::ReadOnly);
+    if (!open.ok) return Report(open);
+    RomImage& image = *open.image;
+    const ChecksumResult check = CheckChecksum(image);
+    if (!check.ok) return Report(check);
+    PrintFields(check);
+    if (check.matches) {
+        OutLine("match\tyes");
+        return kExitDone;
+    }
+    if (!inv.fix) {
+        OutLine("match\tno");
+        return Fail(
+            "The ROM size byte, checksum and complement do not match the image; "
+            "--fix writes them.");
+    }
+    if (inv.backup) {
+        if (const BackupResult backup = BackUpImage(inv.image); !backup.ok)
+            return Fail(backup.message + " Nothing was written.");
+    }
+    const ChecksumFixResult fixed = FixChecksum(image);
+    if (!fixed.ok) return Report(fixed);
+    *wrote = fixed.written;
+    OutLine("match\tfixed");
+    return kExitDone;
+}
+
+}  // namespace
+
+bool IsSharingCommand(Command command) {
+    return command == Command::Patch || command == Command::ApplyPatch ||
+           command == Command::Checksum;
+}
+
+int RunSharingCommand(const Invocation& inv, bool* wrote) {
+    *wrote = false;
+    switch (inv.command) {
+        case Command::Patch:
+            return Patch(inv, wrote);
+        case Command::ApplyPatch:
+            return ApplyPatchFile(inv, wrote);
+        case Command::Checksum:
+            return Checksum(inv, wrote);
+        default:
+            break;
+    }
+    return kExitFailed;
+}
+
+Result BackUpBeforeWriting(const Invocation& inv) {
+    const BackupResult backup = BackUpImage(inv.image);
+    if (!backup.ok) return Result::Failed(backup.message + " Nothing was written.");
+    return Result::Done();
+}
+
+}  // namespace qm::cli

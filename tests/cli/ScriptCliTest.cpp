@@ -1,0 +1,431 @@
+// export and import through quillmark-cli: the round trip in both formats,
+// a dry run, every reason the report gives, relocation, and files that
+// gettext's own tools or a spreadsheet wrote.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../common/TempFiles.h"
+#include "CliRunner.h"
+#include "actions/Listing.h"
+#include "actions/Script.h"
+#include "actions/ScriptCsv.h"
+#include "actions/ScriptFile.h"
+#include "actions/Session.h"
+#include "rom/RomImage.h"
+#include "tools/ImageBuilder.h"
+
+namespace qm::test {
+namespace {
+
+std::string MakeImage(const TempDir& dir, bool expanded, build::ImageFacts* facts = nullptr) {
+    const std::string path = dir.File(expanded ? "expanded.smc" : "base.smc");
+    build::ImageOptions options;
+    options.expanded = expanded;
+    std::string error;
+    EXPECT_TRUE(build::WriteImage(path, options, &error, facts)) << error;
+    return path;
+}
+
+// The image's pointer table listing as the core builds it.
+Script ImageScript(const std::string& path, ListingMode mode = ListingMode::PointerTable) {
+    OpenRomResult open = OpenRom(path, RomImage::Access::ReadOnly);
+    EXPECT_TRUE(open.ok) << open.message;
+    if (!open.ok) return {};
+    Session session(std::move(open.image));
+    LabelList labels;
+    FillListing(session, mode, labels);
+    ReplayShownDecodes(session, 0);
+    return BuildScript(session, mode, session.EntryTable.entries);
+}
+
+Script ReadBack(const std::string& path, ScriptFormat format) {
+    Script script;
+    std::string error;
+    EXPECT_TRUE(ReadScriptFile(path, format, &script, &error)) << error;
+    return script;
+}
+
+void Save(const std::string& path, const std::string& text) {
+    std::string error;
+    ASSERT_TRUE(SaveScriptFile(path, text, &error)) << error;
+}
+
+void SaveScript(const std::string& path, const Script& script, ScriptFormat format) {
+    std::string text, error;
+    ASSERT_TRUE(FormatScript(script, format, PoHeader{}, &text, &error)) << error;
+    Save(path, text);
+}
+
+// A change of every string of the image that fits it; strings alike get the same one,
+// so two records sharing a string agree on it.
+std::string GeneratedTranslation(const ScriptEntry& entry) {
+    const std::string text =
+        "T" + std::to_string(std::hash<std::string>{}(entry.original) % 1000) + "[02]";
+    if (entry.cut || entry.size < static_cast<int32_t>(text.size() - 3)) return "";
+    return text == entry.original ? "" : text;
+}
+
+struct Span {
+    int32_t offset, size;
+};
+
+// Every byte that differs lies in one of the spans.
+void ExpectChangesOnlyIn(const std::string& before, const std::string& after,
+                         const std::vector<Span>& spans) {
+    ASSERT_EQ(before.size(), after.size());
+    std::vector<bool> allowed(before.size(), false);
+    for (const Span& s : spans)
+        for (int32_t i = 0; i < s.size && s.offset + i < static_cast<int32_t>(allowed.size()); ++i)
+            allowed[static_cast<size_t>(s.offset + i)] = true;
+    size_t stray = 0;
+    for (size_t i = 0; i < before.size(); ++i)
+        if (before[i] != after[i] && !allowed[i]) ++stray;
+    EXPECT_EQ(stray, 0u) << "bytes changed outside the translated strings";
+}
+
+struct FormatCase {
+    const char* name;
+    const char* format;  // for --format; "" to go by the file name
+    const char* fileName;
+    ScriptFormat read;
+};
+
+const FormatCase kFormats[] = {
+    {"po by default", "", "script.po", ScriptFormat::Po},
+    {"csv by name", "", "script.csv", ScriptFormat::Csv},
+    {"csv by option", "csv", "script.txt", ScriptFormat::Csv},
+};
+
+TEST(ScriptCli, RoundTripWritesEveryTranslationAndNothingElse) {
+    for (const FormatCase& c : kFormats) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string image = MakeImage(dir, false);
+        const std::string file = dir.File(c.fileName);
+        std::vector<std::string> exportArgs{"export", image, "--output", file};
+        if (*c.format) exportArgs.insert(exportArgs.end(), {"--format", c.format});
+        const CliRun exported = RunCli(exportArgs, dir.path());
+        ASSERT_EQ(exported.exitCode, 0) << exported.err;
+
+        Script script = ReadBack(file, c.read);
+        const Script before = ImageScript(image);
+        ASSERT_EQ(script.size(), before.size());
+        std::map<std::string, std::string> wanted;
+        std::vector<Span> spans;
+        for (size_t i = 0; i < script.size(); ++i) {
+            ASSERT_EQ(script[i].id, before[i].id);
+            ASSERT_EQ(script[i].original, before[i].original);
+            script[i].translation = GeneratedTranslation(before[i]);
+            if (script[i].translation.empty()) continue;
+            wanted[script[i].id] = script[i].translation;
+            spans.push_back({SnesToFileOffset(before[i].pointer), before[i].size});
+        }
+        ASSERT_GT(wanted.size(), before.size() / 2);
+        SaveScript(file, script, c.read);
+
+        const std::string bytesBefore = Slurp(image);
+        std::vector<std::string> importArgs{"import", image, file};
+        if (*c.format) importArgs.insert(importArgs.end(), {"--format", c.format});
+        const CliRun imported = RunCli(importArgs, dir.path());
+        EXPECT_EQ(imported.exitCode, 0) << imported.out << imported.err;
+        EXPECT_NE(imported.out.find("imported " + std::to_string(wanted.size()) +
+                                    ", relocated 0, refused 0"),
+                  std::string::npos)
+            << imported.out;
+
+        for (const ScriptEntry& entry : ImageScript(image)) {
+            const auto it = wanted.find(entry.id);
+            if (it != wanted.end()) {
+                EXPECT_EQ(entry.original, it->second) << entry.id;
+            }
+        }
+        ExpectChangesOnlyIn(bytesBefore, Slurp(image), spans);
+
+        // The same file again finds its translations there already.
+        const CliRun again = RunCli(importArgs, dir.path());
+        EXPECT_EQ(again.exitCode, 0);
+        EXPECT_NE(again.out.find("imported 0, relocated 0, refused 0"), std::string::npos)
+            << again.out;
+    }
+}
+
+// An exported file with one translation per case, each reaching one reason.
+struct ReasonCase {
+    const char* name;
+    std::string id;           // "" for the case's row of the listing
+    std::string original;     // "" for the image's text
+    std::string translation;  // "@" for a text one byte per character too large by 5
+    const char* reason;       // the report's words after the tab
+};
+
+std::string TooLarge(const ScriptEntry& entry) {
+    return std::string(static_cast<size_t>(entry.size + 4), 'a') + "[02]";
+}
+
+// Rows of the listing whose strings have room for the cases' texts and
+// are each listed once.
+std::vector<size_t> RoomyRows(const Script& script, size_t count) {
+    std::map<int32_t, int> uses;
+    for (const ScriptEntry& e : script) ++uses[e.pointer];
+    std::vector<size_t> rows;
+    for (size_t i = 0; i < script.size() && rows.size() < count; ++i)
+        if (!script[i].cut && script[i].size >= 8 && uses[script[i].pointer] == 1)
+            rows.push_back(i);
+    return rows;
+}
+
+TEST(ScriptCli, ReportGivesEveryReasonAndRefusalsDoNotStopTheRest) {
+    const ReasonCase kCases[] = {
+        {"written in place", "", "", "Fine[02]", nullptr},
+        {"not found", "tpt FFFFFF", "Nothing[02]", "Rien[02]", "not found"},
+        {"changed since export", "", "An older text[02]", "Neu[02]", "changed since export"},
+        {"bracket error", "", "", "Br[acket[02]", "refused: bracket error"},
+        {"character", "", "", "Ca\xE9[02]", "refused: character '\xC3\xA9' at column 3"},
+        {"line break", "", "", "Li\nne[02]", "refused: character U+000A at column 3"},
+        {"too large", "", "", "@", "refused: too large by 5 bytes"},
+    };
+    TempDir dir;
+    const std::string image = MakeImage(dir, false);
+    const Script now = ImageScript(image);
+    const std::vector<size_t> rows = RoomyRows(now, std::size(kCases));
+    ASSERT_EQ(rows.size(), std::size(kCases));
+    Script file;
+    std::string expected;
+    for (size_t k = 0; k < std::size(kCases); ++k) {
+        const ReasonCase& c = kCases[k];
+        ScriptEntry entry = now[rows[k]];
+        if (!c.id.empty()) entry.id = c.id;
+        if (!c.original.empty()) entry.original = c.original;
+        entry.translation = c.translation == "@" ? TooLarge(entry) : c.translation;
+        file.push_back(entry);
+        if (c.reason) expected += entry.id + "\t" + c.reason + "\n";
+    }
+    // Once written, the first entry is unchanged on the next pass.
+    const char* const kTotals[] = {"imported 1, relocated 0, refused 6, unchanged 0\n",
+                                   "imported 0, relocated 0, refused 6, unchanged 1\n"};
+    for (const ScriptFormat format : {ScriptFormat::Po, ScriptFormat::Csv}) {
+        const bool po = format == ScriptFormat::Po;
+        const std::string report = expected + kTotals[po ? 0 : 1];
+        const std::string path = dir.File(po ? "reasons.po" : "reasons.csv");
+        SaveScript(path, file, format);
+        const std::string bytesBefore = Slurp(image);
+        // The dry run reports the same and writes nothing.
+        const CliRun dry = RunCli({"import", image, path, "--dry-run"}, dir.path());
+        EXPECT_EQ(dry.exitCode, 1);
+        EXPECT_EQ(dry.out, report);
+        EXPECT_EQ(Slurp(image), bytesBefore) << "the dry run wrote";
+
+        const std::string reportFile = dir.File("report.txt");
+        const CliRun run = RunCli({"import", image, path, "--report", reportFile}, dir.path());
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(Slurp(reportFile), report);
+        EXPECT_EQ(ImageScript(image)[rows[0]].original, "Fine[02]");
+        ExpectChangesOnlyIn(bytesBefore, Slurp(image),
+                            {{SnesToFileOffset(now[rows[0]].pointer), now[rows[0]].size}});
+    }
+
+    // --force writes an entry changed since the export.
+    Script forced{file[2]};
+    const std::string path = dir.File("forced.po");
+    SaveScript(path, forced, ScriptFormat::Po);
+    const CliRun run = RunCli({"import", image, path, "--force"}, dir.path());
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(ImageScript(image)[rows[2]].original, "Neu[02]");
+}
+
+TEST(ScriptCli, RelocatesWhatDoesNotFitOnlyWhenAskedAndExpanded) {
+    struct Case {
+        const char* name;
+        bool expanded, relocate;
+        bool moved;
+    };
+    const Case kCases[] = {
+        {"expanded, --relocate", true, true, true},
+        {"expanded, no --relocate", true, false, false},
+        {"not expanded, --relocate", false, true, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string image = MakeImage(dir, c.expanded);
+        const Script now = ImageScript(image);
+        const std::vector<size_t> rows = RoomyRows(now, 1);
+        ASSERT_EQ(rows.size(), 1u);
+        ScriptEntry entry = now[rows[0]];
+        entry.translation = TooLarge(entry);
+        const std::string path = dir.File("big.po");
+        SaveScript(path, {entry}, ScriptFormat::Po);
+        std::vector<std::string> args{"import", image, path};
+        if (c.relocate) args.push_back("--relocate");
+        const std::string bytesBefore = Slurp(image);
+        const CliRun run = RunCli(args, dir.path());
+        if (c.moved) {
+            EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+            EXPECT_EQ(run.out.rfind(entry.id + "\trelocated to $", 0), 0u) << run.out;
+            EXPECT_NE(run.out.find("imported 1, relocated 1, refused 0, unchanged 0"),
+                      std::string::npos);
+            EXPECT_EQ(ImageScript(image)[rows[0]].original, entry.translation);
+        } else {
+            EXPECT_EQ(run.exitCode, 1);
+            EXPECT_EQ(run.out, entry.id +
+                                   "\trefused: too large by 5 bytes\n"
+                                   "imported 0, relocated 0, refused 1, unchanged 0\n");
+            EXPECT_EQ(Slurp(image), bytesBefore);
+        }
+    }
+}
+
+// Each relocation takes the free space the ones before it left, and the
+// preview says so: where each lands, with nothing written.
+TEST(ScriptCli, DryRunShowsWhereEachRelocationWouldLand) {
+    TempDir dir;
+    const std::string image = MakeImage(dir, true);
+    const Script now = ImageScript(image);
+    const std::vector<size_t> rows = RoomyRows(now, 3);
+    ASSERT_EQ(rows.size(), 3u);
+    Script file;
+    for (const size_t row : rows) {
+        file.push_back(now[row]);
+        file.back().translation = TooLarge(now[row]);
+    }
+    const std::string path = dir.File("big.po");
+    SaveScript(path, file, ScriptFormat::Po);
+    const std::string bytesBefore = Slurp(image);
+    const CliRun dry = RunCli({"import", image, path, "--relocate", "--dry-run"}, dir.path());
+    EXPECT_EQ(dry.exitCode, 0) << dry.err;
+    EXPECT_EQ(Slurp(image), bytesBefore) << "the dry run wrote";
+    std::vector<std::string> destinations;
+    for (size_t at = 0; (at = dry.out.find("relocated to $", at)) != std::string::npos; at += 14)
+        destinations.push_back(dry.out.substr(at + 14, 6));
+    ASSERT_EQ(destinations.size(), 3u) << dry.out;
+    EXPECT_NE(destinations[0], destinations[1]);
+    EXPECT_NE(destinations[1], destinations[2]);
+
+    const CliRun run = RunCli({"import", image, path, "--relocate"}, dir.path());
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, dry.out);
+    const Script after = ImageScript(image);
+    for (size_t k = 0; k < rows.size(); ++k)
+        EXPECT_EQ(after[rows[k]].original, file[k].translation);
+}
+
+// A text too large as plain characters fits once dictionary words stand
+// for its runs.
+TEST(ScriptCli, CompressFitsWhatThePlainEncodingDoesNot) {
+    TempDir dir;
+    build::ImageFacts facts;
+    const std::string image = MakeImage(dir, false, &facts);
+    std::string word;
+    for (const std::string& w : facts.words) {
+        bool ordinary = w.size() >= 6;
+        for (const char c : w) ordinary = ordinary && c >= 'a' && c <= 'z';
+        if (ordinary) {
+            word = w;
+            break;
+        }
+    }
+    ASSERT_FALSE(word.empty());
+    const Script now = ImageScript(image);
+    const std::vector<size_t> rows = RoomyRows(now, 1);
+    ASSERT_EQ(rows.size(), 1u);
+    ScriptEntry entry = now[rows[0]];
+    // Two bytes a word compressed, its length plain.
+    const size_t times = static_cast<size_t>(entry.size - 1) / 2;
+    for (size_t k = 0; k < times; ++k) entry.translation += word;
+    entry.translation += "[02]";
+    const std::string path = dir.File("words.po");
+    SaveScript(path, {entry}, ScriptFormat::Po);
+
+    const CliRun plain = RunCli({"import", image, path}, dir.path());
+    EXPECT_EQ(plain.exitCode, 1);
+    EXPECT_NE(plain.out.find("\trefused: too large by "), std::string::npos) << plain.out;
+    const CliRun compressed = RunCli({"import", image, path, "--compress"}, dir.path());
+    EXPECT_EQ(compressed.exitCode, 0) << compressed.out << compressed.err;
+    EXPECT_EQ(compressed.out, "imported 1, relocated 0, refused 0, unchanged 0\n");
+    EXPECT_EQ(ImageScript(image)[rows[0]].original, entry.translation);
+}
+
+TEST(ScriptCli, PoFilePassedThroughMsgcatImportsAsWritten) {
+    if (std::system("msgcat --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "no msgcat";
+    TempDir dir;
+    const std::string image = MakeImage(dir, false);
+    const std::string file = dir.File("script.po");
+    ASSERT_EQ(RunCli({"export", image, "--output", file}, dir.path()).exitCode, 0);
+    Script script = ReadBack(file, ScriptFormat::Po);
+    const Script now = ImageScript(image);
+    ASSERT_EQ(script.size(), now.size());
+    std::map<std::string, std::string> wanted;
+    for (size_t i = 0; i < script.size(); ++i) {
+        script[i].translation = GeneratedTranslation(now[i]);
+        if (!script[i].translation.empty()) wanted[script[i].id] = script[i].translation;
+    }
+    SaveScript(file, script, ScriptFormat::Po);
+    const std::string catted = dir.File("catted.po");
+    const std::string command = "msgcat --width=30 -o '" + catted + "' '" + file + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_NE(Slurp(catted), Slurp(file)) << "msgcat left the file as it was";
+
+    const CliRun run = RunCli({"import", image, catted}, dir.path());
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    for (const ScriptEntry& entry : ImageScript(image)) {
+        const auto it = wanted.find(entry.id);
+        if (it != wanted.end()) {
+            EXPECT_EQ(entry.original, it->second) << entry.id;
+        }
+    }
+}
+
+TEST(ScriptCli, CsvCellsWithCommasQuotesAndLineBreaks) {
+    TempDir dir;
+    const std::string image = MakeImage(dir, false);
+    const Script now = ImageScript(image);
+    const std::vector<size_t> rows = RoomyRows(now, 2);
+    ASSERT_EQ(rows.size(), 2u);
+    // A spreadsheet's own column with line breaks, before the ones it was given.
+    std::string csv = "note,id,original,translation\r\n";
+    const auto row = [&](size_t r, const std::string& note, const std::string& translation) {
+        csv += "\"" + note + "\"," + now[r].id + ",\"" + EightBitToUtf8(now[r].original) + "\",\"" +
+               translation + "\"\r\n";
+    };
+    row(rows[0], "first line\nsecond, \"\"quoted\"\"", "A, \"\"b\"\"[02]");
+    row(rows[1], "plain", "Two\r\nlines[02]");
+    const std::string path = dir.File("sheet.csv");
+    Save(path, csv);
+    const CliRun run = RunCli({"import", image, path}, dir.path());
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_EQ(run.out, now[rows[1]].id +
+                           "\trefused: character U+000D at column 4\n"
+                           "imported 1, relocated 0, refused 1, unchanged 0\n");
+    EXPECT_EQ(ImageScript(image)[rows[0]].original, "A, \"b\"[02]");
+}
+
+TEST(ScriptCli, OutputsOntoTheImageAreRefused) {
+    TempDir dir;
+    const std::string image = MakeImage(dir, false);
+    const std::string bytesBefore = Slurp(image);
+    const std::string po = dir.File("one.po");
+    Script one{ImageScript(image)[RoomyRows(ImageScript(image), 1).at(0)]};
+    one[0].translation = "X[02]";
+    SaveScript(po, one, ScriptFormat::Po);
+    const std::vector<std::vector<std::string>> kRuns = {
+        {"export", image, "--output", image},
+        {"export", image, "--format", "csv", "--output", dir.path() + "/./base.smc"},
+        {"import", image, po, "--report", image},
+    };
+    for (const auto& args : kRuns) {
+        const CliRun run = RunCli(args, dir.path());
+        EXPECT_EQ(run.exitCode, 1) << args[0];
+        EXPECT_NE(run.err.find("Nothing was written."), std::string::npos) << run.err;
+        EXPECT_EQ(Slurp(image), bytesBefore);
+    }
+}
+
+}  // namespace
+}  // namespace qm::test
