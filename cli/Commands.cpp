@@ -49,7 +49,6 @@ Run Status(int status) { return Run{status, false}; }
 
 // The one way a result reaches the user: a failure's message on standard
 // error and exit 1; a success says nothing here.
-int Report(const Result& result) { return result.ok ? kExitDone : Fail(result.message); }
 
 std::string Hex(uint32_t value) {
     char text[16];

@@ -73,4 +73,6 @@ std::string WithLineFeeds(std::string_view text) {
     return out;
 }
 
+int Report(const Result& result) { return result.ok ? kExitDone : Fail(result.message); }
+
 }  // namespace qm::cli

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "rom/Result.h"
+
 namespace qm::cli {
 
 void Out(std::string_view bytes);
@@ -18,6 +20,10 @@ bool FinishOutput(std::string* reason);
 void Message(std::string_view message);
 // Message, then the exit status of a refusal.
 int Fail(std::string_view message);
+
+// The one way a command's result reaches the shell: done, or its message
+// and the exit status of a refusal.
+int Report(const Result& result);
 
 // The window's texts end their lines with CR LF; a shell's end with LF.
 std::string WithLineFeeds(std::string_view text);

@@ -20,7 +20,6 @@ namespace qm::cli {
 
 namespace {
 
-int Report(const Result& result) { return result.ok ? kExitDone : Fail(result.message); }
 
 // Whether two paths name one file: the same device and inode, through any
 // path or link. A path that does not exist is no file.
