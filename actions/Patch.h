@@ -15,9 +15,9 @@ enum class PatchFormat { Bps, Ips };
 
 const char* PatchFormatName(PatchFormat format);  // "bps", "ips"
 // "bps" or "ips" in any case; false for anything else.
-bool ParsePatchFormat(const std::string& name, PatchFormat* format);
+[[nodiscard]] bool ParsePatchFormat(const std::string& name, PatchFormat* format);
 // By the magic at its start: "BPS1" or "PATCH". False when it is neither.
-bool DetectPatchFormat(const std::vector<uint8_t>& patch, PatchFormat* format);
+[[nodiscard]] bool DetectPatchFormat(const std::vector<uint8_t>& patch, PatchFormat* format);
 
 // Whether the patch describes the images with their 512-byte copier header.
 // Patch users apply patches to images of either kind, so by default the

@@ -14,7 +14,7 @@ enum class ScriptFormat { Po, Csv };
 // ".csv" (any case) is CSV; every other name is PO.
 ScriptFormat ScriptFormatForPath(const std::string& path);
 // "po" or "csv"; false for any other name.
-bool ParseScriptFormat(const std::string& name, ScriptFormat* format);
+[[nodiscard]] bool ParseScriptFormat(const std::string& name, ScriptFormat* format);
 
 // The file's text in the format. False with *error set when it cannot be made.
 [[nodiscard]] bool FormatScript(const Script& script, ScriptFormat format, const PoHeader& header,

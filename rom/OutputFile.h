@@ -9,7 +9,7 @@
 
 namespace qm {
 
-struct SameFileResult {
+struct [[nodiscard]] SameFileResult {
     bool same = false;
     std::string message;  // set when same: the refusal, ending "Nothing was written."
 };
@@ -21,7 +21,7 @@ SameFileResult IsTheOpenImage(const RomImage& image, const std::string& path);
 // message calls it.
 SameFileResult IsTheOpenImage(const RomImage& image, int fd, const std::string& name);
 
-struct OutputFile {
+struct [[nodiscard]] OutputFile {
     std::FILE* file = nullptr;  // open for writing ("w"); the caller closes it
     bool isImage = false;       // refused: path is the open image
     std::string message;        // on failure: the refusal, or the system's reason

@@ -145,7 +145,8 @@ std::unique_ptr<RomImage> RomImage::Open(const std::string& path, Access access,
     std::FILE* file = OpenStream(absolute, access, error);
     if (!file) return nullptr;
     std::unique_ptr<RomImage> image(new RomImage(file, std::move(absolute), access));
-    image->SizeNow(nullptr);
+    // Asked only to note the file's size and time; a failure shows on the first read.
+    (void)image->SizeNow(nullptr);
     image->RememberLoadedSize();
     return image;
 }
@@ -504,7 +505,8 @@ int Expand(RomImage& image, uint32_t target, std::string* error) {
         }
         return -1;
     }
-    image.SizeNow(nullptr);
+    // Asked only to note the grown file's size and time, as Open does.
+    (void)image.SizeNow(nullptr);
     image.RememberLoadedSize();
     return 1;
 }

@@ -40,7 +40,7 @@ public:
     // Opens an existing regular file; never creates or truncates, and never
     // waits: a FIFO, device or socket is refused. On failure returns null and
     // sets *error to a message naming the file and the reason.
-    static std::unique_ptr<RomImage> Open(const std::string& path, Access access,
+    [[nodiscard]] static std::unique_ptr<RomImage> Open(const std::string& path, Access access,
                                           std::string* error);
     ~RomImage();
     RomImage(const RomImage&) = delete;
@@ -94,7 +94,7 @@ public:
     // Asks the file for its size now. When another program changed the file
     // since the image last looked (its size or modification time), the
     // buffered bytes are forgotten. -1 with *error set when it cannot tell.
-    int64_t SizeNow(std::string* error);
+    [[nodiscard]] int64_t SizeNow(std::string* error);
 
     // The size the file had when it was opened, or after its own expansion:
     // a different size now means another program changed it meanwhile.

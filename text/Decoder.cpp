@@ -169,6 +169,11 @@ inline const ItemTable& Items() {
     return table;
 }
 
+struct Source {
+    RomImage& image;
+    const Dictionary& dictionary;
+};
+
 // One decode's state and its steps. It lives on the stack of one call, its
 // steps are inlined there and nothing takes its address, so the compiler
 // keeps the text's length, the size and the buffer position in registers
@@ -176,17 +181,17 @@ inline const ItemTable& Items() {
 template <bool kCodes, bool kLog>
 class Steps {
 public:
-    Steps(RomImage& image, const Dictionary& dictionary, InterpreterLogState& log, TextSink& out,
-          int32_t size)
-        : image_(image),
-          words_(dictionary.words),
+    // source: the image and its dictionary, which only a refill and a word
+    // read, behind one pointer so that the hot loops keep a register free.
+    Steps(const Source& source, InterpreterLogState& log, TextSink& out, int32_t size)
+        : source_(source),
           log_(log.sink),
           out_(out.buffer),
           capacity_(out.capacity),
           length_(out.length),
           size_(size),
-          firstLogItem_(log.FirstLogItem),
-          prevCodeKnown_(log.PrevCodeKnown) {}
+          logFlags_(static_cast<uint8_t>((log.FirstLogItem ? kFirstItem : 0) |
+                                         (log.PrevCodeKnown ? kCodeKnown : 0))) {}
 
     // Items until END OF STRING, or until the size reaches the limit.
     [[gnu::always_inline]] void Run() {
@@ -218,14 +223,14 @@ public:
 
     // Back into the image, the text, the size and the log state.
     [[gnu::always_inline]] void Finish(TextSink& out, InterpreterLogState& log, int32_t& size) {
-        image_.Skip(used_);
+        source_.image.Skip(used_);
         if (kCodes && groupOpen_) Put(']');
         if (capacity_ > 0) out_[length_] = 0;
         out.length = length_;
         if (cut_) out.cut = true;
         size = size_;
-        log.FirstLogItem = firstLogItem_;
-        log.PrevCodeKnown = prevCodeKnown_;
+        log.FirstLogItem = (logFlags_ & kFirstItem) != 0;
+        log.PrevCodeKnown = (logFlags_ & kCodeKnown) != 0;
     }
 
 private:
@@ -247,7 +252,8 @@ private:
         size_ += static_cast<int32_t>(n);
         if (kLog) {
             // Each listed code on a line of its own; a run of unlisted ones on one.
-            if (!firstLogItem_ && (row || prevCodeKnown_)) log_.Append("\r\n");
+            if (!(logFlags_ & kFirstItem) && (row || (logFlags_ & kCodeKnown)))
+                log_.Append("\r\n");
             if (row) {
                 DescribeControlCode(*row, bytes + (row->subCode == kNoSubCode ? 0 : 1), log_);
             } else {
@@ -255,8 +261,7 @@ private:
                 log_.Append(' ');
             }
         }
-        prevCodeKnown_ = row != nullptr;
-        firstLogItem_ = false;
+        logFlags_ = row ? kCodeKnown : 0;  // no longer the first item
         return code == 0x02;
     }
 
@@ -266,7 +271,7 @@ private:
         if (used_ == available_) {
             Fetch();
             if (available_ == 0) {
-                image_.Skip(1);
+                source_.image.Skip(1);
                 return 0xFF;
             }
         }
@@ -281,7 +286,7 @@ private:
         return buffered_[used_];
     }
     [[gnu::always_inline]] void Fetch() {
-        const Window window = Refill(image_, used_);
+        const Window window = Refill(source_.image, used_);
         buffered_ = window.bytes;
         available_ = window.available;
         used_ = 0;
@@ -345,14 +350,14 @@ private:
         }
         used_ += run - 1;
         size_ += static_cast<int32_t>(run);
-        firstLogItem_ = false;
+        logFlags_ &= kCodeKnown;  // no longer the first item
         previous_ = ByteClass::Character;
     }
 
     [[gnu::always_inline]] void Word(uint8_t first) {
         BeginText();
         const uint8_t second = Take();
-        const char* word = words_[(first - 0x15) * 256 + second];
+        const char* word = source_.dictionary[static_cast<size_t>((first - 0x15) * 256 + second)];
         const size_t length = WordLength(word);
         if (static_cast<size_t>(length_) + kWordLength < static_cast<size_t>(capacity_)) {
             std::memcpy(out_ + length_, word, kWordLength);  // the whole entry in one copy
@@ -362,7 +367,7 @@ private:
         }
         if (kLog) log_.Append(word, length);
         size_ += 2;
-        firstLogItem_ = false;
+        logFlags_ &= kCodeKnown;  // no longer the first item
         previous_ = ByteClass::DictionaryRef;
     }
 
@@ -390,8 +395,7 @@ private:
         return CodeBytes(code);
     }
 
-    RomImage& image_;
-    const char (*const words_)[kDictionaryWordSize];
+    const Source& source_;
     TextSink& log_;
     char* const out_;
     const int capacity_;
@@ -402,8 +406,11 @@ private:
     size_t available_ = 0;
     bool groupOpen_ = false;
     bool cut_ = false;  // some text did not fit out
-    bool firstLogItem_;
-    bool prevCodeKnown_;
+    // FirstLogItem and PrevCodeKnown in one byte: a code sets both at once,
+    // and the loops keep one register fewer.
+    static constexpr uint8_t kFirstItem = 1;
+    static constexpr uint8_t kCodeKnown = 2;
+    uint8_t logFlags_;
     ByteClass previous_ = ByteClass::Character;
 };
 
@@ -413,7 +420,8 @@ int32_t DecodeWith(RomImage& image, const Dictionary& dictionary, InterpreterLog
     image.Seek(offset);
     log.sink.Clear();
     log.FirstLogItem = true;
-    Steps<kCodes, kLog> steps(image, dictionary, log, out, 0);
+    const Source source{image, dictionary};
+    Steps<kCodes, kLog> steps(source, log, out, 0);
     steps.Run();
     int32_t size = 0;
     steps.Finish(out, log, size);
@@ -423,7 +431,8 @@ int32_t DecodeWith(RomImage& image, const Dictionary& dictionary, InterpreterLog
 template <bool kCodes, bool kLog>
 bool ConsumeCodeWith(RomImage& image, const Dictionary& dictionary, InterpreterLogState& log,
                      TextSink& out, uint8_t code, int32_t& size) {
-    Steps<kCodes, kLog> steps(image, dictionary, log, out, size);
+    const Source source{image, dictionary};
+    Steps<kCodes, kLog> steps(source, log, out, size);
     const bool stop = steps.CodeBytes(code);
     steps.Finish(out, log, size);
     return stop;
