@@ -28,7 +28,8 @@ struct [[nodiscard]] ApplyResult : Result {
         TooLarge,
         WriteFailed
     };
-    Outcome outcome = Outcome::NoImage;  // ok when Written; message for the others but the first two
+    Outcome outcome =
+        Outcome::NoImage;  // ok when Written; message for the others but the first two
     int32_t newSize = 0;
     int32_t oldSize = 0;
 };

@@ -14,7 +14,7 @@ std::string BackupPath(const std::string& imagePath);  // imagePath + ".bak"
 
 struct [[nodiscard]] BackupResult : Result {
     // message: the refusal with its reason
-    std::string path;     // the backup's path
+    std::string path;  // the backup's path
 };
 
 // Copies the image to its backup path, replacing an older backup. The copy

@@ -20,9 +20,10 @@ struct DetailsInput {
 int32_t DetailsDecode(Session& session, int index);
 
 std::string MiscTextAttributesPage(const DetailsInput& in);  // "Text Attributes:\n\n..."
-std::string MiscPointerTablePage(const DetailsInput& in);    // "Text Pointer Table Attributes:\n\n..."
-std::string InterpreterPage(const Session& session);        // its InterpreterLog as it stands
-std::string RawDataPage(const DetailsInput& in);             // "78 99 02 "
-std::string RomInfoPage(const DetailsInput& in);             // "ROM Info:\n\n..."
+std::string MiscPointerTablePage(
+    const DetailsInput& in);                          // "Text Pointer Table Attributes:\n\n..."
+std::string InterpreterPage(const Session& session);  // its InterpreterLog as it stands
+std::string RawDataPage(const DetailsInput& in);      // "78 99 02 "
+std::string RomInfoPage(const DetailsInput& in);      // "ROM Info:\n\n..."
 
 }  // namespace qm

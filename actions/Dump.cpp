@@ -11,9 +11,12 @@ namespace qm {
 
 const char* DumpFileName(ListingMode mode) {
     switch (mode) {
-    case ListingMode::PointerTable: return "ptrlist.txt";
-    case ListingMode::RawText: return "rawlist.txt";
-    case ListingMode::ExpandedRom: return "explist.txt";
+        case ListingMode::PointerTable:
+            return "ptrlist.txt";
+        case ListingMode::RawText:
+            return "rawlist.txt";
+        case ListingMode::ExpandedRom:
+            return "explist.txt";
     }
     return "";
 }

@@ -13,11 +13,13 @@ namespace qm {
 constexpr int64_t kMaxWholeFileBytes = 256 * 1024 * 1024;
 
 // False with *error naming the file and the reason; *bytes is then empty.
-[[nodiscard]] bool ReadFileBytes(const std::string& path, std::vector<uint8_t>* bytes, std::string* error);
+[[nodiscard]] bool ReadFileBytes(const std::string& path, std::vector<uint8_t>* bytes,
+                                 std::string* error);
 
 // Creates path, which must not exist yet, and writes bytes into it. A write
 // that fails removes the file it created, so nothing half-written is left.
-[[nodiscard]] bool WriteNewFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error);
+[[nodiscard]] bool WriteNewFile(const std::string& path, const std::vector<uint8_t>& bytes,
+                                std::string* error);
 
 // Writes all of count bytes to a descriptor, retrying short writes.
 // False with errno set.

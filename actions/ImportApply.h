@@ -14,8 +14,8 @@ namespace qm {
 // Writes the plan's in-place entries in file-offset order into transaction.
 // False with *error naming the entry whose write failed; the caller decides
 // on the rollback, so that other writes (relocations) can join the same one.
-[[nodiscard]] bool WriteInPlaceEntries(WriteTransaction& transaction, const Script& file, const ImportPlan& plan,
-                         std::string* error);
+[[nodiscard]] bool WriteInPlaceEntries(WriteTransaction& transaction, const Script& file,
+                                       const ImportPlan& plan, std::string* error);
 
 struct [[nodiscard]] ImportApplyResult : Result {
     // ok: every in-place entry was written

@@ -1,7 +1,7 @@
 #include "actions/Listing.h"
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 
 #include "text/Decoder.h"
 #include "text/Encoder.h"

@@ -49,11 +49,11 @@ enum class DisplayMode { CodesOnly, TextAndCodes };
 
 // What ShowEntry puts on screen for one entry.
 struct ShownEntry {
-    std::string editText;   // EditText, or all its bytes as one group
-    int32_t size = 0;       // string size in image bytes
-    std::string lineLabel;  // "Line: %d/%d"
-    std::string sizeLabel;  // "Size: %d", or "Size: %d (text cut)"
-    bool textCut = false;   // the text did not fit the edit box and is shown cut
+    std::string editText;      // EditText, or all its bytes as one group
+    int32_t size = 0;          // string size in image bytes
+    std::string lineLabel;     // "Line: %d/%d"
+    std::string sizeLabel;     // "Size: %d", or "Size: %d (text cut)"
+    bool textCut = false;      // the text did not fit the edit box and is shown cut
     bool tptEditable = false;  // "Edit &TPT entry" enabled
 };
 ShownEntry ShowEntryText(Session& session, int index, DisplayMode display, ListingMode listing);

@@ -76,7 +76,8 @@ struct ForeignCharacter {
     int32_t column = 0;  // 0: none
     uint32_t codePoint = 0;
 };
-[[nodiscard]] bool Utf8ToEightBit(std::string_view utf8, std::string* out, ForeignCharacter* foreign);
+[[nodiscard]] bool Utf8ToEightBit(std::string_view utf8, std::string* out,
+                                  ForeignCharacter* foreign);
 
 // Empty when every identifier is there once, else a message naming the first
 // one given twice.

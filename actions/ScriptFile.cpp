@@ -43,8 +43,8 @@ ScriptTextResult ExportScript(Session& session, ListingMode mode,
                               const PoHeader& header) {
     ScriptTextResult result;
     if (format == ScriptFormat::Po) {
-        result.ok = FormatPo(BuildScript(session, mode, entries), header, &result.text,
-                             &result.message);
+        result.ok =
+            FormatPo(BuildScript(session, mode, entries), header, &result.text, &result.message);
         return result;
     }
     std::string& out = result.text;

@@ -18,7 +18,7 @@ ScriptFormat ScriptFormatForPath(const std::string& path);
 
 // The file's text in the format. False with *error set when it cannot be made.
 [[nodiscard]] bool FormatScript(const Script& script, ScriptFormat format, const PoHeader& header,
-                  std::string* out, std::string* error);
+                                std::string* out, std::string* error);
 
 // A filled listing's export: entries are its table, the dictionary loaded.
 // CSV goes out row by row; PO needs the whole script for the library.
@@ -31,9 +31,10 @@ ScriptTextResult ExportScript(Session& session, ListingMode mode,
 
 // Writes text to path through a temporary file beside it, so a failed write
 // leaves an existing file as it was.
-[[nodiscard]] bool SaveScriptFile(const std::string& path, const std::string& text, std::string* error);
+[[nodiscard]] bool SaveScriptFile(const std::string& path, const std::string& text,
+                                  std::string* error);
 
 [[nodiscard]] bool ReadScriptFile(const std::string& path, ScriptFormat format, Script* script,
-                    std::string* error);
+                                  std::string* error);
 
 }  // namespace qm

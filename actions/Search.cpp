@@ -35,8 +35,8 @@ FindResult FindNext(Session& session, int mark, const std::string& text) {
     FindResult result;
     for (int j = mark < -1 ? 0 : mark + 1; j < count; ++j) {
         int32_t size = 0;
-        const int length = session.Decode(
-            SnesToFileOffset(entries[static_cast<size_t>(j)].pointer), decoded, true, false, size);
+        const int length = session.Decode(SnesToFileOffset(entries[static_cast<size_t>(j)].pointer),
+                                          decoded, true, false, size);
         UpperCase(decoded, length);
         if (std::strstr(decoded, needle)) {
             result.ok = true;

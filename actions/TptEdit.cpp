@@ -34,10 +34,14 @@ std::string PointerRangeMessage() {
 
 const char* TptFieldName(TptField field) {
     switch (field) {
-    case TptField::Pointer: return "pointer";
-    case TptField::Sprite: return "sprite";
-    case TptField::Movement: return "movement";
-    case TptField::None: break;
+        case TptField::Pointer:
+            return "pointer";
+        case TptField::Sprite:
+            return "sprite";
+        case TptField::Movement:
+            return "movement";
+        case TptField::None:
+            break;
     }
     return "";
 }
@@ -71,8 +75,10 @@ IntParse ParseFieldInt(const std::string& text, int low, int high, int32_t* valu
     long long magnitude = 0;
     bool huge = false;
     while (i < n && text[i] >= '0' && text[i] <= '9') {
-        if (magnitude > 1000000000000LL) huge = true;
-        else magnitude = magnitude * 10 + (text[i] - '0');
+        if (magnitude > 1000000000000LL)
+            huge = true;
+        else
+            magnitude = magnitude * 10 + (text[i] - '0');
         ++i;
     }
     if (i == digitsStart) return IntParse::NotInteger;
@@ -87,9 +93,15 @@ IntParse ParseFieldInt(const std::string& text, int low, int high, int32_t* valu
 bool CheckInt(const std::string& text, int high, TptField field, int32_t* value,
               TptValidation& result) {
     switch (ParseFieldInt(text, 0, high, value)) {
-    case IntParse::Ok: result.ok = true; return true;
-    case IntParse::NotInteger: result.message = kEnterIntegerMessage; break;
-    case IntParse::OutOfRange: result.message = IntegerRangeMessage(0, high); break;
+        case IntParse::Ok:
+            result.ok = true;
+            return true;
+        case IntParse::NotInteger:
+            result.message = kEnterIntegerMessage;
+            break;
+        case IntParse::OutOfRange:
+            result.message = IntegerRangeMessage(0, high);
+            break;
     }
     result.ok = false;
     result.failed = field;

@@ -56,7 +56,6 @@ extern const char* const kRedoCaption;  // "Redo Write"
 
 struct [[nodiscard]] HistoryResult : Result {
     // message: the refusal or failure; on success what was undone or redone
-
 };
 
 // The writes made to the open image, for as long as it is open.

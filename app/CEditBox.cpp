@@ -9,19 +9,16 @@
 
 using qm::gui::EightBitLength;
 
-CEditBox::CEditBox(QWidget* parent) : QPlainTextEdit(parent)
-{
+CEditBox::CEditBox(QWidget* parent) : QPlainTextEdit(parent) {
     setTabChangesFocus(true);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
-        if (!settingText_)
-            Q_EMIT userChanged();
+        if (!settingText_) Q_EMIT userChanged();
     });
 }
 
-void CEditBox::SetEditText(const std::string& text)
-{
+void CEditBox::SetEditText(const std::string& text) {
     settingText_ = true;
     setPlainText(qm::gui::EightBitToQString(text));
     setText_ = document()->toRawText();
@@ -30,30 +27,25 @@ void CEditBox::SetEditText(const std::string& text)
 
 bool CEditBox::IsChanged() const { return document()->toRawText() != setText_; }
 
-std::string CEditBox::ShownTextUtf8() const
-{
+std::string CEditBox::ShownTextUtf8() const {
     QString text = document()->toRawText();
     for (QChar& c : text)
-        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
-            c = QLatin1Char('\n');
+        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator) c = QLatin1Char('\n');
     return text.replace(QLatin1String("\n"), QLatin1String("\r\n")).toUtf8().toStdString();
 }
 
-std::string CEditBox::EditText() const
-{
+std::string CEditBox::EditText() const {
     // toRawText keeps no-break spaces, which toPlainText turns into blanks.
     return qm::gui::QStringToEightBit(document()->toRawText());
 }
 
-int CEditBox::Room() const
-{
+int CEditBox::Room() const {
     const QString all = document()->toRawText();
     const QString selected = textCursor().selectedText();
     return kMaxChars - EightBitLength(all) + EightBitLength(selected);
 }
 
-void CEditBox::keyPressEvent(QKeyEvent* event)
-{
+void CEditBox::keyPressEvent(QKeyEvent* event) {
     // Enter is left to the window, which does nothing with it.
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         event->ignore();
@@ -70,10 +62,8 @@ void CEditBox::keyPressEvent(QKeyEvent* event)
     QPlainTextEdit::keyPressEvent(event);
 }
 
-void CEditBox::insertFromMimeData(const QMimeData* source)
-{
-    if (!source || !source->hasText())
-        return;
+void CEditBox::insertFromMimeData(const QMimeData* source) {
+    if (!source || !source->hasText()) return;
     QString text = source->text();
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
@@ -82,12 +72,10 @@ void CEditBox::insertFromMimeData(const QMimeData* source)
     qsizetype keep = 0;
     for (; keep < text.size(); ++keep) {
         const int need = text.at(keep) == QLatin1Char('\n') ? 2 : 1;
-        if (need > room)
-            break;
+        if (need > room) break;
         room -= need;
     }
-    if (keep < text.size())
-        QApplication::beep();
+    if (keep < text.size()) QApplication::beep();
     if (keep > 0) {
         QTextCursor cursor = textCursor();
         cursor.insertText(text.left(keep));
@@ -95,14 +83,12 @@ void CEditBox::insertFromMimeData(const QMimeData* source)
     }
 }
 
-void CEditBox::focusInEvent(QFocusEvent* event)
-{
+void CEditBox::focusInEvent(QFocusEvent* event) {
     QPlainTextEdit::focusInEvent(event);
     Q_EMIT focusEntered();
 }
 
-void CEditBox::focusOutEvent(QFocusEvent* event)
-{
+void CEditBox::focusOutEvent(QFocusEvent* event) {
     QPlainTextEdit::focusOutEvent(event);
     // Opening a menu keeps the edit box the target of the Edit commands.
     if (event->reason() != Qt::PopupFocusReason && event->reason() != Qt::MenuBarFocusReason)

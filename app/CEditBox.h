@@ -3,7 +3,6 @@
 // not a line break. Only the user's changes are reported.
 
 #include <QPlainTextEdit>
-
 #include <string>
 
 class CEditBox : public QPlainTextEdit {

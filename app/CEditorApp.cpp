@@ -3,19 +3,17 @@
 #include <QCommandLineParser>
 #include <QSettings>
 
+#include "Version.h"
 #include "app/CEditorDlg.h"
 #include "app/Places.h"
-#include "Version.h"
 
-CEditorApp::CEditorApp(int& argc, char** argv) : QApplication(argc, argv)
-{
+CEditorApp::CEditorApp(int& argc, char** argv) : QApplication(argc, argv) {
     setOrganizationName(QStringLiteral("Quillmark"));
     setApplicationName(QStringLiteral("quillmark"));
     setApplicationVersion(QLatin1String(qm::kVersion));
 }
 
-int CEditorApp::InitInstance()
-{
+int CEditorApp::InitInstance() {
     QCommandLineParser parser;
     parser.setApplicationDescription(
         tr("Edits the script text of an EarthBound ROM image in place."));
@@ -32,8 +30,7 @@ int CEditorApp::InitInstance()
     dialog.RestorePlace(settings);
     dialog.show();
     const QStringList images = parser.positionalArguments();
-    if (!images.isEmpty())
-        dialog.OpenImageFile(images.first());
+    if (!images.isEmpty()) dialog.OpenImageFile(images.first());
     const int status = exec();
     dialog.SavePlace(settings);
     qm::gui::SetPlaceSettings(nullptr);

@@ -8,7 +8,6 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTableView>
-
 #include <functional>
 
 #include "app/CEditBox.h"
@@ -33,16 +32,13 @@ public:
     std::function<void(int row)> Leave;
 
 protected:
-    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override
-    {
-        if (action == MoveHome || action == MoveEnd)
-            modifiers |= Qt::ControlModifier;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override {
+        if (action == MoveHome || action == MoveEnd) modifiers |= Qt::ControlModifier;
         const QModelIndex target = QTableView::moveCursor(action, modifiers);
         return HandedOver(target) ? currentIndex() : target;
     }
 
-    void mousePressEvent(QMouseEvent* event) override
-    {
+    void mousePressEvent(QMouseEvent* event) override {
         if (HandedOver(indexAt(event->position().toPoint()))) {
             event->accept();
             return;
@@ -51,8 +47,7 @@ protected:
     }
 
     // Typing a label's first letters moves to the next row they begin.
-    void keyboardSearch(const QString& search) override
-    {
+    void keyboardSearch(const QString& search) override {
         if (!Guarded || !Guarded() || !model()) {
             QTableView::keyboardSearch(search);
             return;
@@ -69,8 +64,7 @@ protected:
     }
 
 private:
-    bool HandedOver(const QModelIndex& target)
-    {
+    bool HandedOver(const QModelIndex& target) {
         if (!target.isValid() || target.row() == currentIndex().row() || !Guarded || !Guarded())
             return false;
         Leave(target.row());
@@ -85,8 +79,7 @@ static void InitEditorResources() { Q_INIT_RESOURCE(editor); }
 
 CEditorDlg::CEditorDlg(QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                              Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint)
-{
+                              Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint) {
     InitEditorResources();
     setWindowIcon(QIcon(QStringLiteral(":/editor/128.xpm")));
     BuildControls();
@@ -105,18 +98,15 @@ CEditorDlg::CEditorDlg(QWidget* parent)
     resize(sizeHint());
 }
 
-void CEditorDlg::RestorePlace(QSettings& settings)
-{
+void CEditorDlg::RestorePlace(QSettings& settings) {
     restoreGeometry(settings.value(QLatin1String(kPlaceKey)).toByteArray());
 }
 
-void CEditorDlg::SavePlace(QSettings& settings) const
-{
+void CEditorDlg::SavePlace(QSettings& settings) const {
     settings.setValue(QLatin1String(kPlaceKey), saveGeometry());
 }
 
-void CEditorDlg::closeEvent(QCloseEvent* event)
-{
+void CEditorDlg::closeEvent(QCloseEvent* event) {
     // The close box is Exit too.
     if (!MayDiscardEdit()) {
         event->ignore();
@@ -125,19 +115,17 @@ void CEditorDlg::closeEvent(QCloseEvent* event)
     QMainWindow::closeEvent(event);
 }
 
-CEditorDlg::~CEditorDlg()
-{
+CEditorDlg::~CEditorDlg() {
     // ~QWidget hides the window and deletes the children after this part of
     // the object is gone; the focus and selection signals they send on the
     // way must not reach handlers of a CEditorDlg that no longer exists.
-    for (QObject* sender : {static_cast<QObject*>(Edit), static_cast<QObject*>(ApplyButton),
-                            static_cast<QObject*>(ListView),
-                            static_cast<QObject*>(ListView->selectionModel())})
+    for (QObject* sender :
+         {static_cast<QObject*>(Edit), static_cast<QObject*>(ApplyButton),
+          static_cast<QObject*>(ListView), static_cast<QObject*>(ListView->selectionModel())})
         disconnect(sender, nullptr, this, nullptr);
 }
 
-void CEditorDlg::BuildControls()
-{
+void CEditorDlg::BuildControls() {
     auto* client = new QWidget(this);
     const qm::dlg::DialogUnits du(client->font());
     client->resize(du.Size(kTemplateWidth, kTemplateHeight));
@@ -198,8 +186,7 @@ void CEditorDlg::BuildControls()
     ListView->setTabKeyNavigation(false);
     view->Guarded = [this] { return HasUnappliedEdit(); };
     view->Leave = [this](int row) {
-        if (MayDiscardEdit())
-            MoveToRow(row);
+        if (MayDiscardEdit()) MoveToRow(row);
     };
 
     // Tab goes list, edit box, Apply Changes, and round.
@@ -218,31 +205,24 @@ void CEditorDlg::BuildControls()
     anchors->Add(rule, qm::dlg::kFollowsRight);
 }
 
-QAction* CEditorDlg::Action(int id) const
-{
+QAction* CEditorDlg::Action(int id) const {
     const auto found = Actions.find(id);
     return found == Actions.end() ? nullptr : found->second;
 }
 
-void CEditorDlg::SetEnabled(int id, bool enabled)
-{
-    if (QAction* action = Action(id))
-        action->setEnabled(enabled);
+void CEditorDlg::SetEnabled(int id, bool enabled) {
+    if (QAction* action = Action(id)) action->setEnabled(enabled);
 }
 
-void CEditorDlg::SetChecked(int id, bool checked)
-{
-    if (QAction* action = Action(id))
-        action->setChecked(checked);
+void CEditorDlg::SetChecked(int id, bool checked) {
+    if (QAction* action = Action(id)) action->setChecked(checked);
 }
 
-void CEditorDlg::ReplaceRowLabel(int row, std::string label)
-{
+void CEditorDlg::ReplaceRowLabel(int row, std::string label) {
     Model->ReplaceLabel(row, std::move(label));
 }
 
-void CEditorDlg::Report(const qm::Result& result, QWidget* owner, qm::gui::PromptIcon failureIcon)
-{
+void CEditorDlg::Report(const qm::Result& result, QWidget* owner, qm::gui::PromptIcon failureIcon) {
     if (result.message.empty())
         return;  // nothing to say: a silent success, or a refusal the user saw coming
     // The core's texts are 8-bit, as the system's messages are.

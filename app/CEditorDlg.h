@@ -8,7 +8,6 @@
 
 #include <QMainWindow>
 #include <QString>
-
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -17,8 +16,8 @@
 #include "actions/Listing.h"
 #include "actions/Session.h"
 #include "app/CommandTable.h"
-#include "dialogs/Prompt.h"
 #include "dialogs/CSearchDlg.h"
+#include "dialogs/Prompt.h"
 #include "rom/Result.h"
 #include "rom/RomImage.h"
 
@@ -141,7 +140,7 @@ private:
 
     // File and Edit commands.
     void OnFileOpen();
-    void OnFileClose();  // also the way back to the no-file state
+    void OnFileClose();         // also the way back to the no-file state
     void OnFileCloseCommand();  // File/Close: asks about unapplied edits first
     void OnFileExit();
     void OnEditUndo();
@@ -178,8 +177,8 @@ private:
     void BindHelpKey();  // F1 opens the help, as the Help command does
 
     void BuildControls();
-    void BuildMenu();                // CommandTable.cpp
-    void BindNotifications();        // CommandTable.cpp
+    void BuildMenu();          // CommandTable.cpp
+    void BindNotifications();  // CommandTable.cpp
     void SetListingMode(qm::ListingMode mode);
     void SetDisplayMode(qm::DisplayMode mode);
     void Present(const qm::ShownEntry& shown);

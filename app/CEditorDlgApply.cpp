@@ -8,11 +8,9 @@
 
 void CEditorDlg::OnApplyChanges() { ApplyEdit(); }
 
-bool CEditorDlg::ApplyEdit()
-{
+bool CEditorDlg::ApplyEdit() {
     const int cur = GetCurrentEntry();
-    if (!Document.image)
-        return false;
+    if (!Document.image) return false;
     const std::string text = Edit->EditText();
     // The 8-bit text has no form for a character past U+00FF; the check of
     // the characters reads the text as shown, and names them as typed.
@@ -27,8 +25,7 @@ bool CEditorDlg::ApplyEdit()
     }
     // The refreshed row gets the whole text, not the listing's first 149 characters.
     ReplaceRowLabel(cur, qm::EntryLabel(Document, cur, true));
-    if (GetCurrentEntry() != cur)
-        SetCurrentRow(cur, false);
+    if (GetCurrentEntry() != cur) SetCurrentRow(cur, false);
     ShowEntry(cur);
     UpdateSizeLabel();
     return true;

@@ -7,21 +7,21 @@
 #include <QLabel>
 #include <QTableView>
 
+#include "Version.h"
 #include "actions/AddHeader.h"
 #include "app/CEditBox.h"
 #include "app/CEditorDlg.h"
 #include "app/CEntryListModel.h"
 #include "dialogs/Prompt.h"
-#include "Version.h"
 
 using qm::gui::Prompt;
 using qm::gui::PromptIcon;
 
 namespace {
 
-QString Caption(const char* state)
-{
-    return QStringLiteral("Quillmark %1 - %2").arg(QLatin1String(qm::kVersion), QLatin1String(state));
+QString Caption(const char* state) {
+    return QStringLiteral("Quillmark %1 - %2")
+        .arg(QLatin1String(qm::kVersion), QLatin1String(state));
 }
 const char* const kOpenFailedCaption = "Cannot Open ROM";
 const char* const kImageFilter = "SNES ROM (*.smc *.sfc *.fig);;All Files (*)";
@@ -29,8 +29,7 @@ const char* const kImageFilter = "SNES ROM (*.smc *.sfc *.fig);;All Files (*)";
 // After the refusal of an image that looks like EarthBound without its
 // copier header: offers a copy with the header, never over that image or the
 // one loaded. Returns the copy's path, or empty when none was made.
-QString SaveCopyWithHeader(CEditorDlg* owner, const QString& path, const qm::RomImage* loaded)
-{
+QString SaveCopyWithHeader(CEditorDlg* owner, const QString& path, const qm::RomImage* loaded) {
     const std::string in = QFile::encodeName(path).toStdString();
     if (!qm::LooksLikeHeaderlessEarthBound(in) ||
         Prompt::Message(owner, QString::fromLatin1(qm::kHeaderlessQuestion),
@@ -41,14 +40,12 @@ QString SaveCopyWithHeader(CEditorDlg* owner, const QString& path, const qm::Rom
     const QString out = Prompt::SaveFileName(
         owner, QStringLiteral("Save With Header"), QString::fromLatin1(kImageFilter),
         info.dir().filePath(info.completeBaseName() + QStringLiteral(" (header).smc")));
-    if (out.isEmpty())
-        return {};
+    if (out.isEmpty()) return {};
     qm::AddHeaderRequest request;
     request.in = in;
     request.out = QFile::encodeName(out).toStdString();
     request.replaceExisting = true;  // the Save dialog asked
-    if (loaded)
-        request.keep.push_back(loaded->Path());
+    if (loaded) request.keep.push_back(loaded->Path());
     qm::AddHeaderResult copied = qm::AddCopierHeader(request);
     if (!copied.ok) {
         copied.caption = "Copy Not Saved";
@@ -60,38 +57,32 @@ QString SaveCopyWithHeader(CEditorDlg* owner, const QString& path, const qm::Rom
 
 }  // namespace
 
-void CEditorDlg::OnFileOpen()
-{
-    if (!MayDiscardEdit())
-        return;
-    const QString path = Prompt::OpenFileName(
-        this, tr("Open"), tr("SNES ROM (*.smc *.sfc *.fig);;All Files (*)"));
-    if (path.isEmpty())
-        return;  // Cancel
+void CEditorDlg::OnFileOpen() {
+    if (!MayDiscardEdit()) return;
+    const QString path =
+        Prompt::OpenFileName(this, tr("Open"), tr("SNES ROM (*.smc *.sfc *.fig);;All Files (*)"));
+    if (path.isEmpty()) return;  // Cancel
     OpenImageFile(path);
 }
 
-void CEditorDlg::OpenImageFile(const QString& path)
-{
+void CEditorDlg::OpenImageFile(const QString& path) {
     qm::OpenRomResult opened = qm::OpenRom(QFile::encodeName(path).toStdString());
     switch (opened.outcome) {
-    case qm::OpenRomResult::Outcome::CannotOpen:
-        opened.caption = kOpenFailedCaption;
-        Report(opened);
-        return;
-    case qm::OpenRomResult::Outcome::RefusedMother2:
-    case qm::OpenRomResult::Outcome::RefusedUnknown: {
-        // A refusal is no fault: its box has no warning sign.
-        Report(opened, this, PromptIcon::None);
-        if (opened.outcome != qm::OpenRomResult::Outcome::RefusedUnknown)
+        case qm::OpenRomResult::Outcome::CannotOpen:
+            opened.caption = kOpenFailedCaption;
+            Report(opened);
             return;
-        const QString copy = SaveCopyWithHeader(this, path, Document.image.get());
-        if (!copy.isEmpty())
-            OpenImageFile(copy);
-        return;
-    }
-    case qm::OpenRomResult::Outcome::Accepted:
-        break;
+        case qm::OpenRomResult::Outcome::RefusedMother2:
+        case qm::OpenRomResult::Outcome::RefusedUnknown: {
+            // A refusal is no fault: its box has no warning sign.
+            Report(opened, this, PromptIcon::None);
+            if (opened.outcome != qm::OpenRomResult::Outcome::RefusedUnknown) return;
+            const QString copy = SaveCopyWithHeader(this, path, Document.image.get());
+            if (!copy.isEmpty()) OpenImageFile(copy);
+            return;
+        }
+        case qm::OpenRomResult::Outcome::Accepted:
+            break;
     }
 
     // Only an accepted image moves the current directory, so dumps land beside it.
@@ -111,8 +102,7 @@ void CEditorDlg::OpenImageFile(const QString& path)
     FillEntryList();
 }
 
-void CEditorDlg::OnFileClose()
-{
+void CEditorDlg::OnFileClose() {
     Document.image.reset();
     setWindowTitle(Caption("No File Loaded"));
 
@@ -136,30 +126,22 @@ void CEditorDlg::OnFileClose()
     OnKillFocusEdit();
 }
 
-void CEditorDlg::OnFileCloseCommand()
-{
-    if (MayDiscardEdit())
-        OnFileClose();
+void CEditorDlg::OnFileCloseCommand() {
+    if (MayDiscardEdit()) OnFileClose();
 }
 
-void CEditorDlg::OnFileExit()
-{
-    if (!MayDiscardEdit())
-        return;
+void CEditorDlg::OnFileExit() {
+    if (!MayDiscardEdit()) return;
     OnFileClose();
     close();
 }
 
-void CEditorDlg::OnSetFocusEdit()
-{
-    for (int id : {ID_EDIT_UNDO, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE})
-        SetEnabled(id, true);
+void CEditorDlg::OnSetFocusEdit() {
+    for (int id : {ID_EDIT_UNDO, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE}) SetEnabled(id, true);
 }
 
-void CEditorDlg::OnKillFocusEdit()
-{
-    for (int id : {ID_EDIT_UNDO, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE})
-        SetEnabled(id, false);
+void CEditorDlg::OnKillFocusEdit() {
+    for (int id : {ID_EDIT_UNDO, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE}) SetEnabled(id, false);
 }
 
 void CEditorDlg::OnEditUndo() { Edit->undo(); }

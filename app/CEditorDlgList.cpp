@@ -28,24 +28,19 @@ public:
 
 // The template's widths were drawn for a narrow font; a label grows to its
 // text rather than cut it.
-void SetLabel(QLabel* label, const std::string& text)
-{
+void SetLabel(QLabel* label, const std::string& text) {
     label->setText(QString::fromStdString(text));
     label->resize(qMax(label->width(), label->sizeHint().width()), label->height());
 }
 
 }  // namespace
 
-void CEditorDlg::FillEntryList()
-{
-    if (!Document.image)
-        return;
+void CEditorDlg::FillEntryList() {
+    if (!Document.image) return;
     WaitCursor wait;
     ShownRow = -1;
     MovingMark = true;
-    Model->Rebuild([this](qm::LabelList& labels) {
-        qm::FillListing(Document, Listing, labels);
-    });
+    Model->Rebuild([this](qm::LabelList& labels) { qm::FillListing(Document, Listing, labels); });
     MovingMark = false;
     if (Document.EntryTable.count() == 0) {
         // Nothing listed: an empty edit box, "Line: 0/0", nothing to edit.
@@ -58,8 +53,7 @@ void CEditorDlg::FillEntryList()
     UpdateSizeLabel();
 }
 
-void CEditorDlg::ShowEntry(int index)
-{
+void CEditorDlg::ShowEntry(int index) {
     if (index != -1 && Document.image && qm::EntryAt(Document, index)) {
         Present(qm::ShowEntryText(Document, index, Display, Listing));
         ShownRow = index;
@@ -67,16 +61,14 @@ void CEditorDlg::ShowEntry(int index)
     SetChecked(ID_PREVENT_OVERWRITES, PreventOverwrites);
 }
 
-void CEditorDlg::Present(const qm::ShownEntry& shown)
-{
+void CEditorDlg::Present(const qm::ShownEntry& shown) {
     Edit->SetEditText(shown.editText);
     SetLabel(LineLabel, shown.lineLabel);
     SetLabel(SizeLabel, shown.sizeLabel);
     SetEnabled(ID_EDIT_TPT_ENTRY, shown.tptEditable);
 }
 
-void CEditorDlg::UpdateSizeLabel()
-{
+void CEditorDlg::UpdateSizeLabel() {
     const std::string text = Edit->EditText();
     // Bold while the edit box holds changes that were not applied.
     QFont font = CurrentSizeLabel->font();
@@ -85,8 +77,7 @@ void CEditorDlg::UpdateSizeLabel()
     SetLabel(CurrentSizeLabel, qm::CurrentSizeLabel(text.c_str()));
 }
 
-void CEditorDlg::SetCurrentRow(int row, bool select)
-{
+void CEditorDlg::SetCurrentRow(int row, bool select) {
     MovingMark = true;
     const QModelIndex index = Model->index(row, 0);
     ListView->selectionModel()->setCurrentIndex(
@@ -94,95 +85,78 @@ void CEditorDlg::SetCurrentRow(int row, bool select)
     MovingMark = false;
 }
 
-int CEditorDlg::GetCurrentEntry() const
-{
+int CEditorDlg::GetCurrentEntry() const {
     const QModelIndex current = ListView->currentIndex();
     return current.isValid() ? current.row() : -1;
 }
 
-void CEditorDlg::SelectEntry(int index)
-{
-    if (index < 0 || index >= Model->rowCount())
-        return;
+void CEditorDlg::SelectEntry(int index) {
+    if (index < 0 || index >= Model->rowCount()) return;
     // Showing a row, even the same one, replaces the edit box's text.
-    if (!MayDiscardEdit())
-        return;
+    if (!MayDiscardEdit()) return;
     MoveToRow(index);
 }
 
-void CEditorDlg::MoveToRow(int index)
-{
-    if (index < 0 || index >= Model->rowCount())
-        return;
+void CEditorDlg::MoveToRow(int index) {
+    if (index < 0 || index >= Model->rowCount()) return;
     SetCurrentRow(index, true);
     ListView->scrollTo(Model->index(index, 0), QAbstractItemView::EnsureVisible);
     ShowEntry(index);
     UpdateSizeLabel();
 }
 
-void CEditorDlg::OnClickList()
-{
+void CEditorDlg::OnClickList() {
     // A click on the row being edited keeps the edits; a move to another
     // row was asked about before it was made.
     const int row = GetCurrentEntry();
-    if (row == ShownRow && HasUnappliedEdit())
-        return;
+    if (row == ShownRow && HasUnappliedEdit()) return;
     ShowEntry(row);
     UpdateSizeLabel();
 }
 
-bool CEditorDlg::HasUnappliedEdit() const
-{
+bool CEditorDlg::HasUnappliedEdit() const {
     return Document.image && ShownRow >= 0 && Edit->IsChanged();
 }
 
-bool CEditorDlg::MayDiscardEdit()
-{
-    if (!HasUnappliedEdit())
-        return true;
+bool CEditorDlg::MayDiscardEdit() {
+    if (!HasUnappliedEdit()) return true;
     const QMessageBox::StandardButton answer =
         Prompt::Message(this, tr("Apply the changes to line %1?").arg(ShownRow + 1),
                         QStringLiteral("Unapplied Changes"), PromptIcon::Question,
                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     switch (answer) {
-    case QMessageBox::Yes:
-        return ApplyEdit();
-    case QMessageBox::No:
-        return true;
-    default:
-        return false;  // Cancel, Escape or the close box: stay with the text
+        case QMessageBox::Yes:
+            return ApplyEdit();
+        case QMessageBox::No:
+            return true;
+        default:
+            return false;  // Cancel, Escape or the close box: stay with the text
     }
 }
 
-void CEditorDlg::OnPreventOverwrites()
-{
+void CEditorDlg::OnPreventOverwrites() {
     PreventOverwrites = !PreventOverwrites;
     ShowEntry(-1);
 }
 
-void CEditorDlg::SetListingMode(qm::ListingMode mode)
-{
+void CEditorDlg::SetListingMode(qm::ListingMode mode) {
     // A new listing shows another string in the edit box.
-    if (mode != Listing && !MayDiscardEdit())
-        return;
+    if (mode != Listing && !MayDiscardEdit()) return;
     const qm::ListingMode old = Listing;
     Listing = mode;
     SetChecked(ID_POINTER_TABLE_LISTING, mode == qm::ListingMode::PointerTable);
     SetChecked(ID_EXPANDED_ROM_LISTING, mode == qm::ListingMode::ExpandedRom);
     SetChecked(ID_RAW_TEXT_LISTING, mode == qm::ListingMode::RawText);
-    if (mode != old)
-        FillEntryList();
+    if (mode != old) FillEntryList();
 }
 
 void CEditorDlg::OnPointerTableListing() { SetListingMode(qm::ListingMode::PointerTable); }
 void CEditorDlg::OnRawTextListing() { SetListingMode(qm::ListingMode::RawText); }
 void CEditorDlg::OnExpandedRomListing() { SetListingMode(qm::ListingMode::ExpandedRom); }
 
-void CEditorDlg::SetDisplayMode(qm::DisplayMode mode)
-{
+void CEditorDlg::SetDisplayMode(qm::DisplayMode mode) {
     const int cur = GetCurrentEntry();
-    if (Display == mode || !MayDiscardEdit())
-        return;
+    if (Display == mode || !MayDiscardEdit()) return;
     SetChecked(ID_DISPLAY_TEXT_AND_CODES, mode == qm::DisplayMode::TextAndCodes);
     SetChecked(ID_DISPLAY_CODES_ONLY, mode == qm::DisplayMode::CodesOnly);
     Display = mode;

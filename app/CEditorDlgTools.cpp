@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QSettings>
 #include <QTextCursor>
-
 #include <algorithm>
 
 #include "actions/Details.h"
@@ -18,26 +17,24 @@
 #include "actions/TptEdit.h"
 #include "app/CEditBox.h"
 #include "app/CEditorDlg.h"
-#include "dialogs/EightBit.h"
 #include "app/Places.h"
-#include "dialogs/Prompt.h"
 #include "dialogs/CAboutDlg.h"
 #include "dialogs/CCompressionDlg.h"
 #include "dialogs/CDetailsDlg.h"
 #include "dialogs/CSearchDlg.h"
 #include "dialogs/CTptEntryDlg.h"
+#include "dialogs/EightBit.h"
 #include "dialogs/HelpLauncher.h"
+#include "dialogs/Prompt.h"
 #include "index/EntryTable.h"
 
 using qm::gui::Prompt;
 using qm::gui::PromptIcon;
 
-void CEditorDlg::OnViewDetails()
-{
+void CEditorDlg::OnViewDetails() {
     CDetailsDlg dialog;
     const int index = GetCurrentEntry();
-    if (!Document.image || !qm::EntryAt(Document, index))
-        return;
+    if (!Document.image || !qm::EntryAt(Document, index)) return;
     // Leaves this string's description in the InterpreterLog for the window.
     const int size = qm::DetailsDecode(Document, index);
     qm::DetailsInput input;
@@ -47,15 +44,12 @@ void CEditorDlg::OnViewDetails()
     input.size = size;
     dialog.SetDetails(input);
     QSettings* places = qm::gui::PlaceSettings();
-    if (places)
-        dialog.RestorePlace(*places);
+    if (places) dialog.RestorePlace(*places);
     Prompt::Exec(dialog);
-    if (places)
-        dialog.SavePlace(*places);
+    if (places) dialog.SavePlace(*places);
 }
 
-void CEditorDlg::OnRClickList()
-{
+void CEditorDlg::OnRClickList() {
     // The row being edited keeps its edits; the details are the image's.
     if (!HasUnappliedEdit()) {
         ShowEntry(GetCurrentEntry());
@@ -64,28 +58,23 @@ void CEditorDlg::OnRClickList()
     OnViewDetails();
 }
 
-void CEditorDlg::OnDblClickList()
-{
+void CEditorDlg::OnDblClickList() {
     if (Listing == qm::ListingMode::PointerTable)
         OnEditTptEntry();
     else
         OnViewDetails();
 }
 
-void CEditorDlg::OnSearch()
-{
+void CEditorDlg::OnSearch() {
     // An empty listing gets the dialog too: Find then finds nothing.
-    if (!GetRomImage())
-        return;
+    if (!GetRomImage()) return;
     CSearchDlg dialog;
     dialog.SetOwner(this);
     Prompt::Exec(dialog);
 }
 
-void CEditorDlg::OnFindNext()
-{
-    if (!GetRomImage())
-        return;
+void CEditorDlg::OnFindNext() {
+    if (!GetRomImage()) return;
     if (!HasSearched) {
         OnSearch();
         return;
@@ -93,11 +82,9 @@ void CEditorDlg::OnFindNext()
     FindAndShow(LastSearchText, this);
 }
 
-void CEditorDlg::FindAndShow(const std::string& text, QWidget* messageOwner)
-{
+void CEditorDlg::FindAndShow(const std::string& text, QWidget* messageOwner) {
     qm::RomImage* image = GetRomImage();
-    if (!image)
-        return;
+    if (!image) return;
     LastSearchText = text;
     HasSearched = true;
     const qm::FindResult result = qm::FindNext(Document, GetCurrentEntry(), text);
@@ -130,82 +117,66 @@ void CEditorDlg::FindAndShow(const std::string& text, QWidget* messageOwner)
     Edit->setTextCursor(cursor);
 }
 
-void CEditorDlg::OnEditTptEntry()
-{
+void CEditorDlg::OnEditTptEntry() {
     CTptEntryDlg dialog;
     const int index = GetCurrentEntry();
     const qm::TextEntry* entry = qm::EntryAt(Document, index);
     // Only a record of the pointer table has a place to write the fields to.
-    if (!Document.image || !entry || entry->location == 0)
-        return;
+    if (!Document.image || !entry || entry->location == 0) return;
     dialog.SetEntry(entry->pointer, entry->sprite, entry->movement);
     Prompt::Exec(dialog);
-    if (!dialog.WasAccepted())
-        return;
+    if (!dialog.WasAccepted()) return;
     // A new pointer shows its string in the edit box; edits to the old one
     // are applied first or dropped, as the user says.
-    if (dialog.GetPointer() != static_cast<uint32_t>(entry->pointer) && !MayDiscardEdit())
-        return;
+    if (dialog.GetPointer() != static_cast<uint32_t>(entry->pointer) && !MayDiscardEdit()) return;
 
-    const qm::TptEditResult result = qm::ApplyTptEdit(
-        Document, index,
-        qm::TptFields{static_cast<int32_t>(dialog.GetPointer()), dialog.GetSprite(),
-                      dialog.GetMovement()});
+    const qm::TptEditResult result =
+        qm::ApplyTptEdit(Document, index,
+                         qm::TptFields{static_cast<int32_t>(dialog.GetPointer()),
+                                       dialog.GetSprite(), dialog.GetMovement()});
     if (!result.ok) {
         Report(result);
         return;
     }
-    if (!result.pointerChanged)
-        return;
+    if (!result.pointerChanged) return;
     // The row now names the string at the new pointer; it stays where it is.
     ReplaceRowLabel(index, qm::EntryLabel(Document, index, false));
     ShowEntry(index);
     UpdateSizeLabel();
 }
 
-void CEditorDlg::OnExpandRom()
-{
+void CEditorDlg::OnExpandRom() {
     qm::RomImage* image = GetRomImage();
-    if (!image)
-        return;
+    if (!image) return;
     const qm::ExpandResult result = qm::ExpandImage(*image);
     if (!result.ok) {
         Report(result);
         // A stream that could not be reopened is dead: back to no file.
-        if (result.imageLost || !image->IsOpen())
-            OnFileClose();
+        if (result.imageLost || !image->IsOpen()) OnFileClose();
         return;
     }
-    if (QAction* expand = Action(ID_EXPAND_ROM))
-        expand->setEnabled(false);
-    if (QAction* listing = Action(ID_EXPANDED_ROM_LISTING))
-        listing->setEnabled(true);
+    if (QAction* expand = Action(ID_EXPAND_ROM)) expand->setEnabled(false);
+    if (QAction* listing = Action(ID_EXPANDED_ROM_LISTING)) listing->setEnabled(true);
     Report(result);
 }
 
-void CEditorDlg::OnDumpToTextFile()
-{
+void CEditorDlg::OnDumpToTextFile() {
     // The dump lands in the current folder, which Open made the image's.
     Report(qm::DumpToTextFile(Document, Listing,
                               QFile::encodeName(QDir::currentPath()).toStdString()));
 }
 
-void CEditorDlg::OnHelpAbout()
-{
+void CEditorDlg::OnHelpAbout() {
     CAboutDlg dialog;
     Prompt::Exec(dialog);
 }
 
-void CEditorDlg::OnUseCompression()
-{
+void CEditorDlg::OnUseCompression() {
     CCompressionDlg dialog;
     Prompt::Exec(dialog);
 }
 
-void CEditorDlg::OnShowHelp()
-{
-    qm::dlg::ShowHelp(this);
-}
+void CEditorDlg::OnShowHelp() { qm::dlg::ShowHelp(this); }
 
 // The framework's help key: F1 anywhere in the window opens the same guide.
 void CEditorDlg::BindHelpKey() { qm::dlg::BindHelpKey(this); }

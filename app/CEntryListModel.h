@@ -3,7 +3,6 @@
 // Labels live in one LabelList block, so a million rows stay cheap.
 
 #include <QAbstractListModel>
-
 #include <functional>
 #include <string>
 

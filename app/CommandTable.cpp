@@ -1,16 +1,15 @@
 #include "app/CommandTable.h"
 
 #include <QAction>
-#include <QTableView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTableView>
 
 #include "app/CEditBox.h"
 #include "app/CEditorDlg.h"
 
-const std::vector<CommandBinding>& CEditorDlg::CommandTable()
-{
+const std::vector<CommandBinding>& CEditorDlg::CommandTable() {
     using D = CEditorDlg;
     constexpr bool on = true, off = false;
     constexpr WithImage K = WithImage::Kept, L = WithImage::Loaded, S = WithImage::Short,
@@ -39,17 +38,24 @@ const std::vector<CommandBinding>& CEditorDlg::CommandTable()
         {ID_EDIT_TPT_ENTRY, "&Tools", "Edit &TPT entry", off, off, off, G, &D::OnEditTptEntry},
         {ID_VIEW_DETAILS, "&Tools", "&View current details", off, off, off, L, &D::OnViewDetails},
         {0, "&Tools", nullptr, off, off, off, K, nullptr},
-        {ID_DUMP_TO_TEXT_FILE, "&Tools", "&Dump to text file", off, off, off, L, &D::OnDumpToTextFile},
+        {ID_DUMP_TO_TEXT_FILE, "&Tools", "&Dump to text file", off, off, off, L,
+         &D::OnDumpToTextFile},
 
-        {ID_POINTER_TABLE_LISTING, "&Options", "&Pointer table listing", off, on, on, L, &D::OnPointerTableListing},
-        {ID_RAW_TEXT_LISTING, "&Options", "&Raw text listing", off, on, off, L, &D::OnRawTextListing},
-        {ID_EXPANDED_ROM_LISTING, "&Options", "&Expanded ROM listing", off, on, off, X, &D::OnExpandedRomListing},
+        {ID_POINTER_TABLE_LISTING, "&Options", "&Pointer table listing", off, on, on, L,
+         &D::OnPointerTableListing},
+        {ID_RAW_TEXT_LISTING, "&Options", "&Raw text listing", off, on, off, L,
+         &D::OnRawTextListing},
+        {ID_EXPANDED_ROM_LISTING, "&Options", "&Expanded ROM listing", off, on, off, X,
+         &D::OnExpandedRomListing},
         {0, "&Options", nullptr, off, off, off, K, nullptr},
-        {ID_DISPLAY_TEXT_AND_CODES, "&Options", "Display &text and codes", off, on, on, L, &D::OnDisplayTextAndCodes},
-        {ID_DISPLAY_CODES_ONLY, "&Options", "Display &codes only", off, on, off, L, &D::OnDisplayCodesOnly},
+        {ID_DISPLAY_TEXT_AND_CODES, "&Options", "Display &text and codes", off, on, on, L,
+         &D::OnDisplayTextAndCodes},
+        {ID_DISPLAY_CODES_ONLY, "&Options", "Display &codes only", off, on, off, L,
+         &D::OnDisplayCodesOnly},
         {0, "&Options", nullptr, off, off, off, K, nullptr},
         {ID_USE_COMPRESSION, "&Options", "Use &Compression", off, on, off, L, &D::OnUseCompression},
-        {ID_PREVENT_OVERWRITES, "&Options", "Prevent &Overwrites", off, on, on, L, &D::OnPreventOverwrites},
+        {ID_PREVENT_OVERWRITES, "&Options", "Prevent &Overwrites", off, on, on, L,
+         &D::OnPreventOverwrites},
 
         {ID_SHOW_HELP, "&Help", "&Help", on, off, off, K, &D::OnShowHelp},
         {ID_HELP_ABOUT, "&Help", "&About", on, off, off, K, &D::OnHelpAbout},
@@ -57,46 +63,41 @@ const std::vector<CommandBinding>& CEditorDlg::CommandTable()
     return table;
 }
 
-void CEditorDlg::SetEnabledWithImage(long imageSize)
-{
+void CEditorDlg::SetEnabledWithImage(long imageSize) {
     const bool loaded = imageSize >= 0;
     const bool expanded = imageSize >= static_cast<long>(qm::kExpandedImageLimit);
     for (const CommandBinding& row : CommandTable()) {
         switch (row.image) {
-        case WithImage::Kept:
-            break;
-        case WithImage::Loaded:
-            SetEnabled(row.id, loaded);
-            break;
-        case WithImage::Short:
-            SetEnabled(row.id, loaded && !expanded);
-            break;
-        case WithImage::Expanded:
-            SetEnabled(row.id, loaded && expanded);
-            break;
-        case WithImage::Grayed:
-            if (!loaded)
-                SetEnabled(row.id, false);
-            break;
+            case WithImage::Kept:
+                break;
+            case WithImage::Loaded:
+                SetEnabled(row.id, loaded);
+                break;
+            case WithImage::Short:
+                SetEnabled(row.id, loaded && !expanded);
+                break;
+            case WithImage::Expanded:
+                SetEnabled(row.id, loaded && expanded);
+                break;
+            case WithImage::Grayed:
+                if (!loaded) SetEnabled(row.id, false);
+                break;
         }
     }
 }
 
-void CEditorDlg::BuildMenu()
-{
+void CEditorDlg::BuildMenu() {
     QMenu* menu = nullptr;
     for (const CommandBinding& row : CommandTable()) {
         const QString title = QString::fromLatin1(row.menu);
-        if (!menu || menu->title() != title)
-            menu = menuBar()->addMenu(title);
+        if (!menu || menu->title() != title) menu = menuBar()->addMenu(title);
         if (row.id == 0) {
             menu->addSeparator();
             continue;
         }
         QAction* action = menu->addAction(QString::fromLatin1(row.text));
         action->setObjectName(QString::number(row.id));
-        if (row.shortcut)
-            action->setShortcut(QKeySequence(QString::fromLatin1(row.shortcut)));
+        if (row.shortcut) action->setShortcut(QKeySequence(QString::fromLatin1(row.shortcut)));
         action->setCheckable(row.checkable);
         action->setChecked(row.checked);
         action->setEnabled(row.enabled);
@@ -105,8 +106,7 @@ void CEditorDlg::BuildMenu()
         // toggle Qt makes before it reports the trigger.
         const auto handler = row.handler;
         connect(action, &QAction::triggered, this, [this, action, handler](bool checked) {
-            if (action->isCheckable())
-                action->setChecked(!checked);
+            if (action->isCheckable()) action->setChecked(!checked);
             (this->*handler)();
         });
     }
@@ -120,8 +120,7 @@ void CEditorDlg::BuildMenu()
 }
 
 // The notifications of the controls, beside the commands above.
-void CEditorDlg::BindNotifications()
-{
+void CEditorDlg::BindNotifications() {
     // EN_CHANGE, EN_SETFOCUS, EN_KILLFOCUS of edit box 1001
     connect(Edit, &CEditBox::userChanged, this, &CEditorDlg::UpdateSizeLabel);
     connect(Edit, &CEditBox::focusEntered, this, &CEditorDlg::OnSetFocusEdit);
@@ -132,8 +131,7 @@ void CEditorDlg::BindNotifications()
     // to is shown), a double click and a right click.
     connect(ListView, &QTableView::pressed, this, &CEditorDlg::OnClickList);
     connect(ListView->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
-        if (!MovingMark)
-            OnClickList();
+        if (!MovingMark) OnClickList();
     });
     connect(ListView, &QTableView::doubleClicked, this, &CEditorDlg::OnDblClickList);
     connect(ListView, &QTableView::customContextMenuRequested, this, &CEditorDlg::OnRClickList);

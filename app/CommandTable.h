@@ -22,8 +22,8 @@ struct CommandBinding {
     const char* text;  // item text with its & mnemonic
     bool enabled;      // after start-up
     bool checkable;
-    bool checked;      // after start-up
-    WithImage image;   // what Open and Close do to it
+    bool checked;     // after start-up
+    WithImage image;  // what Open and Close do to it
     void (CEditorDlg::*handler)();
     const char* shortcut = nullptr;  // shown in the menu beside the text
 };

@@ -3,8 +3,7 @@
 namespace qm::gui {
 namespace {
 
-QSettings*& Current()
-{
+QSettings*& Current() {
     static QSettings* settings = nullptr;
     return settings;
 }

@@ -24,7 +24,8 @@ void Expand(benchmark::State& state, const std::string& source, const std::strin
         state.ResumeTiming();
         ExpandResult result = ExpandImage(*image);
         state.PauseTiming();
-        if (result.kind != ExpandResult::Kind::Expanded) state.SkipWithError(result.message.c_str());
+        if (result.kind != ExpandResult::Kind::Expanded)
+            state.SkipWithError(result.message.c_str());
         image.reset();
         state.ResumeTiming();
     }

@@ -62,8 +62,8 @@ void Export(benchmark::State& state, const std::string& path, ListingMode mode, 
     state.counters["bytes"] = static_cast<double>(bytes);
 }
 
-void ExportFloor(benchmark::State& state, const std::string& path, ListingMode mode, ScriptFormat format,
-                 const std::string& out) {
+void ExportFloor(benchmark::State& state, const std::string& path, ListingMode mode,
+                 ScriptFormat format, const std::string& out) {
     Session session(OpenImage(path));
     const std::string text = ExportText(session, mode, format);
     LabelList labels;
@@ -125,7 +125,8 @@ void Import(benchmark::State& state, const std::string& source, const std::strin
         const Script& file = steps == ImportSteps::ReadPlanApply ? read : preRead;
         LabelList labels;
         FillListing(session, ListingMode::PointerTable, labels);
-        const Script now = BuildScript(session, ListingMode::PointerTable, session.EntryTable.entries);
+        const Script now =
+            BuildScript(session, ListingMode::PointerTable, session.EntryTable.entries);
         ImportPlan plan = PlanImport(file, now, image->Size(), ImportOptions{});
         RefuseOversized(plan);
         const ImportApplyResult result = ApplyImport(*image, file, plan);
@@ -154,9 +155,10 @@ void ImportFloor(benchmark::State& state, const std::string& source, const std::
     RomImage* planImage = planImageSession.image.get();
     LabelList labels;
     FillListing(planImageSession, ListingMode::PointerTable, labels);
-    const ImportPlan plan =
-        PlanImport(file, BuildScript(planImageSession, ListingMode::PointerTable, planImageSession.EntryTable.entries),
-                   planImage->Size(), ImportOptions{});
+    const ImportPlan plan = PlanImport(file,
+                                       BuildScript(planImageSession, ListingMode::PointerTable,
+                                                   planImageSession.EntryTable.entries),
+                                       planImage->Size(), ImportOptions{});
     planImageSession.image.reset();
     int64_t bytes = 0;
     for (auto _ : state) {

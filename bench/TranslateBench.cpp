@@ -304,7 +304,8 @@ void RegisterTranslateBenchmarks(const BenchContext& context) {
         Add(context, name, [path](benchmark::State& s) { Scan(s, path); });
         Add(context, name + "/floor",
             [path, expanded](benchmark::State& s) { ScanFloor(s, path, expanded); });
-        context.reporter.AddTarget({name, FillName(imageName, ListingMode::RawText), 2, "the raw fill"});
+        context.reporter.AddTarget(
+            {name, FillName(imageName, ListingMode::RawText), 2, "the raw fill"});
     }
     // A copy, since relocating writes (and puts back) the image.
     const std::string source = context.images.Get("expanded").path;

@@ -3,7 +3,6 @@
 
 #include <QCommandLineParser>
 #include <QStringList>
-
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -63,55 +62,109 @@ const Positional kIndex{"INDEX", "A row of the listing, counted from 0."};
 
 const CommandSpec kCommands[] = {
     {"info", Command::Info, "Print the Details window's ROM Info page.", {kImage}, OptJson, ""},
-    {"list", Command::List,
-     "One line per entry: index, location, pointer, sprite, movement, size, label.", {kImage},
-     OptMode | OptJson, ""},
-    {"show", Command::Show, "Print an entry as the edit box shows it.", {kImage, kIndex},
-     OptMode | OptCodesOnly | OptJson, ""},
-    {"decode", Command::Decode, "Decode the string at a file offset.",
+    {"list",
+     Command::List,
+     "One line per entry: index, location, pointer, sprite, movement, size, label.",
+     {kImage},
+     OptMode | OptJson,
+     ""},
+    {"show",
+     Command::Show,
+     "Print an entry as the edit box shows it.",
+     {kImage, kIndex},
+     OptMode | OptCodesOnly | OptJson,
+     ""},
+    {"decode",
+     Command::Decode,
+     "Decode the string at a file offset.",
      {kImage, {"OFFSET", "File offset: decimal, or hexadecimal after 0x or $."}},
-     OptNoCodes | OptLog, ""},
-    {"details", Command::Details, "Print one page of the Details window for an entry.",
-     {kImage, kIndex}, OptMode | OptPage | OptJson, "--page PAGE"},
-    {"search", Command::Search, "Find the next entry after a row whose text holds TEXT.",
+     OptNoCodes | OptLog,
+     ""},
+    {"details",
+     Command::Details,
+     "Print one page of the Details window for an entry.",
+     {kImage, kIndex},
+     OptMode | OptPage | OptJson,
+     "--page PAGE"},
+    {"search",
+     Command::Search,
+     "Find the next entry after a row whose text holds TEXT.",
      {kImage, {"TEXT", "The text to find, in any letter case."}},
-     OptMode | OptAfter | OptAll | OptJson, ""},
-    {"dump", Command::Dump, "Write every string of the listing, one a line.", {kImage},
-     OptMode | OptOutput, ""},
-    {"apply", Command::Apply, "Write a text over an entry's string, as Apply Changes does.",
-     {kImage, kIndex}, OptMode | OptText | OptTextFile | OptNoGuard | OptBackup | OptCompress | OptDryRun,
+     OptMode | OptAfter | OptAll | OptJson,
+     ""},
+    {"dump",
+     Command::Dump,
+     "Write every string of the listing, one a line.",
+     {kImage},
+     OptMode | OptOutput,
+     ""},
+    {"apply",
+     Command::Apply,
+     "Write a text over an entry's string, as Apply Changes does.",
+     {kImage, kIndex},
+     OptMode | OptText | OptTextFile | OptNoGuard | OptBackup | OptCompress | OptDryRun,
      "(--text TEXT | --text-file FILE)"},
-    {"edit-tpt", Command::EditTpt, "Change an entry's Text Pointer Table record.",
-     {kImage, kIndex}, OptMode | OptTpt | OptBackup, "--pointer HEX --sprite N --movement N"},
-    {"expand", Command::Expand, "Expand the image to 0x4001FF bytes.", {kImage},
-     OptMode | OptBackup, ""},
-    {"add-header", Command::AddHeader,
+    {"edit-tpt",
+     Command::EditTpt,
+     "Change an entry's Text Pointer Table record.",
+     {kImage, kIndex},
+     OptMode | OptTpt | OptBackup,
+     "--pointer HEX --sprite N --movement N"},
+    {"expand",
+     Command::Expand,
+     "Expand the image to 0x4001FF bytes.",
+     {kImage},
+     OptMode | OptBackup,
+     ""},
+    {"add-header",
+     Command::AddHeader,
      "Write a copy of an image with the 512-byte copier header added in front.",
      {{"IN", "The image without its copier header."},
       {"OUT", "The new image; a file that exists is refused."}},
-     0, ""},
-    {"patch", Command::Patch, "Write a BPS or IPS patch that makes MODIFIED of ORIGINAL.",
+     0,
+     ""},
+    {"patch",
+     Command::Patch,
+     "Write a BPS or IPS patch that makes MODIFIED of ORIGINAL.",
      {{"ORIGINAL", "The clean image."}, {"MODIFIED", "The edited image."}},
-     OptNewOutput | OptFormat | OptKeepHeader, "--output FILE"},
-    {"apply-patch", Command::ApplyPatch,
+     OptNewOutput | OptFormat | OptKeepHeader,
+     "--output FILE"},
+    {"apply-patch",
+     Command::ApplyPatch,
      "Write a copy of an image with a BPS or IPS patch applied; IMAGE is not changed.",
      {kImage, {"PATCH", "The patch, BPS or IPS (found from its first bytes)."}},
-     OptNewOutput | OptKeepHeader, "--output OUT"},
-    {"checksum", Command::Checksum,
-     "Check the internal header's ROM size byte, checksum and complement.", {kImage},
-     OptFix | OptBackup, ""},
-    {"relocate", Command::Relocate,
+     OptNewOutput | OptKeepHeader,
+     "--output OUT"},
+    {"checksum",
+     Command::Checksum,
+     "Check the internal header's ROM size byte, checksum and complement.",
+     {kImage},
+     OptFix | OptBackup,
+     ""},
+    {"relocate",
+     Command::Relocate,
      "Write a text into the expanded area's free space and repoint what reaches the string.",
-     {kImage, kIndex}, OptMode | OptText | OptTextFile | OptCompress | OptDryRun | OptBackup,
+     {kImage, kIndex},
+     OptMode | OptText | OptTextFile | OptCompress | OptDryRun | OptBackup,
      "(--text TEXT | --text-file FILE)"},
-    {"refs", Command::Refs,
+    {"refs",
+     Command::Refs,
      "List the records and codes that point into an entry's string (or an address's).",
      {kImage, {"INDEX", "A row of the listing, counted from 0; or give --address instead."}},
-     OptMode | OptAddress, ""},
-    {"export", Command::Export, "Write the listing's script for translators, as PO or CSV.",
-     {kImage}, OptMode | OptScriptFormat | OptOutput, ""},
-    {"import", Command::Import, "Write a translated script's entries into the image.",
-     {kImage, {"FILE", "The translated PO or CSV file."}}, OptScriptFormat | OptImport | OptCompress | OptDryRun | OptBackup, ""},
+     OptMode | OptAddress,
+     ""},
+    {"export",
+     Command::Export,
+     "Write the listing's script for translators, as PO or CSV.",
+     {kImage},
+     OptMode | OptScriptFormat | OptOutput,
+     ""},
+    {"import",
+     Command::Import,
+     "Write a translated script's entries into the image.",
+     {kImage, {"FILE", "The translated PO or CSV file."}},
+     OptScriptFormat | OptImport | OptCompress | OptDryRun | OptBackup,
+     ""},
 };
 
 // checksum's output, for its --help.
@@ -143,7 +196,8 @@ QString Name() { return QLatin1String(kProgramName); }
 QString UsageLine(const CommandSpec* command) {
     if (!command) return QStringLiteral("Usage: %1 [options] COMMAND [ARGS...]").arg(Name());
     QString line = QStringLiteral("Usage: %1 %2").arg(Name(), QLatin1String(command->name));
-    for (const Positional& p : command->positionals) line += QLatin1Char(' ') + QLatin1String(p.name);
+    for (const Positional& p : command->positionals)
+        line += QLatin1Char(' ') + QLatin1String(p.name);
     if (*command->required) line += QLatin1Char(' ') + QLatin1String(command->required);
     return line + QStringLiteral(" [options]");
 }
@@ -180,10 +234,14 @@ bool ParseDigits(const std::string& text, size_t from, int base, int32_t* value)
     for (size_t i = from; i < text.size(); ++i) {
         const char c = text[i];
         int digit;
-        if (c >= '0' && c <= '9') digit = c - '0';
-        else if (base == 16 && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-        else if (base == 16 && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-        else return false;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (base == 16 && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (base == 16 && c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            return false;
         v = v * base + digit;
         if (v > INT32_MAX) return false;
     }
@@ -227,8 +285,10 @@ QString UnknownOptionMessage(const CommandSpec& command, const QStringList& unkn
             if (std::strcmp(p.name, "INDEX") == 0)
                 return NegativeRowMessage(QStringLiteral("INDEX"), QLatin1Char('-') + name);
             if (std::strcmp(p.name, "OFFSET") == 0)
-                return QStringLiteral("OFFSET counts bytes from the start of the file: it cannot "
-                                      "be -%1.").arg(name);
+                return QStringLiteral(
+                           "OFFSET counts bytes from the start of the file: it cannot "
+                           "be -%1.")
+                    .arg(name);
         }
     }
     return errorText;
@@ -287,9 +347,10 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     if (!command)
         return UsageError(nullptr, QStringLiteral("Unknown command '%1'.").arg(rest.first()));
 
-    const QCommandLineOption mode(QStringLiteral("mode"),
-                                  QStringLiteral("Listing: pointer, raw or expanded (default pointer)."),
-                                  QStringLiteral("M"), QStringLiteral("pointer"));
+    const QCommandLineOption mode(
+        QStringLiteral("mode"),
+        QStringLiteral("Listing: pointer, raw or expanded (default pointer)."), QStringLiteral("M"),
+        QStringLiteral("pointer"));
     const QCommandLineOption codesOnly(QStringLiteral("codes-only"),
                                        QStringLiteral("Show all the string's bytes as one group."));
     const QCommandLineOption noCodes(QStringLiteral("no-codes"),
@@ -298,9 +359,10 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
                                        QStringLiteral("Also print the interpreter log."));
     const QCommandLineOption json(QStringLiteral("json"),
                                   QStringLiteral("Print one JSON document, with the full texts."));
-    const QCommandLineOption page(QStringLiteral("page"),
-                                  QStringLiteral("Required: the page, misc, interpreter, raw or rom."),
-                                  QStringLiteral("PAGE"));
+    const QCommandLineOption page(
+        QStringLiteral("page"),
+        QStringLiteral("Required: the page, misc, interpreter, raw or rom."),
+        QStringLiteral("PAGE"));
     const QCommandLineOption after(
         QStringLiteral("after"),
         QStringLiteral("The row the search starts after (default 0; with --all, from row 0)."),
@@ -335,8 +397,9 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     const QCommandLineOption compress(
         QStringLiteral("compress"),
         QStringLiteral("Write dictionary references where they make the string shorter."));
-    const QCommandLineOption dryRun(QStringLiteral("dry-run"),
-                                    QStringLiteral("Check and report what would be written; write nothing."));
+    const QCommandLineOption dryRun(
+        QStringLiteral("dry-run"),
+        QStringLiteral("Check and report what would be written; write nothing."));
     const QCommandLineOption address(
         QStringLiteral("address"),
         QStringLiteral("In place of INDEX: the string at an SNES address, as C52D48, $C52D48 or "
@@ -358,8 +421,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QLatin1String(command->summary));
     if (command->command == Command::Checksum)
-        parser.setApplicationDescription(QLatin1String(command->summary) +
-                                         QStringLiteral("\n\n") + QLatin1String(kChecksumOutput));
+        parser.setApplicationDescription(QLatin1String(command->summary) + QStringLiteral("\n\n") +
+                                         QLatin1String(kChecksumOutput));
     // "-1" is one unknown option, not three, so a negative row can be named.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.addOption(help);
@@ -452,8 +515,9 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         const char* argName = command->positionals.begin()[i].name;
         if (std::strcmp(argName, "INDEX") == 0) {
             if (!ParseDigits(value, 0, 10, &inv.index))
-                return UsageError(command, QStringLiteral("INDEX must be a whole number, not '%1'.")
-                                               .arg(positional[i]));
+                return UsageError(
+                    command,
+                    QStringLiteral("INDEX must be a whole number, not '%1'.").arg(positional[i]));
         } else if (std::strcmp(argName, "OFFSET") == 0) {
             if (!ParseOffset(value, &inv.offset))
                 return UsageError(command,
@@ -462,17 +526,17 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
                                       .arg(positional[i]));
         } else if (std::strcmp(argName, "FILE") == 0) {
             inv.scriptFile = value;
-            if (value.empty()) return UsageError(command, QStringLiteral("The FILE path is empty."));
+            if (value.empty())
+                return UsageError(command, QStringLiteral("The FILE path is empty."));
         } else if (std::strcmp(argName, "OUT") == 0) {
             inv.hasOutput = true;
             inv.output = value;
-            if (value.empty())
-                return UsageError(command, QStringLiteral("The OUT path is empty."));
+            if (value.empty()) return UsageError(command, QStringLiteral("The OUT path is empty."));
         } else if (std::strcmp(argName, "MODIFIED") == 0 || std::strcmp(argName, "PATCH") == 0) {
             inv.secondFile = value;
             if (value.empty())
-                return UsageError(command, QStringLiteral("The %1 path is empty.")
-                                               .arg(QLatin1String(argName)));
+                return UsageError(
+                    command, QStringLiteral("The %1 path is empty.").arg(QLatin1String(argName)));
         } else {
             inv.text = value;
         }
@@ -483,12 +547,16 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
 
     if (opts & OptMode) {
         const QString m = parser.value(mode);
-        if (m == QLatin1String("pointer")) inv.listingMode = ListingMode::PointerTable;
-        else if (m == QLatin1String("raw")) inv.listingMode = ListingMode::RawText;
-        else if (m == QLatin1String("expanded")) inv.listingMode = ListingMode::ExpandedRom;
+        if (m == QLatin1String("pointer"))
+            inv.listingMode = ListingMode::PointerTable;
+        else if (m == QLatin1String("raw"))
+            inv.listingMode = ListingMode::RawText;
+        else if (m == QLatin1String("expanded"))
+            inv.listingMode = ListingMode::ExpandedRom;
         else
             return UsageError(command, QStringLiteral("Unknown listing mode '%1': use pointer, raw "
-                                                      "or expanded.").arg(m));
+                                                      "or expanded.")
+                                           .arg(m));
     }
     if (opts & OptCodesOnly && parser.isSet(codesOnly)) inv.display = DisplayMode::CodesOnly;
     if (opts & OptNoCodes) inv.noCodes = parser.isSet(noCodes);
@@ -500,7 +568,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         if (inv.page != "misc" && inv.page != "interpreter" && inv.page != "raw" &&
             inv.page != "rom")
             return UsageError(command, QStringLiteral("Unknown page '%1': use misc, interpreter, "
-                                                      "raw or rom.").arg(parser.value(page)));
+                                                      "raw or rom.")
+                                           .arg(parser.value(page)));
     }
     if (opts & OptAfter) {
         inv.hasAfter = parser.isSet(after);
@@ -508,8 +577,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         if (inv.hasAfter && IsNegativeNumber(value))
             return UsageError(command, NegativeRowMessage(QStringLiteral("--after"), value));
         if (inv.hasAfter && !ParseDigits(B(value), 0, 10, &inv.after))
-            return UsageError(command,
-                              QStringLiteral("--after must be a whole number, not '%1'.").arg(value));
+            return UsageError(
+                command, QStringLiteral("--after must be a whole number, not '%1'.").arg(value));
     }
     if (opts & OptAll) inv.all = parser.isSet(all);
     if (opts & OptOutput) {
@@ -522,7 +591,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         const bool hasText = parser.isSet(text);
         inv.hasTextFile = parser.isSet(textFile);
         if (hasText == inv.hasTextFile)
-            return UsageError(command, QStringLiteral("Give exactly one of --text and --text-file."));
+            return UsageError(command,
+                              QStringLiteral("Give exactly one of --text and --text-file."));
         if (hasText) inv.text = B(parser.value(text));
         inv.textFile = B(parser.value(textFile));
     }
@@ -546,8 +616,9 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             return UsageError(command, QStringLiteral("The --output file name is empty."));
     }
     if (opts & OptFormat && !ParsePatchFormat(B(parser.value(format)), &inv.patchFormat))
-        return UsageError(command, QStringLiteral("Unknown patch format '%1': use bps or ips.")
-                                       .arg(parser.value(format)));
+        return UsageError(
+            command,
+            QStringLiteral("Unknown patch format '%1': use bps or ips.").arg(parser.value(format)));
     if (opts & OptKeepHeader) inv.keepHeader = parser.isSet(keepHeader);
     if (opts & OptFix) inv.fix = parser.isSet(fix);
     if (opts & OptBackup) inv.backup = parser.isSet(backupOption);
@@ -558,10 +629,11 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         const size_t prefix = HexPrefixLength(typed);
         inv.hasAddress = true;
         if (typed.size() - prefix > 6 || !ParseDigits(typed, prefix, 16, &inv.address))
-            return UsageError(command, QStringLiteral("--address must be an SNES address of at most "
-                                                      "6 hexadecimal digits, as C52D48, $C52D48 or "
-                                                      "0xC52D48, not '%1'.")
-                                           .arg(parser.value(address)));
+            return UsageError(command,
+                              QStringLiteral("--address must be an SNES address of at most "
+                                             "6 hexadecimal digits, as C52D48, $C52D48 or "
+                                             "0xC52D48, not '%1'.")
+                                  .arg(parser.value(address)));
     }
     if (opts & OptScriptFormat && parser.isSet(scriptFormat)) {
         inv.format = B(parser.value(scriptFormat));

@@ -21,8 +21,8 @@
 #include "cli/Invocation.h"
 #include "cli/Json.h"
 #include "cli/Output.h"
-#include "cli/Sharing.h"
 #include "cli/ScriptCommands.h"
+#include "cli/Sharing.h"
 #include "index/EntryTable.h"
 #include "rom/OutputFile.h"
 #include "rom/Result.h"
@@ -58,9 +58,12 @@ std::string Hex(uint32_t value) {
 
 const char* ListingName(ListingMode mode) {
     switch (mode) {
-    case ListingMode::RawText: return "raw";
-    case ListingMode::ExpandedRom: return "expanded";
-    case ListingMode::PointerTable: break;
+        case ListingMode::RawText:
+            return "raw";
+        case ListingMode::ExpandedRom:
+            return "expanded";
+        case ListingMode::PointerTable:
+            break;
     }
     return "pointer";
 }
@@ -189,8 +192,9 @@ int List(Session& session, const Invocation& inv) {
             .Number("movement", e.movement)
             .Number("size", sizes[i])
             .Text("label", labels.at(i))
-            .Text("text", ShowEntryText(session, index, DisplayMode::TextAndCodes, inv.listingMode)
-                              .editText);
+            .Text(
+                "text",
+                ShowEntryText(session, index, DisplayMode::TextAndCodes, inv.listingMode).editText);
         return entry;
     };
     doc.WriteWithRows("entries", labels.size(), row, [](std::string_view bytes) { Out(bytes); });
@@ -221,8 +225,8 @@ int Decode(Session& session, const Invocation& inv) {
     const long fileSize = RomFileSize(image);
     if (inv.offset >= fileSize)
         return Report(Result::Failed("OFFSET 0x" + Hex(static_cast<uint32_t>(inv.offset)) +
-                    " is at or past the end of the image, which is " + std::to_string(fileSize) +
-                    " bytes long."));
+                                     " is at or past the end of the image, which is " +
+                                     std::to_string(fileSize) + " bytes long."));
     session.TextDictionary = LoadDictionary(image);
     char text[kEditTextSize];
     int32_t size = 0;
@@ -290,16 +294,20 @@ int Search(Session& session, const Invocation& inv) {
         // A match is selected and shown, as the window does.
         ReplayShownDecodes(session, match);
         found = next;
-        if (inv.json) matches.push_back(match);
-        else OutLine(std::to_string(match));
+        if (inv.json)
+            matches.push_back(match);
+        else
+            OutLine(std::to_string(match));
         if (!inv.all) break;
         mark = match;
     }
     if (inv.json) {
         JsonObject doc;
         doc.Text("text", inv.text).Text("listing", ListingName(inv.listingMode));
-        if (inv.hasAfter) doc.Number("after", inv.after);
-        else doc.Null("after");
+        if (inv.hasAfter)
+            doc.Number("after", inv.after);
+        else
+            doc.Null("after");
         doc.Numbers("matches", matches);
         Out(doc.Document());
     }
@@ -315,7 +323,8 @@ int Dump(Session& session, const Invocation& inv) {
         const OutputFile opened = OpenOutputFile(&image, inv.output);
         if (!opened.file)
             return Report(Result::Failed(opened.isImage ? opened.message
-                                       : "Cannot create " + inv.output + ": " + opened.message));
+                                                        : "Cannot create " + inv.output + ": " +
+                                                              opened.message));
         out = opened.file;
     } else if (const SameFileResult same = IsTheOpenImage(image, fileno(stdout), "Standard output");
                same.same) {
@@ -327,8 +336,8 @@ int Dump(Session& session, const Invocation& inv) {
         if (std::fclose(out) != 0 && written.ok) written = Result::Failed(std::strerror(errno));
     }
     if (!written.ok)
-        written.message = "Cannot write " + (inv.hasOutput ? inv.output : "the dump") + ": " +
-                          written.message;
+        written.message =
+            "Cannot write " + (inv.hasOutput ? inv.output : "the dump") + ": " + written.message;
     return Report(written);
 }
 
@@ -421,9 +430,9 @@ Run EditTpt(Session& session, const Invocation& inv) {
         check.message = std::string("--") + TptFieldName(check.failed) + ": " + check.message;
         return Status(Report(check));
     }
-    const TptEditResult edit = ApplyTptEdit(
-        session, inv.index,
-        TptFields{static_cast<int32_t>(check.pointer), check.sprite, check.movement});
+    const TptEditResult edit =
+        ApplyTptEdit(session, inv.index,
+                     TptFields{static_cast<int32_t>(check.pointer), check.sprite, check.movement});
     if (!edit.ok) return Status(Report(edit));
     if (edit.pointerChanged)
         labels.Replace(static_cast<size_t>(inv.index), EntryLabel(session, inv.index, false));
@@ -460,32 +469,46 @@ Result CheckListing(RomImage& image, const Invocation& inv) {
 
 Run Dispatch(Session& session, const Invocation& inv) {
     switch (inv.command) {
-    case Command::Info: return Status(Info(session, inv));
-    case Command::List: return Status(List(session, inv));
-    case Command::Show: return Status(Show(session, inv));
-    case Command::Decode: return Status(Decode(session, inv));
-    case Command::Details: return Status(Details(session, inv));
-    case Command::Search: return Status(Search(session, inv));
-    case Command::Dump: return Status(Dump(session, inv));
-    case Command::Apply: return Apply(session, inv);
-    case Command::EditTpt: return EditTpt(session, inv);
-    case Command::Expand: return Expand(session, inv);
-    case Command::AddHeader: break;
-    case Command::Patch:
-    case Command::ApplyPatch:
-    case Command::Checksum: break;
-    case Command::Relocate: {
-        bool wrote = false;
-        const int status = RelocateCommand(session, inv, &wrote);
-        return Run{status, wrote};
-    }
-    case Command::Refs: return Status(RefsCommand(session, inv));
-    case Command::Export: return Status(ExportCommand(session, inv));
-    case Command::Import: {
-        Run run;
-        run.status = ImportCommand(session, inv, &run.wrote);
-        return run;
-    }
+        case Command::Info:
+            return Status(Info(session, inv));
+        case Command::List:
+            return Status(List(session, inv));
+        case Command::Show:
+            return Status(Show(session, inv));
+        case Command::Decode:
+            return Status(Decode(session, inv));
+        case Command::Details:
+            return Status(Details(session, inv));
+        case Command::Search:
+            return Status(Search(session, inv));
+        case Command::Dump:
+            return Status(Dump(session, inv));
+        case Command::Apply:
+            return Apply(session, inv);
+        case Command::EditTpt:
+            return EditTpt(session, inv);
+        case Command::Expand:
+            return Expand(session, inv);
+        case Command::AddHeader:
+            break;
+        case Command::Patch:
+        case Command::ApplyPatch:
+        case Command::Checksum:
+            break;
+        case Command::Relocate: {
+            bool wrote = false;
+            const int status = RelocateCommand(session, inv, &wrote);
+            return Run{status, wrote};
+        }
+        case Command::Refs:
+            return Status(RefsCommand(session, inv));
+        case Command::Export:
+            return Status(ExportCommand(session, inv));
+        case Command::Import: {
+            Run run;
+            run.status = ImportCommand(session, inv, &run.wrote);
+            return run;
+        }
     }
     return Status(kExitFailed);
 }

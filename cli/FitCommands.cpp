@@ -20,7 +20,6 @@ std::string Hex(uint32_t value) {
     return text;
 }
 
-
 // The string a command names: the row's pointer in its listing.
 Result RowPointer(Session& session, const Invocation& inv, int32_t* pointer) {
     LabelList labels;

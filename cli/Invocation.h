@@ -36,32 +36,32 @@ enum class Command {
 
 struct Invocation {
     Command command = Command::Info;
-    std::string image;     // IMAGE, or add-header's IN
+    std::string image;  // IMAGE, or add-header's IN
     ListingMode listingMode = ListingMode::PointerTable;
-    int32_t index = 0;     // the INDEX argument
-    int32_t offset = 0;    // decode's OFFSET
+    int32_t index = 0;                                // the INDEX argument
+    int32_t offset = 0;                               // decode's OFFSET
     DisplayMode display = DisplayMode::TextAndCodes;  // --codes-only: CodesOnly
     bool noCodes = false;
     bool log = false;
     bool json = false;
-    std::string page;      // details: misc, interpreter, raw or rom
-    std::string text;      // search TEXT, apply --text
+    std::string page;  // details: misc, interpreter, raw or rom
+    std::string text;  // search TEXT, apply --text
     bool hasTextFile = false;
     std::string textFile;  // apply --text-file
     int32_t after = 0;     // search --after
     bool hasAfter = false;
     bool all = false;
     bool hasOutput = false;
-    std::string output;    // dump --output, add-header's OUT
+    std::string output;  // dump --output, add-header's OUT
     bool noGuard = false;
     std::string pointer, sprite, movement;  // edit-tpt; the pointer's digits without "$" or "0x"
-    std::string secondFile;  // patch's MODIFIED, apply-patch's PATCH
+    std::string secondFile;                 // patch's MODIFIED, apply-patch's PATCH
     PatchFormat patchFormat = PatchFormat::Bps;
     bool keepHeader = false;  // the patch describes the images with their copier header
     bool fix = false;         // checksum --fix
     bool backup = false;      // IMAGE copied to IMAGE.bak before a write
-    bool compress = false;                  // apply, relocate: the compressed encoding
-    bool dryRun = false;                    // apply, relocate: check and print, write nothing
+    bool compress = false;    // apply, relocate: the compressed encoding
+    bool dryRun = false;      // apply, relocate: check and print, write nothing
     bool hasAddress = false;
     int32_t address = 0;  // refs --address, an SNES address
     // export and import

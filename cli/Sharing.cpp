@@ -20,7 +20,6 @@ namespace qm::cli {
 
 namespace {
 
-
 // Whether two paths name one file: the same device and inode, through any
 // path or link. A path that does not exist is no file.
 bool SameFile(const std::string& a, const std::string& b) {

@@ -1,5 +1,4 @@
 #include <QCoreApplication>
-
 #include <string>
 #include <vector>
 

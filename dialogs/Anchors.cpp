@@ -2,30 +2,24 @@
 
 #include <QEvent>
 #include <QWidget>
-
 #include <cmath>
 
 namespace qm::dlg {
 
-Anchors::Anchors(QWidget* parent) : QObject(parent), Parent(parent), LaidOut(parent->size())
-{
+Anchors::Anchors(QWidget* parent) : QObject(parent), Parent(parent), LaidOut(parent->size()) {
     parent->installEventFilter(this);
 }
 
-void Anchors::Add(QWidget* control, Shares shares)
-{
+void Anchors::Add(QWidget* control, Shares shares) {
     Entries.append({control, control->geometry(), shares});
 }
 
-bool Anchors::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == Parent && event->type() == QEvent::Resize)
-        Place();
+bool Anchors::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Parent && event->type() == QEvent::Resize) Place();
     return QObject::eventFilter(watched, event);
 }
 
-void Anchors::Place()
-{
+void Anchors::Place() {
     // Never less than the layout: the layout's size is the smallest.
     const int dx = qMax(0, Parent->width() - LaidOut.width());
     const int dy = qMax(0, Parent->height() - LaidOut.height());

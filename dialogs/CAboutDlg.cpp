@@ -3,13 +3,12 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
-
 #include <cstdlib>
 
+#include "Version.h"
 #include "dialogs/DialogBitmaps.h"
 #include "dialogs/DialogUnits.h"
 #include "dialogs/HelpLauncher.h"
-#include "Version.h"
 
 namespace {
 
@@ -26,10 +25,7 @@ const char* const kTaunts[10] = {
     "This is CNN.",
 };
 
-std::time_t SystemClock()
-{
-    return std::time(nullptr);
-}
+std::time_t SystemClock() { return std::time(nullptr); }
 
 CAboutDlg::Clock g_clock = &SystemClock;
 
@@ -39,8 +35,7 @@ public:
     ClickablePicture(QWidget* parent, CAboutDlg* dialog) : QLabel(parent), Dialog(dialog) {}
 
 protected:
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
+    void mouseReleaseEvent(QMouseEvent* event) override {
         if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
             Dialog->OnClickPicture();
         QLabel::mouseReleaseEvent(event);
@@ -52,13 +47,9 @@ private:
 
 }  // namespace
 
-void CAboutDlg::SetClockForTesting(Clock clock)
-{
-    g_clock = clock ? clock : &SystemClock;
-}
+void CAboutDlg::SetClockForTesting(Clock clock) { g_clock = clock ? clock : &SystemClock; }
 
-CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
-{
+CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("100"));
     setWindowTitle(QStringLiteral("About"));
     const qm::dlg::DialogUnits du(font());
@@ -97,8 +88,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
     qm::dlg::BindHelpKey(this);
 }
 
-void CAboutDlg::OnClickPicture()
-{
+void CAboutDlg::OnClickPicture() {
     if (ClickCount == 0) {
         setWindowTitle(QStringLiteral("Quincel has possessed this About box!"));
         ClickCount = 1;

@@ -3,7 +3,6 @@
 // random place near the screen's top-left corner.
 
 #include <QDialog>
-
 #include <ctime>
 
 class QLabel;

@@ -13,8 +13,7 @@
 #include "dialogs/DialogUnits.h"
 #include "dialogs/HelpLauncher.h"
 
-CCompressionDlg::CCompressionDlg(QWidget* parent) : QDialog(parent)
-{
+CCompressionDlg::CCompressionDlg(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("163"));
     setWindowTitle(QStringLiteral("Happy-Land is joy full place!"));
     const qm::dlg::DialogUnits du(font());

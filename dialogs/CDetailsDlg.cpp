@@ -6,39 +6,35 @@
 #include <QSettings>
 #include <QTabBar>
 
-#include "dialogs/EightBit.h"
 #include "dialogs/Anchors.h"
 #include "dialogs/DialogBitmaps.h"
 #include "dialogs/DialogUnits.h"
+#include "dialogs/EightBit.h"
 #include "dialogs/HelpLauncher.h"
 
 namespace {
 constexpr int kTabControl = 1043;
 const char* const kPlaceKey = "details/geometry";
-}
+}  // namespace
 
-CDetailsDlg::CDetailsDlg(QWidget* parent) : QDialog(parent)
-{
+CDetailsDlg::CDetailsDlg(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Details"));
     setObjectName(QStringLiteral("141"));
     BuildControls();
     qm::dlg::BindHelpKey(this);
 }
 
-void CDetailsDlg::RestorePlace(QSettings& settings)
-{
+void CDetailsDlg::RestorePlace(QSettings& settings) {
     restoreGeometry(settings.value(QLatin1String(kPlaceKey)).toByteArray());
 }
 
-void CDetailsDlg::SavePlace(QSettings& settings) const
-{
+void CDetailsDlg::SavePlace(QSettings& settings) const {
     settings.setValue(QLatin1String(kPlaceKey), saveGeometry());
 }
 
 void CDetailsDlg::SetDetails(const qm::DetailsInput& input) { Input = input; }
 
-void CDetailsDlg::BuildControls()
-{
+void CDetailsDlg::BuildControls() {
     const qm::dlg::DialogUnits du(font());
     resize(du.Size(187, 142));
 
@@ -73,8 +69,8 @@ void CDetailsDlg::BuildControls()
     PageEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     PageEdit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     PageEdit->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    PageEdit->setGeometry(QRect(QPoint(du.PixelX(7), du.PixelY(30)),
-                                QPoint(du.PixelX(273) - 1, du.PixelY(215) - 1)));
+    PageEdit->setGeometry(
+        QRect(QPoint(du.PixelX(7), du.PixelY(30)), QPoint(du.PixelX(273) - 1, du.PixelY(215) - 1)));
     ImageFacts = MakeText(tabControl, "imageFacts", 80, 40, 273, 106);
     TextAttributes = MakeText(tabControl, "textAttributes", 95, 30, 273, 119);
     Rule150 = MakePicture(tabControl, 150, 15, 120);
@@ -98,8 +94,7 @@ void CDetailsDlg::BuildControls()
     page->Add(PointerTableAttributes, {0, 0.5, 1, 1});
 }
 
-QLabel* CDetailsDlg::MakePicture(QWidget* parent, int bitmap, int left, int top)
-{
+QLabel* CDetailsDlg::MakePicture(QWidget* parent, int bitmap, int left, int top) {
     const qm::dlg::DialogUnits du(font());
     auto* picture = new QLabel(parent);
     picture->setObjectName(QString::number(bitmap));
@@ -111,8 +106,7 @@ QLabel* CDetailsDlg::MakePicture(QWidget* parent, int bitmap, int left, int top)
 }
 
 QLabel* CDetailsDlg::MakeText(QWidget* parent, const char* name, int left, int top, int right,
-                              int bottom)
-{
+                              int bottom) {
     const qm::dlg::DialogUnits du(font());
     auto* label = new QLabel(parent);
     label->setObjectName(QString::fromLatin1(name));
@@ -124,58 +118,51 @@ QLabel* CDetailsDlg::MakeText(QWidget* parent, const char* name, int left, int t
     return label;
 }
 
-void CDetailsDlg::showEvent(QShowEvent* event)
-{
-    if (!Initialised)
-        OnInitDialog();
+void CDetailsDlg::showEvent(QShowEvent* event) {
+    if (!Initialised) OnInitDialog();
     QDialog::showEvent(event);
 }
 
-void CDetailsDlg::OnInitDialog()
-{
+void CDetailsDlg::OnInitDialog() {
     Initialised = true;
     TabBar->setCurrentIndex(MiscInfoPage);
     ShowPage(MiscInfoPage);
 }
 
-void CDetailsDlg::OnSelchangeTab(int index)
-{
-    ShowPage(index);
-}
+void CDetailsDlg::OnSelchangeTab(int index) { ShowPage(index); }
 
-void CDetailsDlg::ShowPage(int page)
-{
-    for (QWidget* control : std::initializer_list<QWidget*>{
-             Picture148, TextAttributes, Rule150, Picture149, PointerTableAttributes, PageEdit,
-             Picture145, ImageFacts})
+void CDetailsDlg::ShowPage(int page) {
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{Picture148, TextAttributes, Rule150, Picture149,
+                                         PointerTableAttributes, PageEdit, Picture145, ImageFacts})
         control->hide();
 
     switch (page) {
-    case MiscInfoPage:
-        TextAttributes->setText(qm::gui::EightBitToQString(qm::MiscTextAttributesPage(Input)));
-        PointerTableAttributes->setText(
-            qm::gui::EightBitToQString(qm::MiscPointerTablePage(Input)));
-        for (QWidget* control : std::initializer_list<QWidget*>{
-                 Picture148, TextAttributes, Rule150, Picture149, PointerTableAttributes})
-            control->show();
-        break;
-    case InterpreterPage:
-        if (Input.session && Input.session->image)
-            PageEdit->setPlainText(
-                qm::gui::EightBitToQString(qm::InterpreterPage(*Input.session)));
-        PageEdit->show();
-        break;
-    case RawDataPage:
-        if (Input.session && Input.session->image)
-            PageEdit->setPlainText(qm::gui::EightBitToQString(qm::RawDataPage(Input)));
-        PageEdit->show();
-        break;
-    case RomInfoPage:
-        ImageFacts->setText(qm::gui::EightBitToQString(qm::RomInfoPage(Input)));
-        Picture145->show();
-        ImageFacts->show();
-        break;
-    default:
-        break;
+        case MiscInfoPage:
+            TextAttributes->setText(qm::gui::EightBitToQString(qm::MiscTextAttributesPage(Input)));
+            PointerTableAttributes->setText(
+                qm::gui::EightBitToQString(qm::MiscPointerTablePage(Input)));
+            for (QWidget* control : std::initializer_list<QWidget*>{
+                     Picture148, TextAttributes, Rule150, Picture149, PointerTableAttributes})
+                control->show();
+            break;
+        case InterpreterPage:
+            if (Input.session && Input.session->image)
+                PageEdit->setPlainText(
+                    qm::gui::EightBitToQString(qm::InterpreterPage(*Input.session)));
+            PageEdit->show();
+            break;
+        case RawDataPage:
+            if (Input.session && Input.session->image)
+                PageEdit->setPlainText(qm::gui::EightBitToQString(qm::RawDataPage(Input)));
+            PageEdit->show();
+            break;
+        case RomInfoPage:
+            ImageFacts->setText(qm::gui::EightBitToQString(qm::RomInfoPage(Input)));
+            Picture145->show();
+            ImageFacts->show();
+            break;
+        default:
+            break;
     }
 }

@@ -3,7 +3,6 @@
 // open image. Each page is composed afresh whenever its tab is chosen.
 
 #include <QDialog>
-
 #include <string>
 
 #include "actions/Details.h"

@@ -5,13 +5,12 @@
 #include <QPushButton>
 
 #include "actions/Search.h"
-#include "dialogs/EightBit.h"
-#include "dialogs/Prompt.h"
 #include "dialogs/DialogUnits.h"
+#include "dialogs/EightBit.h"
 #include "dialogs/HelpLauncher.h"
+#include "dialogs/Prompt.h"
 
-CSearchDlg::CSearchDlg(QWidget* parent) : QDialog(parent)
-{
+CSearchDlg::CSearchDlg(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("153"));
     setWindowTitle(QStringLiteral("Search"));
     const qm::dlg::DialogUnits du(font());
@@ -47,10 +46,8 @@ CSearchDlg::CSearchDlg(QWidget* parent) : QDialog(parent)
 
 void CSearchDlg::SetOwner(SearchTarget* owner) { Owner = owner; }
 
-void CSearchDlg::OnFind()
-{
-    if (!Owner || !Owner->CanSearch())
-        return;
+void CSearchDlg::OnFind() {
+    if (!Owner || !Owner->CanSearch()) return;
     // The window finds from its mark, so F3 later goes on from the same place.
     Owner->FindAndShow(qm::gui::QStringToEightBit(FindWhat->text()), this);
 }

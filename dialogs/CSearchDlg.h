@@ -3,7 +3,6 @@
 // list's mark that holds a text. Stays open between presses.
 
 #include <QDialog>
-
 #include <string>
 
 class QLineEdit;

@@ -7,11 +7,11 @@
 #include <QRegularExpressionValidator>
 
 #include "actions/TptEdit.h"
-#include "dialogs/EightBit.h"
-#include "dialogs/Prompt.h"
 #include "dialogs/DialogFit.h"
 #include "dialogs/DialogUnits.h"
+#include "dialogs/EightBit.h"
 #include "dialogs/HelpLauncher.h"
+#include "dialogs/Prompt.h"
 
 namespace {
 
@@ -30,8 +30,7 @@ constexpr FieldLabel kFieldLabels[] = {
 
 }  // namespace
 
-CTptEntryDlg::CTptEntryDlg(QWidget* parent) : QDialog(parent)
-{
+CTptEntryDlg::CTptEntryDlg(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("157"));
     setWindowTitle(QStringLiteral("Text Pointer Table Entry Editor"));
     const qm::dlg::DialogUnits du(font());
@@ -105,21 +104,23 @@ CTptEntryDlg::CTptEntryDlg(QWidget* parent) : QDialog(parent)
 namespace {
 
 // The template's control id of each field.
-int ControlId(qm::TptField field)
-{
+int ControlId(qm::TptField field) {
     switch (field) {
-    case qm::TptField::Pointer: return 1052;
-    case qm::TptField::Sprite: return 1053;
-    case qm::TptField::Movement: return 1054;
-    case qm::TptField::None: break;
+        case qm::TptField::Pointer:
+            return 1052;
+        case qm::TptField::Sprite:
+            return 1053;
+        case qm::TptField::Movement:
+            return 1054;
+        case qm::TptField::None:
+            break;
     }
     return 0;
 }
 
 }  // namespace
 
-QLineEdit* CTptEntryDlg::MakeField(qm::TptField which, int y, int shift)
-{
+QLineEdit* CTptEntryDlg::MakeField(qm::TptField which, int y, int shift) {
     const qm::dlg::DialogUnits du(font());
     auto* field = new QLineEdit(this);
     field->setObjectName(QString::number(ControlId(which)));
@@ -127,8 +128,7 @@ QLineEdit* CTptEntryDlg::MakeField(qm::TptField which, int y, int shift)
     return field;
 }
 
-void CTptEntryDlg::SetEntry(int32_t pointer, int32_t sprite, int32_t movement)
-{
+void CTptEntryDlg::SetEntry(int32_t pointer, int32_t sprite, int32_t movement) {
     PointerText = QString::fromStdString(qm::FormatTptPointer(pointer));
     Sprite = sprite;
     Movement = movement;
@@ -140,20 +140,18 @@ void CTptEntryDlg::SetEntry(int32_t pointer, int32_t sprite, int32_t movement)
     MovementField->setText(QString::number(Movement));
 }
 
-uint32_t CTptEntryDlg::GetPointer() const
-{
+uint32_t CTptEntryDlg::GetPointer() const {
     return qm::ParseTptPointer(qm::gui::QStringToEightBit(PointerText));
 }
 
-void CTptEntryDlg::accept()
-{
+void CTptEntryDlg::accept() {
     const qm::TptValidation check =
         qm::ValidateTptFields(qm::gui::QStringToEightBit(PointerField->text()),
                               qm::gui::QStringToEightBit(SpriteField->text()),
                               qm::gui::QStringToEightBit(MovementField->text()));
     if (!check.ok) {
         qm::gui::Prompt::Message(this, QString::fromStdString(check.message), windowTitle(),
-                         qm::gui::PromptIcon::Warning);
+                                 qm::gui::PromptIcon::Warning);
         QLineEdit* field = check.failed == qm::TptField::Pointer  ? PointerField
                            : check.failed == qm::TptField::Sprite ? SpriteField
                                                                   : MovementField;

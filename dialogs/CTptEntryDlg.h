@@ -3,7 +3,6 @@
 // movement and checks them; the caller writes them.
 
 #include <QDialog>
-
 #include <cstdint>
 
 #include "actions/TptEdit.h"

@@ -3,8 +3,7 @@
 #include <QString>
 
 // A resource file linked from a static library must be registered by hand.
-static void InitDialogResources()
-{
+static void InitDialogResources() {
     static const bool done = [] {
         Q_INIT_RESOURCE(dialogs);
         return true;
@@ -14,8 +13,7 @@ static void InitDialogResources()
 
 namespace qm::dlg {
 
-QPixmap DialogBitmap(int id)
-{
+QPixmap DialogBitmap(int id) {
     InitDialogResources();
     return QPixmap(QStringLiteral(":/dialogs/%1.png").arg(id));
 }

@@ -4,8 +4,7 @@
 
 namespace qm::dlg {
 
-DialogUnits::DialogUnits(const QFont& font)
-{
+DialogUnits::DialogUnits(const QFont& font) {
     const QFontMetrics metrics(font);
     // The platform's rule: the average width of the 52 Latin letters, rounded.
     const int letters = metrics.horizontalAdvance(

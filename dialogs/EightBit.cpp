@@ -3,15 +3,13 @@
 namespace qm::gui {
 namespace {
 
-bool IsLineBreak(char16_t c)
-{
+bool IsLineBreak(char16_t c) {
     return c == u'\n' || c == QChar::ParagraphSeparator || c == QChar::LineSeparator;
 }
 
 }  // namespace
 
-QString EightBitToQString(std::string_view bytes)
-{
+QString EightBitToQString(std::string_view bytes) {
     QString text;
     text.reserve(static_cast<qsizetype>(bytes.size()));
     for (size_t i = 0; i < bytes.size(); ++i) {
@@ -26,8 +24,7 @@ QString EightBitToQString(std::string_view bytes)
     return text;
 }
 
-std::string QStringToEightBit(const QString& text)
-{
+std::string QStringToEightBit(const QString& text) {
     std::string bytes;
     bytes.reserve(static_cast<size_t>(text.size()));
     for (const QChar qc : text) {
@@ -42,22 +39,18 @@ std::string QStringToEightBit(const QString& text)
     return bytes;
 }
 
-int EightBitLength(const QString& text)
-{
+int EightBitLength(const QString& text) {
     int length = 0;
-    for (const QChar qc : text)
-        length += IsLineBreak(qc.unicode()) ? 2 : 1;
+    for (const QChar qc : text) length += IsLineBreak(qc.unicode()) ? 2 : 1;
     return length;
 }
 
-int EightBitToQStringIndex(const QString& text, size_t pos)
-{
+int EightBitToQStringIndex(const QString& text, size_t pos) {
     size_t bytes = 0;
     int index = 0;
     for (; index < text.size(); ++index) {
         const size_t next = bytes + (IsLineBreak(text.at(index).unicode()) ? 2 : 1);
-        if (next > pos)
-            break;
+        if (next > pos) break;
         bytes = next;
     }
     return index;

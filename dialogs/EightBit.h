@@ -3,7 +3,6 @@
 // and a CR LF pair is a line break on screen.
 
 #include <QString>
-
 #include <string>
 #include <string_view>
 

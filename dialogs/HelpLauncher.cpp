@@ -15,24 +15,20 @@ namespace {
 constexpr const char* kIndexName = "index.html";
 constexpr const char* kDocFolder = "doc/Quillmark/html";
 
-UrlOpener& Opener()
-{
+UrlOpener& Opener() {
     static UrlOpener opener;
     return opener;
 }
 
-QStringList& FolderOverride()
-{
+QStringList& FolderOverride() {
     static QStringList folders;
     return folders;
 }
 
 }  // namespace
 
-QStringList HelpFolders()
-{
-    if (!FolderOverride().isEmpty())
-        return FolderOverride();
+QStringList HelpFolders() {
+    if (!FolderOverride().isEmpty()) return FolderOverride();
     const QDir bin(QCoreApplication::applicationDirPath());
     QStringList folders{
         bin.filePath(QStringLiteral("../help")),  // the build tree: build/app/quillmark
@@ -43,24 +39,20 @@ QStringList HelpFolders()
         QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation);
     for (const QString& data : dataFolders)
         folders << QDir(data).filePath(QLatin1String(kDocFolder));
-    for (QString& folder : folders)
-        folder = QDir::cleanPath(folder);
+    for (QString& folder : folders) folder = QDir::cleanPath(folder);
     folders.removeDuplicates();
     return folders;
 }
 
-QString FindHelpIndex()
-{
+QString FindHelpIndex() {
     for (const QString& folder : HelpFolders()) {
         const QFileInfo index(QDir(folder).filePath(QLatin1String(kIndexName)));
-        if (index.isFile())
-            return index.absoluteFilePath();
+        if (index.isFile()) return index.absoluteFilePath();
     }
     return {};
 }
 
-bool ShowHelp(QWidget* owner)
-{
+bool ShowHelp(QWidget* owner) {
     const QString index = FindHelpIndex();
     if (index.isEmpty()) {
         gui::Prompt::Message(owner,
@@ -82,21 +74,14 @@ bool ShowHelp(QWidget* owner)
     return opened;
 }
 
-void BindHelpKey(QWidget* window)
-{
+void BindHelpKey(QWidget* window) {
     auto* key = new QShortcut(QKeySequence::HelpContents, window);
     key->setObjectName(QStringLiteral("helpKey"));
     QObject::connect(key, &QShortcut::activated, window, [window] { ShowHelp(window); });
 }
 
-void SetUrlOpenerForTesting(UrlOpener opener)
-{
-    Opener() = std::move(opener);
-}
+void SetUrlOpenerForTesting(UrlOpener opener) { Opener() = std::move(opener); }
 
-void SetHelpFoldersForTesting(const QStringList& folders)
-{
-    FolderOverride() = folders;
-}
+void SetHelpFoldersForTesting(const QStringList& folders) { FolderOverride() = folders; }
 
 }  // namespace qm::dlg

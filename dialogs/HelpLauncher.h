@@ -5,7 +5,6 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
-
 #include <functional>
 
 class QWidget;
@@ -27,7 +26,7 @@ void BindHelpKey(QWidget* window);
 
 // --- For tests ---
 using UrlOpener = std::function<bool(const QUrl&)>;
-void SetUrlOpenerForTesting(UrlOpener opener);        // null: the desktop's browser
+void SetUrlOpenerForTesting(UrlOpener opener);              // null: the desktop's browser
 void SetHelpFoldersForTesting(const QStringList& folders);  // empty: the usual folders
 
 }  // namespace qm::dlg

@@ -14,20 +14,23 @@ struct Script {
     QList<Prompt::Shown> shown;
 };
 
-Script& TheScript()
-{
+Script& TheScript() {
     static Script script;
     return script;
 }
 
-QMessageBox::Icon BoxIcon(PromptIcon icon)
-{
+QMessageBox::Icon BoxIcon(PromptIcon icon) {
     switch (icon) {
-    case PromptIcon::Information: return QMessageBox::Information;
-    case PromptIcon::Warning: return QMessageBox::Warning;
-    case PromptIcon::Critical: return QMessageBox::Critical;
-    case PromptIcon::Question: return QMessageBox::Question;
-    case PromptIcon::None: break;
+        case PromptIcon::Information:
+            return QMessageBox::Information;
+        case PromptIcon::Warning:
+            return QMessageBox::Warning;
+        case PromptIcon::Critical:
+            return QMessageBox::Critical;
+        case PromptIcon::Question:
+            return QMessageBox::Question;
+        case PromptIcon::None:
+            break;
     }
     return QMessageBox::NoIcon;
 }
@@ -36,21 +39,18 @@ QMessageBox::Icon BoxIcon(PromptIcon icon)
 
 QMessageBox::StandardButton Prompt::Message(QWidget* owner, const QString& text,
                                             const QString& caption, PromptIcon icon,
-                                            QMessageBox::StandardButtons buttons)
-{
+                                            QMessageBox::StandardButtons buttons) {
     Script& s = TheScript();
     if (s.on) {
         s.shown.append({Shown::Kind::Message, text, caption, icon});
-        if (!s.answers.isEmpty())
-            return s.answers.dequeue();
+        if (!s.answers.isEmpty()) return s.answers.dequeue();
         return QMessageBox::Ok;
     }
     QMessageBox box(BoxIcon(icon), caption, text, buttons, owner);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
-QString Prompt::OpenFileName(QWidget* owner, const QString& caption, const QString& filter)
-{
+QString Prompt::OpenFileName(QWidget* owner, const QString& caption, const QString& filter) {
     Script& s = TheScript();
     if (s.on) {
         s.shown.append({Shown::Kind::OpenFile, filter, caption, PromptIcon::None});
@@ -60,8 +60,7 @@ QString Prompt::OpenFileName(QWidget* owner, const QString& caption, const QStri
 }
 
 QString Prompt::SaveFileName(QWidget* owner, const QString& caption, const QString& filter,
-                             const QString& suggested)
-{
+                             const QString& suggested) {
     Script& s = TheScript();
     if (s.on) {
         s.shown.append({Shown::Kind::SaveFile, suggested, caption, PromptIcon::None});
@@ -70,41 +69,35 @@ QString Prompt::SaveFileName(QWidget* owner, const QString& caption, const QStri
     return QFileDialog::getSaveFileName(owner, caption, suggested, filter);
 }
 
-int Prompt::Exec(QDialog& dialog)
-{
+int Prompt::Exec(QDialog& dialog) {
     Script& s = TheScript();
     if (s.on) {
-        s.shown.append({Shown::Kind::Dialog, dialog.objectName(), dialog.windowTitle(),
-                        PromptIcon::None});
-        if (s.dialogHandlers.isEmpty())
-            return QDialog::Rejected;
+        s.shown.append(
+            {Shown::Kind::Dialog, dialog.objectName(), dialog.windowTitle(), PromptIcon::None});
+        if (s.dialogHandlers.isEmpty()) return QDialog::Rejected;
         return s.dialogHandlers.dequeue()(dialog);
     }
     return dialog.exec();
 }
 
-void Prompt::SetScripted(bool scripted)
-{
+void Prompt::SetScripted(bool scripted) {
     TheScript() = Script{};
     TheScript().on = scripted;
 }
 
 bool Prompt::IsScripted() { return TheScript().on; }
 
-void Prompt::SetNextAnswer(QMessageBox::StandardButton answer)
-{
+void Prompt::SetNextAnswer(QMessageBox::StandardButton answer) {
     TheScript().answers.enqueue(answer);
 }
 
 void Prompt::SetNextFileName(const QString& path) { TheScript().fileNames.enqueue(path); }
 
-void Prompt::SetNextDialogHandler(std::function<int(QDialog&)> handler)
-{
+void Prompt::SetNextDialogHandler(std::function<int(QDialog&)> handler) {
     TheScript().dialogHandlers.enqueue(std::move(handler));
 }
 
-QList<Prompt::Shown> Prompt::TakeShown()
-{
+QList<Prompt::Shown> Prompt::TakeShown() {
     QList<Shown> shown;
     shown.swap(TheScript().shown);
     return shown;

@@ -7,7 +7,6 @@
 #include <QList>
 #include <QMessageBox>
 #include <QString>
-
 #include <functional>
 
 namespace qm::gui {
@@ -19,8 +18,7 @@ public:
     // A message box with a fixed text and caption; returns the button pressed.
     static QMessageBox::StandardButton Message(
         QWidget* owner, const QString& text, const QString& caption,
-        PromptIcon icon = PromptIcon::None,
-        QMessageBox::StandardButtons buttons = QMessageBox::Ok);
+        PromptIcon icon = PromptIcon::None, QMessageBox::StandardButtons buttons = QMessageBox::Ok);
 
     // The Open dialog; an empty path means Cancel.
     static QString OpenFileName(QWidget* owner, const QString& caption, const QString& filter);

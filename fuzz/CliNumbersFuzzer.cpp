@@ -31,10 +31,14 @@ int64_t Reference(const std::string& text, bool allowHex) {
     for (; i < text.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         int d;
-        if (c >= '0' && c <= '9') d = c - '0';
-        else if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
-        else if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
-        else return -1;
+        if (c >= '0' && c <= '9')
+            d = c - '0';
+        else if (base == 16 && c >= 'a' && c <= 'f')
+            d = c - 'a' + 10;
+        else if (base == 16 && c >= 'A' && c <= 'F')
+            d = c - 'A' + 10;
+        else
+            return -1;
         v = v * base + d;
         if (v > INT32_MAX) return -1;
     }
@@ -96,10 +100,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string& number = parts[0];
     const int which = data[0] % 4;
     switch (which) {
-        case 0: args.insert(args.end(), {"decode", "image.smc", number}); break;
-        case 1: args.insert(args.end(), {"show", "image.smc", number}); break;
-        case 2: args.insert(args.end(), {"search", "image.smc", "a", "--after", number}); break;
-        default: args.insert(args.end(), parts.begin(), parts.end()); break;
+        case 0:
+            args.insert(args.end(), {"decode", "image.smc", number});
+            break;
+        case 1:
+            args.insert(args.end(), {"show", "image.smc", number});
+            break;
+        case 2:
+            args.insert(args.end(), {"search", "image.smc", "a", "--after", number});
+            break;
+        default:
+            args.insert(args.end(), parts.begin(), parts.end());
+            break;
     }
     const ParseResult result = QuietParse(args);
     if (result.run) FUZZ_CHECK(result.exitCode == kExitDone);

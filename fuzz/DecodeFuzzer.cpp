@@ -23,7 +23,9 @@ uint32_t Le(const uint8_t* p, int n) {
     return v;
 }
 
-bool Terminated(const char* text, size_t capacity) { return std::memchr(text, 0, capacity) != nullptr; }
+bool Terminated(const char* text, size_t capacity) {
+    return std::memchr(text, 0, capacity) != nullptr;
+}
 
 int HexValue(char c) { return c <= '9' ? c - '0' : c - 'A' + 10; }
 
@@ -45,14 +47,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int placement = (flags >> 2) % 3;
     const int64_t dictEnd = kDictionaryOffset + static_cast<int64_t>(dictLength);
     const int64_t strAt = placement == 1 ? dictEnd : kTextRangeFirst;
-    const int64_t length = std::max<int64_t>(dictLength ? dictEnd : 0, strAt + static_cast<int64_t>(strLength));
+    const int64_t length =
+        std::max<int64_t>(dictLength ? dictEnd : 0, strAt + static_cast<int64_t>(strLength));
     scratch.Reset(length);
     scratch.Put(kDictionaryOffset, dict, dictLength);
     scratch.Put(strAt, str, strLength);
 
     int32_t offset = offsetParam;
     if (placement != 2) {
-        offset = static_cast<int32_t>(strAt + static_cast<int64_t>(static_cast<uint32_t>(offsetParam) % (strLength + 16)) - 8);
+        offset = static_cast<int32_t>(
+            strAt + static_cast<int64_t>(static_cast<uint32_t>(offsetParam) % (strLength + 16)) -
+            8);
     }
 
     auto image = scratch.Open();
@@ -61,7 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Dictionary TextDictionary = LoadDictionary(*image);
     InterpreterLogState Log;
     FUZZ_CHECK(TextDictionary[0][0] == 0);
-    for (int e = 0; e < kDictionaryEntries; ++e) FUZZ_CHECK(Terminated(TextDictionary[e], kDictionaryWordSize));
+    for (int e = 0; e < kDictionaryEntries; ++e)
+        FUZZ_CHECK(Terminated(TextDictionary[e], kDictionaryWordSize));
 
     // Every flag combination: the size never depends on the flags, the text
     // depends only on the codes flag.
@@ -78,7 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (!log) FUZZ_CHECK(Log.InterpreterLog[0] == 0);
         }
     }
-    FUZZ_CHECK(sizes[0][0] == sizes[0][1] && sizes[0][0] == sizes[1][0] && sizes[0][0] == sizes[1][1]);
+    FUZZ_CHECK(sizes[0][0] == sizes[0][1] && sizes[0][0] == sizes[1][0] &&
+               sizes[0][0] == sizes[1][1]);
     FUZZ_CHECK(std::strcmp(out[0][0], out[0][1]) == 0);
     FUZZ_CHECK(std::strcmp(out[1][0], out[1][1]) == 0);
     int32_t again = 0;

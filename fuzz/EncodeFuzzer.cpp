@@ -45,7 +45,8 @@ std::vector<uint8_t> Reference(const std::string& text) {
                 value = 0;
             } else {
                 inToken = true;
-                value = value * 16 + static_cast<uint32_t>(Digit(static_cast<unsigned char>(text[j])));
+                value =
+                    value * 16 + static_cast<uint32_t>(Digit(static_cast<unsigned char>(text[j])));
             }
         }
         i = close + 1;
@@ -65,16 +66,20 @@ void CheckEncoding(const std::string& text, qm::fuzz::ScratchImage& scratch) {
     const auto opens = std::count(text.begin(), text.end(), '[');
     const auto closes = std::count(text.begin(), text.end(), ']');
     const int32_t measured = MeasureEditText(text.c_str());
-    if (text.empty()) FUZZ_CHECK(measured == 0);
-    else FUZZ_CHECK(measured == (opens == closes ? count : -1));
+    if (text.empty())
+        FUZZ_CHECK(measured == 0);
+    else
+        FUZZ_CHECK(measured == (opens == closes ? count : -1));
 
     // Every group alone, as ParseBracketGroup sees it.
     std::vector<uint32_t> values;
     FUZZ_CHECK(ParseBracketGroup("x]", values) == -1);
     for (size_t i = text.find('['); i != std::string::npos; i = text.find('[', i + 1)) {
         const size_t close = text.find(']', i);
-        const std::string group = text.substr(i, close == std::string::npos ? std::string::npos : close - i) + "]";
-        FUZZ_CHECK(ParseBracketGroup(group.c_str(), values) == static_cast<int>(Reference(group).size()));
+        const std::string group =
+            text.substr(i, close == std::string::npos ? std::string::npos : close - i) + "]";
+        FUZZ_CHECK(ParseBracketGroup(group.c_str(), values) ==
+                   static_cast<int>(Reference(group).size()));
     }
 
     // Written whole at an offset, nothing else touched; a text that would end
@@ -137,7 +142,8 @@ void CheckRoundTrip(const uint8_t* data, size_t size, qm::fuzz::ScratchImage& sc
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static qm::fuzz::ScratchImage scratch;
     const size_t length = std::min<size_t>(size, qm::kEditTextSize - 1);
-    const std::string text(reinterpret_cast<const char*>(data), strnlen(reinterpret_cast<const char*>(data), length));
+    const std::string text(reinterpret_cast<const char*>(data),
+                           strnlen(reinterpret_cast<const char*>(data), length));
     CheckEncoding(text, scratch);
     CheckRoundTrip(data, size, scratch);
     return 0;

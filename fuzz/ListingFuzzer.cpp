@@ -2,8 +2,8 @@
 // to any length and patched anywhere.
 //
 // Input: base and listing (1 byte: base % 3 picks zeros, a generated image or
-// a generated expanded image; base / 3 % 3 the listing mode), length (4), display mode and row pick (1), then patches of
-// [offset (3)][count (1)][count bytes].
+// a generated expanded image; base / 3 % 3 the listing mode), length (4), display mode and row pick
+// (1), then patches of [offset (3)][count (1)][count bytes].
 
 #include <cstdint>
 #include <cstring>
@@ -26,8 +26,17 @@ uint32_t Le(const uint8_t* p, int n) {
 
 const std::vector<uint8_t>& Base(int which) {
     static const std::vector<uint8_t> images[2] = {
-        qm::build::BuildImage([] { qm::build::ImageOptions o; o.seed = 7; return o; }()),
-        qm::build::BuildImage([] { qm::build::ImageOptions o; o.seed = 8; o.expanded = true; return o; }()),
+        qm::build::BuildImage([] {
+            qm::build::ImageOptions o;
+            o.seed = 7;
+            return o;
+        }()),
+        qm::build::BuildImage([] {
+            qm::build::ImageOptions o;
+            o.seed = 8;
+            o.expanded = true;
+            return o;
+        }()),
     };
     return images[which];
 }
@@ -46,7 +55,8 @@ void CheckListing(const qm::Session& session, qm::ListingMode mode, int64_t leng
             FUZZ_CHECK((e.location - TptRecord::kFirst) % TptRecord::kSize == 0);
             FUZZ_CHECK(e.location + TptRecord::kSize <= length);
             FUZZ_CHECK(InValidTextRange(SnesToFileOffset(e.pointer)));
-            FUZZ_CHECK(e.sprite >= 0 && e.sprite <= 0xFFFF && e.movement >= 0 && e.movement <= 0xFF);
+            FUZZ_CHECK(e.sprite >= 0 && e.sprite <= 0xFFFF && e.movement >= 0 &&
+                       e.movement <= 0xFF);
             if (i > 0) FUZZ_CHECK(e.location > entries[i - 1].location);
         } else {
             FUZZ_CHECK(e.location == 0 && e.sprite == 0 && e.movement == 0);
@@ -57,12 +67,14 @@ void CheckListing(const qm::Session& session, qm::ListingMode mode, int64_t leng
         // The first string of every range is always listed.
         size_t at = 0;
         for (const TextRange& range : RawTextRanges) {
-            while (at < entries.size() && entries[at].pointer != FileOffsetToSnes(range.first)) ++at;
+            while (at < entries.size() && entries[at].pointer != FileOffsetToSnes(range.first))
+                ++at;
             FUZZ_CHECK(at < entries.size());
         }
     }
     if (mode == ListingMode::ExpandedRom) {
-        FUZZ_CHECK(!entries.empty() && entries[0].pointer == FileOffsetToSnes(kExpandedRange.first));
+        FUZZ_CHECK(!entries.empty() &&
+                   entries[0].pointer == FileOffsetToSnes(kExpandedRange.first));
     }
 }
 
@@ -104,7 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             FUZZ_CHECK(shown.editText.size() < static_cast<size_t>(kEditTextSize));
             const std::string whole = EntryLabel(session, row, true);
             const std::string cut = EntryLabel(session, row, false);
-            FUZZ_CHECK(whole.compare(0, cut.size(), cut) == 0 && cut.size() <= static_cast<size_t>(kLabelLength));
+            FUZZ_CHECK(whole.compare(0, cut.size(), cut) == 0 &&
+                       cut.size() <= static_cast<size_t>(kLabelLength));
             if (row >= 0 && row < count) {
                 FUZZ_CHECK(cut == labels.at(static_cast<size_t>(row)));
                 DetailsInput in{&session, image->FileName(), row, DetailsDecode(session, row)};

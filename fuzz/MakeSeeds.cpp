@@ -25,7 +25,8 @@ void Le(Bytes& out, uint32_t v, int n) {
 
 bool Save(const fs::path& folder, const std::string& name, const Bytes& bytes) {
     std::ofstream out(folder / name, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     return out.good();
 }
 bool Save(const fs::path& folder, const std::string& name, const std::string& text) {
@@ -40,7 +41,8 @@ Bytes DictionaryBytes(const Bytes& image) {
     return Bytes(image.begin() + kDictionaryOffset, image.begin() + static_cast<long>(end));
 }
 
-Bytes DecodeSeed(uint8_t flags, const Bytes& dict, uint32_t offset, uint16_t render, const Bytes& str) {
+Bytes DecodeSeed(uint8_t flags, const Bytes& dict, uint32_t offset, uint16_t render,
+                 const Bytes& str) {
     Bytes seed{flags};
     Le(seed, static_cast<uint32_t>(dict.size()), 2);
     Le(seed, offset, 4);
@@ -50,7 +52,8 @@ Bytes DecodeSeed(uint8_t flags, const Bytes& dict, uint32_t offset, uint16_t ren
     return seed;
 }
 
-Bytes ListingSeed(uint8_t base, uint32_t length, uint8_t pick, const std::vector<std::pair<uint32_t, Bytes>>& patches = {}) {
+Bytes ListingSeed(uint8_t base, uint32_t length, uint8_t pick,
+                  const std::vector<std::pair<uint32_t, Bytes>>& patches = {}) {
     Bytes seed{base};
     Le(seed, length, 4);
     seed.push_back(pick);
@@ -70,7 +73,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const fs::path root = argv[1];
-    for (const char* sub : {"decode", "listing", "encode", "tpt", "cli"}) fs::create_directories(root / sub);
+    for (const char* sub : {"decode", "listing", "encode", "tpt", "cli"})
+        fs::create_directories(root / sub);
     bool ok = true;
 
     // Decoding: real strings of three images, with and without the dictionary,
@@ -88,38 +92,70 @@ int main(int argc, char** argv) {
             const size_t n = std::min<size_t>(700, image.size() - static_cast<size_t>(at));
             const Bytes str(image.begin() + at, image.begin() + at + static_cast<long>(n));
             const uint8_t flags = static_cast<uint8_t>((i / 97) % 8);  // codes, log, placement
-            ok &= Save(root / "decode", "s" + std::to_string(s) + "-" + std::to_string(i),
-                       DecodeSeed(flags, (i / 97) % 3 ? dict : Bytes(dict.begin(), dict.begin() + std::min<size_t>(dict.size(), 64)), 8, static_cast<uint16_t>(i), str));
+            ok &= Save(
+                root / "decode", "s" + std::to_string(s) + "-" + std::to_string(i),
+                DecodeSeed(flags,
+                           (i / 97) % 3 ? dict
+                                        : Bytes(dict.begin(),
+                                                dict.begin() + std::min<size_t>(dict.size(), 64)),
+                           8, static_cast<uint16_t>(i), str));
         }
-        ok &= Save(root / "decode", "s" + std::to_string(s) + "-dictionary-to-end", DecodeSeed(4, dict, 0, 40, {}));
+        ok &= Save(root / "decode", "s" + std::to_string(s) + "-dictionary-to-end",
+                   DecodeSeed(4, dict, 0, 40, {}));
     }
-    ok &= Save(root / "decode", "no-end-of-string", DecodeSeed(4, Bytes(300, 0x51), 0, 1999, Bytes(5000, 0x78)));
-    ok &= Save(root / "decode", "far-offset", DecodeSeed(8, {}, 0x7FFFFFF0u, 5, {0x78, 0x99, 0x02}));
-    ok &= Save(root / "decode", "negative-offset", DecodeSeed(9, {}, 0xFFFFFFFEu, 5, {0x78, 0x99, 0x02}));
+    ok &= Save(root / "decode", "no-end-of-string",
+               DecodeSeed(4, Bytes(300, 0x51), 0, 1999, Bytes(5000, 0x78)));
+    ok &=
+        Save(root / "decode", "far-offset", DecodeSeed(8, {}, 0x7FFFFFF0u, 5, {0x78, 0x99, 0x02}));
+    ok &= Save(root / "decode", "negative-offset",
+               DecodeSeed(9, {}, 0xFFFFFFFEu, 5, {0x78, 0x99, 0x02}));
 
     // Listings: generated images cut at the places that matter, and patched.
-    const uint32_t cuts[] = {0, 1, 0x200, 0x101C5, 0x101CF, 0x51D14, 0x8BE3E + 40, 0xA0000,
-                             0xF8B92 + 17 * 3 + 9, 0xFE8EF, 0x2F6000, 0x300200, 0x300300, 0x3FFFFF,
+    const uint32_t cuts[] = {0,
+                             1,
+                             0x200,
+                             0x101C5,
+                             0x101CF,
+                             0x51D14,
+                             0x8BE3E + 40,
+                             0xA0000,
+                             0xF8B92 + 17 * 3 + 9,
+                             0xFE8EF,
+                             0x2F6000,
+                             0x300200,
+                             0x300300,
+                             0x3FFFFF,
                              0xFFFFFFFFu};
     for (uint8_t base = 0; base < 3; ++base)
         for (uint8_t mode = 0; mode < 3; ++mode)
             for (uint32_t cut : cuts)
-                ok &= Save(root / "listing", "b" + std::to_string(base) + "-m" + std::to_string(mode) + "-cut-" + std::to_string(cut),
+                ok &= Save(root / "listing",
+                           "b" + std::to_string(base) + "-m" + std::to_string(mode) + "-cut-" +
+                               std::to_string(cut),
                            ListingSeed(static_cast<uint8_t>(base + 3 * mode),
-                                       cut == 0xFFFFFFFFu ? (base == 1 ? 0x300200 : 0x400200) : cut, static_cast<uint8_t>(cut)));
+                                       cut == 0xFFFFFFFFu ? (base == 1 ? 0x300200 : 0x400200) : cut,
+                                       static_cast<uint8_t>(cut)));
     // A zero image with one record pointing at a string that never ends.
     ok &= Save(root / "listing", "one-record",
-               ListingSeed(0, 0x400200, 3, {{0xF8B92 + 13, {0x12, 0x1B, 0xC5, 0x00}}, {0x51D12, Bytes(200, 0x70)},
-                                            {0x101C0, Bytes{'E', 'A', 'R', 'T', 'H', ' ', 'B', 'O', 'U', 'N', 'D', ' ', '(', 'J', ')'}}}));
+               ListingSeed(0, 0x400200, 3,
+                           {{0xF8B92 + 13, {0x12, 0x1B, 0xC5, 0x00}},
+                            {0x51D12, Bytes(200, 0x70)},
+                            {0x101C0, Bytes{'E', 'A', 'R', 'T', 'H', ' ', 'B', 'O', 'U', 'N', 'D',
+                                            ' ', '(', 'J', ')'}}}));
     ok &= Save(root / "listing", "edge-pointers",
-               ListingSeed(1, 0x300200, 9, {{0xF8B92 + 13, {0x11, 0x1B, 0xC5, 0x00}}, {0xF8B92 + 30, {0xFF, 0xFF, 0xFF, 0x00}},
-                                            {0xF8B92 + 47, {0x00, 0x00, 0x00, 0x01}}}));
+               ListingSeed(1, 0x300200, 9,
+                           {{0xF8B92 + 13, {0x11, 0x1B, 0xC5, 0x00}},
+                            {0xF8B92 + 30, {0xFF, 0xFF, 0xFF, 0x00}},
+                            {0xF8B92 + 47, {0x00, 0x00, 0x00, 0x01}}}));
 
     // Edit texts: the rules' own examples and the extremes.
-    const char* texts[] = {"Hi[02]", "[1C 02 05]H[02]", "hi", "Hi[02", "]", "[0a 1B]", "[12345]", "[G]",
-                           "[ 7   8 ]", "[]", "[ ]", "Hi[]", "[[01]]", "\r\n", "][", "[][][", "]]]][[[["};
+    const char* texts[] = {
+        "Hi[02]", "[1C 02 05]H[02]", "hi",      "Hi[02", "]",    "[0a 1B]", "[12345]",
+        "[G]",    "[ 7   8 ]",       "[]",      "[ ]",   "Hi[]", "[[01]]",  "\r\n",
+        "][",     "[][][",           "]]]][[[["};
     int n = 0;
-    for (const char* t : texts) ok &= Save(root / "encode", "rule-" + std::to_string(n++), std::string(t));
+    for (const char* t : texts)
+        ok &= Save(root / "encode", "rule-" + std::to_string(n++), std::string(t));
     std::string tokens = "[";
     for (int i = 0; i < 3000; ++i) tokens += "1 ";
     ok &= Save(root / "encode", "thousands-of-tokens", tokens + "]");
@@ -135,19 +171,40 @@ int main(int argc, char** argv) {
         for (size_t i = 0; i < facts.listedPointers.size(); i += 211) {
             const int32_t at = qm::SnesToFileOffset(facts.listedPointers[i]);
             const size_t len = std::min<size_t>(300, image.size() - static_cast<size_t>(at));
-            ok &= Save(root / "encode", "string-" + std::to_string(i), Bytes(image.begin() + at, image.begin() + at + static_cast<long>(len)));
+            ok &= Save(root / "encode", "string-" + std::to_string(i),
+                       Bytes(image.begin() + at, image.begin() + at + static_cast<long>(len)));
         }
     }
 
     // Entry editor fields and command-line numbers.
-    const char* fields[] = {"C6A2F3\n300\n7", "c6a2f3\n463\n255", "\n\n", "12G4\n464\n0", "1234567\n1\n1",
-                            " -0x1\n-1\n+5", "0x12\n 12 \n256", "FFFFFF\n0\nabc"};
+    const char* fields[] = {"C6A2F3\n300\n7",  "c6a2f3\n463\n255", "\n\n",
+                            "12G4\n464\n0",    "1234567\n1\n1",    " -0x1\n-1\n+5",
+                            "0x12\n 12 \n256", "FFFFFF\n0\nabc"};
     n = 0;
-    for (const char* f : fields) ok &= Save(root / "tpt", "fields-" + std::to_string(n++), std::string(f));
-    const std::string numbers[] = {std::string("\0" "0x4001FF", 9), std::string("\0" "2147483647", 11),
-                                   std::string("\1" "2147483648", 11), std::string("\2" "12", 3),
-                                   std::string("\0" "0x", 3), std::string("\1" "-1", 3),
-                                   std::string("\3" "decode\0x.smc\0" "0x10\0--log", 24)};
+    for (const char* f : fields)
+        ok &= Save(root / "tpt", "fields-" + std::to_string(n++), std::string(f));
+    const std::string numbers[] = {std::string("\0"
+                                               "0x4001FF",
+                                               9),
+                                   std::string("\0"
+                                               "2147483647",
+                                               11),
+                                   std::string("\1"
+                                               "2147483648",
+                                               11),
+                                   std::string("\2"
+                                               "12",
+                                               3),
+                                   std::string("\0"
+                                               "0x",
+                                               3),
+                                   std::string("\1"
+                                               "-1",
+                                               3),
+                                   std::string("\3"
+                                               "decode\0x.smc\0"
+                                               "0x10\0--log",
+                                               24)};
     n = 0;
     for (const std::string& s : numbers) ok &= Save(root / "cli", "args-" + std::to_string(n++), s);
 

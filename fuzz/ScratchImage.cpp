@@ -51,7 +51,8 @@ void ScratchImage::Reset(int64_t length) {
 
 void ScratchImage::Put(int64_t offset, const uint8_t* data, size_t count) {
     if (offset < 0 || offset >= length_) return;
-    size_t n = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(count), length_ - offset));
+    size_t n =
+        static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(count), length_ - offset));
     while (n > 0) {
         const ssize_t done = pwrite(fd_, data, n, offset);
         if (done <= 0) {

@@ -42,5 +42,7 @@ private:
 
 }  // namespace qm::fuzz
 
-#define FUZZ_CHECK(cond) \
-    do { if (!(cond)) ::qm::fuzz::Fail(#cond, __FILE__, __LINE__); } while (0)
+#define FUZZ_CHECK(cond)                                          \
+    do {                                                          \
+        if (!(cond)) ::qm::fuzz::Fail(#cond, __FILE__, __LINE__); \
+    } while (0)

@@ -14,40 +14,42 @@ namespace {
 
 const char* const kMarker = "@CONTROL_CODE_TABLE@";
 
-std::string Hex2(int value)
-{
+std::string Hex2(int value) {
     char text[8];
     std::snprintf(text, sizeof text, "%.2X", value & 0xFF);
     return text;
 }
 
-std::string Escape(const std::string& text)
-{
+std::string Escape(const std::string& text) {
     std::string out;
     for (char c : text) {
         switch (c) {
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '&': out += "&amp;"; break;
-        default: out += c;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '&':
+                out += "&amp;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
 }
 
-std::string Group(const qm::ControlCodeRow& row)
-{
+std::string Group(const qm::ControlCodeRow& row) {
     std::string group = "[" + Hex2(row.code);
-    if (row.subCode >= 0)
-        group += " " + Hex2(row.subCode);
+    if (row.subCode >= 0) group += " " + Hex2(row.subCode);
     for (int i = 1; i <= qm::ArgumentCount(row); ++i)
         group += " <var>a" + std::to_string(i) + "</var>";
     return group + "]";
 }
 
 // The description with each "%.2X" named by the argument that fills it.
-std::string Description(const qm::ControlCodeRow& row)
-{
+std::string Description(const qm::ControlCodeRow& row) {
     const std::string format = row.description;
     const char* fill = row.fill;
     std::string out;
@@ -67,8 +69,7 @@ std::string Description(const qm::ControlCodeRow& row)
     return out + Escape(plain);
 }
 
-std::string Notes(const qm::ControlCodeRow& row)
-{
+std::string Notes(const qm::ControlCodeRow& row) {
     if (row.subCode == qm::kAnySubCode)
         return "Any sub-code not listed above; takes no bytes after the code, so the sub-code "
                "byte is read again as the next item.";
@@ -80,24 +81,21 @@ std::string Notes(const qm::ControlCodeRow& row)
             unused += (unused.empty() ? "a" : ", a") + std::to_string(i);
     }
     std::string notes;
-    if (row.code == 0x02)
-        notes = "Ends the string.";
-    if (!unused.empty())
-        notes += std::string(notes.empty() ? "" : " ") + unused + " is not shown.";
+    if (row.code == 0x02) notes = "Ends the string.";
+    if (!unused.empty()) notes += std::string(notes.empty() ? "" : " ") + unused + " is not shown.";
     return notes;
 }
 
-std::string Table()
-{
+std::string Table() {
     std::ostringstream out;
     out << "<table>\n<tr><th>Code</th><th>Sub-code</th>"
            "<th>Bytes after the code, sub-code included</th>"
            "<th>In the edit text</th><th>Interpreter description</th><th>Notes</th></tr>\n";
     for (int i = 0; i < qm::ControlCodeTableSize; ++i) {
         const qm::ControlCodeRow& row = qm::ControlCodeTable[i];
-        const std::string sub = row.subCode >= 0                    ? Hex2(row.subCode)
+        const std::string sub = row.subCode >= 0                 ? Hex2(row.subCode)
                                 : row.subCode == qm::kAnySubCode ? "any other"
-                                                                   : "";
+                                                                 : "";
         out << "<tr><td class=\"hex\">" << Hex2(row.code) << "</td><td class=\"hex\">" << sub
             << "</td><td>" << row.n << "</td><td class=\"hex\">" << Group(row) << "</td><td>"
             << Description(row) << "</td><td>" << Notes(row) << "</td></tr>\n";
@@ -108,8 +106,7 @@ std::string Table()
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc != 3) {
         std::cerr << "usage: quillmark-help-codes TEMPLATE OUTPUT\n";
         return 2;

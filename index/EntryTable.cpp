@@ -5,9 +5,9 @@
 namespace qm {
 
 const TextRange RawTextRanges[11] = {
-    {0x51D12, 0x581C1},   {0x5B5B1, 0x680EC}, {0x68200, 0x701E2}, {0x70200, 0x78100},
-    {0x78200, 0x8013B},   {0x80200, 0x88120}, {0x88200, 0x8BE2C}, {0x8DC31, 0x901F2},
-    {0x90200, 0x981B2},   {0x98200, 0xA0123}, {0x2F5020, 0x2FA579},
+    {0x51D12, 0x581C1}, {0x5B5B1, 0x680EC}, {0x68200, 0x701E2},   {0x70200, 0x78100},
+    {0x78200, 0x8013B}, {0x80200, 0x88120}, {0x88200, 0x8BE2C},   {0x8DC31, 0x901F2},
+    {0x90200, 0x981B2}, {0x98200, 0xA0123}, {0x2F5020, 0x2FA579},
 };
 
 namespace {
@@ -20,8 +20,8 @@ void BuildFromPointerTable(RomImage& image, EntryTableData& table) {
         // 32-bit two's-complement arithmetic: a read past the end (-1) makes the
         // pointer negative, so a cut record never passes.
         auto shifted = [](int v, int by) { return static_cast<uint32_t>(v) << by; };
-        const uint32_t pointer = shifted(b[13], 0) + shifted(b[14], 8) + shifted(b[15], 16) +
-                                 shifted(b[16], 24);
+        const uint32_t pointer =
+            shifted(b[13], 0) + shifted(b[14], 8) + shifted(b[15], 16) + shifted(b[16], 24);
         const int32_t snes = static_cast<int32_t>(pointer);
         if (!InValidTextRange(SnesToFileOffset(snes))) continue;
         TextEntry entry;

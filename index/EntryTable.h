@@ -32,13 +32,13 @@ struct EntryTableData {
 
 // One 17-byte record of the Text Pointer Table.
 struct TptRecord {
-    static constexpr int32_t kFirst = 0xF8B92;     // first record
-    static constexpr int32_t kEnd = 0xFE8F0;       // scan stops here
+    static constexpr int32_t kFirst = 0xF8B92;  // first record
+    static constexpr int32_t kEnd = 0xFE8F0;    // scan stops here
     static constexpr int32_t kSize = 17;
     static constexpr int kCount = 1406;
-    static constexpr int kSpriteOffset = 5;        // 16-bit
-    static constexpr int kMovementOffset = 8;      // 8-bit
-    static constexpr int kPointerOffset = 13;      // 32-bit SNES address
+    static constexpr int kSpriteOffset = 5;    // 16-bit
+    static constexpr int kMovementOffset = 8;  // 8-bit
+    static constexpr int kPointerOffset = 13;  // 32-bit SNES address
 };
 
 struct TextRange {

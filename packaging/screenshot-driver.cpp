@@ -9,19 +9,18 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QTableView>
 #include <QPixmap>
 #include <QScreen>
 #include <QTabBar>
+#include <QTableView>
 #include <QWindow>
-
 #include <cstdio>
 #include <functional>
 
-#include "app/CEditorDlg.h"
-#include "dialogs/Prompt.h"
-#include "dialogs/CDetailsDlg.h"
 #include "Version.h"
+#include "app/CEditorDlg.h"
+#include "dialogs/CDetailsDlg.h"
+#include "dialogs/Prompt.h"
 
 using qm::gui::Prompt;
 
@@ -34,23 +33,19 @@ const char kSearchText[] = "toungi";
 
 int failures = 0;
 
-void Fail(const QString& what)
-{
+void Fail(const QString& what) {
     std::fprintf(stderr, "quillmark-screenshots: %s\n", qPrintable(what));
     ++failures;
 }
 
-void Settle(int ms)
-{
+void Settle(int ms) {
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (timer.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
 // Bounded: a window the server never exposes is a failure, not a hang.
-bool WaitExposed(QWidget& window)
-{
+bool WaitExposed(QWidget& window) {
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < 10000) {
@@ -63,8 +58,7 @@ bool WaitExposed(QWidget& window)
     return false;
 }
 
-void Grab(QWidget& window, const QString& path)
-{
+void Grab(QWidget& window, const QString& path) {
     window.raise();
     if (!WaitExposed(window)) {
         Fail(QStringLiteral("%1 was never shown").arg(window.windowTitle()));
@@ -79,13 +73,11 @@ void Grab(QWidget& window, const QString& path)
 
 // The next dialog the window runs is shown modeless, prepared, grabbed and
 // dismissed, so no modal loop waits for a user.
-void GrabNextDialog(const QString& path, std::function<void(QDialog&)> prepare = {})
-{
+void GrabNextDialog(const QString& path, std::function<void(QDialog&)> prepare = {}) {
     Prompt::SetNextDialogHandler([path, prepare](QDialog& dialog) {
         dialog.show();
         WaitExposed(dialog);
-        if (prepare)
-            prepare(dialog);
+        if (prepare) prepare(dialog);
         Settle(200);
         Grab(dialog, path);
         dialog.hide();
@@ -95,8 +87,7 @@ void GrabNextDialog(const QString& path, std::function<void(QDialog&)> prepare =
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QApplication app(argc, argv);
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         std::fprintf(stderr, "quillmark-screenshots: warning: platform is %s, not xcb\n",
@@ -121,7 +112,9 @@ int main(int argc, char** argv)
     window.OpenImageFile(image);
     for (const Prompt::Shown& shown : Prompt::TakeShown())
         Fail(QStringLiteral("opening %1 showed \"%2\"").arg(image, shown.text));
-    if (window.windowTitle() != QStringLiteral("Quillmark %1 - %2").arg(QLatin1String(qm::kVersion), QStringLiteral("File Loaded"))) {
+    if (window.windowTitle() !=
+        QStringLiteral("Quillmark %1 - %2")
+            .arg(QLatin1String(qm::kVersion), QStringLiteral("File Loaded"))) {
         Fail(QStringLiteral("%1 did not load").arg(image));
         return 1;
     }
@@ -146,9 +139,7 @@ int main(int argc, char** argv)
     // Each command must have run its dialog through the handler above.
     int dialogs = 0;
     for (const Prompt::Shown& shown : Prompt::TakeShown())
-        if (shown.kind == Prompt::Shown::Kind::Dialog)
-            ++dialogs;
-    if (dialogs != 3)
-        Fail(QStringLiteral("%1 of 3 dialogs opened").arg(dialogs));
+        if (shown.kind == Prompt::Shown::Kind::Dialog) ++dialogs;
+    if (dialogs != 3) Fail(QStringLiteral("%1 of 3 dialogs opened").arg(dialogs));
     return failures == 0 ? 0 : 1;
 }

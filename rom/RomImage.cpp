@@ -13,10 +13,14 @@ namespace qm {
 
 const char* RomTypeName(RomType type) {
     switch (type) {
-        case RomType::EarthBound: return "EarthBound ROM";
-        case RomType::Mother2: return "Mother 2 ROM";
-        case RomType::EarthBoundBad: return "EarthBound ROM (bad)";
-        case RomType::Unknown: break;
+        case RomType::EarthBound:
+            return "EarthBound ROM";
+        case RomType::Mother2:
+            return "Mother 2 ROM";
+        case RomType::EarthBoundBad:
+            return "EarthBound ROM (bad)";
+        case RomType::Unknown:
+            break;
     }
     return "Unknown/invalid ROM";
 }
@@ -151,9 +155,7 @@ std::unique_ptr<RomImage> RomImage::Open(const std::string& path, Access access,
     return image;
 }
 
-std::string RomImage::FileName() const {
-    return std::filesystem::path(path_).filename().string();
-}
+std::string RomImage::FileName() const { return std::filesystem::path(path_).filename().string(); }
 
 void RomImage::Seek(int64_t offset) { pos_ = offset; }
 
@@ -300,11 +302,13 @@ bool RomImage::Write(int64_t offset, const uint8_t* data, size_t count, std::str
     std::vector<uint8_t> before(count);
     const ssize_t kept = pread(fd, before.data(), count, static_cast<off_t>(offset));
     auto undo = [&] {
-        if (kept > 0 && pwrite(fd, before.data(), static_cast<size_t>(kept), static_cast<off_t>(offset)) != kept) {
+        if (kept > 0 && pwrite(fd, before.data(), static_cast<size_t>(kept),
+                               static_cast<off_t>(offset)) != kept) {
         }
     };
     errno = 0;
-    if (fseeko(file_, static_cast<off_t>(offset), SEEK_SET) != 0) return fail("Cannot seek in", errno);
+    if (fseeko(file_, static_cast<off_t>(offset), SEEK_SET) != 0)
+        return fail("Cannot seek in", errno);
     if (std::fflush(file_) != 0) return fail("Cannot write to", errno);
     errno = 0;
     if (std::fwrite(data, 1, count, file_) != count) {
@@ -445,7 +449,8 @@ int Expand(RomImage& image, uint32_t target, std::string* error) {
     }
     image.CloseStream();
 
-    const uint64_t blocks = (static_cast<uint64_t>(target) - static_cast<uint64_t>(size) + 255) / 256;
+    const uint64_t blocks =
+        (static_cast<uint64_t>(target) - static_cast<uint64_t>(size) + 255) / 256;
     // A write that fails partway takes back what it appended: the image is
     // either expanded whole or left as it was.
     auto failAfterAppend = [&](const std::string& message) {

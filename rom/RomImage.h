@@ -41,7 +41,7 @@ public:
     // waits: a FIFO, device or socket is refused. On failure returns null and
     // sets *error to a message naming the file and the reason.
     [[nodiscard]] static std::unique_ptr<RomImage> Open(const std::string& path, Access access,
-                                          std::string* error);
+                                                        std::string* error);
     ~RomImage();
     RomImage(const RomImage&) = delete;
     RomImage& operator=(const RomImage&) = delete;
@@ -50,7 +50,7 @@ public:
     bool IsOpen() const { return file_ != nullptr; }
     bool IsReadOnly() const { return access_ == Access::ReadOnly; }
     const std::string& Path() const { return path_; }  // absolute
-    std::string FileName() const;                        // without its folder
+    std::string FileName() const;                      // without its folder
 
     // Positions the image at an absolute file offset. Offsets outside the
     // file are allowed: bytes there read as end of file.
@@ -71,7 +71,10 @@ public:
     size_t Peek(const uint8_t** bytes) {
         uint64_t rel = static_cast<uint64_t>(pos_) - static_cast<uint64_t>(windowStart_);
         if (rel >= windowLength_) {
-            if (GetSlow() < 0) { --pos_; return 0; }
+            if (GetSlow() < 0) {
+                --pos_;
+                return 0;
+            }
             --pos_;
             rel = static_cast<uint64_t>(pos_) - static_cast<uint64_t>(windowStart_);
         }
@@ -84,8 +87,7 @@ public:
     // write, flush). A write that would end past the end of the file, as the
     // file is now, is refused: the image never grows by a write. Returns
     // false with *error set when it was refused or any step failed.
-    [[nodiscard]] bool Write(int64_t offset, const uint8_t* data, size_t count,
-                             std::string* error);
+    [[nodiscard]] bool Write(int64_t offset, const uint8_t* data, size_t count, std::string* error);
 
     // File size in bytes (cached; -1 when the image is closed). Writes keep
     // the cache right; Invalidate makes the next call ask the file again.
@@ -116,8 +118,15 @@ private:
     RomImage(std::FILE* file, std::string path, Access access);
     bool Fill();
     int GetSlow();
-    void DropWindow() { windowStart_ = 0; windowLength_ = 0; }
-    void DropCache() { DropWindow(); loaded_.assign(loaded_.size(), false); singleBlock_ = -1; }
+    void DropWindow() {
+        windowStart_ = 0;
+        windowLength_ = 0;
+    }
+    void DropCache() {
+        DropWindow();
+        loaded_.assign(loaded_.size(), false);
+        singleBlock_ = -1;
+    }
     // Compares the file's state with the one last seen, forgetting buffered
     // bytes when they differ, and keeps the new one.
     void Notice(int64_t size, int64_t modifiedNs);
@@ -130,13 +139,13 @@ private:
     std::string path_;
     Access access_;
     int64_t pos_ = 0;
-    int64_t size_ = -1;  // cached file size; -1 when unknown
+    int64_t size_ = -1;            // cached file size; -1 when unknown
     int64_t seenSize_ = -1;        // the file's size and modification time
     int64_t seenModifiedNs_ = -1;  // when the image last asked
     int64_t loadedSize_ = -1;
-    std::vector<uint8_t> cache_;   // the file's bytes, block by block as read
-    std::vector<bool> loaded_;     // blocks of cache_ that hold the file's bytes
-    int64_t singleBlock_ = -1;     // the block a huge file's cache_ holds
+    std::vector<uint8_t> cache_;  // the file's bytes, block by block as read
+    std::vector<bool> loaded_;    // blocks of cache_ that hold the file's bytes
+    int64_t singleBlock_ = -1;    // the block a huge file's cache_ holds
     const uint8_t* windowData_ = nullptr;
     int64_t windowStart_ = 0;
     size_t windowLength_ = 0;
@@ -166,10 +175,10 @@ struct [[nodiscard]] OpenRomResult : Result {
     std::unique_ptr<RomImage> image;  // set only when accepted
 };
 
-extern const char* const kMother2Message;   // "This program does not work with the Mother 2 ROM."
-extern const char* const kMother2Caption;   // "Mother 2 ROM Not Supported"
-extern const char* const kUnknownMessage;   // "This is an unrecognized ROM."
-extern const char* const kUnknownCaption;   // "Bad ROM"
+extern const char* const kMother2Message;  // "This program does not work with the Mother 2 ROM."
+extern const char* const kMother2Caption;  // "Mother 2 ROM Not Supported"
+extern const char* const kUnknownMessage;  // "This is an unrecognized ROM."
+extern const char* const kUnknownCaption;  // "Bad ROM"
 
 OpenRomResult OpenRom(const std::string& path,
                       RomImage::Access access = RomImage::Access::ReadWrite);

@@ -128,7 +128,8 @@ void EncodeCompressedText(const CompressionDictionary& dictionary, const char* t
 
 // Compresses and writes the text at a file offset, whole. count receives the
 // bytes written. False with *error set when the write failed.
-[[nodiscard]] bool WriteCompressedText(RomImage& image, const CompressionDictionary& dictionary, int32_t offset,
-                         const char* text, int32_t& count, std::string* error);
+[[nodiscard]] bool WriteCompressedText(RomImage& image, const CompressionDictionary& dictionary,
+                                       int32_t offset, const char* text, int32_t& count,
+                                       std::string* error);
 
 }  // namespace qm

@@ -252,8 +252,7 @@ private:
         size_ += static_cast<int32_t>(n);
         if (kLog) {
             // Each listed code on a line of its own; a run of unlisted ones on one.
-            if (!(logFlags_ & kFirstItem) && (row || (logFlags_ & kCodeKnown)))
-                log_.Append("\r\n");
+            if (!(logFlags_ & kFirstItem) && (row || (logFlags_ & kCodeKnown))) log_.Append("\r\n");
             if (row) {
                 DescribeControlCode(*row, bytes + (row->subCode == kNoSubCode ? 0 : 1), log_);
             } else {

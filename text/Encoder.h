@@ -25,7 +25,7 @@ int HexDigitValue(char c);  // 0..15; every non-digit gives 0
 
 // Encodes and writes the text at a file offset, whole. count receives the
 // bytes written. False with *error set when the write failed.
-[[nodiscard]] bool WriteEncodedText(RomImage& image, int32_t offset, const char* text, int32_t& count,
-                      std::string* error);
+[[nodiscard]] bool WriteEncodedText(RomImage& image, int32_t offset, const char* text,
+                                    int32_t& count, std::string* error);
 
 }  // namespace qm

@@ -52,7 +52,8 @@ void FillPseudoRandom(std::vector<uint8_t>& image, uint32_t seed) {
     Random rng = StreamFor(seed, kFillStream);
     for (size_t i = kHeaderSize; i < image.size(); i += 8) {
         const uint64_t v = rng.Next();
-        for (size_t k = 0; k < 8 && i + k < image.size(); ++k) image[i + k] = static_cast<uint8_t>(v >> (8 * k));
+        for (size_t k = 0; k < 8 && i + k < image.size(); ++k)
+            image[i + k] = static_cast<uint8_t>(v >> (8 * k));
     }
 }
 
@@ -65,7 +66,8 @@ void PlaceHeaders(std::vector<uint8_t>& image, const std::string& title) {
     // blank, then a HiROM map mode, cartridge type, ROM and SRAM sizes.
     for (int i = 0; i < 21; ++i) image[kTitleOffset + i] = ' ';
     for (int i = 0; i < kTitleLength; ++i)
-        image[kTitleOffset + i] = i < static_cast<int>(title.size()) ? static_cast<uint8_t>(title[i]) : 0;
+        image[kTitleOffset + i] =
+            i < static_cast<int>(title.size()) ? static_cast<uint8_t>(title[i]) : 0;
     const uint8_t rest[] = {0x31, 0x02, 0x0C, 0x03, 0x01, 0x33, 0x00};
     std::copy(std::begin(rest), std::end(rest), image.begin() + kTitleOffset + 21);
 }
@@ -98,7 +100,8 @@ void PlaceRawStrings(std::vector<uint8_t>& image, uint32_t seed, ImageFacts& fac
             const bool last = offset + length >= range.end;
             if (last) length = range.end - offset + rng.Between(1, kMaxOverrun);
             bytes.clear();
-            AppendString(bytes, rng, length, rng.Percent(35) ? StringKind::Plain : StringKind::Mixed);
+            AppendString(bytes, rng, length,
+                         rng.Percent(35) ? StringKind::Plain : StringKind::Mixed);
             std::copy(bytes.begin(), bytes.end(), image.begin() + offset);
             facts.rawStrings.push_back({offset, length, r});
             offset += length;
@@ -129,7 +132,8 @@ void PlacePointerTable(std::vector<uint8_t>& image, uint32_t seed, ImageFacts& f
                            0x7FFFFFFFu, 0x01C51B12u})
         place(value);
     for (int i = 0, extra = rng.Between(2, 6); i < extra; ++i)
-        place(rng.Percent(50) ? rng.Between(0xC00000, 0xC51B11) : 0x1000000u + rng.Below(0x3000000));
+        place(rng.Percent(50) ? rng.Between(0xC00000, 0xC51B11)
+                              : 0x1000000u + rng.Below(0x3000000));
     place(0xC51B12);
     place(0xFFFFFF);
 
@@ -137,7 +141,8 @@ void PlacePointerTable(std::vector<uint8_t>& image, uint32_t seed, ImageFacts& f
     // first one is $C51B12's already.
     std::vector<size_t> candidates;
     for (size_t i = 1; i < facts.rawStrings.size(); ++i) candidates.push_back(i);
-    for (size_t i = candidates.size(); i > 1; --i) std::swap(candidates[i - 1], candidates[rng.Below(i)]);
+    for (size_t i = candidates.size(); i > 1; --i)
+        std::swap(candidates[i - 1], candidates[rng.Below(i)]);
     size_t next = 0;
     for (int i = 0; i < kTptRecords; ++i)
         if (!taken[i]) pointers[i] = facts.rawStrings[candidates[next++]].offset + kSnesToFileDelta;
@@ -145,8 +150,12 @@ void PlacePointerTable(std::vector<uint8_t>& image, uint32_t seed, ImageFacts& f
     for (int i = 0; i < kTptRecords; ++i) {
         const size_t at = kTptFirst + static_cast<size_t>(i) * kTptRecordSize;
         for (int k = 0; k < kTptRecordSize; ++k) image[at + k] = rng.Byte();
-        const uint32_t sprite = rng.Percent(25) ? 0 : rng.Percent(90) ? rng.Between(1, 0x1FF) : rng.Between(0x200, 0xFFFF);
-        const uint32_t movement = rng.Percent(30) ? 0 : rng.Percent(85) ? rng.Between(1, 0x3F) : rng.Between(0x40, 0xFF);
+        const uint32_t sprite = rng.Percent(25)   ? 0
+                                : rng.Percent(90) ? rng.Between(1, 0x1FF)
+                                                  : rng.Between(0x200, 0xFFFF);
+        const uint32_t movement = rng.Percent(30)   ? 0
+                                  : rng.Percent(85) ? rng.Between(1, 0x3F)
+                                                    : rng.Between(0x40, 0xFF);
         PutLe(image, at + 5, sprite, 2);
         PutLe(image, at + 8, movement, 1);
         PutLe(image, at + 13, static_cast<uint32_t>(pointers[i]), 4);
@@ -211,20 +220,22 @@ bool WriteImage(const std::string& path, const ImageOptions& options, std::strin
         if (error) *error = message;
         return false;
     };
-    if (const std::string problem = CheckImageOptions(options); !problem.empty()) return fail(problem);
+    if (const std::string problem = CheckImageOptions(options); !problem.empty())
+        return fail(problem);
     const std::vector<uint8_t> image = BuildImage(options, facts);
 
     // Into a temporary file beside the target, then over it in one step.
     const std::string temporary = path + ".part";
     std::FILE* file = std::fopen(temporary.c_str(), "wb");
     if (!file) return fail("Cannot create " + temporary + ": " + std::strerror(errno) + ".");
-    const bool written = std::fwrite(image.data(), 1, image.size(), file) == image.size() &&
-                         std::fflush(file) == 0;
+    const bool written =
+        std::fwrite(image.data(), 1, image.size(), file) == image.size() && std::fflush(file) == 0;
     const int writeErrno = errno;
     const bool closed = std::fclose(file) == 0;
     if (!written || !closed) {
         std::remove(temporary.c_str());
-        return fail("Cannot write " + temporary + ": " + std::strerror(written ? errno : writeErrno) + ".");
+        return fail("Cannot write " + temporary + ": " +
+                    std::strerror(written ? errno : writeErrno) + ".");
     }
     if (std::rename(temporary.c_str(), path.c_str()) != 0) {
         const int renameErrno = errno;

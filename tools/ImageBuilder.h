@@ -11,11 +11,12 @@ namespace qm::build {
 struct ImageOptions {
     std::string title = "EARTH BOUND (J)";  // 15 bytes at 0x101C0 (shorter: rest 0x00, longer: cut)
     uint32_t seed = 1;
-    bool withHeader = true;         // false: no 512-byte copier header (refused)
-    bool expanded = false;          // 0x400200 bytes, the expanded area as ExpandRom leaves it
-    int64_t stressStrings = 0;      // > 0: expanded, and its area starts with this many one-byte strings
-    int64_t truncateTo = -1;        // >= 0: cut the image to this many bytes
-    int64_t padTo = -1;             // >= 0: grow (with 0xFF) or cut to this many bytes
+    bool withHeader = true;  // false: no 512-byte copier header (refused)
+    bool expanded = false;   // 0x400200 bytes, the expanded area as ExpandRom leaves it
+    int64_t stressStrings =
+        0;                    // > 0: expanded, and its area starts with this many one-byte strings
+    int64_t truncateTo = -1;  // >= 0: cut the image to this many bytes
+    int64_t padTo = -1;       // >= 0: grow (with 0xFF) or cut to this many bytes
 };
 
 constexpr int64_t kBaseImageSize = 0x300200;      // 3 MB and the header
@@ -35,10 +36,12 @@ struct PlacedString {
 // Offsets are those of the image with its header and are not changed by
 // truncateTo, padTo or withHeader.
 struct ImageFacts {
-    std::vector<int32_t> tptPointers;   // all 1406 record pointers, in record order
+    std::vector<int32_t> tptPointers;     // all 1406 record pointers, in record order
     std::vector<int32_t> listedPointers;  // those in the valid text range, in order
-    std::vector<std::string> words;       // dictionary entries 1..767 as decoded text: words[k] is entry k + 1
-    std::vector<PlacedString> rawStrings;  // every string of the eleven raw ranges, in listing order
+    std::vector<std::string>
+        words;  // dictionary entries 1..767 as decoded text: words[k] is entry k + 1
+    std::vector<PlacedString>
+        rawStrings;  // every string of the eleven raw ranges, in listing order
 };
 
 // Empty when the options can be built, else a message naming the bad option.

@@ -16,7 +16,9 @@ public:
     explicit Random(uint64_t seed) : state_(seed ^ 0x5DEECE66Dull) {}
     uint64_t Next();
     uint32_t Below(uint32_t n) { return n == 0 ? 0 : static_cast<uint32_t>(Next() % n); }
-    int Between(int lo, int hi) { return lo + static_cast<int>(Below(static_cast<uint32_t>(hi - lo + 1))); }
+    int Between(int lo, int hi) {
+        return lo + static_cast<int>(Below(static_cast<uint32_t>(hi - lo + 1)));
+    }
     bool Percent(int p) { return Below(100) < static_cast<uint32_t>(p); }
     uint8_t Byte() { return static_cast<uint8_t>(Next() >> 56); }
 

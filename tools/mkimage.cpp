@@ -49,27 +49,44 @@ int main(int argc, char** argv) {
             std::fputs(kUsage, stdout);
             return 0;
         }
-        if (arg == "--expanded") { options.expanded = true; continue; }
-        if (arg == "--no-header") { options.withHeader = false; continue; }
+        if (arg == "--expanded") {
+            options.expanded = true;
+            continue;
+        }
+        if (arg == "--no-header") {
+            options.withHeader = false;
+            continue;
+        }
 
         const bool takesValue = arg == "--output" || arg == "--title" || arg == "--seed" ||
                                 arg == "--stress" || arg == "--truncate" || arg == "--pad";
         if (!takesValue) return UsageError("unknown option " + arg);
         if (i + 1 >= argc) return UsageError(arg + " needs a value");
         const char* value = argv[++i];
-        if (arg == "--output") { output = value; continue; }
-        if (arg == "--title") { options.title = value; continue; }
+        if (arg == "--output") {
+            output = value;
+            continue;
+        }
+        if (arg == "--title") {
+            options.title = value;
+            continue;
+        }
 
         int64_t number = 0;
-        const int64_t max = arg == "--seed" ? UINT32_MAX
-                          : arg == "--stress" ? qm::build::kMaxStressStrings
-                                              : qm::build::kMaxImageBytes;
+        const int64_t max = arg == "--seed"     ? UINT32_MAX
+                            : arg == "--stress" ? qm::build::kMaxStressStrings
+                                                : qm::build::kMaxImageBytes;
         if (!ParseNumber(value, max, &number))
-            return UsageError("bad number for " + arg + ": " + value + " (0 to " + std::to_string(max) + ")");
-        if (arg == "--seed") options.seed = static_cast<uint32_t>(number);
-        else if (arg == "--stress") options.stressStrings = number;
-        else if (arg == "--truncate") options.truncateTo = number;
-        else options.padTo = number;
+            return UsageError("bad number for " + arg + ": " + value + " (0 to " +
+                              std::to_string(max) + ")");
+        if (arg == "--seed")
+            options.seed = static_cast<uint32_t>(number);
+        else if (arg == "--stress")
+            options.stressStrings = number;
+        else if (arg == "--truncate")
+            options.truncateTo = number;
+        else
+            options.padTo = number;
     }
     if (output.empty()) return UsageError("--output FILE is required");
 

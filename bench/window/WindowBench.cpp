@@ -128,7 +128,8 @@ int main(int argc, char** argv) {
 
     const qm::bench::BenchImages images({name});
     const std::string path = images.Get(name).path;
-    std::vector<Step> steps = {{"pointer", qm::ListingMode::PointerTable}, {"raw", qm::ListingMode::RawText}};
+    std::vector<Step> steps = {{"pointer", qm::ListingMode::PointerTable},
+                               {"raw", qm::ListingMode::RawText}};
     if (name != "realistic") steps.push_back({"expanded", qm::ListingMode::ExpandedRom});
 
     QApplication app(argc, argv);

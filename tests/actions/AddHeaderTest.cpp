@@ -49,7 +49,13 @@ const LooksCase kLooksCases[] = {
     {"HeaderlessMother2", [] { return Image(false, "MOTHER-2       "); }, false},
     {"HeaderlessUnknownTitle", [] { return Image(false, "EARTH BOUND (j)"); }, false},
     {"WithHeader", [] { return Image(true); }, false},
-    {"CutInsideTheTitle", [] { Bytes b = Image(false); b.resize(0xFFC0 + 7); return b; }, false},
+    {"CutInsideTheTitle",
+     [] {
+         Bytes b = Image(false);
+         b.resize(0xFFC0 + 7);
+         return b;
+     },
+     false},
     {"Empty", [] { return Bytes(); }, false},
 };
 

@@ -15,7 +15,7 @@ using Outcome = ApplyResult::Outcome;
 
 struct ApplyCase {
     const char* name;
-    const char* oldBytes;   // string 0; string 1 "Yo[02]" follows it
+    const char* oldBytes;  // string 0; string 1 "Yo[02]" follows it
     const char* text;
     bool guard;
     Outcome outcome;
@@ -34,8 +34,8 @@ const ApplyCase kApplyCases[] = {
      "Shorten the text, or uncheck the Prevent Overwrite box."},
     {"GuardPassesEqualSize", "78 99 02", "Yo[02]", true, Outcome::Written, "89 9F 02 89 9F 02",
      "Yo[02]", ""},
-    {"GuardOffWritesLarger", "78 99 02", "Hey[02]", false, Outcome::Written,
-     "78 95 A9 02 9F 02", "Hey[02]", ""},
+    {"GuardOffWritesLarger", "78 99 02", "Hey[02]", false, Outcome::Written, "78 95 A9 02 9F 02",
+     "Hey[02]", ""},
     {"ShorterLeavesOldTail", "78 95 9C 9C 9F 02", "Hi[02]", true, Outcome::Written,
      "78 99 02 9C 9F 02 89 9F 02", "Hi[02]", ""},
     {"WithoutFinalEndRunsOn", "78 99 02", "Abc", true, Outcome::Written, "71 92 93 89 9F 02",
@@ -88,7 +88,9 @@ TEST_P(ApplyPaths, WritesOnlyWhatItReports) {
     ASSERT_EQ(file.size(), expected.size());
     EXPECT_TRUE(file == expected) << "the image holds other bytes than expected";
     if (c.shownAfter) {
-        EXPECT_EQ(ShowEntryText(session, 0, DisplayMode::TextAndCodes, ListingMode::PointerTable).editText, c.shownAfter);
+        EXPECT_EQ(ShowEntryText(session, 0, DisplayMode::TextAndCodes, ListingMode::PointerTable)
+                      .editText,
+                  c.shownAfter);
     }
 }
 
@@ -310,11 +312,13 @@ TEST_P(CutText, IsLabelledAndNotWrittenBackCut) {
 }
 
 const CutCase kCutCases[] = {
-    {"CharactersRunningOn", Repeat(0x91, 4000), DisplayMode::TextAndCodes, "Size: 4000 (text cut)", true},
+    {"CharactersRunningOn", Repeat(0x91, 4000), DisplayMode::TextAndCodes, "Size: 4000 (text cut)",
+     true},
     // Cut inside a group: unchanged it is also a bracket error.
     {"CodesRunningOn", Repeat(0xFF, 1400, "02"), DisplayMode::TextAndCodes, "Size: 1401 (text cut)",
      true},
-    {"OneGroupTooLong", Repeat(0x91, 1400, "02"), DisplayMode::CodesOnly, "Size: 1401 (text cut)", true},
+    {"OneGroupTooLong", Repeat(0x91, 1400, "02"), DisplayMode::CodesOnly, "Size: 1401 (text cut)",
+     true},
     {"SameAsTextFits", Repeat(0x91, 1400, "02"), DisplayMode::TextAndCodes, "Size: 1401", false},
     {"ExactlyFull", Repeat(0x91, 3995, "02"), DisplayMode::TextAndCodes, "Size: 3996", false},
     {"OneGroupExactlyFull", Repeat(0x91, 1331, "02"), DisplayMode::CodesOnly, "Size: 1332", false},

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "Fixture.h"
 #include "actions/Details.h"
 #include "actions/Listing.h"
-#include "Fixture.h"
 #include "text/ControlCodes.h"
 #include "tools/ImageBuilder.h"
 
@@ -95,8 +95,9 @@ TEST(DetailsPages, LongPagesAreHeldWhole) {
     const std::string raw = qm::RawDataPage(Input(&session, 0, size));
     EXPECT_EQ(raw.size(), 9000u);
     EXPECT_EQ(raw.substr(raw.size() - 6), "50 02 ");
-    EXPECT_NE(RomInfoPage(Input(&session, 0, size, longName)).find("File Name:    " + longName + "\n"),
-              std::string::npos);
+    EXPECT_NE(
+        RomInfoPage(Input(&session, 0, size, longName)).find("File Name:    " + longName + "\n"),
+        std::string::npos);
 }
 
 TEST(DetailsPages, InterpreterPageIsTheLogOfTheDetailsDecode) {
@@ -124,9 +125,11 @@ struct RomInfoCase {
 
 const RomInfoCase kRomInfoCases[] = {
     {"EarthBound3MB", "EARTH BOUND (J)", -1, "EarthBound ROM", "File size:       3146240 bytes"},
-    {"EarthBoundBad", "EARTH BOUND    ", -1, "EarthBound ROM (bad)", "File size:       3146240 bytes"},
+    {"EarthBoundBad", "EARTH BOUND    ", -1, "EarthBound ROM (bad)",
+     "File size:       3146240 bytes"},
     {"Mother2", "MOTHER-2       ", -1, "Mother 2 ROM", "File size:       3146240 bytes"},
-    {"Unknown", "EARTH BOUND (j)", 0x200000, "Unknown/invalid ROM", "File size:       2097152 bytes"},
+    {"Unknown", "EARTH BOUND (j)", 0x200000, "Unknown/invalid ROM",
+     "File size:       2097152 bytes"},
 };
 
 class RomInfo : public ::testing::TestWithParam<RomInfoCase> {};

@@ -30,17 +30,19 @@ TEST_P(DumpModes, OneLinePerRowInTheListingsFile) {
 
     const char* names[] = {"ptrlist.txt", "rawlist.txt", "explist.txt"};
     // An older, longer dump of the same name is overwritten.
-    ASSERT_TRUE(WriteBytes(dir.File(names[static_cast<int>(mode)]), std::vector<uint8_t>(8 << 20, 'x')));
+    ASSERT_TRUE(
+        WriteBytes(dir.File(names[static_cast<int>(mode)]), std::vector<uint8_t>(8 << 20, 'x')));
     const DumpResult result = DumpToTextFile(session, mode, dir.path());
     ASSERT_TRUE(result.ok) << result.message;
     EXPECT_EQ(result.fileName, names[static_cast<int>(mode)]);
-    EXPECT_EQ(result.message, std::string("Text has been dumped to ") + names[static_cast<int>(mode)] +
-                                  "!\nHave a nice day!");
+    EXPECT_EQ(result.message, std::string("Text has been dumped to ") +
+                                  names[static_cast<int>(mode)] + "!\nHave a nice day!");
     EXPECT_EQ(result.caption, "Text dumped");
 
     std::string expected;
     for (const TextEntry& e : session.EntryTable.entries)
-        expected += DecodeText(*image, session.TextDictionary, SnesToFileOffset(e.pointer), true) + "\n";
+        expected +=
+            DecodeText(*image, session.TextDictionary, SnesToFileOffset(e.pointer), true) + "\n";
     EXPECT_TRUE(ReadText(dir.File(names[static_cast<int>(mode)])) == expected);
 }
 
@@ -50,7 +52,8 @@ std::string ModeName(const ::testing::TestParamInfo<ListingMode>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, DumpModes,
-                         ::testing::Values(ListingMode::PointerTable, ListingMode::RawText, ListingMode::ExpandedRom),
+                         ::testing::Values(ListingMode::PointerTable, ListingMode::RawText,
+                                           ListingMode::ExpandedRom),
                          ModeName);
 
 TEST(Dump, WithoutAnImageTheFileIsEmpty) {
@@ -73,7 +76,8 @@ TEST(Dump, UncreatableFileIsReportedWithItsReason) {
     const DumpResult result = DumpToTextFile(session, ListingMode::PointerTable, folder);
     EXPECT_FALSE(result.ok);
     EXPECT_NE(result.message.find(folder + "/ptrlist.txt"), std::string::npos) << result.message;
-    EXPECT_NE(result.message.find("No such file or directory"), std::string::npos) << result.message;
+    EXPECT_NE(result.message.find("No such file or directory"), std::string::npos)
+        << result.message;
     EXPECT_NE(result.caption, "Text dumped");
 }
 

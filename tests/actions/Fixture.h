@@ -70,7 +70,8 @@ struct Fixture {
         bytes[r + 5] = sprite & 0xFF;
         bytes[r + 6] = (sprite >> 8) & 0xFF;
         bytes[r + 8] = movement & 0xFF;
-        for (int i = 0; i < 4; ++i) bytes[r + 13 + i] = (static_cast<uint32_t>(pointer) >> (8 * i)) & 0xFF;
+        for (int i = 0; i < 4; ++i)
+            bytes[r + 13 + i] = (static_cast<uint32_t>(pointer) >> (8 * i)) & 0xFF;
     }
     // Strings one after another from kFirstString, each with a record
     // (sprite 1, movement 1) in the order given. Returns their offsets.
@@ -101,8 +102,9 @@ struct Fixture {
 
     // Opens the image in a session and fills the pointer table listing, as
     // File/Open does.
-    std::unique_ptr<Session> OpenListed(const TempDir& dir, const std::string& name = "image.smc",
-                                        RomImage::Access access = RomImage::Access::ReadWrite) const {
+    std::unique_ptr<Session> OpenListed(
+        const TempDir& dir, const std::string& name = "image.smc",
+        RomImage::Access access = RomImage::Access::ReadWrite) const {
         auto session = std::make_unique<Session>(Open(dir, name, access));
         if (session->image) {
             LabelList labels;

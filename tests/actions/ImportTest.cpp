@@ -207,7 +207,8 @@ TEST(Import, ForceWritesWhatChangedSinceExport) {
     ASSERT_STREQ(kReasons[changed].name, "changed since export");
     EXPECT_EQ(p.plan.entries[changed].outcome, ImportOutcome::InPlace);
     ASSERT_TRUE(ApplyImport(*p.image, r.file, p.plan).ok);
-    EXPECT_EQ(DecodeText(*p.image, p.session->TextDictionary, r.offsets[changed], true), "Cinq[02]");
+    EXPECT_EQ(DecodeText(*p.image, p.session->TextDictionary, r.offsets[changed], true),
+              "Cinq[02]");
 }
 
 TEST(Import, MeasuresWithTheEncoderItIsGiven) {
@@ -368,7 +369,8 @@ TEST_P(ImportRoundTrip, EveryStringReadsBackAsItsTranslation) {
     size_t wrong = 0;
     for (const ScriptEntry& e : exported) {
         if (e.translation.empty()) continue;
-        const std::string now = DecodeText(*image, session.TextDictionary, SnesToFileOffset(e.pointer), true);
+        const std::string now =
+            DecodeText(*image, session.TextDictionary, SnesToFileOffset(e.pointer), true);
         if (now != e.translation && wrong++ < 5)
             ADD_FAILURE() << e.id << " reads " << now << "\nnot " << e.translation;
     }
@@ -378,7 +380,8 @@ TEST_P(ImportRoundTrip, EveryStringReadsBackAsItsTranslation) {
 INSTANTIATE_TEST_SUITE_P(
     Formats, ImportRoundTrip,
     ::testing::Values(RoundTripCase{"PoPointerTable", ScriptFormat::Po, ListingMode::PointerTable},
-                      RoundTripCase{"CsvPointerTable", ScriptFormat::Csv, ListingMode::PointerTable},
+                      RoundTripCase{"CsvPointerTable", ScriptFormat::Csv,
+                                    ListingMode::PointerTable},
                       RoundTripCase{"PoRawText", ScriptFormat::Po, ListingMode::RawText}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "actions/Listing.h"
 #include "Fixture.h"
+#include "actions/Listing.h"
 #include "tools/ImageBuilder.h"
 
 namespace qm::test {
@@ -31,8 +31,8 @@ TEST(FillListing, LabelsAreTextWithoutCodesCutTo149) {
     f.SetWords({"the", "word"});
     const std::string longText(200, 'a');
     f.Strings({
-        Hex("78 99 02"),                                      // Hi
-        Cat(Hex("1C 02 05 15 01 50 15 02"), Hex("02")),       // [1C 02 05]the word
+        Hex("78 99 02"),                                 // Hi
+        Cat(Hex("1C 02 05 15 01 50 15 02"), Hex("02")),  // [1C 02 05]the word
         Cat(Chars(longText), Hex("02")),
     });
     Session session(f.Open(dir));
@@ -73,7 +73,9 @@ TEST_P(GeneratedListing, LabelsFollowTheTable) {
         ASSERT_EQ(session.EntryTable.count(), static_cast<int32_t>(facts.listedPointers.size()));
     }
     for (int i = 0; i < session.EntryTable.count(); ++i) {
-        const std::string text = DecodeText(*image, session.TextDictionary, SnesToFileOffset(session.EntryTable.entries[i].pointer), false);
+        const std::string text =
+            DecodeText(*image, session.TextDictionary,
+                       SnesToFileOffset(session.EntryTable.entries[i].pointer), false);
         ASSERT_EQ(labels.at(i), text.substr(0, kLabelLength)) << "row " << i;
     }
 }
@@ -84,7 +86,8 @@ std::string ModeName(const ::testing::TestParamInfo<ListingMode>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, GeneratedListing,
-                         ::testing::Values(ListingMode::PointerTable, ListingMode::RawText, ListingMode::ExpandedRom),
+                         ::testing::Values(ListingMode::PointerTable, ListingMode::RawText,
+                                           ListingMode::ExpandedRom),
                          ModeName);
 
 TEST(ShowEntryText, BothDisplaysLabelsAndTheTptItem) {
@@ -99,7 +102,8 @@ TEST(ShowEntryText, BothDisplaysLabelsAndTheTptItem) {
     LabelList labels;
     FillListing(session, ListingMode::PointerTable, labels);
 
-    ShownEntry text = ShowEntryText(session, 0, DisplayMode::TextAndCodes, ListingMode::PointerTable);
+    ShownEntry text =
+        ShowEntryText(session, 0, DisplayMode::TextAndCodes, ListingMode::PointerTable);
     EXPECT_EQ(text.editText, "Hi[02]");
     EXPECT_EQ(text.size, 3);
     EXPECT_EQ(text.lineLabel, "Line: 1/2");
@@ -110,12 +114,14 @@ TEST(ShowEntryText, BothDisplaysLabelsAndTheTptItem) {
     EXPECT_EQ(codes.editText, "[78 99 02]");
     EXPECT_EQ(CurrentSizeLabel(codes.editText.c_str()), "Current Size: 3 (uncompressed)");
 
-    ShownEntry word = ShowEntryText(session, 1, DisplayMode::TextAndCodes, ListingMode::PointerTable);
+    ShownEntry word =
+        ShowEntryText(session, 1, DisplayMode::TextAndCodes, ListingMode::PointerTable);
     EXPECT_EQ(word.editText, "the[02]");
     EXPECT_EQ(word.sizeLabel, "Size: 3");
     EXPECT_EQ(CurrentSizeLabel(word.editText.c_str()), "Current Size: 4 (uncompressed)");
     EXPECT_TRUE(word.tptEditable);
-    EXPECT_FALSE(ShowEntryText(session, 1, DisplayMode::TextAndCodes, ListingMode::RawText).tptEditable);
+    EXPECT_FALSE(
+        ShowEntryText(session, 1, DisplayMode::TextAndCodes, ListingMode::RawText).tptEditable);
 }
 
 TEST(ShowEntryText, EmptyListingShowsNothing) {
@@ -127,7 +133,8 @@ TEST(ShowEntryText, EmptyListingShowsNothing) {
     LabelList labels;
     FillListing(session, ListingMode::PointerTable, labels);
     ASSERT_EQ(session.EntryTable.count(), 0);
-    const ShownEntry shown = ShowEntryText(session, 0, DisplayMode::TextAndCodes, ListingMode::PointerTable);
+    const ShownEntry shown =
+        ShowEntryText(session, 0, DisplayMode::TextAndCodes, ListingMode::PointerTable);
     EXPECT_EQ(shown.editText, "");
     EXPECT_EQ(shown.lineLabel, "Line: 0/0");
     EXPECT_FALSE(shown.tptEditable);

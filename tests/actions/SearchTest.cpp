@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "Fixture.h"
 #include "actions/Listing.h"
 #include "actions/Search.h"
-#include "Fixture.h"
 
 namespace qm::test {
 namespace {
@@ -19,16 +19,11 @@ struct SearchCase {
 // Rows: 0 "Hello", 1 "say HELLO", 2 "[1C 02 05]x", 3 "the x" (the stored as a
 // dictionary reference), 4 "hello again".
 const SearchCase kSearchCases[] = {
-    {"EmptyTextTakesTheNextRow", 0, "", 1},
-    {"MarkRowIsNeverExamined", 0, "hello", 1},
-    {"AnyLetterCase", 1, "HeLLo", 4},
-    {"BeforeTheFirstRow", -1, "hello", 0},
-    {"CodeGroupLowerCase", 0, "[1c", 2},
-    {"CodeGroupAndText", 0, "05]X", 2},
-    {"DictionaryWordsAsText", 0, "THE X", 3},
-    {"MarkOnLastRow", 4, "", -1},
-    {"NeverWraps", 4, "hello", -1},
-    {"NoMatch", -1, "zebra", -1},
+    {"EmptyTextTakesTheNextRow", 0, "", 1},   {"MarkRowIsNeverExamined", 0, "hello", 1},
+    {"AnyLetterCase", 1, "HeLLo", 4},         {"BeforeTheFirstRow", -1, "hello", 0},
+    {"CodeGroupLowerCase", 0, "[1c", 2},      {"CodeGroupAndText", 0, "05]X", 2},
+    {"DictionaryWordsAsText", 0, "THE X", 3}, {"MarkOnLastRow", 4, "", -1},
+    {"NeverWraps", 4, "hello", -1},           {"NoMatch", -1, "zebra", -1},
 };
 
 class FindNextCases : public ::testing::TestWithParam<SearchCase> {};

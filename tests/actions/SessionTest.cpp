@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include "Fixture.h"
 #include "actions/Details.h"
 #include "actions/Listing.h"
 #include "actions/Search.h"
 #include "actions/Session.h"
-#include "Fixture.h"
 #include "tools/ImageBuilder.h"
 
 namespace qm::test {

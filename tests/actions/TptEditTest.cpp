@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "Fixture.h"
 #include "actions/Listing.h"
 #include "actions/TptEdit.h"
-#include "Fixture.h"
 
 namespace qm::test {
 namespace {

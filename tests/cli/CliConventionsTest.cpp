@@ -2,12 +2,12 @@
 // it says so, its --json documents, its exit status after a write, and
 // add-header. Each case runs the built tool on a fresh copy of an image.
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -24,7 +24,9 @@
 #include "tools/ImageBuilder.h"
 
 // Readable failures for the JSON fields.
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace qm::test {
 namespace {
@@ -35,7 +37,15 @@ using Bytes = std::vector<uint8_t>;
 constexpr int64_t kDictionaryOffset = 0x8BE3E;
 
 // The image kinds the cases run on, each built once.
-enum class Img { Base, Expanded, AtExpandedLimit, ShortOfExpandedLimit, ShortOfUsual, Headerless, OddWords };
+enum class Img {
+    Base,
+    Expanded,
+    AtExpandedLimit,
+    ShortOfExpandedLimit,
+    ShortOfUsual,
+    Headerless,
+    OddWords
+};
 
 // A dictionary word of the base image made of tab, line feed, carriage
 // return and the 8-bit byte 0xCF, and the row whose string is that word.
@@ -92,13 +102,25 @@ const Bytes& ImageBytes(Img img) {
     if (found != built.end()) return found->second;
     build::ImageOptions options;
     switch (img) {
-    case Img::Base: break;
-    case Img::Expanded: options.expanded = true; break;
-    case Img::AtExpandedLimit: options.padTo = kExpandedImageLimit; break;
-    case Img::ShortOfExpandedLimit: options.padTo = kExpandedImageLimit - 1; break;
-    case Img::ShortOfUsual: options.truncateTo = 0x300200 - 1; break;
-    case Img::Headerless: options.withHeader = false; break;
-    case Img::OddWords: return built[img] = MakeOddWords().bytes;
+        case Img::Base:
+            break;
+        case Img::Expanded:
+            options.expanded = true;
+            break;
+        case Img::AtExpandedLimit:
+            options.padTo = kExpandedImageLimit;
+            break;
+        case Img::ShortOfExpandedLimit:
+            options.padTo = kExpandedImageLimit - 1;
+            break;
+        case Img::ShortOfUsual:
+            options.truncateTo = 0x300200 - 1;
+            break;
+        case Img::Headerless:
+            options.withHeader = false;
+            break;
+        case Img::OddWords:
+            return built[img] = MakeOddWords().bytes;
     }
     return built[img] = Build(options);
 }
@@ -111,9 +133,7 @@ int OddRow() {
 // A fresh copy of an image in its own folder, and the tool run on it.
 class Scratch {
 public:
-    explicit Scratch(Img img) {
-        EXPECT_TRUE(WriteBytes(image_, ImageBytes(img)));
-    }
+    explicit Scratch(Img img) { EXPECT_TRUE(WriteBytes(image_, ImageBytes(img))); }
     const std::string& Image() const { return image_; }
     std::string File(const std::string& name) const { return dir_.File(name); }
     Bytes Content() const { return ReadAll(image_); }
@@ -157,13 +177,13 @@ struct NumberCase {
     const char* name;
     std::vector<std::string> args;
     int exitCode;
-    std::string errPart;                // of standard error
-    std::vector<std::string> sameAs;    // another command line giving the same output and bytes
+    std::string errPart;              // of standard error
+    std::vector<std::string> sameAs;  // another command line giving the same output and bytes
 };
 void PrintTo(const NumberCase& c, std::ostream* os) { *os << c.name; }
 
 const std::vector<std::string> kDecodeDecimal = {"decode", "@", "335122"};
-const std::vector<std::string> kTptPlain = {"edit-tpt", "@", "4", "--pointer", "C6A2F3",
+const std::vector<std::string> kTptPlain = {"edit-tpt", "@",   "4",          "--pointer", "C6A2F3",
                                             "--sprite", "300", "--movement", "7"};
 std::vector<std::string> Tpt(const std::string& pointer) {
     return {"edit-tpt", "@", "4", "--pointer", pointer, "--sprite", "300", "--movement", "7"};
@@ -177,25 +197,69 @@ const NumberCase kNumberCases[] = {
     {"OffsetDollarAlone", {"decode", "@", "$"}, 2, "OFFSET must be decimal", {}},
     {"Offset0xAlone", {"decode", "@", "0x"}, 2, "OFFSET must be decimal", {}},
     {"OffsetTwoPrefixes", {"decode", "@", "$0x51D12"}, 2, "OFFSET must be decimal", {}},
-    {"OffsetNegative", {"decode", "@", "-5"}, 2, "quillmark-cli: OFFSET counts bytes from the start of the file: it cannot be -5.\n", {}},
+    {"OffsetNegative",
+     {"decode", "@", "-5"},
+     2,
+     "quillmark-cli: OFFSET counts bytes from the start of the file: it cannot be -5.\n",
+     {}},
     {"OffsetOverInt32", {"decode", "@", "2147483648"}, 2, "OFFSET must be decimal", {}},
     {"OffsetLastByte", {"decode", "@", "3146239"}, 0, "", {}},
-    {"OffsetAtTheEnd", {"decode", "@", "3146240"}, 1,
-     "quillmark-cli: OFFSET 0x300200 is at or past the end of the image, which is 3146240 bytes long.\n", {}},
+    {"OffsetAtTheEnd",
+     {"decode", "@", "3146240"},
+     1,
+     "quillmark-cli: OFFSET 0x300200 is at or past the end of the image, which is 3146240 bytes "
+     "long.\n",
+     {}},
     {"OffsetFarPastTheEnd", {"decode", "@", "$7FFFFFFF"}, 1, "at or past the end of the image", {}},
-    {"RowNegative", {"show", "@", "-1"}, 2, "quillmark-cli: Rows count from 0: INDEX cannot be -1.\n", {}},
-    {"RowNegativeTwoDigits", {"details", "@", "-12", "--page", "raw"}, 2, "Rows count from 0: INDEX cannot be -12.", {}},
-    {"RowNegativeBeforeOptions", {"apply", "@", "-3", "--text", "x"}, 2, "Rows count from 0: INDEX cannot be -3.", {}},
+    {"RowNegative",
+     {"show", "@", "-1"},
+     2,
+     "quillmark-cli: Rows count from 0: INDEX cannot be -1.\n",
+     {}},
+    {"RowNegativeTwoDigits",
+     {"details", "@", "-12", "--page", "raw"},
+     2,
+     "Rows count from 0: INDEX cannot be -12.",
+     {}},
+    {"RowNegativeBeforeOptions",
+     {"apply", "@", "-3", "--text", "x"},
+     2,
+     "Rows count from 0: INDEX cannot be -3.",
+     {}},
     {"RowInHex", {"show", "@", "0x3"}, 2, "INDEX must be a whole number, not '0x3'.", {}},
-    {"AfterNegative", {"search", "@", "a", "--after", "-1"}, 2, "quillmark-cli: Rows count from 0: --after cannot be -1.\n", {}},
-    {"AfterNegativeJoined", {"search", "@", "a", "--after=-7"}, 2, "Rows count from 0: --after cannot be -7.", {}},
-    {"SearchTextWithADash", {"search", "@", "-x"}, 2, "quillmark-cli: Unknown option 'x'. A TEXT that starts with '-' goes after '--'.\n", {}},
-    {"SearchTextAfterDashes", {"search", "@", "--", "-1"}, 1, "quillmark-cli: String not found.\n", {}},
+    {"AfterNegative",
+     {"search", "@", "a", "--after", "-1"},
+     2,
+     "quillmark-cli: Rows count from 0: --after cannot be -1.\n",
+     {}},
+    {"AfterNegativeJoined",
+     {"search", "@", "a", "--after=-7"},
+     2,
+     "Rows count from 0: --after cannot be -7.",
+     {}},
+    {"SearchTextWithADash",
+     {"search", "@", "-x"},
+     2,
+     "quillmark-cli: Unknown option 'x'. A TEXT that starts with '-' goes after '--'.\n",
+     {}},
+    {"SearchTextAfterDashes",
+     {"search", "@", "--", "-1"},
+     1,
+     "quillmark-cli: String not found.\n",
+     {}},
     {"PointerWithDollar", Tpt("$C6A2F3"), 0, "", kTptPlain},
     {"PointerWith0x", Tpt("0xC6A2F3"), 0, "", kTptPlain},
     {"PointerWithUpperX", Tpt("0Xc6a2f3"), 0, "", kTptPlain},
-    {"PointerSevenDigitsAfterDollar", Tpt("$1234567"), 1, "quillmark-cli: --pointer: Please enter no more than 6 characters.\n", {}},
-    {"PointerSevenDigitsAfter0x", Tpt("0x1234567"), 1, "--pointer: Please enter no more than 6 characters.", {}},
+    {"PointerSevenDigitsAfterDollar",
+     Tpt("$1234567"),
+     1,
+     "quillmark-cli: --pointer: Please enter no more than 6 characters.\n",
+     {}},
+    {"PointerSevenDigitsAfter0x",
+     Tpt("0x1234567"),
+     1,
+     "--pointer: Please enter no more than 6 characters.",
+     {}},
 };
 
 class CliNumbers : public ::testing::TestWithParam<NumberCase> {};
@@ -243,31 +307,67 @@ void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 const RefusalCase kRefusalCases[] = {
     {"ExpandedList", Img::Base, {"list", "@", "--mode", "expanded"}, 1, kExpandedRefusal},
     {"ExpandedShow", Img::Base, {"show", "@", "0", "--mode", "expanded"}, 1, kExpandedRefusal},
-    {"ExpandedDetails", Img::Base, {"details", "@", "0", "--mode", "expanded", "--page", "raw"}, 1, kExpandedRefusal},
-    {"ExpandedSearch", Img::Base, {"search", "@", "a", "--mode", "expanded", "--json"}, 1, kExpandedRefusal},
+    {"ExpandedDetails",
+     Img::Base,
+     {"details", "@", "0", "--mode", "expanded", "--page", "raw"},
+     1,
+     kExpandedRefusal},
+    {"ExpandedSearch",
+     Img::Base,
+     {"search", "@", "a", "--mode", "expanded", "--json"},
+     1,
+     kExpandedRefusal},
     {"ExpandedDump", Img::Base, {"dump", "@", "--mode", "expanded"}, 1, kExpandedRefusal},
-    {"ExpandedApply", Img::Base, {"apply", "@", "0", "--mode", "expanded", "--text", "[02]"}, 1, kExpandedRefusal},
+    {"ExpandedApply",
+     Img::Base,
+     {"apply", "@", "0", "--mode", "expanded", "--text", "[02]"},
+     1,
+     kExpandedRefusal},
     {"ExpandedExpand", Img::Base, {"expand", "@", "--mode", "expanded"}, 1, kExpandedRefusal},
-    {"ExpandedOneByteShort", Img::ShortOfExpandedLimit, {"list", "@", "--mode", "expanded"}, 1,
+    {"ExpandedOneByteShort",
+     Img::ShortOfExpandedLimit,
+     {"list", "@", "--mode", "expanded"},
+     1,
      "quillmark-cli: The expanded ROM listing needs an image of at least 0x4001FF bytes; this one "
      "is 4194814 bytes. Expand it first (quillmark-cli expand IMAGE).\n"},
     {"ExpandedAtTheLimit", Img::AtExpandedLimit, {"list", "@", "--mode", "expanded"}, 0, ""},
     {"ExpandedOnExpandedImage", Img::Expanded, {"show", "@", "0", "--mode", "expanded"}, 0, ""},
-    {"InfoShortImage", Img::ShortOfUsual, {"info", "@"}, 0,
+    {"InfoShortImage",
+     Img::ShortOfUsual,
+     {"info", "@"},
+     0,
      "quillmark-cli: warning: the image is 3146239 bytes, shorter than the usual 0x300200; "
      "strings past its end read as FF bytes.\n"},
     {"InfoUsualImage", Img::Base, {"info", "@"}, 0, ""},
-    {"InfoJsonShortImage", Img::ShortOfUsual, {"info", "@", "--json"}, 0,
+    {"InfoJsonShortImage",
+     Img::ShortOfUsual,
+     {"info", "@", "--json"},
+     0,
      "quillmark-cli: warning: the image is 3146239 bytes, shorter than the usual 0x300200; "
      "strings past its end read as FF bytes.\n"},
-    {"RefusedImage", Img::Headerless, {"info", "@"}, 1, "quillmark-cli: This is an unrecognized ROM.\n"},
-    {"RowOutsideListing", Img::Base, {"show", "@", "1393"}, 1,
+    {"RefusedImage",
+     Img::Headerless,
+     {"info", "@"},
+     1,
+     "quillmark-cli: This is an unrecognized ROM.\n"},
+    {"RowOutsideListing",
+     Img::Base,
+     {"show", "@", "1393"},
+     1,
      "quillmark-cli: INDEX 1393 is outside the listing (0 to 1392).\n"},
-    {"UsageError", Img::Base, {"details", "@", "0"}, 2,
-     "quillmark-cli: Missing --page.\nUsage: quillmark-cli details IMAGE INDEX --page PAGE [options]\n"
+    {"UsageError",
+     Img::Base,
+     {"details", "@", "0"},
+     2,
+     "quillmark-cli: Missing --page.\nUsage: quillmark-cli details IMAGE INDEX --page PAGE "
+     "[options]\n"
      "Try 'quillmark-cli details --help' for more.\n"},
-    {"UnknownCommand", Img::Base, {"frobnicate"}, 2,
-     "quillmark-cli: Unknown command 'frobnicate'.\nUsage: quillmark-cli [options] COMMAND [ARGS...]\n"
+    {"UnknownCommand",
+     Img::Base,
+     {"frobnicate"},
+     2,
+     "quillmark-cli: Unknown command 'frobnicate'.\nUsage: quillmark-cli [options] COMMAND "
+     "[ARGS...]\n"
      "Try 'quillmark-cli --help' for more.\n"},
     {"AddHeaderWithHeader", Img::Base, {"add-header", "@", "@.out"}, 1, ""},
 };
@@ -306,7 +406,8 @@ TEST(CliGuard, RefusalGivesBothSizesAndTheHint) {
     ASSERT_TRUE(image);
     LabelList labels;
     FillListing(session, ListingMode::PointerTable, labels);
-    const int32_t holds = ShowEntryText(session, 0, DisplayMode::TextAndCodes, ListingMode::PointerTable).size;
+    const int32_t holds =
+        ShowEntryText(session, 0, DisplayMode::TextAndCodes, ListingMode::PointerTable).size;
     ASSERT_LT(holds, 300);
     const CliRun run = scratch.Run({"apply", "@", "0", "--text", std::string(300, 'a')});
     EXPECT_EQ(run.exitCode, 1);
@@ -330,9 +431,11 @@ void PrintTo(const HelpCase& c, std::ostream* os) { *os << c.command; }
 
 const HelpCase kHelpCases[] = {
     {"details", "Usage: quillmark-cli details IMAGE INDEX --page PAGE [options]", {"--page"}},
-    {"apply", "Usage: quillmark-cli apply IMAGE INDEX (--text TEXT | --text-file FILE) [options]",
+    {"apply",
+     "Usage: quillmark-cli apply IMAGE INDEX (--text TEXT | --text-file FILE) [options]",
      {"--text", "--text-file"}},
-    {"edit-tpt", "Usage: quillmark-cli edit-tpt IMAGE INDEX --pointer HEX --sprite N --movement N [options]",
+    {"edit-tpt",
+     "Usage: quillmark-cli edit-tpt IMAGE INDEX --pointer HEX --sprite N --movement N [options]",
      {"--pointer", "--sprite", "--movement"}},
     {"add-header", "Usage: quillmark-cli add-header IN OUT [options]", {}},
     {"show", "Usage: quillmark-cli show IMAGE INDEX [options]", {}},
@@ -446,7 +549,8 @@ TEST_P(CliFullOutput, NeverReportsAWrittenImageAsFailed) {
     Scratch reference(Img::Base);
     const CliRun run = full.Run(c.args, "/dev/full");
     ASSERT_EQ(reference.Run(c.args).exitCode, 0);
-    const std::string reason = "quillmark-cli: Cannot write to standard output: No space left on device\n";
+    const std::string reason =
+        "quillmark-cli: Cannot write to standard output: No space left on device\n";
     if (c.writes) {
         EXPECT_EQ(run.exitCode, 0);
         EXPECT_EQ(run.err, reason + "quillmark-cli: The image was written.\n");
@@ -455,7 +559,8 @@ TEST_P(CliFullOutput, NeverReportsAWrittenImageAsFailed) {
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_EQ(run.err, reason);
     }
-    EXPECT_TRUE(full.Content() == reference.Content()) << "the image differs from the same command's";
+    EXPECT_TRUE(full.Content() == reference.Content())
+        << "the image differs from the same command's";
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, CliFullOutput, ::testing::ValuesIn(kFullCases),
@@ -463,7 +568,8 @@ INSTANTIATE_TEST_SUITE_P(Commands, CliFullOutput, ::testing::ValuesIn(kFullCases
 
 TEST(CliFullOutput, ARefusedWriteStillExitsOne) {
     Scratch scratch(Img::Base);
-    const CliRun run = scratch.Run({"apply", "@", "0", "--text", std::string(300, 'a')}, "/dev/full");
+    const CliRun run =
+        scratch.Run({"apply", "@", "0", "--text", std::string(300, 'a')}, "/dev/full");
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err.find("standard output"), std::string::npos) << run.err;
     EXPECT_TRUE(scratch.Content() == ImageBytes(Img::Base));
@@ -526,8 +632,7 @@ QString L1(std::string_view bytes) {
 QJsonObject Document(const CliRun& run) {
     EXPECT_EQ(run.exitCode, 0) << run.err;
     QJsonParseError error;
-    const QJsonDocument doc =
-        QJsonDocument::fromJson(QByteArray::fromStdString(run.out), &error);
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(run.out), &error);
     EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
     EXPECT_TRUE(doc.isObject());
     EXPECT_EQ(run.out.back(), '\n');
@@ -558,7 +663,9 @@ TEST_F(CliJson, ListHoldsEveryRowWithItsFullTexts) {
     for (int i = 0; i < session_.EntryTable.count(); ++i) {
         const QJsonObject e = entries[i].toObject();
         const TextEntry& t = session_.EntryTable.entries[static_cast<size_t>(i)];
-        const std::string text = ShowEntryText(session_, i, DisplayMode::TextAndCodes, ListingMode::PointerTable).editText;
+        const std::string text =
+            ShowEntryText(session_, i, DisplayMode::TextAndCodes, ListingMode::PointerTable)
+                .editText;
         ASSERT_EQ(e["index"].toInt(), i);
         EXPECT_EQ(e["location"].toString(), QString::number(t.location, 16).toUpper());
         EXPECT_EQ(e["pointer"].toString(), QString::number(t.pointer, 16).toUpper());
@@ -601,7 +708,8 @@ TEST_F(CliJson, ShowDetailsSearchAndInfoHoldWhatThePlainOutputsSay) {
     EXPECT_EQ(search["text"].toString(), QString::fromUtf8("\u00CF"));
     EXPECT_TRUE(search["after"].isNull());
     QString rows;
-    for (const QJsonValue v : search["matches"].toArray()) rows += QString::number(v.toInt()) + "\n";
+    for (const QJsonValue v : search["matches"].toArray())
+        rows += QString::number(v.toInt()) + "\n";
     EXPECT_EQ(rows, L1(plain.out));
     EXPECT_TRUE(rows.split('\n').contains(QString::number(OddRow())));
 

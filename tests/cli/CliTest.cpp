@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "CliRunner.h"
+#include "Version.h"
 #include "actions/Apply.h"
 #include "actions/Details.h"
 #include "actions/Dump.h"
@@ -23,7 +24,6 @@
 #include "text/ControlCodes.h"
 #include "text/Decoder.h"
 #include "tools/ImageBuilder.h"
-#include "Version.h"
 
 namespace qm::test {
 namespace {
@@ -60,8 +60,9 @@ private:
         build::ImageOptions noHeader;
         noHeader.withHeader = false;
         const std::pair<Img, build::ImageOptions> all[] = {
-            {Img::Base, {}},           {Img::Expanded, expanded}, {Img::Stress, stress},
-            {Img::Truncated, truncated}, {Img::Mother2, mother2}, {Img::UnknownTitle, unknown},
+            {Img::Base, {}},           {Img::Expanded, expanded},
+            {Img::Stress, stress},     {Img::Truncated, truncated},
+            {Img::Mother2, mother2},   {Img::UnknownTitle, unknown},
             {Img::NoHeader, noHeader},
         };
         for (const auto& [img, options] : all) {
@@ -75,14 +76,22 @@ private:
     }
     static std::string Name(Img img) {
         switch (img) {
-        case Img::Base: return "base.smc";
-        case Img::Expanded: return "expanded.smc";
-        case Img::Stress: return "stress.smc";
-        case Img::Truncated: return "truncated.smc";
-        case Img::Mother2: return "mother2.smc";
-        case Img::UnknownTitle: return "unknown.smc";
-        case Img::NoHeader: return "noheader.smc";
-        case Img::Missing: return "missing.smc";
+            case Img::Base:
+                return "base.smc";
+            case Img::Expanded:
+                return "expanded.smc";
+            case Img::Stress:
+                return "stress.smc";
+            case Img::Truncated:
+                return "truncated.smc";
+            case Img::Mother2:
+                return "mother2.smc";
+            case Img::UnknownTitle:
+                return "unknown.smc";
+            case Img::NoHeader:
+                return "noheader.smc";
+            case Img::Missing:
+                return "missing.smc";
         }
         return "";
     }
@@ -237,7 +246,8 @@ Oracle DetailsOf(ListingMode mode, int index, const std::string& page) {
         in.fileName = image->FileName();
         in.entryIndex = row;
         in.size = DetailsDecode(session, row);
-        if (page == "misc") e.out = MiscTextAttributesPage(in) + "\n" + MiscPointerTablePage(in) + "\n";
+        if (page == "misc")
+            e.out = MiscTextAttributesPage(in) + "\n" + MiscPointerTablePage(in) + "\n";
         if (page == "interpreter") e.out = WithLineFeeds(InterpreterPage(session)) + "\n";
         if (page == "raw") e.out = RawDataPage(in) + "\n";
         if (page == "rom") e.out = RomInfoPage(in) + "\n";
@@ -293,7 +303,9 @@ Oracle ApplyOf(ListingMode mode, int index, const std::string& text, bool guard)
                                 " bytes, the string holds " + std::to_string(r.oldSize) +
                                 "; --no-guard writes it anyway)")};
         if (r.outcome != ApplyResult::Outcome::Written) return Expected{1, "", Err(r.message)};
-        e.out = ShowEntryText(session, Row(session, index), DisplayMode::TextAndCodes, mode).editText + "\n";
+        e.out =
+            ShowEntryText(session, Row(session, index), DisplayMode::TextAndCodes, mode).editText +
+            "\n";
         return e;
     };
 }
@@ -307,11 +319,14 @@ Oracle EditTptOf(int index, const std::string& p, const std::string& s, const st
         Fill(session, ListingMode::PointerTable);
         const TptValidation v = ValidateTptFields(p, s, m);
         if (!v.ok)
-            return Expected{1, "", Err(std::string("--") + TptFieldName(v.failed) + ": " + v.message)};
+            return Expected{1, "",
+                            Err(std::string("--") + TptFieldName(v.failed) + ": " + v.message)};
         const TptEditResult r = ApplyTptEdit(
             session, index, TptFields{static_cast<int32_t>(v.pointer), v.sprite, v.movement});
         if (!r.ok) return Expected{1, "", Err(r.message)};
-        e.out = ShowEntryText(session, index, DisplayMode::TextAndCodes, ListingMode::PointerTable).editText + "\n";
+        e.out = ShowEntryText(session, index, DisplayMode::TextAndCodes, ListingMode::PointerTable)
+                    .editText +
+                "\n";
         return e;
     };
 }
@@ -324,7 +339,9 @@ Oracle ExpandOf() {
         if (!image) return e;
         Fill(session, ListingMode::PointerTable);
         const ExpandResult r = ExpandImage(*image);
-        e.out = std::string(r.kind == ExpandResult::Kind::Expanded ? kExpandedLine : kAlreadyExpandedLine) + "\n";
+        e.out = std::string(r.kind == ExpandResult::Kind::Expanded ? kExpandedLine
+                                                                   : kAlreadyExpandedLine) +
+                "\n";
         return e;
     };
 }
@@ -358,66 +375,130 @@ std::vector<CliCase> Cases() {
         {"ShowFirst", Img::Base, {"show", "@", "0"}, ShowOf(P, 0, Text)},
         {"ShowCodesOnly", Img::Base, {"show", "@", "7", "--codes-only"}, ShowOf(P, 7, Codes)},
         {"ShowRawRow", Img::Base, {"show", "@", "100", "--mode", "raw"}, ShowOf(R, 100, Text)},
-        {"ShowStressRow", Img::Stress, {"show", "@", "999999", "--mode", "expanded"},
+        {"ShowStressRow",
+         Img::Stress,
+         {"show", "@", "999999", "--mode", "expanded"},
          ShowOf(X, 999999, Text)},
         {"DecodeWithCodes", Img::Base, {"decode", "@", "0x51D12"}, DecodeOf(0x51D12, true, false)},
-        {"DecodeNoCodesWithLog", Img::Base, {"decode", "@", "335122", "--no-codes", "--log"},
+        {"DecodeNoCodesWithLog",
+         Img::Base,
+         {"decode", "@", "335122", "--no-codes", "--log"},
          DecodeOf(335122, false, true)},
-        {"DecodePastTheEnd", Img::Truncated, {"decode", "@", "0x2F5020", "--log"},
+        {"DecodePastTheEnd",
+         Img::Truncated,
+         {"decode", "@", "0x2F5020", "--log"},
          Fails("quillmark-cli: OFFSET 0x2F5020 is at or past the end of the image")},
-        {"DetailsMisc", Img::Base, {"details", "@", "3", "--page", "misc"}, DetailsOf(P, 3, "misc")},
-        {"DetailsMiscRaw", Img::Base, {"details", "@", "3", "--mode", "raw", "--page", "misc"},
+        {"DetailsMisc",
+         Img::Base,
+         {"details", "@", "3", "--page", "misc"},
+         DetailsOf(P, 3, "misc")},
+        {"DetailsMiscRaw",
+         Img::Base,
+         {"details", "@", "3", "--mode", "raw", "--page", "misc"},
          DetailsOf(R, 3, "misc")},
-        {"DetailsInterpreter", Img::Base, {"details", "@", "5", "--page", "interpreter"},
+        {"DetailsInterpreter",
+         Img::Base,
+         {"details", "@", "5", "--page", "interpreter"},
          DetailsOf(P, 5, "interpreter")},
-        {"DetailsInterpreterExpanded", Img::Expanded,
+        {"DetailsInterpreterExpanded",
+         Img::Expanded,
          {"details", "@", "4094", "--mode", "expanded", "--page", "interpreter"},
          DetailsOf(X, 4094, "interpreter")},
         {"DetailsRaw", Img::Base, {"details", "@", "9", "--page", "raw"}, DetailsOf(P, 9, "raw")},
-        {"DetailsRom", Img::Expanded, {"details", "@", "0", "--page", "rom"}, DetailsOf(P, 0, "rom")},
+        {"DetailsRom",
+         Img::Expanded,
+         {"details", "@", "0", "--page", "rom"},
+         DetailsOf(P, 0, "rom")},
         {"SearchEmptyText", Img::Base, {"search", "@", ""}, SearchOf(P, 0, "", false)},
-        {"SearchLetters", Img::Base, {"search", "@", "ee", "--after", "10"}, SearchOf(P, 10, "ee", false)},
-        {"SearchAllCodes", Img::Base, {"search", "@", "[1c", "--all"}, SearchOf(P, -1, "[1c", true)},
-        {"SearchAllRaw", Img::Base, {"search", "@", "OO", "--all", "--mode", "raw"},
+        {"SearchLetters",
+         Img::Base,
+         {"search", "@", "ee", "--after", "10"},
+         SearchOf(P, 10, "ee", false)},
+        {"SearchAllCodes",
+         Img::Base,
+         {"search", "@", "[1c", "--all"},
+         SearchOf(P, -1, "[1c", true)},
+        {"SearchAllRaw",
+         Img::Base,
+         {"search", "@", "OO", "--all", "--mode", "raw"},
          SearchOf(R, -1, "OO", true)},
-        {"SearchNotFound", Img::Base, {"search", "@", "no such text anywhere"},
+        {"SearchNotFound",
+         Img::Base,
+         {"search", "@", "no such text anywhere"},
          SearchOf(P, 0, "no such text anywhere", false)},
-        {"SearchStressNotFound", Img::Stress, {"search", "@", "x", "--mode", "expanded"},
+        {"SearchStressNotFound",
+         Img::Stress,
+         {"search", "@", "x", "--mode", "expanded"},
          SearchOf(X, 0, "x", false)},
         {"DumpPointer", Img::Base, {"dump", "@"}, DumpOf(P)},
         {"DumpRaw", Img::Base, {"dump", "@", "--mode", "raw"}, DumpOf(R)},
         {"DumpStress", Img::Stress, {"dump", "@", "--mode", "expanded"}, DumpOf(X)},
         // Writing commands: the image bytes must match too.
-        {"ApplyEqualSize", Img::Base, {"apply", "@", "0", "--text", "[01]"}, ApplyOf(P, 0, "[01]", true)},
-        {"ApplyTooLarge", Img::Base, {"apply", "@", "0", "--text", std::string(300, 'a')},
+        {"ApplyEqualSize",
+         Img::Base,
+         {"apply", "@", "0", "--text", "[01]"},
+         ApplyOf(P, 0, "[01]", true)},
+        {"ApplyTooLarge",
+         Img::Base,
+         {"apply", "@", "0", "--text", std::string(300, 'a')},
          ApplyOf(P, 0, std::string(300, 'a'), true)},
-        {"ApplyNoGuard", Img::Base, {"apply", "@", "1", "--no-guard", "--text", std::string(300, 'a') + "[02]"},
+        {"ApplyNoGuard",
+         Img::Base,
+         {"apply", "@", "1", "--no-guard", "--text", std::string(300, 'a') + "[02]"},
          ApplyOf(P, 1, std::string(300, 'a') + "[02]", false)},
-        {"ApplyBracketError", Img::Base, {"apply", "@", "0", "--no-guard", "--text", "Hi[02"},
+        {"ApplyBracketError",
+         Img::Base,
+         {"apply", "@", "0", "--no-guard", "--text", "Hi[02"},
          ApplyOf(P, 0, "Hi[02", false)},
-        {"ApplyEightBitBytesRefused", Img::Base, {"apply", "@", "2", "--text", "\xE9t\xE9\xFF[02]"},
+        {"ApplyEightBitBytesRefused",
+         Img::Base,
+         {"apply", "@", "2", "--text", "\xE9t\xE9\xFF[02]"},
          ApplyOf(P, 2, "\xE9t\xE9\xFF[02]", true)},
-        {"ApplyLineBreakRefused", Img::Base, {"apply", "@", "2", "--text", "Hi\nthere[02]"},
-         Fails("The game cannot show a line break at line 1, column 3.\nquillmark-cli: Raw bytes are written as a bracketed group such as [19].\n")},
-        {"ApplyUtf8Refused", Img::Base, {"apply", "@", "2", "--no-guard", "--text", "Caf\xC3\xA9[02]"},
+        {"ApplyLineBreakRefused",
+         Img::Base,
+         {"apply", "@", "2", "--text", "Hi\nthere[02]"},
+         Fails("The game cannot show a line break at line 1, column 3.\nquillmark-cli: Raw bytes "
+               "are written as a bracketed group such as [19].\n")},
+        {"ApplyUtf8Refused",
+         Img::Base,
+         {"apply", "@", "2", "--no-guard", "--text", "Caf\xC3\xA9[02]"},
          Fails("The game cannot show '\xC3\xA9' (U+00E9) at line 1, column 4.")},
-        {"ApplyRawBytesInAGroup", Img::Base, {"apply", "@", "2", "--text", "Caf[19][02]"},
+        {"ApplyRawBytesInAGroup",
+         Img::Base,
+         {"apply", "@", "2", "--text", "Caf[19][02]"},
          ApplyOf(P, 2, "Caf[19][02]", true)},
-        {"ApplyExpandedRow", Img::Expanded, {"apply", "@", "4000", "--mode", "expanded", "--text", "Hi[02]"},
+        {"ApplyExpandedRow",
+         Img::Expanded,
+         {"apply", "@", "4000", "--mode", "expanded", "--text", "Hi[02]"},
          ApplyOf(X, 4000, "Hi[02]", true)},
-        {"EditTpt", Img::Base, {"edit-tpt", "@", "4", "--pointer", "c6a2f3", "--sprite", "463", "--movement", "255"},
+        {"EditTpt",
+         Img::Base,
+         {"edit-tpt", "@", "4", "--pointer", "c6a2f3", "--sprite", "463", "--movement", "255"},
          EditTptOf(4, "c6a2f3", "463", "255")},
-        {"EditTptSpriteOutOfRange", Img::Base, {"edit-tpt", "@", "4", "--pointer", "C6A2F3", "--sprite", "464", "--movement", "1"},
+        {"EditTptSpriteOutOfRange",
+         Img::Base,
+         {"edit-tpt", "@", "4", "--pointer", "C6A2F3", "--sprite", "464", "--movement", "1"},
          EditTptOf(4, "C6A2F3", "464", "1")},
-        {"EditTptPointerTooLong", Img::Base, {"edit-tpt", "@", "4", "--pointer", "1234567", "--sprite", "1", "--movement", "1"},
+        {"EditTptPointerTooLong",
+         Img::Base,
+         {"edit-tpt", "@", "4", "--pointer", "1234567", "--sprite", "1", "--movement", "1"},
          EditTptOf(4, "1234567", "1", "1")},
-        {"EditTptEmptyPointer", Img::Base, {"edit-tpt", "@", "4", "--pointer", "", "--sprite", "1", "--movement", "1"},
+        {"EditTptEmptyPointer",
+         Img::Base,
+         {"edit-tpt", "@", "4", "--pointer", "", "--sprite", "1", "--movement", "1"},
          Fails("--pointer: Please enter a hexadecimal number.\n")},
-        {"EditTptLetterInPointer", Img::Base, {"edit-tpt", "@", "4", "--pointer", "12G4", "--sprite", "1", "--movement", "1"},
+        {"EditTptLetterInPointer",
+         Img::Base,
+         {"edit-tpt", "@", "4", "--pointer", "12G4", "--sprite", "1", "--movement", "1"},
          EditTptOf(4, "12G4", "1", "1")},
-        {"EditTptPointerNotListed", Img::Base, {"edit-tpt", "@", "4", "--pointer", "51D12", "--sprite", "1", "--movement", "1"},
+        {"EditTptPointerNotListed",
+         Img::Base,
+         {"edit-tpt", "@", "4", "--pointer", "51D12", "--sprite", "1", "--movement", "1"},
          Fails("--pointer: Please enter a hexadecimal number between C51B12 and FFFFFF.\n")},
-        {"EditTptRawListing", Img::Base, {"edit-tpt", "@", "4", "--mode", "raw", "--pointer", "1", "--sprite", "1", "--movement", "1"},
+        {"EditTptRawListing",
+         Img::Base,
+         {"edit-tpt", "@", "4", "--mode", "raw", "--pointer", "1", "--sprite", "1", "--movement",
+          "1"},
          Fails("only in the pointer table listing")},
         {"ExpandBase", Img::Base, {"expand", "@"}, ExpandOf()},
         {"ExpandExpanded", Img::Expanded, {"expand", "@"}, ExpandOf()},
@@ -428,13 +509,24 @@ std::vector<CliCase> Cases() {
         {"NoCopierHeader", Img::NoHeader, {"show", "@", "0"}, Refused()},
         {"MissingFile", Img::Missing, {"info", "@"}, Refused()},
         {"IndexOutsideListing", Img::Base, {"show", "@", "999999"}, Fails("outside the listing")},
-        {"AfterOutsideListing", Img::Base, {"search", "@", "a", "--after", "5000"}, Fails("outside the listing")},
-        {"DumpUncreatable", Img::Base, {"dump", "@", "--output", "/no/such/folder/ptrlist.txt"},
+        {"AfterOutsideListing",
+         Img::Base,
+         {"search", "@", "a", "--after", "5000"},
+         Fails("outside the listing")},
+        {"DumpUncreatable",
+         Img::Base,
+         {"dump", "@", "--output", "/no/such/folder/ptrlist.txt"},
          Fails("Cannot create /no/such/folder/ptrlist.txt: No such file or directory\n")},
-        {"DumpFullDisk", Img::Base, {"dump", "@", "--output", "/dev/full"}, Fails("No space left on device")},
+        {"DumpFullDisk",
+         Img::Base,
+         {"dump", "@", "--output", "/dev/full"},
+         Fails("No space left on device")},
         // An output that is the image: refused, and the image keeps its bytes.
-        {"DumpOntoTheImage", Img::Base, {"dump", "@", "--output", "@"},
-         Fails(" is the open image; writing to it would change the image.\nquillmark-cli: Nothing was written.\n")},
+        {"DumpOntoTheImage",
+         Img::Base,
+         {"dump", "@", "--output", "@"},
+         Fails(" is the open image; writing to it would change the image.\nquillmark-cli: Nothing "
+               "was written.\n")},
         // Usage errors.
         {"NoCommand", Img::Base, {}, Usage("Usage:")},
         {"UnknownCommand", Img::Base, {"frobnicate", "@"}, Usage("Unknown command 'frobnicate'")},
@@ -444,12 +536,22 @@ std::vector<CliCase> Cases() {
         {"MalformedIndex", Img::Base, {"show", "@", "1x"}, Usage("INDEX must be a whole number")},
         {"NegativeIndex", Img::Base, {"show", "@", "-1"}, Usage("Rows count from 0")},
         {"MalformedOffset", Img::Base, {"decode", "@", "0xZZ"}, Usage("OFFSET must be")},
-        {"BadMode", Img::Base, {"list", "@", "--mode", "sideways"}, Usage("Unknown listing mode 'sideways'")},
+        {"BadMode",
+         Img::Base,
+         {"list", "@", "--mode", "sideways"},
+         Usage("Unknown listing mode 'sideways'")},
         {"MissingPage", Img::Base, {"details", "@", "0"}, Usage("Missing --page")},
-        {"BadPage", Img::Base, {"details", "@", "0", "--page", "front"}, Usage("Unknown page 'front'")},
-        {"TextAndTextFile", Img::Base, {"apply", "@", "0", "--text", "a", "--text-file", "f"},
+        {"BadPage",
+         Img::Base,
+         {"details", "@", "0", "--page", "front"},
+         Usage("Unknown page 'front'")},
+        {"TextAndTextFile",
+         Img::Base,
+         {"apply", "@", "0", "--text", "a", "--text-file", "f"},
          Usage("exactly one of --text and --text-file")},
-        {"MissingSprite", Img::Base, {"edit-tpt", "@", "0", "--pointer", "1", "--movement", "1"},
+        {"MissingSprite",
+         Img::Base,
+         {"edit-tpt", "@", "0", "--pointer", "1", "--movement", "1"},
          Usage("Missing --sprite")},
         {"ExtraArgument", Img::Base, {"info", "@", "more"}, Usage("Unexpected argument 'more'")},
         {"Version", Img::Base, {"--version"}, Prints(std::string("Quillmark ") + kVersion + "\n")},
@@ -489,9 +591,10 @@ TEST_P(CliCases, AgreesWithTheCore) {
     }
 
     EXPECT_EQ(run.exitCode, expected.exitCode) << run.err;
-    EXPECT_TRUE(run.out == expected.out)
-        << "stdout differs: " << run.out.size() << " bytes, expected " << expected.out.size()
-        << "\n" << run.out.substr(0, 400) << "\nexpected\n" << expected.out.substr(0, 400);
+    EXPECT_TRUE(run.out == expected.out) << "stdout differs: " << run.out.size()
+                                         << " bytes, expected " << expected.out.size() << "\n"
+                                         << run.out.substr(0, 400) << "\nexpected\n"
+                                         << expected.out.substr(0, 400);
     if (expected.errContains) {
         EXPECT_NE(run.err.find(expected.err), std::string::npos) << run.err;
     } else {
@@ -525,8 +628,8 @@ TEST_P(CliHelp, PrintsUsageAndSucceeds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, CliHelp,
-                         ::testing::Values("", "info", "list", "show", "decode", "details", "search",
-                                           "dump", "apply", "edit-tpt", "expand"),
+                         ::testing::Values("", "info", "list", "show", "decode", "details",
+                                           "search", "dump", "apply", "edit-tpt", "expand"),
                          [](const auto& info) {
                              std::string name = info.param.empty() ? "tool" : info.param;
                              for (char& ch : name)
@@ -554,7 +657,8 @@ TEST(CliApply, TextFileDropsOneLineEnd) {
     EXPECT_EQ(run.exitCode, expected.exitCode) << run.err;
     EXPECT_EQ(run.out, expected.out);
     EXPECT_TRUE(Slurp(tool) == Slurp(core)) << "the image bytes differ";
-    const CliRun missing = RunCli({"apply", tool, "3", "--text-file", folder + "/none.txt"}, folder);
+    const CliRun missing =
+        RunCli({"apply", tool, "3", "--text-file", folder + "/none.txt"}, folder);
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_NE(missing.err.find("none.txt"), std::string::npos) << missing.err;
 }

@@ -174,22 +174,21 @@ TEST_P(ControlCodeRows, DecodesWithItsBytesSizeAndLogLine) {
         EXPECT_EQ(std::string(Log.InterpreterLog), JoinLines({"H", r.described}));
         EXPECT_STREQ(out, "H");
     } else {
-        EXPECT_EQ(std::string(Log.InterpreterLog), JoinLines({"H", r.described, "i", "END OF STRING"}));
+        EXPECT_EQ(std::string(Log.InterpreterLog),
+                  JoinLines({"H", r.described, "i", "END OF STRING"}));
         EXPECT_STREQ(out, "Hi");
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ControlCodeRows, ::testing::ValuesIn(kRows),
-                         [](const auto& info) {
-                             char name[16];
-                             if (info.param.sub == X) {
-                                 std::snprintf(name, sizeof name, "Code%02X", info.param.code);
-                             } else {
-                                 std::snprintf(name, sizeof name, "Code%02X_%02X", info.param.code,
-                                               info.param.sub);
-                             }
-                             return std::string(name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Table, ControlCodeRows, ::testing::ValuesIn(kRows), [](const auto& info) {
+    char name[16];
+    if (info.param.sub == X) {
+        std::snprintf(name, sizeof name, "Code%02X", info.param.code);
+    } else {
+        std::snprintf(name, sizeof name, "Code%02X_%02X", info.param.code, info.param.sub);
+    }
+    return std::string(name);
+});
 
 TEST(ControlCodeTable, HoldsExactlyTheDescribedRows) {
     // Every row above, the 19/any row, and nothing else.
@@ -238,7 +237,8 @@ TEST(InterpretControlCode, ConsumesExactlyItsBytes) {
     for (int code = 0; code < 256; ++code) {
         if (ClassifyByte(code) != ByteClass::ControlCode) continue;
         for (int sub = 0; sub < (HasSubCode(code) ? 256 : 1); ++sub) {
-            auto image = OpenBytes(dir, {static_cast<uint8_t>(sub), 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE});
+            auto image =
+                OpenBytes(dir, {static_cast<uint8_t>(sub), 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE});
             const ExpectedRow* want = Expected(code, sub);
             const bool listed = want || code == 0x19;
             const int n = want ? want->n : 0;
@@ -250,7 +250,8 @@ TEST(InterpretControlCode, ConsumesExactlyItsBytes) {
             image->Seek(0);
             Log.PrevCodeKnown = !listed;
             Log.FirstLogItem = true;
-            InterpretControlCode(*image, Log, out, static_cast<uint8_t>(code), size, true, false, stop);
+            InterpretControlCode(*image, Log, out, static_cast<uint8_t>(code), size, true, false,
+                                 stop);
             ASSERT_EQ(size, 1 + n) << code << " " << sub;
             ASSERT_EQ(image->Tell(), n) << code << " " << sub;
             ASSERT_EQ(stop, code == 0x02) << code;

@@ -72,7 +72,8 @@ TEST_P(DecodeDigest, EveryOutputAsBefore) {
     for (int32_t offset : offsets) {
         for (const auto& f : flags) {
             int32_t size = -1;
-            const int length = DecodeString(*image, TextDictionary, Log, offset, out, f[0], f[1], size);
+            const int length =
+                DecodeString(*image, TextDictionary, Log, offset, out, f[0], f[1], size);
             digest.Add(length);
             digest.Add(size);
             digest.Add(out);

@@ -74,48 +74,124 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"HiEnd", "78 99 02", true, false, "Hi[02]", 3, {}},
         DecodeCase{"HiEndNoCodes", "78 99 02", false, false, "Hi", 3, {}},
         DecodeCase{"CodesShareAGroup", "78 99 00 03 02", true, false, "Hi[00 03 02]", 5, {}},
-        DecodeCase{"ArgumentsInTheirGroup", "1C 02 05 78 02", true, false, "[1C 02 05]H[02]", 5, {}},
+        DecodeCase{
+            "ArgumentsInTheirGroup", "1C 02 05 78 02", true, false, "[1C 02 05]H[02]", 5, {}},
         DecodeCase{"EmptyWordCountsTwo", "15 00 02", true, false, "[02]", 3, {}},
         DecodeCase{"EmptyWordBetweenText", "78 15 00 99 02", true, false, "Hi[02]", 5, {}},
-        DecodeCase{"LogWithoutCodes", "78 00 99 02", false, true, "Hi", 4,
+        DecodeCase{"LogWithoutCodes",
+                   "78 00 99 02",
+                   false,
+                   true,
+                   "Hi",
+                   4,
                    {"H", "NEWLINE", "i", "END OF STRING"}},
-        DecodeCase{"LogWithCodes", "78 00 99 02", true, true, "H[00]i[02]", 4,
+        DecodeCase{"LogWithCodes",
+                   "78 00 99 02",
+                   true,
+                   true,
+                   "H[00]i[02]",
+                   4,
                    {"H", "NEWLINE", "i", "END OF STRING"}},
         DecodeCase{"JustEnd", "02", true, true, "[02]", 1, {"END OF STRING"}},
-        DecodeCase{"CharactersJoin", "78 99 50 98 02", false, true, "Hi h", 5,
-                   {"Hi h", "END OF STRING"}},
+        DecodeCase{
+            "CharactersJoin", "78 99 50 98 02", false, true, "Hi h", 5, {"Hi h", "END OF STRING"}},
         DecodeCase{"FirstByteAlwaysDecoded", "02 78", true, false, "[02]", 1, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     Part22, Decode,
     ::testing::Values(
-        DecodeCase{"PlayerName", "1C 02 05 78 99 03 00 02", true, true, "[1C 02 05]Hi[03 00 02]", 8,
+        DecodeCase{"PlayerName",
+                   "1C 02 05 78 99 03 00 02",
+                   true,
+                   true,
+                   "[1C 02 05]Hi[03 00 02]",
+                   8,
                    {"PLAYER NAME 05", "Hi", "WAIT FOR USER - PROMPT", "NEWLINE", "END OF STRING"}},
-        DecodeCase{"SetFlag", "04 34 12 02", true, true, "[04 34 12 02]", 4,
+        DecodeCase{"SetFlag",
+                   "04 34 12 02",
+                   true,
+                   true,
+                   "[04 34 12 02]",
+                   4,
                    {"SET FLAG 1234", "END OF STRING"}},
-        DecodeCase{"IfFlag", "06 34 12 78 56 C5 00 02", true, true, "[06 34 12 78 56 C5 00 02]", 8,
+        DecodeCase{"IfFlag",
+                   "06 34 12 78 56 C5 00 02",
+                   true,
+                   true,
+                   "[06 34 12 78 56 C5 00 02]",
+                   8,
                    {"IF FLAG 1234 IS SET GOTO 00C55678", "END OF STRING"}},
-        DecodeCase{"IncreaseExp", "1E 09 01 10 27 00 00 02", false, true, "", 8,
+        DecodeCase{"IncreaseExp",
+                   "1E 09 01 10 27 00 00 02",
+                   false,
+                   true,
+                   "",
+                   8,
                    {"INCREASE 01'S EXP BY 00002710", "END OF STRING"}},
-        DecodeCase{"IncreaseIq", "1E 0A 01 05 02", true, true, "[1E 0A 01 05 02]", 5,
+        DecodeCase{"IncreaseIq",
+                   "1E 0A 01 05 02",
+                   true,
+                   true,
+                   "[1E 0A 01 05 02]",
+                   5,
                    {"INCREASE 01'S IQ BY 05", "END OF STRING"}},
-        DecodeCase{"PlayerStat", "1C 01 03 02", true, true, "[1C 01 03 02]", 4,
+        DecodeCase{"PlayerStat",
+                   "1C 01 03 02",
+                   true,
+                   true,
+                   "[1C 01 03 02]",
+                   4,
                    {"PLAYER STAT 03", "END OF STRING"}},
-        DecodeCase{"EndAmongArguments", "04 02 00 02", true, true, "[04 02 00 02]", 4,
+        DecodeCase{"EndAmongArguments",
+                   "04 02 00 02",
+                   true,
+                   true,
+                   "[04 02 00 02]",
+                   4,
                    {"SET FLAG 0002", "END OF STRING"}},
-        DecodeCase{"UnlistedShareALine", "07 0C 02", true, true, "[07 0C 02]", 3,
+        DecodeCase{"UnlistedShareALine",
+                   "07 0C 02",
+                   true,
+                   true,
+                   "[07 0C 02]",
+                   3,
                    {"07 0C ", "END OF STRING"}},
-        DecodeCase{"UnlistedSubCode", "1C 07 02", true, true, "[1C 07 02]", 3,
+        DecodeCase{"UnlistedSubCode",
+                   "1C 07 02",
+                   true,
+                   true,
+                   "[1C 07 02]",
+                   3,
                    {"1C 07 ", "END OF STRING"}},
         DecodeCase{"Menu", "19 02", true, true, "[19 02]", 2, {"MENU", "END OF STRING"}},
-        DecodeCase{"ChooseChar", "19 10 01 02", true, true, "[19 10 01 02]", 4,
+        DecodeCase{"ChooseChar",
+                   "19 10 01 02",
+                   true,
+                   true,
+                   "[19 10 01 02]",
+                   4,
                    {"CHOOSE CHAR #01 IN CURRENT PARTY", "END OF STRING"}},
-        DecodeCase{"PlayMusic", "1F 00 00 0A 02", true, true, "[1F 00 00 0A 02]", 5,
+        DecodeCase{"PlayMusic",
+                   "1F 00 00 0A 02",
+                   true,
+                   true,
+                   "[1F 00 00 0A 02]",
+                   5,
                    {"PLAY MUSIC 0A", "END OF STRING"}},
-        DecodeCase{"TextAfterUnlisted", "07 78 02", true, true, "[07]H[02]", 3,
+        DecodeCase{"TextAfterUnlisted",
+                   "07 78 02",
+                   true,
+                   true,
+                   "[07]H[02]",
+                   3,
                    {"07 ", "H", "END OF STRING"}},
-        DecodeCase{"UnlistedAfterListed", "00 07 09 00 02", true, true, "[00 07 09 00 02]", 5,
+        DecodeCase{"UnlistedAfterListed",
+                   "00 07 09 00 02",
+                   true,
+                   true,
+                   "[00 07 09 00 02]",
+                   5,
                    {"NEWLINE", "07 09 ", "NEWLINE", "END OF STRING"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -148,7 +224,8 @@ TEST(DecodeEdges, StringAtTheEndOfTheImageRunsTo4000) {
     DecodeString(*image, TextDictionary, Log, 0, out, false, false, size);
     EXPECT_STREQ(out, "Hi");
     EXPECT_EQ(size, 4000);
-    DecodeString(*image, TextDictionary, Log, -10, out, true, false, size);  // before the file: FF too
+    DecodeString(*image, TextDictionary, Log, -10, out, true, false,
+                 size);  // before the file: FF too
     EXPECT_EQ(size, 4000);
 }
 
@@ -253,7 +330,8 @@ TEST(DecodeLog, PrevCodeKnownCarriesOver) {
     auto image = OpenBytes(dir, Hex("02 78 07 02 07"));
     char out[kEditTextSize];
     int32_t size = 0;
-    DecodeString(*image, TextDictionary, Log, 0, out, true, true, size);  // ends with END OF STRING, listed
+    DecodeString(*image, TextDictionary, Log, 0, out, true, true,
+                 size);  // ends with END OF STRING, listed
     EXPECT_TRUE(Log.PrevCodeKnown);
     DecodeString(*image, TextDictionary, Log, 1, out, false, true, size);
     EXPECT_EQ(std::string(Log.InterpreterLog), JoinLines({"H", "07 ", "END OF STRING"}));
@@ -298,7 +376,8 @@ TEST(DecodeLog, WordsJoinTextAndBreakAfterCodes) {
     DecodeString(*image, TextDictionary, Log, 0, out, true, true, size);
     EXPECT_STREQ(out, "Hello[00]elloi[02]");
     EXPECT_EQ(size, 8);
-    EXPECT_EQ(std::string(Log.InterpreterLog), JoinLines({"Hello", "NEWLINE", "elloi", "END OF STRING"}));
+    EXPECT_EQ(std::string(Log.InterpreterLog),
+              JoinLines({"Hello", "NEWLINE", "elloi", "END OF STRING"}));
     TextDictionary[1][0] = 0;
 }
 
@@ -340,7 +419,8 @@ TEST(LoadDictionary, ReadsWordsOneAfterAnother) {
 
     // References: 15 xx is entry xx, 16 xx is 256 + xx, 17 FF is entry 767.
     std::vector<uint8_t> string = Hex("15 01 16 00 17 FF 02");
-    auto strings = MakeImage(0x100000, 0x55, {{kDictionaryOffset, Words(words)}, {0x90000, string}});
+    auto strings =
+        MakeImage(0x100000, 0x55, {{kDictionaryOffset, Words(words)}, {0x90000, string}});
     auto second = OpenBytes(dir, strings, "refs.smc");
     int32_t size = 0;
     EXPECT_EQ(DecodeText(*second, TextDictionary, 0x90000, true, &size), "w1 w256 w767 [02]");
@@ -352,7 +432,8 @@ TEST(LoadDictionary, StoresBytesMappedWithoutCheck) {
     InterpreterLogState Log;
     TempDir dir;
     // 0x71 -> 'A'; 0x20 -> 0xF0 (wraps); 0xFF -> 0xCF.
-    auto image = OpenBytes(dir, MakeImage(0x8C000, 0, {{kDictionaryOffset, Hex("71 20 FF 00 72 00")}}));
+    auto image =
+        OpenBytes(dir, MakeImage(0x8C000, 0, {{kDictionaryOffset, Hex("71 20 FF 00 72 00")}}));
     TextDictionary = LoadDictionary(*image);
     EXPECT_EQ(std::string(TextDictionary[1]), std::string("A\xF0\xCF"));
     EXPECT_STREQ(TextDictionary[2], "B");

@@ -3,10 +3,10 @@
 // hold outside its groups.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <unistd.h>
 
 #include "../common/FaultInjection.h"
 #include "TestFiles.h"
@@ -48,27 +48,20 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         EncodeCase{"HiEnd", "Hi[02]", "78 99 02", 3},
         EncodeCase{"CodesAndText", "[1C 02 05]H[02]", "1C 02 05 78 02", 5},
-        EncodeCase{"LowerCase", "hi", "98 99", 2},
-        EncodeCase{"Empty", "", "", 0},
+        EncodeCase{"LowerCase", "hi", "98 99", 2}, EncodeCase{"Empty", "", "", 0},
         EncodeCase{"UnclosedGroup", "Hi[02", "78 99 02", -1},
-        EncodeCase{"LoneClose", "]", "8D", -1},
-        EncodeCase{"LowerCaseHex", "[0a 1B]", "0A 1B", 2},
-        EncodeCase{"LowEightBits", "[12345]", "45", 1},
-        EncodeCase{"NotADigit", "[G]", "00", 1},
-        EncodeCase{"Blanks", "[ 7   8 ]", "07 08", 2},
-        EncodeCase{"EmptyGroup", "[]", "", 0},
-        EncodeCase{"BlankGroup", "[ ]", "", 0},
-        EncodeCase{"TextAndEmptyGroup", "Hi[]", "78 99", 2},
-        EncodeCase{"NestedOpen", "[[01]]", "01 8D", 2},
-        EncodeCase{"LineBreak", "\r\n", "3D 3A", 2},
+        EncodeCase{"LoneClose", "]", "8D", -1}, EncodeCase{"LowerCaseHex", "[0a 1B]", "0A 1B", 2},
+        EncodeCase{"LowEightBits", "[12345]", "45", 1}, EncodeCase{"NotADigit", "[G]", "00", 1},
+        EncodeCase{"Blanks", "[ 7   8 ]", "07 08", 2}, EncodeCase{"EmptyGroup", "[]", "", 0},
+        EncodeCase{"BlankGroup", "[ ]", "", 0}, EncodeCase{"TextAndEmptyGroup", "Hi[]", "78 99", 2},
+        EncodeCase{"NestedOpen", "[[01]]", "01 8D", 2}, EncodeCase{"LineBreak", "\r\n", "3D 3A", 2},
         EncodeCase{"HighCharactersWrap", "\xD0\xD1\xFF", "00 01 2F", 3},
         EncodeCase{"NoEndOfString", "Hi", "78 99", 2},
         EncodeCase{"CloseOutsideGroup", "a]b[01]]", "91 8D 92 01 8D", -1},
         EncodeCase{"OpenWithoutCloseAfter", "][", "8D", 1},
         EncodeCase{"OpenRunsToTheEnd", "][01 02 x", "8D 01 02 00", 4},
         EncodeCase{"TooManyTokenDigits", "[FFFFFFFFF1]", "F1", 1},
-        EncodeCase{"TabIsNoBlank", "[1\t2]", "02", 1},
-        EncodeCase{"BlankCharacter", " ", "50", 1}),
+        EncodeCase{"TabIsNoBlank", "[1\t2]", "02", 1}, EncodeCase{"BlankCharacter", " ", "50", 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EncodeText, GroupKeepsAllItsTokens) {
@@ -246,7 +239,9 @@ TEST(RoundTrip, EveryByteValue) {
     InterpreterLogState Log;
     TempDir dir;
     for (int b = 0; b < 256; ++b) {
-        if (ClassifyByte(static_cast<uint8_t>(b)) == ByteClass::DictionaryRef || b == 0x8B || b == 0x8D) continue;
+        if (ClassifyByte(static_cast<uint8_t>(b)) == ByteClass::DictionaryRef || b == 0x8B ||
+            b == 0x8D)
+            continue;
         // Six zero bytes give any code its arguments; the rest are NEWLINEs.
         std::vector<uint8_t> bytes{static_cast<uint8_t>(b), 0, 0, 0, 0, 0, 0, 0x02};
         if (b == 0x02) bytes.resize(1);
@@ -308,7 +303,10 @@ INSTANTIATE_TEST_SUITE_P(
         CharCase{"Tilde", "~", "'~' (U+007E)", 1, 1},
         CharCase{"Delete", "\x7F", "the control character U+007F", 1, 1},
         CharCase{"ControlCharacter", "x\x01", "the control character U+0001", 1, 2},
-        CharCase{"NoBreakSpace", "a\xC2\xA0" "b", "a no-break space (U+00A0)", 1, 2},
+        CharCase{"NoBreakSpace",
+                 "a\xC2\xA0"
+                 "b",
+                 "a no-break space (U+00A0)", 1, 2},
         CharCase{"EuroSign", "5 \xE2\x82\xAC", "'\xE2\x82\xAC' (U+20AC)", 1, 3},
         CharCase{"OutsideTheBasicPlane", "\xF0\x9F\x98\x80", "'\xF0\x9F\x98\x80' (U+1F600)", 1, 1},
         CharCase{"NotUtf8IsEightBit", "\xC3(", "'\xC3\x83' (U+00C3)", 1, 1},
@@ -316,7 +314,8 @@ INSTANTIATE_TEST_SUITE_P(
         CharCase{"UnclosedGroupRunsToTheEnd", "Hi[02 \xE9\r\n", nullptr, 0, 0},
         CharCase{"CloseOutsideAGroup", "]\xE9", "'\xC3\xA9' (U+00E9)", 1, 2},
         CharCase{"LineBreakInAGroupStartsALine", "[00\r\n02]x~", "'~' (U+007E)", 2, 5},
-        CharCase{"ColumnsCountCharacters", "[\xC3\xA9\n]\xC3\xA9\xC3\xA9", "'\xC3\xA9' (U+00E9)", 2, 2}),
+        CharCase{"ColumnsCountCharacters", "[\xC3\xA9\n]\xC3\xA9\xC3\xA9", "'\xC3\xA9' (U+00E9)", 2,
+                 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Characters, MessageNamesTheCharacterAndTheWayOut) {
@@ -341,7 +340,8 @@ TEST(Characters, EveryDecodedTextPasses) {
     all.push_back(0x02);
     auto image = OpenBytes(dir, all);
     for (size_t start = 0; start + 1 < all.size(); ++start) {
-        const std::string text = DecodeText(*image, TextDictionary, static_cast<int32_t>(start), true);
+        const std::string text =
+            DecodeText(*image, TextDictionary, static_cast<int32_t>(start), true);
         const UnshowableChar found = FindUnshowableChar(text);
         EXPECT_FALSE(found.found) << ToHex({all[start]}) << ": " << found.name;
     }

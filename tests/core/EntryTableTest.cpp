@@ -55,7 +55,8 @@ TEST(PointerTableListing, SkipsPointersOutsideTheTextRange) {
     PutRecord(bytes, 1406, 0xC80000);        // beyond the table: not read
     TempDir dir;
     auto image = OpenBytes(dir, bytes);
-    EXPECT_EQ(test::BuildTable(*image, TextDictionary, Log, ListingMode::PointerTable, EntryTable), 4);
+    EXPECT_EQ(test::BuildTable(*image, TextDictionary, Log, ListingMode::PointerTable, EntryTable),
+              4);
     ASSERT_EQ(EntryTable.count(), 4);
     const TextEntry& a = EntryTable.entries[0];
     EXPECT_EQ(a.location, Record(0));
@@ -81,7 +82,8 @@ TEST(PointerTableListing, ReadsExactly1406Records) {
     for (int i = 0; i < 1407; ++i) PutRecord(bytes, i, 0xC60000 + i, i, i & 0xFF);
     TempDir dir;
     auto image = OpenBytes(dir, bytes);
-    EXPECT_EQ(test::BuildTable(*image, TextDictionary, Log, ListingMode::PointerTable, EntryTable), TptRecord::kCount);
+    EXPECT_EQ(test::BuildTable(*image, TextDictionary, Log, ListingMode::PointerTable, EntryTable),
+              TptRecord::kCount);
     for (int i = 0; i < TptRecord::kCount; ++i) {
         ASSERT_EQ(EntryTable.entries[i].location, Record(i));
         ASSERT_EQ(EntryTable.entries[i].pointer, 0xC60000 + i);
@@ -102,7 +104,9 @@ TEST(PointerTableListing, ImageEndingInsideTheTable) {
     for (int cut = 0; cut <= TptRecord::kSize; ++cut) {
         std::vector<uint8_t> bytes(full.begin(), full.begin() + Record(10) + cut);
         auto image = OpenBytes(dir, bytes, "cut" + std::to_string(cut) + ".smc");
-        EXPECT_EQ(test::BuildTable(*image, TextDictionary, Log, ListingMode::PointerTable, EntryTable), cut == TptRecord::kSize ? 11 : 10)
+        EXPECT_EQ(
+            test::BuildTable(*image, TextDictionary, Log, ListingMode::PointerTable, EntryTable),
+            cut == TptRecord::kSize ? 11 : 10)
             << cut;
     }
     // Pointer bytes that would pass if the missing ones were zero.
@@ -111,9 +115,11 @@ TEST(PointerTableListing, ImageEndingInsideTheTable) {
     bytes[Record(10) + 14] = 0x1B;
     bytes[Record(10) + 15] = 0xC5;
     auto image = OpenBytes(dir, bytes, "cut16.smc");
-    EXPECT_EQ(test::BuildTable(*image, TextDictionary, Log, ListingMode::PointerTable, EntryTable), 10);
+    EXPECT_EQ(test::BuildTable(*image, TextDictionary, Log, ListingMode::PointerTable, EntryTable),
+              10);
     auto tiny = OpenBytes(dir, Hex("00"), "tiny.smc");
-    EXPECT_EQ(test::BuildTable(*tiny, TextDictionary, Log, ListingMode::PointerTable, EntryTable), 0);
+    EXPECT_EQ(test::BuildTable(*tiny, TextDictionary, Log, ListingMode::PointerTable, EntryTable),
+              0);
 }
 
 // ---- mode 1 ----
@@ -126,7 +132,8 @@ TEST(RawTextListing, OneByteStringsEverywhere) {
     auto image = OpenBytes(dir, MakeImage(kUsualSize, 0x02));
     int32_t expected = 0;
     for (const TextRange& r : RawTextRanges) expected += r.end - r.first;
-    EXPECT_EQ(test::BuildTable(*image, TextDictionary, Log, ListingMode::RawText, EntryTable), expected);
+    EXPECT_EQ(test::BuildTable(*image, TextDictionary, Log, ListingMode::RawText, EntryTable),
+              expected);
     EXPECT_EQ(EntryTable.entries[0].pointer, 0xC51B12);
     EXPECT_EQ(EntryTable.entries[0].location, 0);
     int32_t at = 0;
@@ -144,8 +151,8 @@ TEST(RawTextListing, OneByteStringsEverywhere) {
 
 TEST(RawTextListing, TheRangesAndTheirStartingPoints) {
     const std::vector<std::pair<int32_t, int32_t>> ranges = {
-        {0x51D12, 0x581C1}, {0x5B5B1, 0x680EC}, {0x68200, 0x701E2}, {0x70200, 0x78100},
-        {0x78200, 0x8013B}, {0x80200, 0x88120}, {0x88200, 0x8BE2C}, {0x8DC31, 0x901F2},
+        {0x51D12, 0x581C1}, {0x5B5B1, 0x680EC}, {0x68200, 0x701E2},  {0x70200, 0x78100},
+        {0x78200, 0x8013B}, {0x80200, 0x88120}, {0x88200, 0x8BE2C},  {0x8DC31, 0x901F2},
         {0x90200, 0x981B2}, {0x98200, 0xA0123}, {0x2F5020, 0x2FA579}};
     const int32_t snes[] = {0xC51B12, 0xC5B3B1, 0xC68000, 0xC70000, 0xC78000, 0xC80000,
                             0xC88000, 0xC8DA31, 0xC90000, 0xC98000, 0xEF4E20};
@@ -221,7 +228,8 @@ TEST(ExpandedRomListing, FreshlyExpandedImageLists4095FillerStrings) {
     auto image = RomImage::Open(path, RomImage::Access::ReadWrite, &error);
     const ExpandRomResult grown = ExpandRom(*image, kExpandedImageLimit);
     ASSERT_TRUE(grown.ok && grown.grew) << grown.message;
-    EXPECT_EQ(test::BuildTable(*image, TextDictionary, Log, ListingMode::ExpandedRom, EntryTable), 4095);
+    EXPECT_EQ(test::BuildTable(*image, TextDictionary, Log, ListingMode::ExpandedRom, EntryTable),
+              4095);
     EXPECT_EQ(EntryTable.entries[0].pointer, 0xF00000);
     EXPECT_EQ(EntryTable.entries[1].pointer, 0xF00100);
     EXPECT_EQ(EntryTable.entries[4094].pointer, 0xFFFE00);
@@ -241,7 +249,8 @@ TEST(ExpandedRomListing, AMillionOneByteStrings) {
     std::fill(bytes.begin() + 0x300200, bytes.end(), 0x02);
     auto image = OpenBytes(dir, bytes);
     const int32_t expected = kExpandedRange.end - kExpandedRange.first;  // 1048320
-    EXPECT_EQ(test::BuildTable(*image, TextDictionary, Log, ListingMode::ExpandedRom, EntryTable), expected);
+    EXPECT_EQ(test::BuildTable(*image, TextDictionary, Log, ListingMode::ExpandedRom, EntryTable),
+              expected);
     ASSERT_EQ(EntryTable.count(), expected);
     EXPECT_EQ(EntryTable.entries.back().pointer, FileOffsetToSnes(0x4000FF));
     EXPECT_EQ(EntryTable.entries[123456].pointer, FileOffsetToSnes(0x300200 + 123456));
@@ -254,7 +263,8 @@ TEST(ExpandedRomListing, UnexpandedImageListsStringsOfFF) {
     TempDir dir;
     auto image = OpenBytes(dir, MakeImage(kUsualSize, 0x02));
     // Everything from 0x300200 reads as FF: strings of 4000 bytes.
-    EXPECT_EQ(test::BuildTable(*image, TextDictionary, Log, ListingMode::ExpandedRom, EntryTable), (0x400100 - 0x300200 + 3999) / 4000);
+    EXPECT_EQ(test::BuildTable(*image, TextDictionary, Log, ListingMode::ExpandedRom, EntryTable),
+              (0x400100 - 0x300200 + 3999) / 4000);
 }
 
 // ---- the table itself ----
@@ -267,12 +277,14 @@ TEST(BuildEntryTable, SwitchingModesRebuildsFromScratch) {
     for (int i = 0; i < TptRecord::kCount; ++i) PutRecord(bytes, i, i % 3 ? 0xC60000 + i : 0);
     TempDir dir;
     auto image = OpenBytes(dir, bytes);
-    const int first = test::BuildTable(*image, TextDictionary, Log, ListingMode::PointerTable, EntryTable);
+    const int first =
+        test::BuildTable(*image, TextDictionary, Log, ListingMode::PointerTable, EntryTable);
     EXPECT_EQ(first, TptRecord::kCount - (TptRecord::kCount + 2) / 3);
     const std::vector<TextEntry> before = EntryTable.entries;
     test::BuildTable(*image, TextDictionary, Log, ListingMode::RawText, EntryTable);
     EXPECT_NE(EntryTable.count(), first);
-    EXPECT_EQ(test::BuildTable(*image, TextDictionary, Log, ListingMode::PointerTable, EntryTable), first);
+    EXPECT_EQ(test::BuildTable(*image, TextDictionary, Log, ListingMode::PointerTable, EntryTable),
+              first);
     ASSERT_EQ(EntryTable.entries.size(), before.size());
     for (size_t i = 0; i < before.size(); ++i) {
         EXPECT_EQ(EntryTable.entries[i].location, before[i].location);
@@ -288,10 +300,12 @@ TEST(BuildEntryTable, OtherModesLeaveItEmpty) {
     auto image = OpenBytes(dir, MakeImage(kUsualSize, 0x02));
     test::BuildTable(*image, TextDictionary, Log, ListingMode::RawText, EntryTable);
     ASSERT_GT(EntryTable.count(), 0);
-    EXPECT_EQ(test::BuildTable(*image, TextDictionary, Log, static_cast<ListingMode>(3), EntryTable), 0);
+    EXPECT_EQ(
+        test::BuildTable(*image, TextDictionary, Log, static_cast<ListingMode>(3), EntryTable), 0);
     EXPECT_EQ(EntryTable.count(), 0);
     test::BuildTable(*image, TextDictionary, Log, ListingMode::RawText, EntryTable);
-    EXPECT_EQ(test::BuildTable(*image, TextDictionary, Log, static_cast<ListingMode>(-1), EntryTable), 0);
+    EXPECT_EQ(
+        test::BuildTable(*image, TextDictionary, Log, static_cast<ListingMode>(-1), EntryTable), 0);
     EXPECT_EQ(EntryTable.count(), 0);
 }
 
@@ -346,8 +360,8 @@ TEST(WriteTptEntry, WritesTheLowBytesOfLargeValues) {
 
 TEST(WriteTptEntry, FailuresAreReported) {
     TempDir dir;
-    auto image = OpenBytes(dir, MakeImage(TptRecord::kEnd, 0xEE), "ro.smc",
-                           RomImage::Access::ReadOnly);
+    auto image =
+        OpenBytes(dir, MakeImage(TptRecord::kEnd, 0xEE), "ro.smc", RomImage::Access::ReadOnly);
     std::string error;
     EXPECT_FALSE(WriteFields(*image, Record(0), {0xC6A2F3, 300, 7}, &error));
     EXPECT_NE(error.find(image->Path()), std::string::npos) << error;

@@ -33,7 +33,8 @@ std::unique_ptr<RomImage> WriteAndOpen(const TempDir& dir, const ImageOptions& o
 }
 
 uint32_t Le32(const std::vector<uint8_t>& bytes, size_t at) {
-    return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
+    return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 |
+           static_cast<uint32_t>(bytes[at + 3]) << 24;
 }
 
 // ---- size, title and placement for each option ----
@@ -42,8 +43,8 @@ struct LayoutCase {
     const char* name;
     ImageOptions options;
     int64_t size;
-    int64_t titleAt;      // where the title field sits in this image
-    std::string title;    // its 15 bytes
+    int64_t titleAt;    // where the title field sits in this image
+    std::string title;  // its 15 bytes
     RomType type;
 };
 void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
@@ -62,30 +63,37 @@ const LayoutCase kLayoutCases[] = {
      "MOTHER-2       ", RomType::Mother2},
     {"EarthBoundBad", With([](ImageOptions& o) { o.title = "EARTH BOUND    "; }), 0x300200, 0x101C0,
      "EARTH BOUND    ", RomType::EarthBoundBad},
-    {"LowerCaseTitle", With([](ImageOptions& o) { o.title = "earth bound (j)"; }), 0x300200, 0x101C0,
-     "earth bound (j)", RomType::Unknown},
+    {"LowerCaseTitle", With([](ImageOptions& o) { o.title = "earth bound (j)"; }), 0x300200,
+     0x101C0, "earth bound (j)", RomType::Unknown},
     {"ShortTitleEndsInZeros", With([](ImageOptions& o) { o.title = "EARTH BOUND"; }), 0x300200,
      0x101C0, kPaddedShortTitle, RomType::Unknown},
-    {"LongTitleIsCut", With([](ImageOptions& o) { o.title = "EARTH BOUND (J) AND MORE"; }), 0x300200,
-     0x101C0, "EARTH BOUND (J)", RomType::EarthBound},
+    {"LongTitleIsCut", With([](ImageOptions& o) { o.title = "EARTH BOUND (J) AND MORE"; }),
+     0x300200, 0x101C0, "EARTH BOUND (J)", RomType::EarthBound},
     {"NoHeader", With([](ImageOptions& o) { o.withHeader = false; }), 0x300000, 0xFFC0,
      "EARTH BOUND (J)", RomType::Unknown},
     {"Expanded", With([](ImageOptions& o) { o.expanded = true; }), 0x400200, 0x101C0,
      "EARTH BOUND (J)", RomType::EarthBound},
-    {"ExpandedNoHeader", With([](ImageOptions& o) { o.expanded = true; o.withHeader = false; }),
+    {"ExpandedNoHeader", With([](ImageOptions& o) {
+         o.expanded = true;
+         o.withHeader = false;
+     }),
      0x400000, 0xFFC0, "EARTH BOUND (J)", RomType::Unknown},
     {"StressIsExpanded", With([](ImageOptions& o) { o.stressStrings = 1000; }), 0x400200, 0x101C0,
      "EARTH BOUND (J)", RomType::EarthBound},
-    {"TruncatedInsideTitle", With([](ImageOptions& o) { o.truncateTo = 0x101C8; }), 0x101C8, 0x101C0,
-     "EARTH BO", RomType::Unknown},
+    {"TruncatedInsideTitle", With([](ImageOptions& o) { o.truncateTo = 0x101C8; }), 0x101C8,
+     0x101C0, "EARTH BO", RomType::Unknown},
     {"TruncatedInsidePointerTable", With([](ImageOptions& o) { o.truncateTo = 0xF8BA0; }), 0xF8BA0,
      0x101C0, "EARTH BOUND (J)", RomType::EarthBound},
-    {"TruncateLongerChangesNothing", With([](ImageOptions& o) { o.truncateTo = 0x500000; }), 0x300200,
-     0x101C0, "EARTH BOUND (J)", RomType::EarthBound},
+    {"TruncateLongerChangesNothing", With([](ImageOptions& o) { o.truncateTo = 0x500000; }),
+     0x300200, 0x101C0, "EARTH BOUND (J)", RomType::EarthBound},
     {"PaddedToOddSize", With([](ImageOptions& o) { o.padTo = 0x300201; }), 0x300201, 0x101C0,
      "EARTH BOUND (J)", RomType::EarthBound},
-    {"PadShorterCuts", With([](ImageOptions& o) { o.padTo = 0x1000; }), 0x1000, 0x101C0, "", RomType::Unknown},
-    {"ExpandedPaddedToOddSize", With([](ImageOptions& o) { o.expanded = true; o.padTo = 0x4001FE; }),
+    {"PadShorterCuts", With([](ImageOptions& o) { o.padTo = 0x1000; }), 0x1000, 0x101C0, "",
+     RomType::Unknown},
+    {"ExpandedPaddedToOddSize", With([](ImageOptions& o) {
+         o.expanded = true;
+         o.padTo = 0x4001FE;
+     }),
      0x4001FE, 0x101C0, "EARTH BOUND (J)", RomType::EarthBound},
 };
 
@@ -112,7 +120,8 @@ TEST_P(ImageLayout, SizeTitleAndUnmovedBytes) {
     const bool expanded = c.options.expanded || c.options.stressStrings > 0;
     const int64_t natural = (expanded ? 0x400200 : 0x300200) - static_cast<int64_t>(shift);
     if (c.options.padTo > natural) {
-        EXPECT_TRUE(std::all_of(image.begin() + natural, image.end(), [](uint8_t b) { return b == 0xFF; }));
+        EXPECT_TRUE(
+            std::all_of(image.begin() + natural, image.end(), [](uint8_t b) { return b == 0xFF; }));
     }
 
     TempDir dir;
@@ -123,7 +132,9 @@ TEST_P(ImageLayout, SizeTitleAndUnmovedBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Options, ImageLayout, testing::ValuesIn(kLayoutCases),
-                         [](const testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<LayoutCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // ---- the text the core reads, over several seeds ----
 
@@ -152,9 +163,10 @@ TEST_P(ImageText, RawRangesHoldStringsBackToBack) {
         const PlacedString& s = facts_.rawStrings[i];
         const TextRange& range = RawTextRanges[s.range];
         const bool firstOfRange = i == 0 || facts_.rawStrings[i - 1].range != s.range;
-        const bool lastOfRange = i + 1 == facts_.rawStrings.size() || facts_.rawStrings[i + 1].range != s.range;
-        SCOPED_TRACE(testing::Message() << "string at 0x" << std::hex << s.offset << " in range " << std::dec
-                                        << s.range + 1);
+        const bool lastOfRange =
+            i + 1 == facts_.rawStrings.size() || facts_.rawStrings[i + 1].range != s.range;
+        SCOPED_TRACE(testing::Message() << "string at 0x" << std::hex << s.offset << " in range "
+                                        << std::dec << s.range + 1);
         EXPECT_EQ(s.offset, firstOfRange ? range.first : next);
         ASSERT_LT(s.offset, range.end);
         // Only the last string of a range runs past its end, and only a little:
@@ -162,7 +174,7 @@ TEST_P(ImageText, RawRangesHoldStringsBackToBack) {
         const int32_t end = s.offset + s.size;
         if (lastOfRange) {
             EXPECT_GT(end, range.end);
-            const int32_t limit = s.range == 6 ? kDictionaryOffset
+            const int32_t limit = s.range == 6   ? kDictionaryOffset
                                   : s.range < 10 ? RawTextRanges[s.range + 1].first
                                                  : 0x300200;
             EXPECT_LE(end, limit);
@@ -178,9 +190,11 @@ TEST_P(ImageText, RawRangesHoldStringsBackToBack) {
         next = end;
     }
 
-    ASSERT_EQ(test::BuildTable(*rom_, TextDictionary, Log, ListingMode::RawText, EntryTable), static_cast<int>(facts_.rawStrings.size()));
+    ASSERT_EQ(test::BuildTable(*rom_, TextDictionary, Log, ListingMode::RawText, EntryTable),
+              static_cast<int>(facts_.rawStrings.size()));
     for (size_t i = 0; i < facts_.rawStrings.size(); ++i)
-        ASSERT_EQ(EntryTable.entries[i].pointer, FileOffsetToSnes(facts_.rawStrings[i].offset)) << i;
+        ASSERT_EQ(EntryTable.entries[i].pointer, FileOffsetToSnes(facts_.rawStrings[i].offset))
+            << i;
 }
 
 TEST_P(ImageText, PointerTableReachesPlacedStrings) {
@@ -214,14 +228,17 @@ TEST_P(ImageText, PointerTableReachesPlacedStrings) {
     EXPECT_LT(zeroSprites, 1406);
     EXPECT_LT(zeroMovements, 1406);
 
-    auto count = [](const std::vector<int32_t>& v, int32_t p) { return std::count(v.begin(), v.end(), p); };
+    auto count = [](const std::vector<int32_t>& v, int32_t p) {
+        return std::count(v.begin(), v.end(), p);
+    };
     for (int32_t edge : {0xC51B12, 0xFFFFFF}) EXPECT_EQ(count(listed, edge), 1) << std::hex << edge;
     for (int32_t skipped : {0, 0xC51B11, 0x1000000}) {
         EXPECT_GE(count(facts_.tptPointers, skipped), 1) << std::hex << skipped;
         EXPECT_EQ(count(listed, skipped), 0) << std::hex << skipped;
     }
 
-    ASSERT_EQ(test::BuildTable(*rom_, TextDictionary, Log, ListingMode::PointerTable, EntryTable), static_cast<int>(listed.size()));
+    ASSERT_EQ(test::BuildTable(*rom_, TextDictionary, Log, ListingMode::PointerTable, EntryTable),
+              static_cast<int>(listed.size()));
     for (size_t i = 0; i < listed.size(); ++i) {
         EXPECT_EQ(EntryTable.entries[i].pointer, listed[i]);
         EXPECT_EQ(EntryTable.entries[i].location, locations[i]);
@@ -237,8 +254,9 @@ TEST_P(ImageText, DictionaryHoldsTheWords) {
         stored += word.size() + 1;
         shortest = std::min(shortest, word.size());
         longest = std::max(longest, word.size());
-        EXPECT_TRUE(std::all_of(word.begin(), word.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); }))
-            << word;
+        EXPECT_TRUE(std::all_of(word.begin(), word.end(), [](char c) {
+            return std::isalpha(static_cast<unsigned char>(c));
+        })) << word;
     }
     EXPECT_EQ(shortest, 1u);
     EXPECT_EQ(longest, 24u);
@@ -247,7 +265,8 @@ TEST_P(ImageText, DictionaryHoldsTheWords) {
 
     TextDictionary = LoadDictionary(*rom_);
     EXPECT_STREQ(TextDictionary[0], "");
-    for (int k = 0; k < 767; ++k) ASSERT_EQ(TextDictionary[k + 1], facts_.words[k]) << "entry " << k + 1;
+    for (int k = 0; k < 767; ++k)
+        ASSERT_EQ(TextDictionary[k + 1], facts_.words[k]) << "entry " << k + 1;
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, ImageText, testing::Values(1u, 2u, 0xC0FFEEu));
@@ -304,24 +323,29 @@ TEST_P(ImageStress, AreaStartsWithOneByteStrings) {
     ASSERT_EQ(image.size(), 0x400200u);
     for (size_t at = 0x300200; at < image.size(); ++at) {
         const size_t i = at - 0x300200;
-        const uint8_t expected = (static_cast<int64_t>(i) < c.strings || i % 256 == 255) ? 0x02 : 0x00;
+        const uint8_t expected =
+            (static_cast<int64_t>(i) < c.strings || i % 256 == 255) ? 0x02 : 0x00;
         ASSERT_EQ(image[at], expected) << std::hex << "at 0x" << at;
     }
 
     TempDir dir;
     auto rom = WriteAndOpen(dir, options);
     ASSERT_TRUE(rom);
-    EXPECT_EQ(test::BuildTable(*rom, TextDictionary, Log, ListingMode::ExpandedRom, EntryTable), c.listed);
+    EXPECT_EQ(test::BuildTable(*rom, TextDictionary, Log, ListingMode::ExpandedRom, EntryTable),
+              c.listed);
 }
 
 // 300 strings reach into the second block: its rest is one string, and 4093
 // whole blocks start before 0x400100.
 INSTANTIATE_TEST_SUITE_P(Counts, ImageStress,
-                         testing::Values(StressCase{"NoStress", 0, 4095}, StressCase{"OneString", 1, 4096},
+                         testing::Values(StressCase{"NoStress", 0, 4095},
+                                         StressCase{"OneString", 1, 4096},
                                          StressCase{"IntoSecondBlock", 300, 300 + 1 + 4093},
                                          StressCase{"WholeListedArea", 0xFFF00, 0xFFF00},
                                          StressCase{"WholeArea", 0x100000, 0xFFF00}),
-                         [](const testing::TestParamInfo<StressCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<StressCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // ---- writing ----
 

@@ -612,14 +612,13 @@ TEST_P(ExpandSizes, GrowsToTheTarget) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, ExpandSizes,
-    ::testing::Values(ExpandCase{"OneShort", 0x4001FE, 1, 0x4002FE},
-                      ExpandCase{"AtTarget", 0x4001FF, 0, 0x4001FF},
-                      ExpandCase{"Larger", 0x500000, 0, 0x500000},
-                      ExpandCase{"Usual", 0x300200, 1, 0x400200},
-                      ExpandCase{"Empty", 0, 1, 0x400200}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sizes, ExpandSizes,
+                         ::testing::Values(ExpandCase{"OneShort", 0x4001FE, 1, 0x4002FE},
+                                           ExpandCase{"AtTarget", 0x4001FF, 0, 0x4001FF},
+                                           ExpandCase{"Larger", 0x500000, 0, 0x500000},
+                                           ExpandCase{"Usual", 0x300200, 1, 0x400200},
+                                           ExpandCase{"Empty", 0, 1, 0x400200}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ExpandRom, UsualImageGetsTheFillerPattern) {
     Dictionary TextDictionary;  // this test's dictionary and log state, as one image's

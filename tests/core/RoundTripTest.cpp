@@ -61,7 +61,8 @@ Walk WalkString(RomImage& image, const Dictionary& TextDictionary, int32_t offse
                 const int64_t at = image.Tell();
                 const int sub = HasSubCode(b) ? image.Get() : kNoSubCode;
                 image.Seek(at);
-                const ControlCodeRow* row = FindControlCode(b, sub < 0 && HasSubCode(b) ? 0xFF : sub);
+                const ControlCodeRow* row =
+                    FindControlCode(b, sub < 0 && HasSubCode(b) ? 0xFF : sub);
                 for (int i = 0; row && i < row->n; ++i) w.expected.push_back(next());
                 if (b == 0x02) {
                     w.endsWithEnd = true;
@@ -105,7 +106,8 @@ TEST_P(GeneratedImage, EveryPlainStringEncodesBackToItsOwnBytes) {
 
     // Every string any listing reaches.
     std::set<int32_t> offsets;
-    for (ListingMode mode : {ListingMode::PointerTable, ListingMode::RawText, ListingMode::ExpandedRom}) {
+    for (ListingMode mode :
+         {ListingMode::PointerTable, ListingMode::RawText, ListingMode::ExpandedRom}) {
         if (mode == ListingMode::ExpandedRom && !GetParam().options.expanded) continue;
         test::BuildTable(*image, TextDictionary, Log, mode, EntryTable);
         for (const TextEntry& e : EntryTable.entries) offsets.insert(SnesToFileOffset(e.pointer));
@@ -134,11 +136,14 @@ TEST_P(GeneratedImage, EveryPlainStringEncodesBackToItsOwnBytes) {
         EncodeText(text, encoded, count);
         if (!w.hasReference) {
             ++plain;
-            ASSERT_EQ(ToHex(encoded), ToHex(w.own)) << "string at 0x" << std::hex << offset << ": " << text;
+            ASSERT_EQ(ToHex(encoded), ToHex(w.own))
+                << "string at 0x" << std::hex << offset << ": " << text;
             ASSERT_EQ(MeasureEditText(text), size) << std::hex << offset;
-        } else if (w.expected.size() < static_cast<size_t>(kEditTextSize) / 3) {  // its text fits whole
+        } else if (w.expected.size() <
+                   static_cast<size_t>(kEditTextSize) / 3) {  // its text fits whole
             ++withWords;
-            ASSERT_EQ(ToHex(encoded), ToHex(w.expected)) << "string at 0x" << std::hex << offset << ": " << text;
+            ASSERT_EQ(ToHex(encoded), ToHex(w.expected))
+                << "string at 0x" << std::hex << offset << ": " << text;
         }
     }
     // The images must hold plenty of both kinds, or this test proves nothing.
@@ -149,7 +154,8 @@ TEST_P(GeneratedImage, EveryPlainStringEncodesBackToItsOwnBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, GeneratedImage,
-                         ::testing::Values(ImageCase{"Seed1", Seeded(1)}, ImageCase{"Seed2", Seeded(2)},
+                         ::testing::Values(ImageCase{"Seed1", Seeded(1)},
+                                           ImageCase{"Seed2", Seeded(2)},
                                            ImageCase{"Seed3", Seeded(3)},
                                            ImageCase{"SeedC0FFEE", Seeded(0xC0FFEE)},
                                            ImageCase{"Seed7Expanded", Seeded(7, true)}),

@@ -124,7 +124,8 @@ TEST(WalkSizes, AgreeWithTheDecoderOnGeneratedImages) {
         auto image = OpenBytes(dir, build::BuildImage(spec.options));
         char text[kEditTextSize];
         int compared = 0;
-        for (ListingMode mode : {ListingMode::PointerTable, ListingMode::RawText, ListingMode::ExpandedRom}) {
+        for (ListingMode mode :
+             {ListingMode::PointerTable, ListingMode::RawText, ListingMode::ExpandedRom}) {
             test::BuildTable(*image, TextDictionary, Log, mode, EntryTable);
             for (const TextEntry& e : EntryTable.entries) {
                 const int32_t offset = SnesToFileOffset(e.pointer);

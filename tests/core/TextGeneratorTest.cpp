@@ -24,8 +24,8 @@ struct BlockedCase {
 };
 
 const BlockedCase kBlockedCases[] = {
-    {"shit", true},   {"SHIT", true},   {"Shit", true},  {"bullshitter", true},
-    {"class", true},  {"grape", true},  {"", false},     {"a", false},
+    {"shit", true},   {"SHIT", true},    {"Shit", true},  {"bullshitter", true},
+    {"class", true},  {"grape", true},   {"", false},     {"a", false},
     {"shore", false}, {"cuckoo", false}, {"duck", false}, {"sh it", false},
 };
 
@@ -38,8 +38,10 @@ TEST(BlockedWords, MatchInAnyCaseAnywhereInAWord) {
 std::vector<std::string> Words(const std::string& text) {
     std::vector<std::string> words(1);
     for (const char c : text) {
-        if (std::isalpha(static_cast<unsigned char>(c))) words.back() += c;
-        else if (!words.back().empty()) words.emplace_back();
+        if (std::isalpha(static_cast<unsigned char>(c)))
+            words.back() += c;
+        else if (!words.back().empty())
+            words.emplace_back();
     }
     return words;
 }
@@ -65,8 +67,7 @@ TEST(DemoText, NoBlockedWordInAnyListing) {
             for (int row = 0; row < session.EntryTable.count(); ++row)
                 for (const std::string& word : Words(EntryLabel(session, row, true)))
                     EXPECT_FALSE(HoldsBlockedWord(word))
-                        << "listing " << static_cast<int>(mode) << ", row " << row << ": "
-                        << word;
+                        << "listing " << static_cast<int>(mode) << ", row " << row << ": " << word;
         }
     }
 }

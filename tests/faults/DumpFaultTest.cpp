@@ -14,7 +14,14 @@
 namespace qm::faults {
 namespace {
 
-enum class Place { MissingFolder, FileAsFolder, FolderAsDumpFile, ImmutableFolder, FullDevice, SizeLimit };
+enum class Place {
+    MissingFolder,
+    FileAsFolder,
+    FolderAsDumpFile,
+    ImmutableFolder,
+    FullDevice,
+    SizeLimit
+};
 
 struct DumpCase {
     const char* name;
@@ -35,18 +42,26 @@ TEST_P(DumpFault, IsReportedAndWritesNothingFalse) {
     std::filesystem::create_directory(folder);
     std::unique_ptr<FileAttribute> attribute;
     switch (c.place) {
-        case Place::MissingFolder: folder = dir.File("no/such/folder"); break;
-        case Place::FileAsFolder: folder = path; break;
-        case Place::FolderAsDumpFile: std::filesystem::create_directory(folder + "/ptrlist.txt"); break;
+        case Place::MissingFolder:
+            folder = dir.File("no/such/folder");
+            break;
+        case Place::FileAsFolder:
+            folder = path;
+            break;
+        case Place::FolderAsDumpFile:
+            std::filesystem::create_directory(folder + "/ptrlist.txt");
+            break;
         case Place::ImmutableFolder:
             attribute = std::make_unique<FileAttribute>(folder, FileAttribute::Immutable);
-            if (!attribute->Available()) GTEST_SKIP() << "no immutable attribute here: " << attribute->Why();
+            if (!attribute->Available())
+                GTEST_SKIP() << "no immutable attribute here: " << attribute->Why();
             break;
         case Place::FullDevice:
             if (!Exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
             ASSERT_EQ(symlink("/dev/full", (folder + "/ptrlist.txt").c_str()), 0);
             break;
-        case Place::SizeLimit: break;
+        case Place::SizeLimit:
+            break;
     }
 
     auto dump = [&] {

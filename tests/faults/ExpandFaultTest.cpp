@@ -30,8 +30,11 @@ ExpandOutcome Expand(RomImage& image) {
 // A failed expansion that kept the image must leave it readable as it was.
 void ExpectStillUsable(RomImage& image, const ExpandOutcome& o) {
     EXPECT_EQ(o.imageLost, !o.open);
-    if (o.open) EXPECT_EQ(IdentifyRom(image), RomType::EarthBound) << "the image was kept but cannot be read";
-    else EXPECT_NE(o.message.find("Open it again"), std::string::npos) << o.message;
+    if (o.open)
+        EXPECT_EQ(IdentifyRom(image), RomType::EarthBound)
+            << "the image was kept but cannot be read";
+    else
+        EXPECT_NE(o.message.find("Open it again"), std::string::npos) << o.message;
 }
 
 TEST(ExpandFault, ImmutableImageCannotBeAppendedTo) {
@@ -57,13 +60,15 @@ TEST(ExpandFault, AppendOnlyImageIsExpandedButCannotBeReopened) {
     const Bytes original = ReadFile(path);
     auto image = OpenForUpdate(path);
     FileAttribute attribute(path, FileAttribute::AppendOnly);
-    if (!attribute.Available()) GTEST_SKIP() << "no append-only attribute here: " << attribute.Why();
+    if (!attribute.Available())
+        GTEST_SKIP() << "no append-only attribute here: " << attribute.Why();
     const ExpandOutcome o = Expand(*image);
     attribute.Clear();
     EXPECT_EQ(o.result, -1) << "an image that could not be reopened was reported expanded";
     EXPECT_TRUE(o.imageLost);
     EXPECT_FALSE(o.open) << "a dangling stream was left behind";
-    EXPECT_TRUE(ReadFile(path) == Expanded(original)) << "the file holds neither the image nor its expansion";
+    EXPECT_TRUE(ReadFile(path) == Expanded(original))
+        << "the file holds neither the image nor its expansion";
 }
 
 TEST(ExpandFault, ImageDeletedWhileLoadedIsNotRecreated) {
@@ -95,23 +100,28 @@ TEST_P(ExpandSizeLimit, FailsAndLeavesTheImageAsItWas) {
     const std::string path = dir.File("image.smc");
     WriteGenerated(path);
     const Bytes original = ReadFile(path);
-    const std::string report = WithFileSizeLimit(static_cast<int64_t>(original.size()) + GetParam().extra, [&] {
-        auto image = RomImage::Open(path, RomImage::Access::ReadWrite, nullptr);
-        if (!image) return std::string("cannot open");
-        const ExpandOutcome o = Expand(*image);
-        std::string r = std::to_string(o.result) + (o.open ? " open" : " closed") + "\n" + o.message;
-        if (o.open && IdentifyRom(*image) != RomType::EarthBound) r += "\nunreadable";
-        return r;
-    });
+    const std::string report =
+        WithFileSizeLimit(static_cast<int64_t>(original.size()) + GetParam().extra, [&] {
+            auto image = RomImage::Open(path, RomImage::Access::ReadWrite, nullptr);
+            if (!image) return std::string("cannot open");
+            const ExpandOutcome o = Expand(*image);
+            std::string r =
+                std::to_string(o.result) + (o.open ? " open" : " closed") + "\n" + o.message;
+            if (o.open && IdentifyRom(*image) != RomType::EarthBound) r += "\nunreadable";
+            return r;
+        });
     EXPECT_EQ(report.rfind("-1 open\n", 0), 0u) << report;
-    EXPECT_NE(report.find("too large"), std::string::npos) << "the message names no reason:\n" << report;
+    EXPECT_NE(report.find("too large"), std::string::npos) << "the message names no reason:\n"
+                                                           << report;
     EXPECT_EQ(report.find("unreadable"), std::string::npos);
     const Bytes now = ReadFile(path);
     EXPECT_EQ(now.size(), original.size()) << "a failed expansion left part of its filler behind";
-    EXPECT_TRUE(std::equal(original.begin(), original.end(), now.begin(), now.begin() + std::min(now.size(), original.size())));
+    EXPECT_TRUE(std::equal(original.begin(), original.end(), now.begin(),
+                           now.begin() + std::min(now.size(), original.size())));
 }
 
-const LimitCase kLimits[] = {{"AtTheImagesSize", 0}, {"Partway", 0x80001}, {"OneByteShort", 0xFFFFF}};
+const LimitCase kLimits[] = {
+    {"AtTheImagesSize", 0}, {"Partway", 0x80001}, {"OneByteShort", 0xFFFFF}};
 INSTANTIATE_TEST_SUITE_P(Faults, ExpandSizeLimit, ::testing::ValuesIn(kLimits),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -29,7 +29,8 @@ Bytes ReadFile(const std::string& path) {
 
 void WriteFile(const std::string& path, const Bytes& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     ASSERT_TRUE(out.good()) << "cannot write " << path;
 }
 
@@ -50,7 +51,9 @@ const Bytes& GeneratedImage(bool expanded) {
     return found->second;
 }
 
-void WriteGenerated(const std::string& path, bool expanded) { WriteFile(path, GeneratedImage(expanded)); }
+void WriteGenerated(const std::string& path, bool expanded) {
+    WriteFile(path, GeneratedImage(expanded));
+}
 
 Bytes Expanded(const Bytes& image) {
     Bytes out = image;
@@ -70,9 +73,12 @@ bool Drain(int outFd, int errFd, std::string& out, std::string& err, int seconds
     std::string* sinks[2] = {&out, &err};
     int open = errFd >= 0 ? 2 : 1;
     while (open > 0) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              deadline - std::chrono::steady_clock::now())
+                              .count();
         if (left <= 0) return false;
-        if (poll(fds, errFd >= 0 ? 2 : 1, static_cast<int>(left)) < 0 && errno != EINTR) return false;
+        if (poll(fds, errFd >= 0 ? 2 : 1, static_cast<int>(left)) < 0 && errno != EINTR)
+            return false;
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
             char buffer[65536];
@@ -125,7 +131,8 @@ std::string WithFileSizeLimit(int64_t limit, const std::function<std::string()>&
     int status = 0;
     waitpid(pid, &status, 0);
     if (!finished) return "the child hung";
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the child ended with " + HowItEnded(status);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return "the child ended with " + HowItEnded(status);
     return report;
 }
 

@@ -43,7 +43,7 @@ std::string WithFileSizeLimit(int64_t limit, const std::function<std::string()>&
 struct CliRun {
     int exitCode = -1;  // -1: killed by a signal or by the time limit
     std::string out, err;
-    std::string how;    // "exit N", "signal N" or "hung"
+    std::string how;  // "exit N", "signal N" or "hung"
 };
 // Runs quillmark-cli with the arguments; gives up (and kills it) after the limit.
 // stdoutFd >= 0 becomes its standard output instead of a pipe.

@@ -41,9 +41,11 @@ Bytes Filled(uint8_t b, bool titled) {
 // Records the generated image holds whole below a cut, with listed pointers.
 int RecordsBefore(int64_t cut) {
     int n = 0;
-    for (int64_t r = TptRecord::kFirst; r + TptRecord::kSize <= std::min<int64_t>(cut, TptRecord::kEnd); r += TptRecord::kSize) {
+    for (int64_t r = TptRecord::kFirst;
+         r + TptRecord::kSize <= std::min<int64_t>(cut, TptRecord::kEnd); r += TptRecord::kSize) {
         const Bytes& b = Base();
-        const uint32_t p = b[r + 13] | b[r + 14] << 8 | b[r + 15] << 16 | static_cast<uint32_t>(b[r + 16]) << 24;
+        const uint32_t p =
+            b[r + 13] | b[r + 14] << 8 | b[r + 15] << 16 | static_cast<uint32_t>(b[r + 16]) << 24;
         n += InValidTextRange(SnesToFileOffset(static_cast<int32_t>(p)));
     }
     return n;
@@ -61,7 +63,8 @@ Bytes NoEndOfString(int64_t length) {
     Bytes image = Base();
     for (size_t i = kTextRangeFirst; i < image.size(); ++i) {
         if (i >= 0x8BE3E && i < kDictionaryEnd) continue;
-        if (i >= static_cast<size_t>(TptRecord::kFirst) && i < static_cast<size_t>(TptRecord::kEnd)) continue;
+        if (i >= static_cast<size_t>(TptRecord::kFirst) && i < static_cast<size_t>(TptRecord::kEnd))
+            continue;
         if (image[i] == 0x02) image[i] = 0x70;
     }
     if (length >= 0) image.resize(static_cast<size_t>(length));
@@ -82,15 +85,23 @@ const HostileCase kCases[] = {
     {"CutInsideThePointerTable", [] { return Cut(TptRecord::kFirst + 17 * 100 + 5); }, true,
      RecordsBefore(TptRecord::kFirst + 17 * 100 + 5)},
     {"CutInsideAString", StringCut, true, RecordsBefore(TptRecord::kEnd)},
-    {"DictionaryWithoutZeroByte", [] { return WordsWithoutEnd(-1); }, true, RecordsBefore(TptRecord::kEnd)},
+    {"DictionaryWithoutZeroByte", [] { return WordsWithoutEnd(-1); }, true,
+     RecordsBefore(TptRecord::kEnd)},
     {"DictionaryWithoutZeroByteToTheEnd", [] { return WordsWithoutEnd(0x8BE3E + 5000); }, true, 0},
     {"AllZeros", [] { return Filled(0x00, false); }, false, 0},
     {"AllFF", [] { return Filled(0xFF, false); }, false, 0},
     {"AllZerosButTheTitle", [] { return Filled(0x00, true); }, true, 0},
     {"AllFFButTheTitle", [] { return Filled(0xFF, true); }, true, 0},
-    {"SixteenMegabytes", [] { Bytes b = Base(); b.resize(16 << 20, 0xFF); return b; }, true, RecordsBefore(TptRecord::kEnd)},
+    {"SixteenMegabytes",
+     [] {
+         Bytes b = Base();
+         b.resize(16 << 20, 0xFF);
+         return b;
+     },
+     true, RecordsBefore(TptRecord::kEnd)},
     {"NoEndOfString", [] { return NoEndOfString(-1); }, true, RecordsBefore(TptRecord::kEnd)},
-    {"NoEndOfStringToTheEnd", [] { return NoEndOfString(0x2F6000); }, true, RecordsBefore(TptRecord::kEnd)},
+    {"NoEndOfStringToTheEnd", [] { return NoEndOfString(0x2F6000); }, true,
+     RecordsBefore(TptRecord::kEnd)},
 };
 
 class HostileImage : public ::testing::TestWithParam<HostileCase> {
@@ -108,7 +119,8 @@ protected:
 std::vector<size_t> CoreCounts(Session& session) {
     std::vector<size_t> counts;
     LabelList labels;
-    for (ListingMode mode : {ListingMode::PointerTable, ListingMode::RawText, ListingMode::ExpandedRom}) {
+    for (ListingMode mode :
+         {ListingMode::PointerTable, ListingMode::RawText, ListingMode::ExpandedRom}) {
         FillListing(session, mode, labels);
         EXPECT_EQ(labels.size(), session.EntryTable.entries.size());
         counts.push_back(labels.size());
@@ -182,8 +194,11 @@ TEST_P(HostileImage, ThroughTheCommandLineTool) {
     const std::string dump = dir_.File("dump.txt");
     const bool decodable = original_.size() > 0x51D12;
     for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"info", path_}, {"decode", path_, "0x51D12", "--log"}, {"decode", path_, "0x7FFFFFFF"},
-          {"dump", path_, "--mode", "raw", "--output", dump}, {"show", path_, "0", "--mode", "raw"},
+         {std::vector<std::string>{"info", path_},
+          {"decode", path_, "0x51D12", "--log"},
+          {"decode", path_, "0x7FFFFFFF"},
+          {"dump", path_, "--mode", "raw", "--output", dump},
+          {"show", path_, "0", "--mode", "raw"},
           {"details", path_, "0", "--mode", "raw", "--page", "interpreter"}}) {
         const CliRun run = RunCli(args);
         SCOPED_TRACE(args[0] + ": " + run.how);
@@ -262,8 +277,8 @@ TEST(HostileImageEnd, TextPastTheEndOfTheFileIsRefused) {
         const char* message;
         const char* cliMessage;  // the tool's, where it refuses before the core
     } kCases[] = {
-        {"OneBytePastTheImage", build::BuildImage(padded), ListingMode::ExpandedRom, "expanded", 0x300200,
-         "Hello there, this runs past the end[02]",
+        {"OneBytePastTheImage", build::BuildImage(padded), ListingMode::ExpandedRom, "expanded",
+         0x300200, "Hello there, this runs past the end[02]",
          "The new text needs 36 bytes from file offset 0x300200, past the end of the image "
          "(3146241 bytes): the file lacks 35 bytes.\nNothing was written.",
          // The tool refuses the expanded listing itself on an image this short.
@@ -271,7 +286,8 @@ TEST(HostileImageEnd, TextPastTheEndOfTheFileIsRefused) {
          "3146241 bytes. Expand it first (quillmark-cli expand IMAGE)."},
         {"CutInsideAString", StringCut(), ListingMode::RawText, "raw", 0x2F5020, "Hello[02]",
          "The new text needs 6 bytes from file offset 0x2F5020, past the end of the image "
-         "(3100707 bytes): the file lacks 3 bytes.\nNothing was written.", nullptr},
+         "(3100707 bytes): the file lacks 3 bytes.\nNothing was written.",
+         nullptr},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -283,7 +299,8 @@ TEST(HostileImageEnd, TextPastTheEndOfTheFileIsRefused) {
         FillListing(session, c.mode, labels);
         int row = -1;
         for (int i = 0; i < session.EntryTable.count() && row < 0; ++i)
-            if (SnesToFileOffset(session.EntryTable.entries[static_cast<size_t>(i)].pointer) == c.offset)
+            if (SnesToFileOffset(session.EntryTable.entries[static_cast<size_t>(i)].pointer) ==
+                c.offset)
                 row = i;
         ASSERT_GE(row, 0) << "no row for the string at the end";
         for (bool guard : {true, false}) {

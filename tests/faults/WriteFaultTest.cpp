@@ -40,7 +40,8 @@ Target TargetOf(Op op, const std::string& path) {
 }
 
 // Runs the operation on a fresh listing; "written" or "failed\n" + message.
-std::string RunOp(Op op, const std::string& path, RomImage::Access access, const std::function<void()>& beforeWrite) {
+std::string RunOp(Op op, const std::string& path, RomImage::Access access,
+                  const std::function<void()>& beforeWrite) {
     std::string error;
     Session session(RomImage::Open(path, access, &error));
     RomImage* image = session.image.get();
@@ -50,7 +51,8 @@ std::string RunOp(Op op, const std::string& path, RomImage::Access access, const
     const TextEntry before = session.EntryTable.entries.at(kRow);
     beforeWrite();
     if (op == Op::Apply) {
-        const ApplyResult r = ApplyChanges(session, kRow, "Quite another text than before[02]", false);
+        const ApplyResult r =
+            ApplyChanges(session, kRow, "Quite another text than before[02]", false);
         if (r.outcome == ApplyResult::Outcome::Written) return "written";
         if (r.outcome != ApplyResult::Outcome::WriteFailed) return "unexpected outcome";
         return "failed\n" + r.message;
@@ -58,7 +60,8 @@ std::string RunOp(Op op, const std::string& path, RomImage::Access access, const
     const TptEditResult r = ApplyTptEdit(session, kRow, TptFields{0xC6A2F3, 300, 7});
     const TextEntry& after = session.EntryTable.entries.at(kRow);
     if (r.ok) return "written";
-    if (after.pointer != before.pointer || after.sprite != before.sprite || after.movement != before.movement)
+    if (after.pointer != before.pointer || after.sprite != before.sprite ||
+        after.movement != before.movement)
         return "failed, but the table took the new values";
     return "failed\n" + r.message;
 }
@@ -87,19 +90,23 @@ TEST_P(WriteFault, IsReportedAndLosesNothing) {
                 attribute = std::make_unique<FileAttribute>(path, FileAttribute::Immutable);
                 why = attribute->Why();
             });
-            if (!attribute || !attribute->Available()) GTEST_SKIP() << "no immutable attribute here: " << why;
+            if (!attribute || !attribute->Available())
+                GTEST_SKIP() << "no immutable attribute here: " << why;
             break;
         }
         case Fault::SizeLimitBefore:
         case Fault::SizeLimitPartway: {
             const int64_t limit = c.fault == Fault::SizeLimitBefore ? target.first : target.partway;
-            report = WithFileSizeLimit(limit, [&] { return RunOp(c.op, path, RomImage::Access::ReadWrite, [] {}); });
+            report = WithFileSizeLimit(
+                limit, [&] { return RunOp(c.op, path, RomImage::Access::ReadWrite, [] {}); });
             break;
         }
     }
     ASSERT_EQ(report.rfind("failed\n", 0), 0u) << report;
     EXPECT_GT(report.size(), 8u) << "the failure names no reason";
-    EXPECT_TRUE(ReadFile(path) == original) << "the image changed although the write was reported failed:\n" << report;
+    EXPECT_TRUE(ReadFile(path) == original)
+        << "the image changed although the write was reported failed:\n"
+        << report;
 }
 
 const WriteFaultCase kCases[] = {

@@ -5,13 +5,12 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QSlider>
-
 #include <cstdlib>
 
+#include "Version.h"
 #include "dialogs/CAboutDlg.h"
 #include "dialogs/CCompressionDlg.h"
 #include "tests/gui/DialogTestImages.h"
-#include "Version.h"
 
 using namespace guitest;
 
@@ -40,14 +39,12 @@ struct Click {
 
 // What clicks on the picture must do for a generator seeded with kSeed:
 // the first draws y then x, every later one a taunt first.
-QList<Click> ExpectedClicks(int clicks)
-{
+QList<Click> ExpectedClicks(int clicks) {
     std::srand(static_cast<unsigned>(kSeed));
     QList<Click> expected;
     for (int i = 0; i < clicks; ++i) {
         QString caption = QStringLiteral("Quincel has possessed this About box!");
-        if (i > 0)
-            caption = QLatin1String(kTaunts[std::rand() % 10]);
+        if (i > 0) caption = QLatin1String(kTaunts[std::rand() % 10]);
         const int y = std::rand() % 200;
         const int x = std::rand() % 200;
         expected.append({caption, QPoint(x, y)});
@@ -55,12 +52,10 @@ QList<Click> ExpectedClicks(int clicks)
     return expected;
 }
 
-QList<Click> ClickPicture(CAboutDlg& dialog, int clicks)
-{
+QList<Click> ClickPicture(CAboutDlg& dialog, int clicks) {
     QList<Click> seen;
     auto* picture = dialog.findChild<QLabel*>(QStringLiteral("1025"));
-    if (!picture)
-        return seen;
+    if (!picture) return seen;
     for (int i = 0; i < clicks; ++i) {
         QTest::mouseClick(picture, Qt::LeftButton);
         seen.append({dialog.windowTitle(), dialog.pos()});
@@ -69,10 +64,11 @@ QList<Click> ClickPicture(CAboutDlg& dialog, int clicks)
 }
 
 // Everything of the window a command could change.
-QStringList WindowState(const CEditorDlg& window)
-{
-    QStringList state{window.windowTitle(), window.EditBox()->toPlainText(),
-                      LabelText(window, IDC_LINE), LabelText(window, IDC_SIZE),
+QStringList WindowState(const CEditorDlg& window) {
+    QStringList state{window.windowTitle(),
+                      window.EditBox()->toPlainText(),
+                      LabelText(window, IDC_LINE),
+                      LabelText(window, IDC_SIZE),
                       LabelText(window, IDC_CURRENT_SIZE),
                       QString::number(window.List()->model()->rowCount()),
                       QString::number(window.GetCurrentEntry()),
@@ -95,13 +91,11 @@ class AboutAndCompressionTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init()
-    {
+    void init() {
         Scope.emplace();
         CAboutDlg::SetClockForTesting(&FixedClock);
     }
-    void cleanup()
-    {
+    void cleanup() {
         CAboutDlg::SetClockForTesting(nullptr);
         Scope.reset();
     }
@@ -115,8 +109,7 @@ private:
     std::optional<guitest::TestScope> Scope;
 };
 
-void AboutAndCompressionTest::clicksWithAFixedSeed()
-{
+void AboutAndCompressionTest::clicksWithAFixedSeed() {
     const QList<Click> expected = ExpectedClicks(6);
     // Two openings in the same second: the same captions and places, and
     // each opening starts with the possession caption again.
@@ -133,14 +126,14 @@ void AboutAndCompressionTest::clicksWithAFixedSeed()
     }
 }
 
-void AboutAndCompressionTest::onlyThePictureReacts()
-{
+void AboutAndCompressionTest::onlyThePictureReacts() {
     CAboutDlg dialog;
     dialog.show();
     const QPoint start = dialog.pos();
     auto* credits = dialog.findChild<QLabel*>(QStringLiteral("credits"));
     QVERIFY(credits);
-    QVERIFY(credits->text().startsWith(QStringLiteral("Quillmark %1\n").arg(QLatin1String(qm::kVersion))));
+    QVERIFY(credits->text().startsWith(
+        QStringLiteral("Quillmark %1\n").arg(QLatin1String(qm::kVersion))));
     QTest::mouseClick(credits, Qt::LeftButton);
     QTest::mouseClick(&dialog, Qt::LeftButton, {}, QPoint(2, 2));
     QCOMPARE(dialog.windowTitle(), QStringLiteral("About"));
@@ -159,8 +152,7 @@ void AboutAndCompressionTest::onlyThePictureReacts()
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
 }
 
-void AboutAndCompressionTest::aboutCommand()
-{
+void AboutAndCompressionTest::aboutCommand() {
     CEditorDlg window;
     QVERIFY(TriggerAction(window, ID_HELP_ABOUT));
     const QList<Prompt::Shown> shown = Prompt::TakeShown();
@@ -170,11 +162,10 @@ void AboutAndCompressionTest::aboutCommand()
     QCOMPARE(shown[0].caption, QStringLiteral("About"));
 }
 
-void AboutAndCompressionTest::compressionNoticeChangesNothing()
-{
+void AboutAndCompressionTest::compressionNoticeChangesNothing() {
     ImageFolder folder;
-    const QString path = MakePlacedImage(folder, QStringLiteral("joy.smc"),
-                                         {{Chars("Happy") + Hex("02")}});
+    const QString path =
+        MakePlacedImage(folder, QStringLiteral("joy.smc"), {{Chars("Happy") + Hex("02")}});
     QVERIFY(!path.isEmpty());
     CEditorDlg window;
     QVERIFY(OpenThroughMenu(window, path));
@@ -184,16 +175,14 @@ void AboutAndCompressionTest::compressionNoticeChangesNothing()
 
     bool played = false;
     Prompt::SetNextDialogHandler([&](QDialog& dialog) {
-        if (!qobject_cast<CCompressionDlg*>(&dialog))
-            return int(QDialog::Rejected);
+        if (!qobject_cast<CCompressionDlg*>(&dialog)) return int(QDialog::Rejected);
         dialog.show();
         auto* bait = dialog.findChild<QPushButton*>(QStringLiteral("1059"));
         auto* boo = dialog.findChild<QCheckBox*>(QStringLiteral("1055"));
         auto* slider = dialog.findChild<QSlider*>(QStringLiteral("1053"));
         auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("1060"));
         auto* ok = dialog.findChild<QPushButton*>(QStringLiteral("1"));
-        if (!bait || !boo || !slider || !edit || !ok)
-            return int(QDialog::Rejected);
+        if (!bait || !boo || !slider || !edit || !ok) return int(QDialog::Rejected);
         bait->click();
         boo->click();
         slider->setValue(slider->maximum());
@@ -213,7 +202,8 @@ void AboutAndCompressionTest::compressionNoticeChangesNothing()
     CCompressionDlg notice;
     bool hasText = false;
     for (const QLabel* label : notice.findChildren<QLabel*>())
-        hasText |= label->text() == QLatin1String(
+        hasText |= label->text() ==
+                   QLatin1String(
                        "Hey, I ain't doing compression since you can use an extra meg of space "
                        "now!  So play with these gizmos instead!");
     QVERIFY(hasText);

@@ -3,8 +3,8 @@
 #include <QClipboard>
 
 #include "GuiTestSupport.h"
-#include "tests/gui/FaultInjection.h"
 #include "actions/Listing.h"
+#include "tests/gui/FaultInjection.h"
 
 using namespace guitest;
 
@@ -13,14 +13,14 @@ namespace {
 const QString kBracket = QStringLiteral(
     "A bracket error was detected.  Make sure all brackets are correct and try again.");
 const QString kTooLarge = QStringLiteral(
-    "The new text is larger than the old text.\nShorten the text, or uncheck the Prevent Overwrite box.");
+    "The new text is larger than the old text.\nShorten the text, or uncheck the Prevent Overwrite "
+    "box.");
 
 QByteArray Hex(const char* text) { return QByteArray::fromHex(text); }
 
 // As keyboard keys; a character past ASCII comes as the text of a key event,
 // as a keyboard layout or input method gives it.
-void Type(QWidget* box, const QString& text)
-{
+void Type(QWidget* box, const QString& text) {
     for (const QChar c : text) {
         if (c.unicode() < 0x80) {
             QTest::keyClicks(box, QString(c));
@@ -33,10 +33,10 @@ void Type(QWidget* box, const QString& text)
     }
 }
 
-QString Unshowable(const QString& name, int column)
-{
-    return QStringLiteral("The game cannot show %1 at line 1, column %2.\n"
-                          "Raw bytes are written as a bracketed group such as [19].")
+QString Unshowable(const QString& name, int column) {
+    return QStringLiteral(
+               "The game cannot show %1 at line 1, column %2.\n"
+               "Raw bytes are written as a bracketed group such as [19].")
         .arg(name)
         .arg(column);
 }
@@ -58,42 +58,78 @@ private:
     ImageFolder folder_;
 };
 
-void ApplyTest::paths_data()
-{
-    QTest::addColumn<QString>("entry");      // plain "Hi[02]", dict, hello "Hello[02]", runon "Hi[02]Zed[02]"
+void ApplyTest::paths_data() {
+    QTest::addColumn<QString>(
+        "entry");  // plain "Hi[02]", dict, hello "Hello[02]", runon "Hi[02]Zed[02]"
     QTest::addColumn<bool>("codesOnly");
     QTest::addColumn<bool>("guard");
-    QTest::addColumn<QString>("typed");      // empty: apply the shown text unchanged
-    QTest::addColumn<QString>("message");    // expected message text, empty for none
-    QTest::addColumn<QByteArray>("bytes");   // at the string's offset afterwards; empty: unchanged
-    QTest::addColumn<QString>("shown");      // the edit box afterwards (for a refusal: typed)
+    QTest::addColumn<QString>("typed");     // empty: apply the shown text unchanged
+    QTest::addColumn<QString>("message");   // expected message text, empty for none
+    QTest::addColumn<QByteArray>("bytes");  // at the string's offset afterwards; empty: unchanged
+    QTest::addColumn<QString>("shown");     // the edit box afterwards (for a refusal: typed)
     QTest::addColumn<QString>("sizeLabel");
 
     const QString none;
     const QByteArray same;
-    QTest::newRow("unchanged, text") << "plain" << false << true << "" << none << Hex("789902") << "Hi[02]" << "Size: 3";
-    QTest::newRow("unchanged, codes only") << "plain" << true << true << "" << none << Hex("789902") << "[78 99 02]" << "Size: 3";
-    QTest::newRow("dictionary unchanged, codes only") << "dict" << true << true << "" << none << same << "" << "Size: 3";
-    QTest::newRow("dictionary unchanged, text, guard") << "dict" << false << true << "" << kTooLarge << same << "" << "Size: 3";
-    QTest::newRow("bracket error") << "plain" << false << true << "Ho[02" << kBracket << same << "Ho[02" << "Size: 3";
-    QTest::newRow("bracket error, guard off") << "plain" << false << false << "Ho]02]" << kBracket << same << "Ho]02]" << "Size: 3";
-    QTest::newRow("equal size passes") << "plain" << false << true << "Ho[02]" << none << Hex("789f02") << "Ho[02]" << "Size: 3";
-    QTest::newRow("one byte more refused") << "plain" << false << true << "Hoi[02]" << kTooLarge << same << "Hoi[02]" << "Size: 3";
-    QTest::newRow("one byte more, guard off") << "plain" << false << false << "Hoi[02]" << none << Hex("789f9902") << "Hoi[02]" << "Size: 4";
-    QTest::newRow("shorter leaves the old tail") << "hello" << false << true << "Hi[02]" << none << Hex("789902") + Chars("lo") + Hex("02") << "Hi[02]" << "Size: 3";
-    QTest::newRow("codes group edited") << "hello" << true << true << "[78 9F 02]" << none << Hex("789f02") + Chars("lo") + Hex("02") << "[78 9F 02]" << "Size: 3";
+    QTest::newRow("unchanged, text")
+        << "plain" << false << true << "" << none << Hex("789902") << "Hi[02]"
+        << "Size: 3";
+    QTest::newRow("unchanged, codes only")
+        << "plain" << true << true << "" << none << Hex("789902") << "[78 99 02]"
+        << "Size: 3";
+    QTest::newRow("dictionary unchanged, codes only")
+        << "dict" << true << true << "" << none << same << ""
+        << "Size: 3";
+    QTest::newRow("dictionary unchanged, text, guard")
+        << "dict" << false << true << "" << kTooLarge << same << ""
+        << "Size: 3";
+    QTest::newRow("bracket error")
+        << "plain" << false << true << "Ho[02" << kBracket << same << "Ho[02"
+        << "Size: 3";
+    QTest::newRow("bracket error, guard off")
+        << "plain" << false << false << "Ho]02]" << kBracket << same << "Ho]02]"
+        << "Size: 3";
+    QTest::newRow("equal size passes")
+        << "plain" << false << true << "Ho[02]" << none << Hex("789f02") << "Ho[02]"
+        << "Size: 3";
+    QTest::newRow("one byte more refused")
+        << "plain" << false << true << "Hoi[02]" << kTooLarge << same << "Hoi[02]"
+        << "Size: 3";
+    QTest::newRow("one byte more, guard off")
+        << "plain" << false << false << "Hoi[02]" << none << Hex("789f9902") << "Hoi[02]"
+        << "Size: 4";
+    QTest::newRow("shorter leaves the old tail")
+        << "hello" << false << true << "Hi[02]" << none << Hex("789902") + Chars("lo") + Hex("02")
+        << "Hi[02]"
+        << "Size: 3";
+    QTest::newRow("codes group edited") << "hello" << true << true << "[78 9F 02]" << none
+                                        << Hex("789f02") + Chars("lo") + Hex("02") << "[78 9F 02]"
+                                        << "Size: 3";
     // Characters the game cannot show, typed or pasted (a line break can only be pasted).
-    QTest::newRow("accented letter") << "plain" << false << false << "Caf\u00e9[02]" << Unshowable("'\u00e9' (U+00E9)", 4) << same << "" << "Size: 3";
-    QTest::newRow("beyond 8 bits") << "plain" << false << false << "5 \u20ac" << Unshowable("'\u20ac' (U+20AC)", 3) << same << "" << "Size: 3";
-    QTest::newRow("tilde") << "plain" << false << false << "a~[02]" << Unshowable("'~' (U+007E)", 2) << same << "" << "Size: 3";
-    QTest::newRow("pasted line break") << "plain" << false << false << "paste:Hi\nthere[02]" << Unshowable("a line break", 3) << same << "" << "Size: 3";
-    QTest::newRow("pasted tab") << "plain" << false << false << "paste:a\tb" << Unshowable("a tab", 2) << same << "" << "Size: 3";
-    QTest::newRow("raw byte as a group") << "plain" << false << true << "[E9][02]" << none << Hex("e902") << "[E9 02]" << "Size: 2";
-    QTest::newRow("without final [02]") << "runon" << false << true << "Hoi" << none << Hex("789f99") + Chars("Zed") + Hex("02") << "HoiZed[02]" << "Size: 7";
+    QTest::newRow("accented letter") << "plain" << false << false << "Caf\u00e9[02]"
+                                     << Unshowable("'\u00e9' (U+00E9)", 4) << same << ""
+                                     << "Size: 3";
+    QTest::newRow("beyond 8 bits") << "plain" << false << false << "5 \u20ac"
+                                   << Unshowable("'\u20ac' (U+20AC)", 3) << same << ""
+                                   << "Size: 3";
+    QTest::newRow("tilde") << "plain" << false << false << "a~[02]" << Unshowable("'~' (U+007E)", 2)
+                           << same << ""
+                           << "Size: 3";
+    QTest::newRow("pasted line break") << "plain" << false << false << "paste:Hi\nthere[02]"
+                                       << Unshowable("a line break", 3) << same << ""
+                                       << "Size: 3";
+    QTest::newRow("pasted tab") << "plain" << false << false << "paste:a\tb"
+                                << Unshowable("a tab", 2) << same << ""
+                                << "Size: 3";
+    QTest::newRow("raw byte as a group")
+        << "plain" << false << true << "[E9][02]" << none << Hex("e902") << "[E9 02]"
+        << "Size: 2";
+    QTest::newRow("without final [02]") << "runon" << false << true << "Hoi" << none
+                                        << Hex("789f99") + Chars("Zed") + Hex("02") << "HoiZed[02]"
+                                        << "Size: 7";
 }
 
-void ApplyTest::paths()
-{
+void ApplyTest::paths() {
     QFETCH(QString, entry);
     QFETCH(bool, codesOnly);
     QFETCH(bool, guard);
@@ -104,7 +140,8 @@ void ApplyTest::paths()
     QFETCH(QString, sizeLabel);
 
     KnownImage known;
-    QVERIFY(MakeKnownImage(folder_, QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".smc"), &known));
+    QVERIFY(MakeKnownImage(
+        folder_, QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".smc"), &known));
     const QHash<QString, QPair<int, qint64>> entries{
         {QStringLiteral("plain"), {known.plainRow, known.plainOffset}},
         {QStringLiteral("dict"), {known.dictRow, known.dictOffset}},
@@ -121,10 +158,8 @@ void ApplyTest::paths()
     dlg.show();
     QVERIFY(OpenThroughMenu(dlg, known.path));
     QCOMPARE(EntryOffset(dlg.GetSession(), row), offset);
-    if (codesOnly)
-        QVERIFY(TriggerAction(dlg, ID_DISPLAY_CODES_ONLY));
-    if (!guard)
-        QVERIFY(TriggerAction(dlg, ID_PREVENT_OVERWRITES));
+    if (codesOnly) QVERIFY(TriggerAction(dlg, ID_DISPLAY_CODES_ONLY));
+    if (!guard) QVERIFY(TriggerAction(dlg, ID_PREVENT_OVERWRITES));
     dlg.SelectEntry(row);
     const QString before = dlg.EditBox()->toPlainText();
     const QString otherLabel = dlg.List()->model()->index(row + 1, 0).data().toString();
@@ -146,8 +181,7 @@ void ApplyTest::paths()
 
     QList<Prompt::Shown> messages;
     for (const Prompt::Shown& s : Prompt::TakeShown())
-        if (s.kind == Prompt::Shown::Kind::Message)
-            messages << s;
+        if (s.kind == Prompt::Shown::Kind::Message) messages << s;
     const QByteArray imageAfter = ReadBytes(known.path, 0, 0x400000);
     if (!message.isEmpty()) {
         QCOMPARE(messages.size(), 1);
@@ -180,16 +214,14 @@ void ApplyTest::paths()
 
 // A write the file system refuses: the listed pointer $FFFFFF lies past the
 // end of a 3 MB image, and the file may not grow.
-void ApplyTest::failedWriteKeepsTheText()
-{
+void ApplyTest::failedWriteKeepsTheText() {
     KnownImage known;
     QVERIFY(MakeKnownImage(folder_, QStringLiteral("full.smc"), &known));
     CEditorDlg dlg;
     QVERIFY(OpenThroughMenu(dlg, known.path));
     int row = -1;
     for (int i = 0; i < dlg.GetSession().EntryTable.count(); ++i)
-        if (dlg.GetSession().EntryTable.entries[size_t(i)].pointer == 0xFFFFFF)
-            row = i;
+        if (dlg.GetSession().EntryTable.entries[size_t(i)].pointer == 0xFFFFFF) row = i;
     QVERIFY2(row >= 0, "no entry past the end of the image");
     QVERIFY(TriggerAction(dlg, ID_PREVENT_OVERWRITES));
     dlg.SelectEntry(row);

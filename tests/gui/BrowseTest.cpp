@@ -42,8 +42,7 @@ private:
     std::unique_ptr<CEditorDlg> dlg_;
 };
 
-void BrowseTest::initTestCase()
-{
+void BrowseTest::initTestCase() {
     QApplication::setQuitOnLastWindowClosed(false);
     QVERIFY(MakeKnownImage(folder_, QStringLiteral("known.smc"), &known_));
     qm::build::ImageOptions expanded;
@@ -52,8 +51,7 @@ void BrowseTest::initTestCase()
     QVERIFY(!expanded_.isEmpty());
 }
 
-void BrowseTest::init()
-{
+void BrowseTest::init() {
     Prompt::SetScripted(true);
     dlg_ = std::make_unique<CEditorDlg>();
     dlg_->show();
@@ -62,16 +60,14 @@ void BrowseTest::init()
     QCOMPARE(EntryOffset(dlg_->GetSession(), known_.plainRow), known_.plainOffset);
 }
 
-void BrowseTest::cleanup()
-{
+void BrowseTest::cleanup() {
     dlg_.reset();
     for (const Prompt::Shown& shown : Prompt::TakeShown())
         QVERIFY2(shown.kind != Prompt::Shown::Kind::Message, qPrintable(shown.text));
     Prompt::SetScripted(false);
 }
 
-void BrowseTest::listings_data()
-{
+void BrowseTest::listings_data() {
     QTest::addColumn<int>("command");
     QTest::addColumn<int>("mode");
     QTest::newRow("pointer table") << int(ID_POINTER_TABLE_LISTING) << 0;
@@ -79,8 +75,7 @@ void BrowseTest::listings_data()
     QTest::newRow("expanded ROM") << int(ID_EXPANDED_ROM_LISTING) << 2;
 }
 
-void BrowseTest::listings()
-{
+void BrowseTest::listings() {
     QFETCH(int, command);
     QFETCH(int, mode);
     QVERIFY(OpenThroughMenu(*dlg_, expanded_));
@@ -93,9 +88,15 @@ void BrowseTest::listings()
 
     const int rows = dlg_->List()->model()->rowCount();
     switch (mode) {
-    case 0: QCOMPARE(size_t(rows), expandedFacts_.listedPointers.size()); break;
-    case 1: QCOMPARE(size_t(rows), expandedFacts_.rawStrings.size()); break;
-    case 2: QCOMPARE(rows, (0x400100 - 0x300200) / 256); break;
+        case 0:
+            QCOMPARE(size_t(rows), expandedFacts_.listedPointers.size());
+            break;
+        case 1:
+            QCOMPARE(size_t(rows), expandedFacts_.rawStrings.size());
+            break;
+        case 2:
+            QCOMPARE(rows, (0x400100 - 0x300200) / 256);
+            break;
     }
     QCOMPARE(rows, dlg_->GetSession().EntryTable.count());
     QCOMPARE(dlg_->GetCurrentEntry(), 0);
@@ -103,19 +104,18 @@ void BrowseTest::listings()
 
     for (int row : {0, 1, rows / 2, rows - 1}) {
         const QString label = dlg_->List()->model()->index(row, 0).data().toString();
-        QCOMPARE(label, QString::fromLatin1(qm::EntryLabel(dlg_->GetSession(), row, false).c_str()));
+        QCOMPARE(label,
+                 QString::fromLatin1(qm::EntryLabel(dlg_->GetSession(), row, false).c_str()));
         dlg_->SelectEntry(row);
-        const qm::ShownEntry shown = qm::ShowEntryText(dlg_->GetSession(), row, qm::DisplayMode::TextAndCodes,
-                              qm::ListingMode(mode));
+        const qm::ShownEntry shown = qm::ShowEntryText(
+            dlg_->GetSession(), row, qm::DisplayMode::TextAndCodes, qm::ListingMode(mode));
         QCOMPARE(dlg_->EditBox()->EditText(), shown.editText);
         QCOMPARE(LabelText(*dlg_, IDC_SIZE), QString::fromStdString(shown.sizeLabel));
-        if (mode != 0)
-            QVERIFY(!FindAction(*dlg_, ID_EDIT_TPT_ENTRY)->isEnabled());
+        if (mode != 0) QVERIFY(!FindAction(*dlg_, ID_EDIT_TPT_ENTRY)->isEnabled());
     }
 }
 
-void BrowseTest::choosingTheSameListingKeepsTheList()
-{
+void BrowseTest::choosingTheSameListingKeepsTheList() {
     QVERIFY(TriggerAction(*dlg_, ID_RAW_TEXT_LISTING));
     dlg_->SelectEntry(4);
     dlg_->EditBox()->setFocus();
@@ -130,13 +130,11 @@ void BrowseTest::choosingTheSameListingKeepsTheList()
     QVERIFY(!FindAction(*dlg_, ID_POINTER_TABLE_LISTING)->isChecked());
 }
 
-void BrowseTest::longLabelsAreCut()
-{
+void BrowseTest::longLabelsAreCut() {
     QVERIFY(TriggerAction(*dlg_, ID_RAW_TEXT_LISTING));
     int longRow = -1;
     for (int row = 0; row < dlg_->GetSession().EntryTable.count() && longRow < 0; ++row)
-        if (qm::EntryLabel(dlg_->GetSession(), row, true).size() > 200)
-            longRow = row;
+        if (qm::EntryLabel(dlg_->GetSession(), row, true).size() > 200) longRow = row;
     QVERIFY2(longRow >= 0, "the generated image has no long string");
     const std::string whole = qm::EntryLabel(dlg_->GetSession(), longRow, true);
     QCOMPARE(dlg_->List()->model()->index(longRow, 0).data().toString(),
@@ -145,8 +143,7 @@ void BrowseTest::longLabelsAreCut()
     QVERIFY(dlg_->EditBox()->EditText().size() > 149);
 }
 
-void BrowseTest::displays()
-{
+void BrowseTest::displays() {
     dlg_->SelectEntry(known_.plainRow);
     QCOMPARE(dlg_->EditBox()->toPlainText(), QStringLiteral("Hi[02]"));
     QVERIFY(TriggerAction(*dlg_, ID_DISPLAY_CODES_ONLY));
@@ -171,7 +168,8 @@ void BrowseTest::displays()
     dlg_->SelectEntry(known_.dictRow);
     const QList<Prompt::Shown> asked = Prompt::TakeShown();
     QCOMPARE(asked.size(), 2);  // the Open dialog, then the question
-    QCOMPARE(asked[1].text, QStringLiteral("Apply the changes to line %1?").arg(known_.plainRow + 1));
+    QCOMPARE(asked[1].text,
+             QStringLiteral("Apply the changes to line %1?").arg(known_.plainRow + 1));
     QCOMPARE(dlg_->EditBox()->toPlainText(),
              QStringLiteral("[15 %1 02]").arg(known_.wordByte, 2, 16, QLatin1Char('0')).toUpper());
 
@@ -181,8 +179,7 @@ void BrowseTest::displays()
     QCOMPARE(dlg_->EditBox()->toPlainText(), known_.word + QStringLiteral("[02]"));
 }
 
-void BrowseTest::sizeLabels_data()
-{
+void BrowseTest::sizeLabels_data() {
     QTest::addColumn<QString>("which");
     QTest::addColumn<bool>("codesOnly");
     QTest::newRow("plain, text") << "plain" << false;
@@ -191,13 +188,11 @@ void BrowseTest::sizeLabels_data()
     QTest::newRow("dictionary, codes only") << "dict" << true;
 }
 
-void BrowseTest::sizeLabels()
-{
+void BrowseTest::sizeLabels() {
     QFETCH(QString, which);
     QFETCH(bool, codesOnly);
     const bool dict = which == QLatin1String("dict");
-    if (codesOnly)
-        QVERIFY(TriggerAction(*dlg_, ID_DISPLAY_CODES_ONLY));
+    if (codesOnly) QVERIFY(TriggerAction(*dlg_, ID_DISPLAY_CODES_ONLY));
     dlg_->SelectEntry(dict ? known_.dictRow : known_.plainRow);
     QCOMPARE(LabelText(*dlg_, IDC_SIZE), QStringLiteral("Size: 3"));
     // A reference takes 2 bytes in the image but comes back as its letters.
@@ -206,8 +201,7 @@ void BrowseTest::sizeLabels()
              QStringLiteral("Current Size: %1 (uncompressed)").arg(current));
 }
 
-void BrowseTest::onlyTheUsersEditsUpdateTheCurrentSize()
-{
+void BrowseTest::onlyTheUsersEditsUpdateTheCurrentSize() {
     dlg_->SelectEntry(known_.plainRow);
     CEditBox* edit = dlg_->EditBox();
     edit->setFocus();
@@ -223,8 +217,7 @@ void BrowseTest::onlyTheUsersEditsUpdateTheCurrentSize()
     QCOMPARE(LabelText(*dlg_, IDC_CURRENT_SIZE), QStringLiteral("Current Size: 12 (uncompressed)"));
 }
 
-void BrowseTest::preventOverwritesToggles()
-{
+void BrowseTest::preventOverwritesToggles() {
     QVERIFY(dlg_->GetPreventOverwrites());
     QVERIFY(FindAction(*dlg_, ID_PREVENT_OVERWRITES)->isChecked());
     QVERIFY(TriggerAction(*dlg_, ID_PREVENT_OVERWRITES));
@@ -235,8 +228,7 @@ void BrowseTest::preventOverwritesToggles()
     QVERIFY(FindAction(*dlg_, ID_PREVENT_OVERWRITES)->isChecked());
 }
 
-void BrowseTest::tptItemFollowsTheShownEntry()
-{
+void BrowseTest::tptItemFollowsTheShownEntry() {
     int editable = -1, grayed = -1;
     for (int row = 0; row < dlg_->GetSession().EntryTable.count(); ++row) {
         const qm::TextEntry& e = dlg_->GetSession().EntryTable.entries[size_t(row)];
@@ -252,26 +244,31 @@ void BrowseTest::tptItemFollowsTheShownEntry()
     QVERIFY(!FindAction(*dlg_, ID_EDIT_TPT_ENTRY)->isEnabled());
 }
 
-void BrowseTest::keyboardShowsTheEntryMovedTo()
-{
+void BrowseTest::keyboardShowsTheEntryMovedTo() {
     QTableView* list = dlg_->List();
     list->setFocus();
     QCOMPARE(dlg_->GetCurrentEntry(), 0);
     for (int expected : {1, 2}) {
         QTest::keyClick(list, Qt::Key_Down);
         QCOMPARE(dlg_->GetCurrentEntry(), expected);
-        QCOMPARE(dlg_->EditBox()->EditText(), qm::ShowEntryText(dlg_->GetSession(), expected, qm::DisplayMode::TextAndCodes, qm::ListingMode::PointerTable).editText);
-        QCOMPARE(LabelText(*dlg_, IDC_LINE),
-                 QStringLiteral("Line: %1/%2").arg(expected + 1).arg(dlg_->GetSession().EntryTable.count()));
+        QCOMPARE(dlg_->EditBox()->EditText(),
+                 qm::ShowEntryText(dlg_->GetSession(), expected, qm::DisplayMode::TextAndCodes,
+                                   qm::ListingMode::PointerTable)
+                     .editText);
+        QCOMPARE(LabelText(*dlg_, IDC_LINE), QStringLiteral("Line: %1/%2")
+                                                 .arg(expected + 1)
+                                                 .arg(dlg_->GetSession().EntryTable.count()));
     }
     QTest::keyClick(list, Qt::Key_End);
     const int last = dlg_->GetSession().EntryTable.count() - 1;
     QCOMPARE(dlg_->GetCurrentEntry(), last);
-    QCOMPARE(dlg_->EditBox()->EditText(), qm::ShowEntryText(dlg_->GetSession(), last, qm::DisplayMode::TextAndCodes, qm::ListingMode::PointerTable).editText);
+    QCOMPARE(dlg_->EditBox()->EditText(),
+             qm::ShowEntryText(dlg_->GetSession(), last, qm::DisplayMode::TextAndCodes,
+                               qm::ListingMode::PointerTable)
+                 .editText);
 }
 
-void BrowseTest::clickingAnotherRowAsksFirst()
-{
+void BrowseTest::clickingAnotherRowAsksFirst() {
     dlg_->SelectEntry(known_.plainRow);
     dlg_->EditBox()->setFocus();
     QTest::keyClicks(dlg_->EditBox(), QStringLiteral("zzz"));
@@ -285,7 +282,9 @@ void BrowseTest::clickingAnotherRowAsksFirst()
     QCOMPARE(Prompt::TakeShown().size(), 1);
     QCOMPARE(dlg_->GetCurrentEntry(), target);
     QCOMPARE(dlg_->EditBox()->EditText(),
-             qm::ShowEntryText(dlg_->GetSession(), target, qm::DisplayMode::TextAndCodes, qm::ListingMode::PointerTable).editText);
+             qm::ShowEntryText(dlg_->GetSession(), target, qm::DisplayMode::TextAndCodes,
+                               qm::ListingMode::PointerTable)
+                 .editText);
     // A click on the row being edited keeps the typing and asks nothing.
     QTest::keyClicks(dlg_->EditBox(), QStringLiteral("zzz"));
     const std::string typed = dlg_->EditBox()->EditText();
@@ -293,8 +292,7 @@ void BrowseTest::clickingAnotherRowAsksFirst()
     QCOMPARE(dlg_->EditBox()->EditText(), typed);
 }
 
-void BrowseTest::selectEntryHighlightsAndScrolls()
-{
+void BrowseTest::selectEntryHighlightsAndScrolls() {
     QTableView* list = dlg_->List();
     QVERIFY(list->selectionModel()->selectedIndexes().isEmpty());
     const int row = dlg_->GetSession().EntryTable.count() - 3;
@@ -308,8 +306,7 @@ void BrowseTest::selectEntryHighlightsAndScrolls()
              QStringLiteral("Line: %1/%2").arg(row + 1).arg(dlg_->GetSession().EntryTable.count()));
 }
 
-void BrowseTest::emptyListing()
-{
+void BrowseTest::emptyListing() {
     // An image cut before the pointer table lists nothing through it.
     qm::build::ImageOptions cut;
     cut.truncateTo = 0x20000;
@@ -331,8 +328,7 @@ void BrowseTest::emptyListing()
     QCOMPARE(ReadBytes(path, 0, 0x20000), before);
 }
 
-void BrowseTest::enterAndEscapeNeverEndTheProgram()
-{
+void BrowseTest::enterAndEscapeNeverEndTheProgram() {
     QPushButton* apply = FindControl<QPushButton>(*dlg_, IDC_APPLY);
     QVERIFY(apply);
     dlg_->SelectEntry(known_.plainRow);
@@ -360,8 +356,7 @@ void BrowseTest::enterAndEscapeNeverEndTheProgram()
     QVERIFY(dlg_->isVisible());
 }
 
-void BrowseTest::editBoxHoldsEightBitText()
-{
+void BrowseTest::editBoxHoldsEightBitText() {
     CEditBox* edit = dlg_->EditBox();
     edit->SetEditText("A\xE9\xFF\x7F");
     QCOMPARE(edit->toPlainText(), QStringLiteral("A\u00E9\u00FF\u007F"));
@@ -384,8 +379,7 @@ void BrowseTest::editBoxHoldsEightBitText()
     QCOMPARE(edit->EditText(), std::string());
 }
 
-void BrowseTest::editBoxHoldsAtMost4000Characters()
-{
+void BrowseTest::editBoxHoldsAtMost4000Characters() {
     CEditBox* edit = dlg_->EditBox();
     edit->clear();
     edit->setFocus();

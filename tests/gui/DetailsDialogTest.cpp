@@ -4,13 +4,12 @@
 #include <QDir>
 #include <QPlainTextEdit>
 #include <QTabBar>
-
 #include <functional>
 
 #include "actions/Details.h"
 #include "actions/Listing.h"
-#include "dialogs/EightBit.h"
 #include "dialogs/CDetailsDlg.h"
+#include "dialogs/EightBit.h"
 #include "tests/gui/DialogTestImages.h"
 #include "text/ControlCodes.h"
 
@@ -23,21 +22,18 @@ struct Pages {
     QStringList visible[4];  // the controls each page shows
 };
 
-QStringList VisibleControls(const CDetailsDlg& dialog)
-{
+QStringList VisibleControls(const CDetailsDlg& dialog) {
     QStringList names;
-    for (const char* name : {"145", "148", "149", "150", "textAttributes",
-                             "pointerTableAttributes", "pageEdit", "imageFacts"}) {
+    for (const char* name : {"145", "148", "149", "150", "textAttributes", "pointerTableAttributes",
+                             "pageEdit", "imageFacts"}) {
         const QWidget* control = dialog.findChild<QWidget*>(QLatin1String(name));
-        if (control && !control->isHidden())
-            names << QLatin1String(name);
+        if (control && !control->isHidden()) names << QLatin1String(name);
     }
     return names;
 }
 
 // Shows the window as a user opens it and reads every page through its tab.
-Pages ReadPages(CDetailsDlg& dialog)
-{
+Pages ReadPages(CDetailsDlg& dialog) {
     Pages pages;
     dialog.show();  // opening composes page 0
     const auto label = [&](const char* name) {
@@ -64,8 +60,7 @@ Pages ReadPages(CDetailsDlg& dialog)
 }
 
 // Runs a window command that opens the Details window and reads its pages.
-bool PagesThroughCommand(const std::function<void()>& command, Pages* pages)
-{
+bool PagesThroughCommand(const std::function<void()>& command, Pages* pages) {
     bool opened = false;
     Prompt::SetNextDialogHandler([&](QDialog& dialog) {
         auto* details = qobject_cast<CDetailsDlg*>(&dialog);
@@ -79,8 +74,7 @@ bool PagesThroughCommand(const std::function<void()>& command, Pages* pages)
     return opened;
 }
 
-QString Raw(const QByteArray& bytes)
-{
+QString Raw(const QByteArray& bytes) {
     QString text;
     for (char b : bytes)
         text += QStringLiteral("%1 ")
@@ -111,8 +105,7 @@ private:
     std::optional<guitest::TestScope> Scope;
 };
 
-void DetailsDialogTest::pages_data()
-{
+void DetailsDialogTest::pages_data() {
     QTest::addColumn<int>("listing");
     QTest::addColumn<int>("row");
     // %N: the entry count; %S: the size the window shows; %R: the string's
@@ -128,29 +121,33 @@ void DetailsDialogTest::pages_data()
            "SNES Address:  $F00000\nSize:                   4\n"
         << "Text Pointer Table Attributes:\n\nLocation:        $F8B92\n"
            "Sprite #:          12\nMovement #:  7\n"
-        << "Hi\nNEWLINE\nEND OF STRING" << "78 99 00 02 ";
+        << "Hi\nNEWLINE\nEND OF STRING"
+        << "78 99 00 02 ";
     QTest::newRow("pointer table, second record")
         << int(qm::ListingMode::PointerTable) << 1
         << "Text Attributes:\n\nLine:                  2/%N\nHex Address:     $300300\n"
            "SNES Address:  $F00100\nSize:                   5\n"
         << "Text Pointer Table Attributes:\n\nLocation:        $F8BA3\n"
            "Sprite #:          300\nMovement #:  255\n"
-        << "PLAYER NAME 05\nH\nEND OF STRING" << "1C 02 05 78 02 ";
+        << "PLAYER NAME 05\nH\nEND OF STRING"
+        << "1C 02 05 78 02 ";
     QTest::newRow("raw text listing, no record")
         << int(qm::ListingMode::RawText) << 0
         << "Text Attributes:\n\nLine:                  1/%N\nHex Address:     $51D12\n"
            "SNES Address:  $C51B12\nSize:                   %S\n"
-        << "Text Pointer Table Attributes:\n\nIndeterminate" << "" << "%R";
+        << "Text Pointer Table Attributes:\n\nIndeterminate"
+        << ""
+        << "%R";
     QTest::newRow("expanded listing, no record")
         << int(qm::ListingMode::ExpandedRom) << 0
         << "Text Attributes:\n\nLine:                  1/%N\nHex Address:     $300200\n"
            "SNES Address:  $F00000\nSize:                   4\n"
         << "Text Pointer Table Attributes:\n\nIndeterminate"
-        << "Hi\nNEWLINE\nEND OF STRING" << "78 99 00 02 ";
+        << "Hi\nNEWLINE\nEND OF STRING"
+        << "78 99 00 02 ";
 }
 
-void DetailsDialogTest::pages()
-{
+void DetailsDialogTest::pages() {
     QFETCH(int, listing);
     QFETCH(int, row);
     QFETCH(QString, textAttributes);
@@ -159,9 +156,9 @@ void DetailsDialogTest::pages()
     QFETCH(QString, raw);
 
     ImageFolder folder;
-    const QString path = MakePlacedImage(folder, QStringLiteral("pages.smc"),
-                                         {{Hex("78 99 00 02"), 12, 7},
-                                          {Hex("1C 02 05 78 02"), 300, 255}});
+    const QString path =
+        MakePlacedImage(folder, QStringLiteral("pages.smc"),
+                        {{Hex("78 99 00 02"), 12, 7}, {Hex("1C 02 05 78 02"), 300, 255}});
     QVERIFY(!path.isEmpty());
     CEditorDlg window;
     QVERIFY(OpenThroughMenu(window, path));
@@ -179,14 +176,14 @@ void DetailsDialogTest::pages()
     Pages pages;
     QVERIFY(PagesThroughCommand([&] { QVERIFY(TriggerAction(window, ID_VIEW_DETAILS)); }, &pages));
     QCOMPARE(pages.textAttributes,
-             textAttributes.replace(QLatin1String("%N"), QString::number(window.GetSession().EntryTable.count())));
+             textAttributes.replace(QLatin1String("%N"),
+                                    QString::number(window.GetSession().EntryTable.count())));
     QCOMPARE(pages.pointerTable, pointerTable);
-    if (!interpreter.isEmpty())
-        QCOMPARE(pages.interpreter, interpreter);
+    if (!interpreter.isEmpty()) QCOMPARE(pages.interpreter, interpreter);
     QCOMPARE(pages.raw, raw);
     QVERIFY(pages.romInfo.startsWith(QLatin1String("ROM Info:\n\nFile Name:    pages.smc\n")));
-    QCOMPARE(pages.visible[0], QStringList({"148", "149", "150", "textAttributes",
-                                            "pointerTableAttributes"}));
+    QCOMPARE(pages.visible[0],
+             QStringList({"148", "149", "150", "textAttributes", "pointerTableAttributes"}));
     QCOMPARE(pages.visible[1], QStringList({"pageEdit"}));
     QCOMPARE(pages.visible[2], QStringList({"pageEdit"}));
     QCOMPARE(pages.visible[3], QStringList({"145", "imageFacts"}));
@@ -194,12 +191,11 @@ void DetailsDialogTest::pages()
 
 // The page shows the log of the decode the command makes, after the decode
 // that showed the entry: unlisted codes depend on what came before.
-void DetailsDialogTest::interpreterPageIsTheCoreLog()
-{
+void DetailsDialogTest::interpreterPageIsTheCoreLog() {
     ImageFolder folder;
-    const QString path = MakePlacedImage(
-        folder, QStringLiteral("log.smc"),
-        {{Hex("07 18 0D 78 07 09 1F 00 01 10 02")}, {Hex("18 01 03 0C 79 02")}});
+    const QString path =
+        MakePlacedImage(folder, QStringLiteral("log.smc"),
+                        {{Hex("07 18 0D 78 07 09 1F 00 01 10 02")}, {Hex("18 01 03 0C 79 02")}});
     QVERIFY(!path.isEmpty());
     CEditorDlg window;
     QVERIFY(OpenThroughMenu(window, path));
@@ -211,14 +207,15 @@ void DetailsDialogTest::interpreterPageIsTheCoreLog()
 
         qm::RomImage* image = window.GetRomImage();
         QVERIFY(image);
-        qm::ShowEntryText(window.GetSession(), row, window.GetDisplayMode(), window.GetListingMode());
+        qm::ShowEntryText(window.GetSession(), row, window.GetDisplayMode(),
+                          window.GetListingMode());
         qm::DetailsDecode(window.GetSession(), row);
-        QCOMPARE(pages.interpreter, qm::gui::EightBitToQString(window.GetSession().Log.InterpreterLog));
+        QCOMPARE(pages.interpreter,
+                 qm::gui::EightBitToQString(window.GetSession().Log.InterpreterLog));
     }
 }
 
-void DetailsDialogTest::longStringIsHeldWhole()
-{
+void DetailsDialogTest::longStringIsHeldWhole() {
     QByteArray bytes(2999, char(0x50));
     bytes += char(0x02);
     ImageFolder folder;
@@ -233,11 +230,9 @@ void DetailsDialogTest::longStringIsHeldWhole()
     QVERIFY(pages.textAttributes.endsWith(QLatin1String("Size:                   3000\n")));
 }
 
-void DetailsDialogTest::emptyAndImagelessPages()
-{
+void DetailsDialogTest::emptyAndImagelessPages() {
     ImageFolder folder;
-    const QString path = MakePlacedImage(folder, QStringLiteral("empty.smc"),
-                                         {{Hex("78 99 02")}});
+    const QString path = MakePlacedImage(folder, QStringLiteral("empty.smc"), {{Hex("78 99 02")}});
     QVERIFY(!path.isEmpty());
     std::string error;
     qm::Session session(qm::RomImage::Open(QFile::encodeName(path).toStdString(),
@@ -271,8 +266,7 @@ void DetailsDialogTest::emptyAndImagelessPages()
     QCOMPARE(kept.raw, QStringLiteral("earlier"));
 }
 
-void DetailsDialogTest::romInfo_data()
-{
+void DetailsDialogTest::romInfo_data() {
     QTest::addColumn<QString>("title");
     QTest::addColumn<bool>("expanded");
     QTest::addColumn<QString>("expected");
@@ -290,8 +284,7 @@ void DetailsDialogTest::romInfo_data()
            "File size:       4194816 bytes";
 }
 
-void DetailsDialogTest::romInfo()
-{
+void DetailsDialogTest::romInfo() {
     QFETCH(QString, title);
     QFETCH(bool, expanded);
     QFETCH(QString, expected);
@@ -311,11 +304,10 @@ void DetailsDialogTest::romInfo()
     QCOMPARE(pages.romInfo, expected);
 }
 
-void DetailsDialogTest::rightClickShowsTheEntryFirst()
-{
+void DetailsDialogTest::rightClickShowsTheEntryFirst() {
     ImageFolder folder;
-    const QString path = MakePlacedImage(folder, QStringLiteral("click.smc"),
-                                         {{Hex("78 99 02")}, {Hex("78 02")}});
+    const QString path =
+        MakePlacedImage(folder, QStringLiteral("click.smc"), {{Hex("78 99 02")}, {Hex("78 02")}});
     QVERIFY(!path.isEmpty());
     CEditorDlg window;
     QVERIFY(OpenThroughMenu(window, path));

@@ -14,11 +14,9 @@ using namespace guitest;
 
 namespace {
 
-QLabel* LabelWithText(const QWidget& dialog, const QString& text)
-{
+QLabel* LabelWithText(const QWidget& dialog, const QString& text) {
     for (QLabel* label : dialog.findChildren<QLabel*>())
-        if (label->text() == text)
-            return label;
+        if (label->text() == text) return label;
     return nullptr;
 }
 
@@ -31,8 +29,7 @@ class DialogLayoutTest : public QObject {
 
 private Q_SLOTS:
     void init() { Prompt::SetScripted(true); }
-    void cleanup()
-    {
+    void cleanup() {
         Prompt::SetScripted(false);
         QApplication::setFont(Default);
     }
@@ -48,8 +45,7 @@ private:
     QFont Default;
 };
 
-void DialogLayoutTest::Fonts()
-{
+void DialogLayoutTest::Fonts() {
     QTest::addColumn<QFont>("font");
     QFont bold = QApplication::font();
     bold.setBold(true);
@@ -64,8 +60,7 @@ void DialogLayoutTest::Fonts()
 // Each label shows whole, right of nothing it overlaps, and the "$" stands
 // against the pointer field; everything lies inside the group box and the
 // dialog.
-void DialogLayoutTest::entryEditor()
-{
+void DialogLayoutTest::entryEditor() {
     QFETCH(QFont, font);
     QApplication::setFont(font);
     CTptEntryDlg dialog;
@@ -81,7 +76,8 @@ void DialogLayoutTest::entryEditor()
         const char* text;
         int field;
         bool againstField;
-    } rows[] = {{"SNES address pointed to:     $", 1052, true}, {"Sprite number:", 1053, false},
+    } rows[] = {{"SNES address pointed to:     $", 1052, true},
+                {"Sprite number:", 1053, false},
                 {"Movement number:", 1054, false}};
     for (const auto& row : rows) {
         QLabel* label = LabelWithText(dialog, QString::fromLatin1(row.text));
@@ -109,8 +105,7 @@ void DialogLayoutTest::entryEditor()
 }
 
 // All four tabs get their full size, inside the dialog.
-void DialogLayoutTest::detailsTabs()
-{
+void DialogLayoutTest::detailsTabs() {
     QFETCH(QFont, font);
     QApplication::setFont(font);
     CDetailsDlg dialog;

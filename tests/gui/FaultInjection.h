@@ -12,9 +12,7 @@ namespace guitest {
 class FileAttribute : public qm::test::FileAttribute {
 public:
     FileAttribute(const QString& path, Kind kind)
-        : qm::test::FileAttribute(QFile::encodeName(path).toStdString(), kind)
-    {
-    }
+        : qm::test::FileAttribute(QFile::encodeName(path).toStdString(), kind) {}
     QString Why() const { return QString::fromStdString(qm::test::FileAttribute::Why()); }
 };
 

@@ -10,9 +10,9 @@
 #include <QLineEdit>
 
 #include "GuiTestSupport.h"
+#include "Version.h"
 #include "dialogs/CTptEntryDlg.h"
 #include "tests/gui/FaultInjection.h"
-#include "Version.h"
 
 using namespace guitest;
 
@@ -25,27 +25,22 @@ constexpr const char* kNewText = "Brand new words[02]";
 QByteArray WholeFile(const QString& path) { return ReadBytes(path, 0, 64 << 20); }
 
 // The message boxes shown since the last call (the Open dialog left out).
-QList<Prompt::Shown> Messages()
-{
+QList<Prompt::Shown> Messages() {
     QList<Prompt::Shown> messages;
     for (const Prompt::Shown& s : Prompt::TakeShown())
-        if (s.kind == Prompt::Shown::Kind::Message)
-            messages << s;
+        if (s.kind == Prompt::Shown::Kind::Message) messages << s;
     return messages;
 }
 
 // Types text into the edit box and applies it with the guard off.
-void ApplyText(CEditorDlg& window, const char* text)
-{
-    if (window.GetPreventOverwrites())
-        TriggerAction(window, ID_PREVENT_OVERWRITES);
+void ApplyText(CEditorDlg& window, const char* text) {
+    if (window.GetPreventOverwrites()) TriggerAction(window, ID_PREVENT_OVERWRITES);
     window.EditBox()->SetEditText(text);
     QVERIFY(TriggerAction(window, ID_APPLY_CHANGES));
 }
 
 // The entry editor, answered with new fields and accepted.
-bool EditTptEntry(CEditorDlg& window)
-{
+bool EditTptEntry(CEditorDlg& window) {
     bool accepted = false;
     Prompt::SetNextDialogHandler([&accepted](QDialog& dialog) {
         auto* pointer = dialog.findChild<QLineEdit*>(QStringLiteral("1052"));
@@ -66,8 +61,7 @@ bool EditTptEntry(CEditorDlg& window)
 }
 
 // A row of the pointer table listing the entry editor may edit.
-int EditableRow(CEditorDlg& window)
-{
+int EditableRow(CEditorDlg& window) {
     for (int row = 0; row < window.GetSession().EntryTable.count(); ++row) {
         const qm::TextEntry& e = window.GetSession().EntryTable.entries[size_t(row)];
         if (e.location != 0 && e.sprite != 0 && e.movement != 0) {
@@ -109,8 +103,7 @@ private:
 
 // Open refuses it with the file and the reason, and the image loaded before
 // stays loaded, its folder still the current one.
-void FaultTest::imageWeMayNotWrite()
-{
+void FaultTest::imageWeMayNotWrite() {
     ImageFolder folder;
     QVERIFY(QDir(folder.Path(QString())).mkdir(QStringLiteral("locked")));
     const QString loaded = folder.Make(QStringLiteral("loaded.smc"));
@@ -150,8 +143,7 @@ void FaultTest::imageWeMayNotWrite()
 
 // The open stream still holds the file: browsing reads it and Apply lands
 // in it, and no new file appears under the old name.
-void FaultTest::imageDeletedWhileLoaded()
-{
+void FaultTest::imageDeletedWhileLoaded() {
     ImageFolder folder;
     const QString path = folder.Make(QStringLiteral("image.smc"));
     const QString kept = folder.Path(QStringLiteral("kept.smc"));
@@ -182,8 +174,7 @@ void FaultTest::imageDeletedWhileLoaded()
 
 // What is left lists and takes writes; a string past the cut is refused with
 // a box, and the file never grows back.
-void FaultTest::imageTruncatedWhileLoaded()
-{
+void FaultTest::imageTruncatedWhileLoaded() {
     ImageFolder folder;
     const QString path = folder.Make(QStringLiteral("image.smc"));
     QVERIFY(!path.isEmpty());
@@ -225,22 +216,26 @@ void FaultTest::imageTruncatedWhileLoaded()
 enum class WriteOp { Apply, TptEdit };
 enum class WriteFault { ImmutableAfterOpen, SizeLimitBefore, SizeLimitPartway };
 
-void FaultTest::failedWrite_data()
-{
+void FaultTest::failedWrite_data() {
     QTest::addColumn<WriteOp>("op");
     QTest::addColumn<WriteFault>("fault");
-    QTest::newRow("apply, immutable after Open") << WriteOp::Apply << WriteFault::ImmutableAfterOpen;
-    QTest::newRow("apply, size limit before the string") << WriteOp::Apply << WriteFault::SizeLimitBefore;
-    QTest::newRow("apply, size limit inside the string") << WriteOp::Apply << WriteFault::SizeLimitPartway;
-    QTest::newRow("entry editor, immutable after Open") << WriteOp::TptEdit << WriteFault::ImmutableAfterOpen;
-    QTest::newRow("entry editor, size limit before the record") << WriteOp::TptEdit << WriteFault::SizeLimitBefore;
-    QTest::newRow("entry editor, size limit inside the record") << WriteOp::TptEdit << WriteFault::SizeLimitPartway;
+    QTest::newRow("apply, immutable after Open")
+        << WriteOp::Apply << WriteFault::ImmutableAfterOpen;
+    QTest::newRow("apply, size limit before the string")
+        << WriteOp::Apply << WriteFault::SizeLimitBefore;
+    QTest::newRow("apply, size limit inside the string")
+        << WriteOp::Apply << WriteFault::SizeLimitPartway;
+    QTest::newRow("entry editor, immutable after Open")
+        << WriteOp::TptEdit << WriteFault::ImmutableAfterOpen;
+    QTest::newRow("entry editor, size limit before the record")
+        << WriteOp::TptEdit << WriteFault::SizeLimitBefore;
+    QTest::newRow("entry editor, size limit inside the record")
+        << WriteOp::TptEdit << WriteFault::SizeLimitPartway;
 }
 
 // A box with the reason; the image, the list and the table as before, and
 // the edit box still holding what the user typed.
-void FaultTest::failedWrite()
-{
+void FaultTest::failedWrite() {
     QFETCH(WriteOp, op);
     QFETCH(WriteFault, fault);
 
@@ -261,8 +256,8 @@ void FaultTest::failedWrite()
     // the record's sprite and movement lie below its pointer.
     const qint64 first = op == WriteOp::Apply ? EntryOffset(window.GetSession(), row)
                                               : entry.location + qm::TptRecord::kSpriteOffset;
-    const qint64 partway = op == WriteOp::Apply ? first + 2
-                                                : entry.location + qm::TptRecord::kPointerOffset + 1;
+    const qint64 partway =
+        op == WriteOp::Apply ? first + 2 : entry.location + qm::TptRecord::kPointerOffset + 1;
     const QStringList rows = RowLabels(window);
     Prompt::TakeShown();
 
@@ -273,7 +268,8 @@ void FaultTest::failedWrite()
         if (!attribute->Available())
             QSKIP(qPrintable(QStringLiteral("no immutable attribute here: ") + attribute->Why()));
     } else {
-        limit = std::make_unique<FileSizeLimit>(fault == WriteFault::SizeLimitBefore ? first : partway);
+        limit =
+            std::make_unique<FileSizeLimit>(fault == WriteFault::SizeLimitBefore ? first : partway);
         QVERIFY(limit->IsSet());
     }
     bool accepted = true;
@@ -282,17 +278,17 @@ void FaultTest::failedWrite()
     else
         accepted = EditTptEntry(window);
     limit.reset();
-    if (attribute)
-        attribute->Clear();
+    if (attribute) attribute->Clear();
 
     QVERIFY(accepted);
     const QList<Prompt::Shown> messages = Messages();
     QCOMPARE(messages.size(), 1);
     QCOMPARE(messages[0].caption, QStringLiteral("Write Error"));
     QCOMPARE(messages[0].icon, PromptIcon::Warning);
-    QVERIFY2(messages[0].text.contains(QLatin1String(
-                 fault == WriteFault::ImmutableAfterOpen ? "Operation not permitted" : "too large")),
-             qPrintable(messages[0].text));
+    QVERIFY2(
+        messages[0].text.contains(QLatin1String(
+            fault == WriteFault::ImmutableAfterOpen ? "Operation not permitted" : "too large")),
+        qPrintable(messages[0].text));
     QVERIFY2(WholeFile(path) == before, "the image changed although the write failed");
     QCOMPARE(RowLabels(window), rows);
     QCOMPARE(window.GetCurrentEntry(), row);
@@ -306,8 +302,7 @@ void FaultTest::failedWrite()
 
 enum class ExpandFault { Immutable, AppendOnly, SizeLimitPartway };
 
-void FaultTest::failedExpansion_data()
-{
+void FaultTest::failedExpansion_data() {
     QTest::addColumn<ExpandFault>("fault");
     QTest::addColumn<QString>("reason");  // part of the message
     QTest::addColumn<bool>("lost");       // the image cannot be reopened for update
@@ -319,8 +314,7 @@ void FaultTest::failedExpansion_data()
     QTest::newRow("size limit partway") << ExpandFault::SizeLimitPartway << "too large" << false;
 }
 
-void FaultTest::failedExpansion()
-{
+void FaultTest::failedExpansion() {
     QFETCH(ExpandFault, fault);
     QFETCH(QString, reason);
     QFETCH(bool, lost);
@@ -340,15 +334,15 @@ void FaultTest::failedExpansion()
         limit = std::make_unique<FileSizeLimit>(before.size() + 0x80001);
         QVERIFY(limit->IsSet());
     } else {
-        attribute = std::make_unique<FileAttribute>(
-            path, fault == ExpandFault::Immutable ? FileAttribute::Immutable : FileAttribute::AppendOnly);
+        attribute = std::make_unique<FileAttribute>(path, fault == ExpandFault::Immutable
+                                                              ? FileAttribute::Immutable
+                                                              : FileAttribute::AppendOnly);
         if (!attribute->Available())
             QSKIP(qPrintable(QStringLiteral("no file attribute here: ") + attribute->Why()));
     }
     QVERIFY(TriggerAction(window, ID_EXPAND_ROM));
     limit.reset();
-    if (attribute)
-        attribute->Clear();
+    if (attribute) attribute->Clear();
 
     const QList<Prompt::Shown> messages = Messages();
     QCOMPARE(messages.size(), 1);
@@ -390,16 +384,14 @@ void FaultTest::failedExpansion()
 
 enum class DumpFault { ImmutableFolder, FullDevice };
 
-void FaultTest::failedDump_data()
-{
+void FaultTest::failedDump_data() {
     QTest::addColumn<DumpFault>("fault");
     QTest::addColumn<QString>("reason");
     QTest::newRow("unwritable folder") << DumpFault::ImmutableFolder << "Operation not permitted";
     QTest::newRow("onto /dev/full") << DumpFault::FullDevice << "No space left on device";
 }
 
-void FaultTest::failedDump()
-{
+void FaultTest::failedDump() {
     QFETCH(DumpFault, fault);
     QFETCH(QString, reason);
 
@@ -416,8 +408,7 @@ void FaultTest::failedDump()
 
     std::unique_ptr<FileAttribute> attribute;
     if (fault == DumpFault::FullDevice) {
-        if (!QFileInfo::exists(QStringLiteral("/dev/full")))
-            QSKIP("no /dev/full here");
+        if (!QFileInfo::exists(QStringLiteral("/dev/full"))) QSKIP("no /dev/full here");
         QVERIFY(QFile::link(QStringLiteral("/dev/full"), dumpFile));
     } else {
         attribute = std::make_unique<FileAttribute>(images, FileAttribute::Immutable);
@@ -425,8 +416,7 @@ void FaultTest::failedDump()
             QSKIP(qPrintable(QStringLiteral("no immutable attribute here: ") + attribute->Why()));
     }
     QVERIFY(TriggerAction(window, ID_DUMP_TO_TEXT_FILE));
-    if (attribute)
-        attribute->Clear();
+    if (attribute) attribute->Clear();
 
     const QList<Prompt::Shown> messages = Messages();
     QCOMPARE(messages.size(), 1);
@@ -443,8 +433,7 @@ void FaultTest::failedDump()
     QVERIFY(window.GetRomImage());
 }
 
-void FaultTest::dumpOntoTheImage_data()
-{
+void FaultTest::dumpOntoTheImage_data() {
     QTest::addColumn<bool>("link");
     QTest::newRow("image named ptrlist.txt") << false;
     QTest::newRow("ptrlist.txt a link to the image") << true;
@@ -452,16 +441,14 @@ void FaultTest::dumpOntoTheImage_data()
 
 // The dump file's name is the image's, or leads to it: refused with a box,
 // and the image keeps every byte.
-void FaultTest::dumpOntoTheImage()
-{
+void FaultTest::dumpOntoTheImage() {
     QFETCH(bool, link);
     ImageFolder folder;
     const QString path =
         folder.Make(link ? QStringLiteral("image.smc") : QStringLiteral("ptrlist.txt"));
     QVERIFY(!path.isEmpty());
     const QString dumpFile = folder.Path(QStringLiteral("ptrlist.txt"));
-    if (link)
-        QVERIFY(QFile::link(QStringLiteral("image.smc"), dumpFile));
+    if (link) QVERIFY(QFile::link(QStringLiteral("image.smc"), dumpFile));
     const QByteArray before = WholeFile(path);
     CEditorDlg window;
     QVERIFY(OpenThroughMenu(window, path));
@@ -485,8 +472,7 @@ void FaultTest::dumpOntoTheImage()
 enum class Change { CutTo327680, CutInsideTheText, Grown };
 enum class Then { Apply, Expand };
 
-void FaultTest::changedWhileLoaded_data()
-{
+void FaultTest::changedWhileLoaded_data() {
     QTest::addColumn<Change>("change");
     QTest::addColumn<Then>("then");
     QTest::addColumn<QString>("reason");  // part of the box; empty: no box
@@ -508,8 +494,7 @@ void FaultTest::changedWhileLoaded_data()
 // Another program cuts or grows the image while the window has it, and the
 // command comes at once, with no new listing: the file as it is then is
 // what counts, and a cut file never grows back with zeros.
-void FaultTest::changedWhileLoaded()
-{
+void FaultTest::changedWhileLoaded() {
     QFETCH(Change, change);
     QFETCH(Then, then);
     QFETCH(QString, reason);
@@ -547,16 +532,14 @@ void FaultTest::changedWhileLoaded()
     }
     QVERIFY2(WholeFile(path) == expected, "the image is not as the other program left it");
     QVERIFY(window.GetRomImage());
-    if (then == Then::Expand)
-        QVERIFY(!FindAction(window, ID_EXPANDED_ROM_LISTING)->isEnabled());
+    if (then == Then::Expand) QVERIFY(!FindAction(window, ID_EXPANDED_ROM_LISTING)->isEnabled());
 }
 
 // An image cut three bytes into the first string of the last raw range:
 // that string runs into the end of the file, so the guard measures 0xFF
 // bytes that are not there. The text is refused with what the file lacks,
 // and the file does not grow.
-void FaultTest::textPastTheEndOfTheFile()
-{
+void FaultTest::textPastTheEndOfTheFile() {
     constexpr qint64 kString = 0x2F5020;
     ImageFolder folder;
     qm::build::ImageOptions options;
@@ -568,7 +551,8 @@ void FaultTest::textPastTheEndOfTheFile()
     QVERIFY(OpenThroughMenu(window, path));
     QVERIFY(TriggerAction(window, ID_RAW_TEXT_LISTING));
     int row = 0;
-    while (row < window.List()->model()->rowCount() && EntryOffset(window.GetSession(), row) != kString)
+    while (row < window.List()->model()->rowCount() &&
+           EntryOffset(window.GetSession(), row) != kString)
         ++row;
     QVERIFY2(EntryOffset(window.GetSession(), row) == kString, "no row for the string at the end");
     window.SelectEntry(row);

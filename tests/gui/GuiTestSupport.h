@@ -7,18 +7,17 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QTableView>
 #include <QPushButton>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
-
 #include <optional>
 #include <string>
 
+#include "actions/Session.h"
 #include "app/CEditBox.h"
 #include "app/CEditorDlg.h"
 #include "dialogs/Prompt.h"
-#include "actions/Session.h"
 #include "index/EntryTable.h"
 #include "rom/RomImage.h"
 #include "tools/ImageBuilder.h"
@@ -36,8 +35,7 @@ public:
 
     // Writes an image; an empty path, with the reason logged, on failure.
     QString Make(const QString& name, const qm::build::ImageOptions& options = {},
-                 qm::build::ImageFacts* facts = nullptr) const
-    {
+                 qm::build::ImageFacts* facts = nullptr) const {
         const QString path = Path(name);
         std::string error;
         if (!dir_.isValid() ||
@@ -53,16 +51,14 @@ private:
 };
 
 // Image bytes of ordinary characters: each character c is stored as c + 0x30.
-inline QByteArray Chars(const char* text)
-{
+inline QByteArray Chars(const char* text) {
     QByteArray bytes;
     for (const char* c = text; *c; ++c)
         bytes += static_cast<char>(static_cast<unsigned char>(*c) + 0x30);
     return bytes;
 }
 
-inline bool PatchFile(const QString& path, qint64 offset, const QByteArray& bytes)
-{
+inline bool PatchFile(const QString& path, qint64 offset, const QByteArray& bytes) {
     QFile file(path);
     if (!file.open(QIODevice::ReadWrite) || !file.seek(offset) ||
         file.write(bytes) != bytes.size()) {
@@ -72,28 +68,23 @@ inline bool PatchFile(const QString& path, qint64 offset, const QByteArray& byte
     return true;
 }
 
-inline QByteArray ReadBytes(const QString& path, qint64 offset, qint64 count)
-{
+inline QByteArray ReadBytes(const QString& path, qint64 offset, qint64 count) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || !file.seek(offset))
-        return {};
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(offset)) return {};
     return file.read(count);
 }
 
-inline QAction* FindAction(const QWidget& window, int id)
-{
+inline QAction* FindAction(const QWidget& window, int id) {
     return window.findChild<QAction*>(QString::number(id));
 }
 
 template <class Widget>
-Widget* FindControl(const QWidget& window, int id)
-{
+Widget* FindControl(const QWidget& window, int id) {
     return window.findChild<Widget*>(QString::number(id));
 }
 
 // Triggers a menu command as a user can: only when it exists and is enabled.
-inline bool TriggerAction(QWidget& window, int id)
-{
+inline bool TriggerAction(QWidget& window, int id) {
     QAction* action = FindAction(window, id);
     if (!action) {
         qWarning("no action %d", id);
@@ -108,26 +99,22 @@ inline bool TriggerAction(QWidget& window, int id)
 }
 
 // File/Open with the Open dialog answered by path (empty: Cancel).
-inline bool OpenThroughMenu(QWidget& window, const QString& path)
-{
+inline bool OpenThroughMenu(QWidget& window, const QString& path) {
     Prompt::SetNextFileName(path);
     return TriggerAction(window, ID_FILE_OPEN);
 }
 
 // A right click and a double click on the list, as the user makes them on
 // the current row: the window's handlers are reached only through signals.
-inline void RightClickList(CEditorDlg& window)
-{
+inline void RightClickList(CEditorDlg& window) {
     emit window.List()->customContextMenuRequested(QPoint());
 }
-inline void DoubleClickList(CEditorDlg& window)
-{
+inline void DoubleClickList(CEditorDlg& window) {
     emit window.List()->doubleClicked(window.List()->currentIndex());
 }
 
 // Every row's label, top to bottom.
-inline QStringList RowLabels(const CEditorDlg& window)
-{
+inline QStringList RowLabels(const CEditorDlg& window) {
     QStringList labels;
     const QAbstractItemModel* model = window.List()->model();
     for (int row = 0; row < model->rowCount(); ++row)
@@ -135,17 +122,14 @@ inline QStringList RowLabels(const CEditorDlg& window)
     return labels;
 }
 
-inline QString LabelText(const QWidget& window, int id)
-{
+inline QString LabelText(const QWidget& window, int id) {
     const QLabel* label = FindControl<QLabel>(window, id);
     return label ? label->text() : QStringLiteral("<no label %1>").arg(id);
 }
 
 // File offset of entry index's string in the session's listing.
-inline qint64 EntryOffset(const qm::Session& session, int index)
-{
-    if (index < 0 || index >= session.EntryTable.count())
-        return -1;
+inline qint64 EntryOffset(const qm::Session& session, int index) {
+    if (index < 0 || index >= session.EntryTable.count()) return -1;
     return qm::SnesToFileOffset(session.EntryTable.entries[static_cast<size_t>(index)].pointer);
 }
 
@@ -154,28 +138,25 @@ inline qint64 EntryOffset(const qm::Session& session, int index)
 struct KnownImage {
     QString path;
     qm::build::ImageFacts facts;
-    int plainRow = -1;   // "Hi[02]": 78 99 02
-    int dictRow = -1;    // one dictionary reference, 15 kk 02, whose word is word
-    int helloRow = -1;   // "Hello[02]"
-    int runOnRow = -1;   // "Hi[02]Zed[02]": the text after it is known
+    int plainRow = -1;  // "Hi[02]": 78 99 02
+    int dictRow = -1;   // one dictionary reference, 15 kk 02, whose word is word
+    int helloRow = -1;  // "Hello[02]"
+    int runOnRow = -1;  // "Hi[02]Zed[02]": the text after it is known
     qint64 plainOffset = -1, dictOffset = -1, helloOffset = -1, runOnOffset = -1;
     int wordByte = 0;
     QString word;
 };
 
 inline bool MakeKnownImage(const ImageFolder& folder, const QString& name, KnownImage* out,
-                           const qm::build::ImageOptions& options = {})
-{
+                           const qm::build::ImageOptions& options = {}) {
     out->path = folder.Make(name, options, &out->facts);
-    if (out->path.isEmpty())
-        return false;
+    if (out->path.isEmpty()) return false;
     // Listed rows whose string has room for the patches.
     QList<int> rows;
     for (size_t i = 0; i < out->facts.listedPointers.size() && rows.size() < 4; ++i) {
         const qint64 offset = qm::SnesToFileOffset(out->facts.listedPointers[i]);
         for (const auto& placed : out->facts.rawStrings)
-            if (placed.offset == offset && placed.size >= 16)
-                rows << static_cast<int>(i);
+            if (placed.offset == offset && placed.size >= 16) rows << static_cast<int>(i);
     }
     for (size_t k = 1; k < 256 && out->wordByte == 0; ++k)
         if (out->facts.words.size() >= k && out->facts.words[k - 1].size() >= 3) {
@@ -186,7 +167,9 @@ inline bool MakeKnownImage(const ImageFolder& folder, const QString& name, Known
         qWarning("the generated image has no room for the known strings");
         return false;
     }
-    auto offsetOf = [&](int row) { return qm::SnesToFileOffset(out->facts.listedPointers[static_cast<size_t>(row)]); };
+    auto offsetOf = [&](int row) {
+        return qm::SnesToFileOffset(out->facts.listedPointers[static_cast<size_t>(row)]);
+    };
     out->plainRow = rows[0];
     out->dictRow = rows[1];
     out->helloRow = rows[2];
@@ -197,8 +180,7 @@ inline bool MakeKnownImage(const ImageFolder& folder, const QString& name, Known
     out->runOnOffset = offsetOf(rows[3]);
     const QByteArray end(1, '\x02');
     return PatchFile(out->path, out->plainOffset, Chars("Hi") + end) &&
-           PatchFile(out->path, out->dictOffset,
-                     QByteArray("\x15") + char(out->wordByte) + end) &&
+           PatchFile(out->path, out->dictOffset, QByteArray("\x15") + char(out->wordByte) + end) &&
            PatchFile(out->path, out->helloOffset, Chars("Hello") + end) &&
            PatchFile(out->path, out->runOnOffset, Chars("Hi") + end + Chars("Zed") + end);
 }
@@ -209,8 +191,7 @@ inline bool MakeKnownImage(const ImageFolder& folder, const QString& name, Known
 class TestScope {
 public:
     TestScope() : startDir_(QDir::currentPath()) { Prompt::SetScripted(true); }
-    ~TestScope()
-    {
+    ~TestScope() {
         Prompt::SetScripted(false);
         QDir::setCurrent(startDir_);
     }

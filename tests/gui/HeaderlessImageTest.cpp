@@ -14,29 +14,25 @@ const char* const kQuestion =
     "This looks like an EarthBound image without the 512-byte copier header. Save a copy with "
     "the header added, and open it?";
 
-QByteArray Bytes(const qm::build::ImageOptions& options)
-{
+QByteArray Bytes(const qm::build::ImageOptions& options) {
     const std::vector<uint8_t> bytes = qm::build::BuildImage(options);
     return QByteArray(reinterpret_cast<const char*>(bytes.data()),
                       static_cast<qsizetype>(bytes.size()));
 }
 
-qm::build::ImageOptions Options(const QString& title, bool header)
-{
+qm::build::ImageOptions Options(const QString& title, bool header) {
     qm::build::ImageOptions options;
     options.title = title.toStdString();
     options.withHeader = header;
     return options;
 }
 
-bool Write(const QString& path, const QByteArray& bytes)
-{
+bool Write(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-QByteArray ReadAll(const QString& path)
-{
+QByteArray ReadAll(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
@@ -60,29 +56,31 @@ private:
 // saveAs: where the Save dialog is answered: "" Cancel, "new" a new file,
 // "other" an existing unrelated file, "original" the headerless image,
 // "loaded" the image open in the window.
-void HeaderlessImageTest::open_data()
-{
+void HeaderlessImageTest::open_data() {
     QTest::addColumn<QString>("title");
     QTest::addColumn<bool>("header");
-    QTest::addColumn<bool>("loadFirst");   // an image is open before
-    QTest::addColumn<bool>("asked");       // the question comes
-    QTest::addColumn<bool>("yes");         // and is answered Yes
+    QTest::addColumn<bool>("loadFirst");  // an image is open before
+    QTest::addColumn<bool>("asked");      // the question comes
+    QTest::addColumn<bool>("yes");        // and is answered Yes
     QTest::addColumn<QString>("saveAs");
     QTest::addColumn<QString>("refusal");  // part of the message refusing the copy
     QTest::addColumn<bool>("opened");      // the copy is the image now loaded
 
     const QString eb = QStringLiteral("EARTH BOUND (J)");
     const QString none;
-    QTest::newRow("yes, a new file") << eb << false << false << true << true << "new" << none << true;
-    QTest::newRow("yes, over another file") << eb << false << true << true << true << "other" << none << true;
-    QTest::newRow("the other EarthBound title") << QStringLiteral("EARTH BOUND    ") << false << false
-                                                << true << true << "new" << none << true;
+    QTest::newRow("yes, a new file")
+        << eb << false << false << true << true << "new" << none << true;
+    QTest::newRow("yes, over another file")
+        << eb << false << true << true << true << "other" << none << true;
+    QTest::newRow("the other EarthBound title") << QStringLiteral("EARTH BOUND    ") << false
+                                                << false << true << true << "new" << none << true;
     QTest::newRow("no") << eb << false << false << true << false << "" << none << false;
     QTest::newRow("yes, then Cancel") << eb << false << true << true << true << "" << none << false;
     QTest::newRow("yes, over the image itself")
-        << eb << false << false << true << true << "original" << "cannot go over the image itself" << false;
-    QTest::newRow("yes, over the loaded image")
-        << eb << false << true << true << true << "loaded" << "the image that is open" << false;
+        << eb << false << false << true << true << "original"
+        << "cannot go over the image itself" << false;
+    QTest::newRow("yes, over the loaded image") << eb << false << true << true << true << "loaded"
+                                                << "the image that is open" << false;
     QTest::newRow("Mother 2 without header") << QStringLiteral("MOTHER-2       ") << false << false
                                              << false << false << "" << none << false;
     QTest::newRow("unknown title without header") << QStringLiteral("EARTH BOUND (j)") << false
@@ -91,8 +89,7 @@ void HeaderlessImageTest::open_data()
                                                << false << false << "" << none << false;
 }
 
-void HeaderlessImageTest::open()
-{
+void HeaderlessImageTest::open() {
     QFETCH(QString, title);
     QFETCH(bool, header);
     QFETCH(bool, loadFirst);
@@ -166,15 +163,16 @@ void HeaderlessImageTest::open()
     if (opened) {
         QVERIFY(window.GetRomImage());
         QCOMPARE(QString::fromStdString(window.GetRomImage()->Path()), target);
-        QCOMPARE(window.windowTitle(), QStringLiteral("Quillmark %1 - %2").arg(QLatin1String(qm::kVersion), QStringLiteral("File Loaded")));
+        QCOMPARE(window.windowTitle(),
+                 QStringLiteral("Quillmark %1 - %2")
+                     .arg(QLatin1String(qm::kVersion), QStringLiteral("File Loaded")));
         QCOMPARE(ReadAll(target), Bytes(Options(title, true)));
         QVERIFY(window.List()->model()->rowCount() > 0);
         QCOMPARE(window.List()->model()->rowCount(), window.GetSession().EntryTable.count());
     } else {
         // What was loaded before stays loaded; no copy was written.
         QCOMPARE(window.GetRomImage() != nullptr, loadFirst);
-        if (loadFirst)
-            QCOMPARE(QString::fromStdString(window.GetRomImage()->Path()), loaded);
+        if (loadFirst) QCOMPARE(QString::fromStdString(window.GetRomImage()->Path()), loaded);
         QVERIFY(!QFile::exists(suggested));
         QCOMPARE(ReadAll(other), QByteArray("other"));
     }

@@ -17,19 +17,16 @@ namespace {
 
 // The guide the build puts beside the program: <build>/help, and this test
 // runs from <build>/tests/gui.
-QString BuiltGuide()
-{
+QString BuiltGuide() {
     return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../../help"));
 }
 
-QString ReadText(const QString& path)
-{
+QString ReadText(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
-QString Hex2(int value)
-{
+QString Hex2(int value) {
     return QStringLiteral("%1").arg(value, 2, 16, QLatin1Char('0')).toUpper();
 }
 
@@ -39,8 +36,7 @@ class HelpGuideTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init()
-    {
+    void init() {
         Prompt::SetScripted(true);
         Opened.clear();
         qm::dlg::SetUrlOpenerForTesting([this](const QUrl& url) {
@@ -49,8 +45,7 @@ private slots:
         });
         BrowserWorks = true;
     }
-    void cleanup()
-    {
+    void cleanup() {
         Prompt::SetScripted(false);
         qm::dlg::SetUrlOpenerForTesting(nullptr);
         qm::dlg::SetHelpFoldersForTesting({});
@@ -69,14 +64,12 @@ private:
     bool BrowserWorks = true;
 };
 
-void HelpGuideTest::initTestCase()
-{
+void HelpGuideTest::initTestCase() {
     QVERIFY2(QFileInfo(BuiltGuide() + QStringLiteral("/index.html")).isFile(),
              qPrintable(QStringLiteral("no guide built in %1").arg(BuiltGuide())));
 }
 
-void HelpGuideTest::opensAtItsContents()
-{
+void HelpGuideTest::opensAtItsContents() {
     qm::dlg::SetHelpFoldersForTesting(
         {QStringLiteral("/nonexistent/quillmark-help"), BuiltGuide()});
     CEditorDlg window;
@@ -90,8 +83,7 @@ void HelpGuideTest::opensAtItsContents()
     QVERIFY(Prompt::TakeShown().isEmpty());
 }
 
-void HelpGuideTest::helpKeyOpensIt()
-{
+void HelpGuideTest::helpKeyOpensIt() {
     qm::dlg::SetHelpFoldersForTesting({BuiltGuide()});
     CEditorDlg window;
     window.show();
@@ -101,16 +93,14 @@ void HelpGuideTest::helpKeyOpensIt()
     QCOMPARE(Opened[0].fileName(), QStringLiteral("index.html"));
 }
 
-void HelpGuideTest::missingGuideOrBrowser_data()
-{
+void HelpGuideTest::missingGuideOrBrowser_data() {
     QTest::addColumn<bool>("guideThere");
     QTest::addColumn<QString>("caption");
     QTest::newRow("no guide") << false << "Help Not Found";
     QTest::newRow("no browser") << true << "Help Not Shown";
 }
 
-void HelpGuideTest::missingGuideOrBrowser()
-{
+void HelpGuideTest::missingGuideOrBrowser() {
     QFETCH(bool, guideThere);
     QFETCH(QString, caption);
 
@@ -129,8 +119,7 @@ void HelpGuideTest::missingGuideOrBrowser()
     QVERIFY(shown[0].text.contains(guideThere ? QStringLiteral("index.html") : empty.path()));
 }
 
-void HelpGuideTest::everyLinkedPageExists()
-{
+void HelpGuideTest::everyLinkedPageExists() {
     const QDir guide(BuiltGuide());
     const QStringList pages = guide.entryList({QStringLiteral("*.html")});
     QVERIFY(pages.contains(QStringLiteral("codes.html")));
@@ -154,21 +143,20 @@ void HelpGuideTest::everyLinkedPageExists()
 }
 
 // One row per row of the interpreter's table, in its order.
-void HelpGuideTest::codeReferenceFollowsTheTable()
-{
+void HelpGuideTest::codeReferenceFollowsTheTable() {
     const QString codes = ReadText(BuiltGuide() + QStringLiteral("/codes.html"));
     QVERIFY(!codes.isEmpty());
     QCOMPARE(codes.count(QLatin1String("<tr><td")), qm::ControlCodeTableSize);
     qsizetype at = 0;
     for (int i = 0; i < qm::ControlCodeTableSize; ++i) {
         const qm::ControlCodeRow& row = qm::ControlCodeTable[i];
-        const QString sub = row.subCode >= 0                    ? Hex2(row.subCode)
+        const QString sub = row.subCode >= 0                 ? Hex2(row.subCode)
                             : row.subCode == qm::kAnySubCode ? QStringLiteral("any other")
-                                                               : QString();
+                                                             : QString();
         const QString cells =
             QStringLiteral("<tr><td class=\"hex\">%1</td><td class=\"hex\">%2</td><td>%3</td>")
-                                  .arg(Hex2(row.code), sub)
-                                  .arg(row.n);
+                .arg(Hex2(row.code), sub)
+                .arg(row.n);
         at = codes.indexOf(cells, at);
         QVERIFY2(at >= 0, qPrintable(cells));
         // The description's own words, its number fields aside.

@@ -16,10 +16,10 @@
 #include <array>
 
 #include "GuiTestSupport.h"
+#include "Version.h"
 #include "actions/Apply.h"
 #include "dialogs/CDetailsDlg.h"
 #include "dialogs/CSearchDlg.h"
-#include "Version.h"
 
 using namespace guitest;
 
@@ -28,8 +28,7 @@ namespace {
 constexpr qint64 kDictionaryFirst = 0x8BE3E;
 constexpr qint64 kDictionaryEnd = 0x8DC31;
 
-const QByteArray& Base()
-{
+const QByteArray& Base() {
     static const QByteArray image = [] {
         qm::build::ImageOptions options;
         options.seed = 11;
@@ -42,18 +41,15 @@ const QByteArray& Base()
 
 QByteArray Cut(qint64 size) { return Base().left(size); }
 
-QByteArray Filled(char byte, bool titled)
-{
+QByteArray Filled(char byte, bool titled) {
     QByteArray image(qm::build::kBaseImageSize, byte);
-    if (titled)
-        image.replace(qm::kTitleOffset, 15, "EARTH BOUND (J)");
+    if (titled) image.replace(qm::kTitleOffset, 15, "EARTH BOUND (J)");
     return image;
 }
 
 // Every dictionary byte a letter, so no word ends; length >= 0 also cuts
 // the image there and fills what is left above the dictionary the same way.
-QByteArray WordsWithoutEnd(qint64 length)
-{
+QByteArray WordsWithoutEnd(qint64 length) {
     QByteArray image = Base();
     image.replace(kDictionaryFirst, kDictionaryEnd - kDictionaryFirst,
                   QByteArray(kDictionaryEnd - kDictionaryFirst, '\x70'));
@@ -66,34 +62,30 @@ QByteArray WordsWithoutEnd(qint64 length)
 }
 
 // No END OF STRING in the text outside the dictionary and the pointer table.
-QByteArray NoEndOfString(qint64 length)
-{
+QByteArray NoEndOfString(qint64 length) {
     QByteArray image = Base();
     for (qint64 i = qm::kTextRangeFirst; i < image.size(); ++i) {
         const bool dictionary = i >= kDictionaryFirst && i < kDictionaryEnd;
         const bool table = i >= qm::TptRecord::kFirst && i < qm::TptRecord::kEnd;
-        if (!dictionary && !table && image[i] == '\x02')
-            image[i] = '\x70';
+        if (!dictionary && !table && image[i] == '\x02') image[i] = '\x70';
     }
-    if (length >= 0)
-        image.truncate(length);
+    if (length >= 0) image.truncate(length);
     return image;
 }
 
-QByteArray SixteenMegabytes()
-{
+QByteArray SixteenMegabytes() {
     QByteArray image = Base();
     image.append(QByteArray((16 << 20) - image.size(), '\xFF'));
     return image;
 }
 
-const qm::ListingMode kModes[] = {qm::ListingMode::PointerTable, qm::ListingMode::RawText, qm::ListingMode::ExpandedRom};
+const qm::ListingMode kModes[] = {qm::ListingMode::PointerTable, qm::ListingMode::RawText,
+                                  qm::ListingMode::ExpandedRom};
 const int kListingIds[] = {ID_POINTER_TABLE_LISTING, ID_RAW_TEXT_LISTING, ID_EXPANDED_ROM_LISTING};
 
 // Rows of each listing as the core builds them; -1 for one the window does
 // not offer for an image of this size.
-std::array<int, 3> CoreCounts(const QString& path)
-{
+std::array<int, 3> CoreCounts(const QString& path) {
     std::array<int, 3> counts{-1, -1, -1};
     std::string error;
     qm::Session session(qm::RomImage::Open(QFile::encodeName(path).toStdString(),
@@ -133,8 +125,7 @@ private:
     std::optional<guitest::TestScope> Scope;
 };
 
-void HostileImageTest::image_data()
-{
+void HostileImageTest::image_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("accepted");
 
@@ -159,8 +150,7 @@ void HostileImageTest::image_data()
     QTest::newRow("no END OF STRING to the end of the file") << NoEndOfString(0x2F6000) << true;
 }
 
-void HostileImageTest::image()
-{
+void HostileImageTest::image() {
     QFETCH(QByteArray, bytes);
     QFETCH(bool, accepted);
 
@@ -185,7 +175,9 @@ void HostileImageTest::image()
         QCOMPARE(shown[1].text, QStringLiteral("This is an unrecognized ROM."));
         QCOMPARE(shown[1].caption, QStringLiteral("Bad ROM"));
         QVERIFY(!window.GetRomImage());
-        QCOMPARE(window.windowTitle(), QStringLiteral("Quillmark %1 - %2").arg(QLatin1String(qm::kVersion), QStringLiteral("No File Loaded")));
+        QCOMPARE(window.windowTitle(),
+                 QStringLiteral("Quillmark %1 - %2")
+                     .arg(QLatin1String(qm::kVersion), QStringLiteral("No File Loaded")));
         QCOMPARE(window.List()->model()->rowCount(), 0);
     } else {
         QVERIFY(window.GetRomImage());
@@ -193,23 +185,20 @@ void HostileImageTest::image()
             QAction* listing = FindAction(window, kListingIds[m]);
             QVERIFY(listing);
             QCOMPARE(listing->isEnabled(), counts[size_t(m)] >= 0);
-            if (counts[size_t(m)] < 0)
-                continue;
+            if (counts[size_t(m)] < 0) continue;
             const QByteArray where = "listing " + QByteArray::number(static_cast<int>(kModes[m]));
             QVERIFY2(TriggerAction(window, kListingIds[m]), where);
             QCOMPARE(window.GetListingMode(), kModes[m]);
             QCOMPARE(window.List()->model()->rowCount(), counts[size_t(m)]);
             Browse(window, counts[size_t(m)]);
-            if (QTest::currentTestFailed())
-                QFAIL(where);
+            if (QTest::currentTestFailed()) QFAIL(where);
         }
     }
     QVERIFY2(ReadBytes(path, 0, bytes.size() + 1) == bytes, "the image changed");
 }
 
 // Row 0 and the last row, Details on every page of each, and one Search.
-void HostileImageTest::Browse(CEditorDlg& window, int rows)
-{
+void HostileImageTest::Browse(CEditorDlg& window, int rows) {
     if (rows == 0) {
         QCOMPARE(window.GetCurrentEntry(), -1);
         QCOMPARE(LabelText(window, IDC_LINE), QStringLiteral("Line: 0/0"));
@@ -227,7 +216,8 @@ void HostileImageTest::Browse(CEditorDlg& window, int rows)
             if (auto* details = qobject_cast<CDetailsDlg*>(&dialog)) {
                 details->show();  // composes the first page
                 pages << details->Tabs()->currentIndex();
-                for (int page = CDetailsDlg::InterpreterPage; page <= CDetailsDlg::RomInfoPage; ++page) {
+                for (int page = CDetailsDlg::InterpreterPage; page <= CDetailsDlg::RomInfoPage;
+                     ++page) {
                     details->Tabs()->setCurrentIndex(page);
                     pages << details->Tabs()->currentIndex();
                 }
@@ -263,8 +253,7 @@ void HostileImageTest::Browse(CEditorDlg& window, int rows)
              "the search neither moved the mark nor said it found nothing");
 }
 
-void HostileImageTest::notAFile_data()
-{
+void HostileImageTest::notAFile_data() {
     QTest::addColumn<QString>("kind");  // what the message calls it
     QTest::newRow("FIFO") << "a named pipe (FIFO)";
     QTest::newRow("character device") << "a character device";
@@ -274,8 +263,7 @@ void HostileImageTest::notAFile_data()
 // Open refuses a path that is not a file at once, with a box naming it and
 // what it is, and the image loaded before stays loaded. An ordinary open of
 // a FIFO would wait for ever and freeze the window.
-void HostileImageTest::notAFile()
-{
+void HostileImageTest::notAFile() {
     QFETCH(QString, kind);
     ImageFolder folder;
     const QString loaded = folder.Make(QStringLiteral("loaded.smc"));
@@ -293,10 +281,8 @@ void HostileImageTest::notAFile()
         std::snprintf(address.sun_path, sizeof address.sun_path, "%s", name.constData());
         const bool bound =
             fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-        if (fd >= 0)
-            close(fd);
-        if (!bound)
-            QSKIP("no socket can be made here");
+        if (fd >= 0) close(fd);
+        if (!bound) QSKIP("no socket can be made here");
     }
     CEditorDlg window;
     QVERIFY(OpenThroughMenu(window, loaded));
@@ -315,8 +301,7 @@ void HostileImageTest::notAFile()
 
 // A string whose text does not fit the 4000-character edit box is shown cut,
 // the size label says so, and applying the cut text is refused as cut.
-void HostileImageTest::cutText()
-{
+void HostileImageTest::cutText() {
     ImageFolder folder;
     const QString path = folder.Path(QStringLiteral("hostile.smc"));
     const QByteArray bytes = NoEndOfString(-1);
@@ -330,8 +315,7 @@ void HostileImageTest::cutText()
     int row = 0;
     for (; row < window.List()->model()->rowCount(); ++row) {
         window.SelectEntry(row);
-        if (LabelText(window, IDC_SIZE).endsWith(QLatin1String(" (text cut)")))
-            break;
+        if (LabelText(window, IDC_SIZE).endsWith(QLatin1String(" (text cut)"))) break;
     }
     QVERIFY2(row < window.List()->model()->rowCount(), "no string of this image is shown cut");
     QVERIFY2(QRegularExpression(QStringLiteral("^Size: 40\\d\\d \\(text cut\\)$"))

@@ -6,36 +6,33 @@
 #include <QSet>
 
 #include "GuiTestSupport.h"
-#include "app/CommandTable.h"
 #include "Version.h"
+#include "app/CommandTable.h"
 
 using namespace guitest;
 
 namespace {
 
-const QString kNoFile = QStringLiteral("Quillmark %1 - %2").arg(QLatin1String(qm::kVersion), QStringLiteral("No File Loaded"));
-const QString kLoaded = QStringLiteral("Quillmark %1 - %2").arg(QLatin1String(qm::kVersion), QStringLiteral("File Loaded"));
+const QString kNoFile = QStringLiteral("Quillmark %1 - %2")
+                            .arg(QLatin1String(qm::kVersion), QStringLiteral("No File Loaded"));
+const QString kLoaded = QStringLiteral("Quillmark %1 - %2")
+                            .arg(QLatin1String(qm::kVersion), QStringLiteral("File Loaded"));
 
 // What the window shows that a refused or failed Open must leave alone.
 struct Snapshot {
     QString caption, edit, line, size, currentSize;
     int rows = 0, current = -1;
-    bool operator==(const Snapshot& o) const
-    {
+    bool operator==(const Snapshot& o) const {
         return caption == o.caption && edit == o.edit && line == o.line && size == o.size &&
                currentSize == o.currentSize && rows == o.rows && current == o.current;
     }
 };
 
-Snapshot Take(const CEditorDlg& dlg)
-{
-    return {dlg.windowTitle(),
-            dlg.EditBox()->toPlainText(),
-            LabelText(dlg, IDC_LINE),
-            LabelText(dlg, IDC_SIZE),
-            LabelText(dlg, IDC_CURRENT_SIZE),
-            dlg.List()->model()->rowCount(),
-            dlg.GetCurrentEntry()};
+Snapshot Take(const CEditorDlg& dlg) {
+    return {
+        dlg.windowTitle(),        dlg.EditBox()->toPlainText(),     LabelText(dlg, IDC_LINE),
+        LabelText(dlg, IDC_SIZE), LabelText(dlg, IDC_CURRENT_SIZE), dlg.List()->model()->rowCount(),
+        dlg.GetCurrentEntry()};
 }
 
 }  // namespace
@@ -60,8 +57,7 @@ private:
     QHash<QString, QString> images_;
 };
 
-void MenuStateTest::initTestCase()
-{
+void MenuStateTest::initTestCase() {
     QApplication::setQuitOnLastWindowClosed(false);
     QVERIFY(folder_.IsValid());
     QVERIFY(QDir(folder_.Path({})).mkdir(QStringLiteral("refused")));
@@ -102,8 +98,7 @@ void MenuStateTest::initTestCase()
 
 // One step of a scenario: open:KEY, cancel, close, exit, select:ROW, raw,
 // codes (codes-only display), guard (toggle Prevent Overwrites).
-bool MenuStateTest::Run(CEditorDlg& dlg, const QString& step)
-{
+bool MenuStateTest::Run(CEditorDlg& dlg, const QString& step) {
     if (step.startsWith(QLatin1String("open:"))) {
         const QString key = step.mid(5);
         if (!images_.contains(key)) {
@@ -112,18 +107,12 @@ bool MenuStateTest::Run(CEditorDlg& dlg, const QString& step)
         }
         return OpenThroughMenu(dlg, images_.value(key));
     }
-    if (step == QLatin1String("cancel"))
-        return OpenThroughMenu(dlg, QString());
-    if (step == QLatin1String("close"))
-        return TriggerAction(dlg, ID_FILE_CLOSE);
-    if (step == QLatin1String("exit"))
-        return TriggerAction(dlg, ID_FILE_EXIT);
-    if (step == QLatin1String("raw"))
-        return TriggerAction(dlg, ID_RAW_TEXT_LISTING);
-    if (step == QLatin1String("codes"))
-        return TriggerAction(dlg, ID_DISPLAY_CODES_ONLY);
-    if (step == QLatin1String("guard"))
-        return TriggerAction(dlg, ID_PREVENT_OVERWRITES);
+    if (step == QLatin1String("cancel")) return OpenThroughMenu(dlg, QString());
+    if (step == QLatin1String("close")) return TriggerAction(dlg, ID_FILE_CLOSE);
+    if (step == QLatin1String("exit")) return TriggerAction(dlg, ID_FILE_EXIT);
+    if (step == QLatin1String("raw")) return TriggerAction(dlg, ID_RAW_TEXT_LISTING);
+    if (step == QLatin1String("codes")) return TriggerAction(dlg, ID_DISPLAY_CODES_ONLY);
+    if (step == QLatin1String("guard")) return TriggerAction(dlg, ID_PREVENT_OVERWRITES);
     if (step.startsWith(QLatin1String("select:"))) {
         dlg.SelectEntry(step.mid(7).toInt());
         return true;
@@ -132,16 +121,15 @@ bool MenuStateTest::Run(CEditorDlg& dlg, const QString& step)
     return false;
 }
 
-void MenuStateTest::states_data()
-{
+void MenuStateTest::states_data() {
     QTest::addColumn<QString>("steps");
     QTest::addColumn<bool>("loaded");
-    QTest::addColumn<int>("expansionItem");   // the one of 32797 and 32799 Open enabled
+    QTest::addColumn<int>("expansionItem");  // the one of 32797 and 32799 Open enabled
     QTest::addColumn<bool>("codesOnly");
     QTest::addColumn<bool>("guard");
     QTest::addColumn<QStringList>("captions");  // message boxes, in order
     QTest::addColumn<bool>("lastStepChangesNothing");
-    QTest::addColumn<QString>("directory");     // "start" or the last accepted image's key
+    QTest::addColumn<QString>("directory");  // "start" or the last accepted image's key
 
     const QStringList none;
     const QStringList m2{QStringLiteral("Mother 2 ROM Not Supported")};
@@ -151,29 +139,51 @@ void MenuStateTest::states_data()
     const QString base = QStringLiteral("base");
 
     QTest::newRow("start-up") << "" << false << 0 << false << true << none << false << start;
-    QTest::newRow("open") << "open:base" << true << int(ID_EXPAND_ROM) << false << true << none << false << base;
-    QTest::newRow("open expanded") << "open:expanded" << true << int(ID_EXPANDED_ROM_LISTING) << false << true << none << false << "expanded";
-    QTest::newRow("open 0x4001FF bytes") << "open:exact" << true << int(ID_EXPANDED_ROM_LISTING) << false << true << none << false << "exact";
-    QTest::newRow("open 0x4001FE bytes") << "open:short" << true << int(ID_EXPAND_ROM) << false << true << none << false << "short";
-    QTest::newRow("refused Mother 2") << "open:mother2" << false << 0 << false << true << m2 << true << start;
-    QTest::newRow("refused unknown") << "open:unknown" << false << 0 << false << true << bad << true << start;
-    QTest::newRow("refused Mother 2, loaded") << "open:base select:5 open:mother2" << true << int(ID_EXPAND_ROM) << false << true << m2 << true << base;
-    QTest::newRow("refused unknown, loaded") << "open:expanded select:7 open:unknown" << true << int(ID_EXPANDED_ROM_LISTING) << false << true << bad << true << "expanded";
-    QTest::newRow("missing file") << "open:missing" << false << 0 << false << true << failed << true << start;
-    QTest::newRow("missing file, loaded") << "open:base select:3 open:missing" << true << int(ID_EXPAND_ROM) << false << true << failed << true << base;
-    QTest::newRow("folder, loaded") << "open:base open:directory" << true << int(ID_EXPAND_ROM) << false << true << failed << true << base;
+    QTest::newRow("open") << "open:base" << true << int(ID_EXPAND_ROM) << false << true << none
+                          << false << base;
+    QTest::newRow("open expanded") << "open:expanded" << true << int(ID_EXPANDED_ROM_LISTING)
+                                   << false << true << none << false << "expanded";
+    QTest::newRow("open 0x4001FF bytes") << "open:exact" << true << int(ID_EXPANDED_ROM_LISTING)
+                                         << false << true << none << false << "exact";
+    QTest::newRow("open 0x4001FE bytes")
+        << "open:short" << true << int(ID_EXPAND_ROM) << false << true << none << false << "short";
+    QTest::newRow("refused Mother 2")
+        << "open:mother2" << false << 0 << false << true << m2 << true << start;
+    QTest::newRow("refused unknown")
+        << "open:unknown" << false << 0 << false << true << bad << true << start;
+    QTest::newRow("refused Mother 2, loaded")
+        << "open:base select:5 open:mother2" << true << int(ID_EXPAND_ROM) << false << true << m2
+        << true << base;
+    QTest::newRow("refused unknown, loaded")
+        << "open:expanded select:7 open:unknown" << true << int(ID_EXPANDED_ROM_LISTING) << false
+        << true << bad << true << "expanded";
+    QTest::newRow("missing file") << "open:missing" << false << 0 << false << true << failed << true
+                                  << start;
+    QTest::newRow("missing file, loaded")
+        << "open:base select:3 open:missing" << true << int(ID_EXPAND_ROM) << false << true
+        << failed << true << base;
+    QTest::newRow("folder, loaded") << "open:base open:directory" << true << int(ID_EXPAND_ROM)
+                                    << false << true << failed << true << base;
     QTest::newRow("cancelled") << "cancel" << false << 0 << false << true << none << true << start;
-    QTest::newRow("cancelled, loaded") << "open:base select:9 cancel" << true << int(ID_EXPAND_ROM) << false << true << none << true << base;
-    QTest::newRow("open over raw listing") << "open:base raw open:expanded" << true << int(ID_EXPANDED_ROM_LISTING) << false << true << none << false << "expanded";
-    QTest::newRow("close") << "open:base raw close" << false << 0 << false << true << none << false << base;
-    QTest::newRow("exit, loaded") << "open:base exit" << false << 0 << false << true << none << false << base;
-    QTest::newRow("exit, no image") << "exit" << false << 0 << false << true << none << false << start;
-    QTest::newRow("options survive close") << "open:base codes guard close" << false << 0 << true << false << none << false << base;
-    QTest::newRow("options survive reopen") << "open:base raw codes guard close open:short" << true << int(ID_EXPAND_ROM) << true << false << none << false << "short";
+    QTest::newRow("cancelled, loaded") << "open:base select:9 cancel" << true << int(ID_EXPAND_ROM)
+                                       << false << true << none << true << base;
+    QTest::newRow("open over raw listing")
+        << "open:base raw open:expanded" << true << int(ID_EXPANDED_ROM_LISTING) << false << true
+        << none << false << "expanded";
+    QTest::newRow("close") << "open:base raw close" << false << 0 << false << true << none << false
+                           << base;
+    QTest::newRow("exit, loaded") << "open:base exit" << false << 0 << false << true << none
+                                  << false << base;
+    QTest::newRow("exit, no image")
+        << "exit" << false << 0 << false << true << none << false << start;
+    QTest::newRow("options survive close")
+        << "open:base codes guard close" << false << 0 << true << false << none << false << base;
+    QTest::newRow("options survive reopen")
+        << "open:base raw codes guard close open:short" << true << int(ID_EXPAND_ROM) << true
+        << false << none << false << "short";
 }
 
-void MenuStateTest::states()
-{
+void MenuStateTest::states() {
     QFETCH(QString, steps);
     QFETCH(bool, loaded);
     QFETCH(int, expansionItem);
@@ -201,8 +211,7 @@ void MenuStateTest::states()
     const QList<Prompt::Shown> shown = Prompt::TakeShown();
     QStringList shownCaptions;
     for (const Prompt::Shown& s : shown) {
-        if (s.kind != Prompt::Shown::Kind::Message)
-            continue;
+        if (s.kind != Prompt::Shown::Kind::Message) continue;
         shownCaptions << s.caption;
         if (s.caption == QLatin1String("Cannot Open ROM")) {
             QCOMPARE(s.icon, PromptIcon::Warning);
@@ -214,12 +223,12 @@ void MenuStateTest::states()
     }
     QCOMPARE(shownCaptions, captions);
     if (captions.contains(QLatin1String("Mother 2 ROM Not Supported")))
-        QCOMPARE(shown.last().text, QStringLiteral("This program does not work with the Mother 2 ROM."));
+        QCOMPARE(shown.last().text,
+                 QStringLiteral("This program does not work with the Mother 2 ROM."));
     if (captions.contains(QLatin1String("Bad ROM")))
         QCOMPARE(shown.last().text, QStringLiteral("This is an unrecognized ROM."));
 
-    if (lastStepChangesNothing)
-        QVERIFY(Take(dlg) == before);
+    if (lastStepChangesNothing) QVERIFY(Take(dlg) == before);
 
     const QString expectedDir = directory == QLatin1String("start")
                                     ? startDir.path()
@@ -241,8 +250,9 @@ void MenuStateTest::states()
         QVERIFY(dlg.List()->model()->rowCount() > 0);
         QCOMPARE(dlg.List()->model()->rowCount(), dlg.GetSession().EntryTable.count());
         QVERIFY(cur >= 0);
-        QCOMPARE(LabelText(dlg, IDC_LINE),
-                 QStringLiteral("Line: %1/%2").arg(cur + 1).arg(dlg.GetSession().EntryTable.count()));
+        QCOMPARE(
+            LabelText(dlg, IDC_LINE),
+            QStringLiteral("Line: %1/%2").arg(cur + 1).arg(dlg.GetSession().EntryTable.count()));
         QVERIFY(LabelText(dlg, IDC_SIZE).startsWith(QLatin1String("Size: ")));
         QVERIFY(LabelText(dlg, IDC_CURRENT_SIZE).startsWith(QLatin1String("Current Size: ")));
         if (!lastStepChangesNothing && !list.last().startsWith(QLatin1String("select"))) {
@@ -260,43 +270,53 @@ void MenuStateTest::states()
     // Every item of the menu.
     QSet<int> enabled{ID_FILE_OPEN, ID_FILE_EXIT, ID_SHOW_HELP, ID_HELP_ABOUT};
     if (loaded) {
-        enabled += {ID_FILE_CLOSE, ID_SEARCH, ID_FIND_NEXT, ID_APPLY_CHANGES, ID_VIEW_DETAILS, ID_DUMP_TO_TEXT_FILE,
-                    ID_POINTER_TABLE_LISTING, ID_RAW_TEXT_LISTING, ID_DISPLAY_TEXT_AND_CODES,
-                    ID_DISPLAY_CODES_ONLY, ID_USE_COMPRESSION, ID_PREVENT_OVERWRITES, expansionItem};
-        const qm::TextEntry& entry = dlg.GetSession().EntryTable.entries.at(static_cast<size_t>(cur));
-        if (entry.sprite != 0 && entry.movement != 0)
-            enabled += ID_EDIT_TPT_ENTRY;
+        enabled += {ID_FILE_CLOSE,
+                    ID_SEARCH,
+                    ID_FIND_NEXT,
+                    ID_APPLY_CHANGES,
+                    ID_VIEW_DETAILS,
+                    ID_DUMP_TO_TEXT_FILE,
+                    ID_POINTER_TABLE_LISTING,
+                    ID_RAW_TEXT_LISTING,
+                    ID_DISPLAY_TEXT_AND_CODES,
+                    ID_DISPLAY_CODES_ONLY,
+                    ID_USE_COMPRESSION,
+                    ID_PREVENT_OVERWRITES,
+                    expansionItem};
+        const qm::TextEntry& entry =
+            dlg.GetSession().EntryTable.entries.at(static_cast<size_t>(cur));
+        if (entry.sprite != 0 && entry.movement != 0) enabled += ID_EDIT_TPT_ENTRY;
     }
-    QSet<int> checked{ID_POINTER_TABLE_LISTING, codesOnly ? ID_DISPLAY_CODES_ONLY : ID_DISPLAY_TEXT_AND_CODES};
-    if (guard)
-        checked += ID_PREVENT_OVERWRITES;
+    QSet<int> checked{ID_POINTER_TABLE_LISTING,
+                      codesOnly ? ID_DISPLAY_CODES_ONLY : ID_DISPLAY_TEXT_AND_CODES};
+    if (guard) checked += ID_PREVENT_OVERWRITES;
 
     for (const CommandBinding& row : CEditorDlg::CommandTable()) {
-        if (row.id == 0)
-            continue;
+        if (row.id == 0) continue;
         QAction* action = FindAction(dlg, row.id);
         QVERIFY2(action, row.text);
         QVERIFY2(action->isEnabled() == enabled.contains(row.id),
                  qPrintable(QStringLiteral("%1 %2 enabled: %3")
-                                .arg(row.id).arg(QLatin1String(row.text)).arg(action->isEnabled())));
+                                .arg(row.id)
+                                .arg(QLatin1String(row.text))
+                                .arg(action->isEnabled())));
         QVERIFY2(action->isChecked() == checked.contains(row.id),
                  qPrintable(QStringLiteral("%1 %2 checked: %3")
-                                .arg(row.id).arg(QLatin1String(row.text)).arg(action->isChecked())));
+                                .arg(row.id)
+                                .arg(QLatin1String(row.text))
+                                .arg(action->isChecked())));
     }
 }
 
-void MenuStateTest::everyCommandIsReachableById()
-{
+void MenuStateTest::everyCommandIsReachableById() {
     CEditorDlg dlg;
     QStringList menus;
-    for (QAction* menu : dlg.menuBar()->actions())
-        menus << menu->text();
+    for (QAction* menu : dlg.menuBar()->actions()) menus << menu->text();
     QCOMPARE(menus, (QStringList{QStringLiteral("&File"), QStringLiteral("&Edit"),
                                  QStringLiteral("&Tools"), QStringLiteral("&Options"),
                                  QStringLiteral("&Help")}));
     for (const CommandBinding& row : CEditorDlg::CommandTable()) {
-        if (row.id == 0)
-            continue;
+        if (row.id == 0) continue;
         QAction* action = FindAction(dlg, row.id);
         QVERIFY2(action, row.text);
         QCOMPARE(action, dlg.Action(row.id));
@@ -306,8 +326,7 @@ void MenuStateTest::everyCommandIsReachableById()
         QVERIFY2(dlg.findChild<QWidget*>(QString::number(id)), qPrintable(QString::number(id)));
 }
 
-void MenuStateTest::editCommandsFollowTheEditBoxFocus()
-{
+void MenuStateTest::editCommandsFollowTheEditBoxFocus() {
     CEditorDlg dlg;
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
@@ -317,20 +336,17 @@ void MenuStateTest::editCommandsFollowTheEditBoxFocus()
     dlg.activateWindow();
     dlg.EditBox()->setFocus(Qt::MouseFocusReason);
     QTRY_VERIFY(dlg.EditBox()->hasFocus());
-    for (int id : edits)
-        QVERIFY(FindAction(dlg, id)->isEnabled());
+    for (int id : edits) QVERIFY(FindAction(dlg, id)->isEnabled());
 
     dlg.List()->setFocus(Qt::MouseFocusReason);
     QTRY_VERIFY(dlg.List()->hasFocus());
-    for (int id : edits)
-        QVERIFY(!FindAction(dlg, id)->isEnabled());
+    for (int id : edits) QVERIFY(!FindAction(dlg, id)->isEnabled());
 
     // Close grays them even if the focus stays where it was.
     dlg.EditBox()->setFocus(Qt::MouseFocusReason);
     QTRY_VERIFY(FindAction(dlg, ID_EDIT_PASTE)->isEnabled());
     QVERIFY(TriggerAction(dlg, ID_FILE_CLOSE));
-    for (int id : edits)
-        QVERIFY(!FindAction(dlg, id)->isEnabled());
+    for (int id : edits) QVERIFY(!FindAction(dlg, id)->isEnabled());
 }
 
 QTEST_MAIN(MenuStateTest)

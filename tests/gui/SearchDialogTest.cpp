@@ -44,27 +44,25 @@ private:
     std::optional<guitest::TestScope> Scope;
 };
 
-void SearchDialogTest::initTestCase()
-{
+void SearchDialogTest::initTestCase() {
     qm::build::ImageFacts facts;
     // Rows: 0 and 1 hold "apple" in two cases, 2 none, 3 a code group 1C,
     // 4 a dictionary word, 5 "apple" again, last.
-    ImagePath = MakePlacedImage(
-        Folder, QStringLiteral("search.smc"),
-        {{Chars("An apple") + Hex("02")},
-         {Chars("APPLE pie") + Hex("02")},
-         {Chars("pear") + Hex("00 02")},
-         {Chars("Hey ") + Hex("1C 02 05 02")},
-         {Chars("<") + Hex("15 01") + Chars(">") + Hex("02")},
-         {Chars("crab apple") + Hex("02")}},
-        nullptr, {}, &facts, true);
+    ImagePath = MakePlacedImage(Folder, QStringLiteral("search.smc"),
+                                {{Chars("An apple") + Hex("02")},
+                                 {Chars("APPLE pie") + Hex("02")},
+                                 {Chars("pear") + Hex("00 02")},
+                                 {Chars("Hey ") + Hex("1C 02 05 02")},
+                                 {Chars("<") + Hex("15 01") + Chars(">") + Hex("02")},
+                                 {Chars("crab apple") + Hex("02")}},
+                                nullptr, {}, &facts, true);
     QVERIFY(!ImagePath.isEmpty());
     QVERIFY(!facts.words.empty() && facts.words[0].size() >= 2);
     Word = QString::fromStdString(facts.words[0]);
 }
 
-QList<Press> SearchDialogTest::Search(const QString& text, int start, int presses, bool* stayedOpen)
-{
+QList<Press> SearchDialogTest::Search(const QString& text, int start, int presses,
+                                      bool* stayedOpen) {
     QList<Press> result;
     CEditorDlg window;
     if (!OpenThroughMenu(window, ImagePath)) {
@@ -77,8 +75,7 @@ QList<Press> SearchDialogTest::Search(const QString& text, int start, int presse
         auto* search = qobject_cast<CSearchDlg*>(&dialog);
         auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("1050"));
         auto* find = dialog.findChild<QPushButton*>(QStringLiteral("1049"));
-        if (!search || !edit || !find)
-            return int(QDialog::Rejected);
+        if (!search || !edit || !find) return int(QDialog::Rejected);
         connect(&dialog, &QDialog::finished, &dialog, [&] { *stayedOpen = false; });
         edit->setText(text);
         for (int i = 0; i < presses; ++i) {
@@ -96,8 +93,7 @@ QList<Press> SearchDialogTest::Search(const QString& text, int start, int presse
     return result;
 }
 
-void SearchDialogTest::walk_data()
-{
+void SearchDialogTest::walk_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("start");
     QTest::addColumn<QList<int>>("rows");  // current entry after each press; -1: not found
@@ -111,8 +107,7 @@ void SearchDialogTest::walk_data()
     QTest::newRow("no wrap to the top") << "An apple" << 1 << QList<int>{-1};
 }
 
-void SearchDialogTest::walk()
-{
+void SearchDialogTest::walk() {
     QFETCH(QString, text);
     QFETCH(int, start);
     QFETCH(QList<int>, rows);
@@ -123,20 +118,18 @@ void SearchDialogTest::walk()
     int current = start;
     for (int i = 0; i < rows.size(); ++i) {
         const bool expectNotFound = rows[i] < 0;
-        if (!expectNotFound)
-            current = rows[i];
+        if (!expectNotFound) current = rows[i];
         QCOMPARE(presses[i].notFound, expectNotFound);
         QCOMPARE(presses[i].current, current);
     }
     QVERIFY(stayedOpen);
 }
 
-void SearchDialogTest::texts()
-{
+void SearchDialogTest::texts() {
     // A word the image stores as a dictionary reference is found by its letters.
     bool stayedOpen = false;
-    QList<Press> presses = Search(QLatin1Char('<') + Word.toLower() + QLatin1Char('>'), 0, 1,
-                                  &stayedOpen);
+    QList<Press> presses =
+        Search(QLatin1Char('<') + Word.toLower() + QLatin1Char('>'), 0, 1, &stayedOpen);
     QCOMPARE(presses.size(), 1);
     QCOMPARE(presses[0].current, 4);
 
@@ -173,8 +166,7 @@ void SearchDialogTest::texts()
     QCOMPARE(edit->text().size(), 3999);
 }
 
-void SearchDialogTest::enterPressesFind()
-{
+void SearchDialogTest::enterPressesFind() {
     CEditorDlg window;
     QVERIFY(OpenThroughMenu(window, ImagePath));
     window.SelectEntry(0);

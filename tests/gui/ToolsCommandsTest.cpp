@@ -4,28 +4,24 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "Version.h"
 #include "dialogs/EightBit.h"
 #include "tests/gui/DialogTestImages.h"
-#include "Version.h"
 
 using namespace guitest;
 
 namespace {
 
-QList<QByteArray> Lines(const QString& path)
-{
+QList<QByteArray> Lines(const QString& path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
+    if (!file.open(QIODevice::ReadOnly)) return {};
     QByteArray all = file.readAll();
-    if (!all.endsWith('\n'))
-        return {"<no final line end>"};
+    if (!all.endsWith('\n')) return {"<no final line end>"};
     all.chop(1);
     return all.isEmpty() ? QList<QByteArray>{} : all.split('\n');
 }
 
-bool Enabled(const QWidget& window, int id)
-{
+bool Enabled(const QWidget& window, int id) {
     const QAction* action = FindAction(window, id);
     return action && action->isEnabled();
 }
@@ -50,8 +46,7 @@ private:
     std::optional<guitest::TestScope> Scope;
 };
 
-void ToolsCommandsTest::expandRom()
-{
+void ToolsCommandsTest::expandRom() {
     ImageFolder folder;
     const QString path = folder.Make(QStringLiteral("small.smc"));
     QVERIFY(!path.isEmpty());
@@ -84,8 +79,7 @@ void ToolsCommandsTest::expandRom()
 
 // The file is gone and a folder stands at its path: nothing can be appended,
 // so a message, and the window keeps the image it has open.
-void ToolsCommandsTest::expandRomFailure()
-{
+void ToolsCommandsTest::expandRomFailure() {
     ImageFolder folder;
     const QString path = folder.Make(QStringLiteral("vanishing.smc"));
     QVERIFY(!path.isEmpty());
@@ -106,7 +100,9 @@ void ToolsCommandsTest::expandRomFailure()
     QVERIFY(QFileInfo(path).isDir());
 
     QVERIFY(window.GetRomImage());
-    QCOMPARE(window.windowTitle(), QStringLiteral("Quillmark %1 - %2").arg(QLatin1String(qm::kVersion), QStringLiteral("File Loaded")));
+    QCOMPARE(window.windowTitle(),
+             QStringLiteral("Quillmark %1 - %2")
+                 .arg(QLatin1String(qm::kVersion), QStringLiteral("File Loaded")));
     QVERIFY(Enabled(window, ID_EXPAND_ROM));
     QVERIFY(!Enabled(window, ID_EXPANDED_ROM_LISTING));
     QVERIFY(TriggerAction(window, ID_RAW_TEXT_LISTING));
@@ -114,32 +110,30 @@ void ToolsCommandsTest::expandRomFailure()
     QCOMPARE(window.List()->model()->rowCount(), rows);
 }
 
-void ToolsCommandsTest::dump_data()
-{
+void ToolsCommandsTest::dump_data() {
     QTest::addColumn<int>("listing");
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<bool>("codesOnlyDisplay");
     QTest::addColumn<QByteArray>("firstLine");  // empty: not known beforehand
 
-    QTest::newRow("pointer table") << int(qm::ListingMode::PointerTable) << "ptrlist.txt" << false
-                                   << QByteArray("Alpha[02]");
+    QTest::newRow("pointer table")
+        << int(qm::ListingMode::PointerTable) << "ptrlist.txt" << false << QByteArray("Alpha[02]");
     QTest::newRow("raw text, codes-only display")
         << int(qm::ListingMode::RawText) << "rawlist.txt" << true << QByteArray();
     QTest::newRow("expanded ROM") << int(qm::ListingMode::ExpandedRom) << "explist.txt" << false
                                   << QByteArray("Alpha[02]");
 }
 
-void ToolsCommandsTest::dump()
-{
+void ToolsCommandsTest::dump() {
     QFETCH(int, listing);
     QFETCH(QString, fileName);
     QFETCH(bool, codesOnlyDisplay);
     QFETCH(QByteArray, firstLine);
 
     ImageFolder folder;
-    const QString path = MakePlacedImage(folder, QStringLiteral("dump.smc"),
-                                         {{Chars("Alpha") + Hex("02")},
-                                          {Hex("1C 02 05") + Chars("Beta") + Hex("00 02")}});
+    const QString path = MakePlacedImage(
+        folder, QStringLiteral("dump.smc"),
+        {{Chars("Alpha") + Hex("02")}, {Hex("1C 02 05") + Chars("Beta") + Hex("00 02")}});
     QVERIFY(!path.isEmpty());
     // An older, longer dump of the same name is replaced without a question.
     const QString dumpPath = folder.Path(fileName);
@@ -151,8 +145,7 @@ void ToolsCommandsTest::dump()
         QVERIFY(TriggerAction(window, ID_RAW_TEXT_LISTING));
     if (qm::ListingMode(listing) == qm::ListingMode::ExpandedRom)
         QVERIFY(TriggerAction(window, ID_EXPANDED_ROM_LISTING));
-    if (codesOnlyDisplay)
-        QVERIFY(TriggerAction(window, ID_DISPLAY_CODES_ONLY));
+    if (codesOnlyDisplay) QVERIFY(TriggerAction(window, ID_DISPLAY_CODES_ONLY));
 
     Prompt::TakeShown();
     QVERIFY(TriggerAction(window, ID_DUMP_TO_TEXT_FILE));
@@ -166,11 +159,9 @@ void ToolsCommandsTest::dump()
     const int rows = window.List()->model()->rowCount();
     QVERIFY(rows > 2);
     QCOMPARE(lines.size(), rows);
-    if (!firstLine.isEmpty())
-        QCOMPARE(lines[0], firstLine);
+    if (!firstLine.isEmpty()) QCOMPARE(lines[0], firstLine);
     // Every line is its row in text-and-codes form, whatever the display.
-    if (codesOnlyDisplay)
-        QVERIFY(TriggerAction(window, ID_DISPLAY_TEXT_AND_CODES));
+    if (codesOnlyDisplay) QVERIFY(TriggerAction(window, ID_DISPLAY_TEXT_AND_CODES));
     for (int row : {0, 1, rows / 2, rows - 1}) {
         window.SelectEntry(row);
         QCOMPARE(lines[row], QByteArray::fromStdString(
@@ -178,15 +169,13 @@ void ToolsCommandsTest::dump()
     }
 }
 
-void ToolsCommandsTest::dumpFailure_data()
-{
+void ToolsCommandsTest::dumpFailure_data() {
     QTest::addColumn<bool>("removeFolder");  // else a folder takes the file's name
     QTest::newRow("file name taken by a folder") << false;
     QTest::newRow("folder removed") << true;
 }
 
-void ToolsCommandsTest::dumpFailure()
-{
+void ToolsCommandsTest::dumpFailure() {
     QFETCH(bool, removeFolder);
 
     ImageFolder folder;

@@ -12,20 +12,17 @@ using namespace guitest;
 
 namespace {
 
-QLineEdit* Field(QDialog& dialog, int id)
-{
+QLineEdit* Field(QDialog& dialog, int id) {
     return dialog.findChild<QLineEdit*>(QString::number(id));
 }
 
-QPushButton* Button(QDialog& dialog, int id)
-{
+QPushButton* Button(QDialog& dialog, int id) {
     return dialog.findChild<QPushButton*>(QString::number(id));
 }
 
 // Fills the three fields and presses Apply Changes.
 void FillAndAccept(QDialog& dialog, const QString& pointer, const QString& sprite,
-                   const QString& movement)
-{
+                   const QString& movement) {
     Field(dialog, 1052)->setText(pointer);
     Field(dialog, 1053)->setText(sprite);
     Field(dialog, 1054)->setText(movement);
@@ -56,8 +53,7 @@ private:
     std::optional<guitest::TestScope> Scope;
 };
 
-void TptEntryDialogTest::validation_data()
-{
+void TptEntryDialogTest::validation_data() {
     QTest::addColumn<QString>("pointer");
     QTest::addColumn<QString>("sprite");
     QTest::addColumn<QString>("movement");
@@ -68,27 +64,51 @@ void TptEntryDialogTest::validation_data()
     const QString hex = QStringLiteral("Please enter a hexadecimal number.");
     const QString range =
         QStringLiteral("Please enter a hexadecimal number between C51B12 and FFFFFF.");
-    QTest::newRow("all valid") << "C6A2F3" << "300" << "7" << 0 << "" << 0xC6A2F3u;
-    QTest::newRow("lower-case digits") << "c6a2f3" << "1" << "1" << 0 << "" << 0xC6A2F3u;
-    QTest::newRow("letter after digits") << "12G4" << "1" << "1" << 1052 << hex << 0u;
-    QTest::newRow("empty pointer") << "" << "1" << "1" << 1052 << hex << 0u;
-    QTest::newRow("0x prefix") << "0x1F" << "1" << "1" << 1052 << hex << 0u;
-    QTest::newRow("below the listed range") << "C51B11" << "1" << "1" << 1052 << range << 0u;
-    QTest::newRow("first listed pointer") << "C51B12" << "1" << "1" << 0 << "" << 0xC51B12u;
-    QTest::newRow("sprite 463, movement 255") << "C60000" << "463" << "255" << 0 << "" << 0xC60000u;
-    QTest::newRow("sprite 0, movement 0") << "C60000" << "0" << "0" << 0 << "" << 0xC60000u;
-    QTest::newRow("sprite 464") << "C60000" << "464" << "1" << 1053
-                                << "Please enter an integer between 0 and 463." << 0u;
-    QTest::newRow("movement 256") << "C60000" << "1" << "256" << 1054
-                                  << "Please enter an integer between 0 and 255." << 0u;
-    QTest::newRow("empty sprite") << "C60000" << "" << "1" << 1053 << "Please enter an integer."
+    QTest::newRow("all valid") << "C6A2F3"
+                               << "300"
+                               << "7" << 0 << "" << 0xC6A2F3u;
+    QTest::newRow("lower-case digits") << "c6a2f3"
+                                       << "1"
+                                       << "1" << 0 << "" << 0xC6A2F3u;
+    QTest::newRow("letter after digits") << "12G4"
+                                         << "1"
+                                         << "1" << 1052 << hex << 0u;
+    QTest::newRow("empty pointer") << ""
+                                   << "1"
+                                   << "1" << 1052 << hex << 0u;
+    QTest::newRow("0x prefix") << "0x1F"
+                               << "1"
+                               << "1" << 1052 << hex << 0u;
+    QTest::newRow("below the listed range") << "C51B11"
+                                            << "1"
+                                            << "1" << 1052 << range << 0u;
+    QTest::newRow("first listed pointer") << "C51B12"
+                                          << "1"
+                                          << "1" << 0 << "" << 0xC51B12u;
+    QTest::newRow("sprite 463, movement 255") << "C60000"
+                                              << "463"
+                                              << "255" << 0 << "" << 0xC60000u;
+    QTest::newRow("sprite 0, movement 0") << "C60000"
+                                          << "0"
+                                          << "0" << 0 << "" << 0xC60000u;
+    QTest::newRow("sprite 464") << "C60000"
+                                << "464"
+                                << "1" << 1053 << "Please enter an integer between 0 and 463."
+                                << 0u;
+    QTest::newRow("movement 256") << "C60000"
+                                  << "1"
+                                  << "256" << 1054 << "Please enter an integer between 0 and 255."
                                   << 0u;
+    QTest::newRow("empty sprite") << "C60000"
+                                  << ""
+                                  << "1" << 1053 << "Please enter an integer." << 0u;
     QTest::newRow("sprite checked before movement")
-        << "C60000" << "999" << "999" << 1053 << "Please enter an integer between 0 and 463." << 0u;
+        << "C60000"
+        << "999"
+        << "999" << 1053 << "Please enter an integer between 0 and 463." << 0u;
 }
 
-void TptEntryDialogTest::validation()
-{
+void TptEntryDialogTest::validation() {
     QFETCH(QString, pointer);
     QFETCH(QString, sprite);
     QFETCH(QString, movement);
@@ -119,8 +139,7 @@ void TptEntryDialogTest::validation()
     QCOMPARE(dialog.focusWidget(), Field(dialog, failedField));
 }
 
-void TptEntryDialogTest::texts()
-{
+void TptEntryDialogTest::texts() {
     CTptEntryDlg dialog;
     dialog.SetEntry(0xC6A2F3, 300, 7);
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Text Pointer Table Entry Editor"));
@@ -131,8 +150,7 @@ void TptEntryDialogTest::texts()
     QVERIFY(Button(dialog, 1)->isDefault());
     QCOMPARE(Button(dialog, 2)->text(), QStringLiteral("Cancel"));
     QStringList labels;
-    for (const QLabel* label : dialog.findChildren<QLabel*>())
-        labels << label->text();
+    for (const QLabel* label : dialog.findChildren<QLabel*>()) labels << label->text();
     for (const char* text :
          {"Note: Using this feature without the proper knowledge can seriously screw up your "
           "game.  Please read the help file first.",
@@ -160,8 +178,7 @@ void TptEntryDialogTest::texts()
 
 // A pointer of more than six digits (a record no check ever guarded) is shown
 // whole: cut to six, it would be accepted as another pointer and written.
-void TptEntryDialogTest::longPointerIsShownWholeAndRefused()
-{
+void TptEntryDialogTest::longPointerIsShownWholeAndRefused() {
     CTptEntryDlg dialog;
     dialog.SetEntry(0x1C6A2F3, 5, 6);
     dialog.show();
@@ -175,8 +192,7 @@ void TptEntryDialogTest::longPointerIsShownWholeAndRefused()
     QVERIFY(dialog.isVisible());
 }
 
-QString TptEntryDialogTest::MakeImage(ImageFolder& folder, QList<qint64>* offsets)
-{
+QString TptEntryDialogTest::MakeImage(ImageFolder& folder, QList<qint64>* offsets) {
     return MakePlacedImage(folder, QStringLiteral("tpt.smc"),
                            {{Chars("Alpha") + Hex("02"), 10, 20},
                             {Chars("Beta") + Hex("00 02"), 11, 21},
@@ -185,27 +201,33 @@ QString TptEntryDialogTest::MakeImage(ImageFolder& folder, QList<qint64>* offset
                            offsets, {}, nullptr, true);
 }
 
-void TptEntryDialogTest::acceptWrites_data()
-{
+void TptEntryDialogTest::acceptWrites_data() {
     QTest::addColumn<QString>("pointer");  // empty: leave as shown
     QTest::addColumn<QString>("sprite");
     QTest::addColumn<QString>("movement");
-    QTest::addColumn<QString>("newLabel");    // row 1 afterwards
-    QTest::addColumn<QString>("editText");    // the edit box afterwards
-    QTest::addColumn<QByteArray>("fields");   // record 1: sprite, movement, pointer
+    QTest::addColumn<QString>("newLabel");   // row 1 afterwards
+    QTest::addColumn<QString>("editText");   // the edit box afterwards
+    QTest::addColumn<QByteArray>("fields");  // record 1: sprite, movement, pointer
 
     // Record 1: sprite 11, movement 21, pointer $F00100 (the second slot).
-    QTest::newRow("unchanged") << "" << "11" << "21" << "Beta" << "Beta[00 02]"
-                               << Hex("0B 00 15 00 01 F0 00");
-    QTest::newRow("sprite and movement only")
-        << "" << "300" << "7" << "Beta" << "Beta[00 02]"
-        << Hex("2C 01 07 00 01 F0 00");
-    QTest::newRow("pointer to Delta") << "F00300" << "11" << "21" << "Delta" << "Delta[02]"
-                                      << Hex("0B 00 15 00 03 F0 00");
+    QTest::newRow("unchanged") << ""
+                               << "11"
+                               << "21"
+                               << "Beta"
+                               << "Beta[00 02]" << Hex("0B 00 15 00 01 F0 00");
+    QTest::newRow("sprite and movement only") << ""
+                                              << "300"
+                                              << "7"
+                                              << "Beta"
+                                              << "Beta[00 02]" << Hex("2C 01 07 00 01 F0 00");
+    QTest::newRow("pointer to Delta") << "F00300"
+                                      << "11"
+                                      << "21"
+                                      << "Delta"
+                                      << "Delta[02]" << Hex("0B 00 15 00 03 F0 00");
 }
 
-void TptEntryDialogTest::acceptWrites()
-{
+void TptEntryDialogTest::acceptWrites() {
     QFETCH(QString, pointer);
     QFETCH(QString, sprite);
     QFETCH(QString, movement);
@@ -226,11 +248,10 @@ void TptEntryDialogTest::acceptWrites()
     bool opened = false;
     Prompt::SetNextDialogHandler([&](QDialog& dialog) {
         opened = qobject_cast<CTptEntryDlg*>(&dialog) != nullptr;
-        if (!opened)
-            return int(QDialog::Rejected);
+        if (!opened) return int(QDialog::Rejected);
         dialog.show();
-        FillAndAccept(dialog, pointer.isEmpty() ? Field(dialog, 1052)->text() : pointer,
-                      sprite, movement);
+        FillAndAccept(dialog, pointer.isEmpty() ? Field(dialog, 1052)->text() : pointer, sprite,
+                      movement);
         return dialog.result();
     });
     window.EditBox()->setPlainText(QStringLiteral("typed, not applied"));
@@ -241,8 +262,7 @@ void TptEntryDialogTest::acceptWrites()
     QVERIFY(opened);
     QStringList messages;
     for (const Prompt::Shown& shown : Prompt::TakeShown())
-        if (shown.kind == Prompt::Shown::Kind::Message)
-            messages << shown.text;
+        if (shown.kind == Prompt::Shown::Kind::Message) messages << shown.text;
 
     // The record holds all three fields; nothing else of the image changed.
     const qint64 record = RecordOffset(1);
@@ -266,12 +286,10 @@ void TptEntryDialogTest::acceptWrites()
                                       : QStringList{});
     QCOMPARE(window.EditBox()->toPlainText(),
              pointerChanged ? editText : QStringLiteral("typed, not applied"));
-    if (pointerChanged)
-        QCOMPARE(LabelText(window, IDC_SIZE), QStringLiteral("Size: 6"));
+    if (pointerChanged) QCOMPARE(LabelText(window, IDC_SIZE), QStringLiteral("Size: 6"));
 }
 
-void TptEntryDialogTest::cancelAfterAFailedCheckWritesNothing()
-{
+void TptEntryDialogTest::cancelAfterAFailedCheckWritesNothing() {
     ImageFolder folder;
     const QString path = MakeImage(folder);
     QVERIFY(!path.isEmpty());
@@ -292,8 +310,7 @@ void TptEntryDialogTest::cancelAfterAFailedCheckWritesNothing()
     QCOMPARE(RowLabels(window).value(0), QStringLiteral("Alpha"));
 }
 
-void TptEntryDialogTest::doubleClickRouting_data()
-{
+void TptEntryDialogTest::doubleClickRouting_data() {
     QTest::addColumn<int>("listing");
     QTest::addColumn<int>("row");
     QTest::addColumn<QString>("dialog");  // object name of the dialog opened
@@ -305,8 +322,7 @@ void TptEntryDialogTest::doubleClickRouting_data()
     QTest::newRow("expanded listing") << int(qm::ListingMode::ExpandedRom) << 0 << "141";
 }
 
-void TptEntryDialogTest::doubleClickRouting()
-{
+void TptEntryDialogTest::doubleClickRouting() {
     QFETCH(int, listing);
     QFETCH(int, row);
     QFETCH(QString, dialog);
@@ -321,8 +337,7 @@ void TptEntryDialogTest::doubleClickRouting()
     if (qm::ListingMode(listing) == qm::ListingMode::ExpandedRom)
         QVERIFY(TriggerAction(window, ID_EXPANDED_ROM_LISTING));
     window.SelectEntry(row);
-    if (row == 2)
-        QVERIFY(!FindAction(window, ID_EDIT_TPT_ENTRY)->isEnabled());
+    if (row == 2) QVERIFY(!FindAction(window, ID_EDIT_TPT_ENTRY)->isEnabled());
 
     Prompt::TakeShown();
     DoubleClickList(window);

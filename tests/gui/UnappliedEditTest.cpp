@@ -13,19 +13,16 @@ namespace {
 const QString kTyped = QStringLiteral("Ok[02]");
 
 // Row 0 holds "Alpha[02]"; the typing replaces it by kTyped.
-void TypeOverRow0(CEditorDlg& window)
-{
+void TypeOverRow0(CEditorDlg& window) {
     window.EditBox()->setFocus();
     window.EditBox()->selectAll();
     QTest::keyClicks(window.EditBox(), kTyped);
 }
 
-QList<Prompt::Shown> Messages()
-{
+QList<Prompt::Shown> Messages() {
     QList<Prompt::Shown> messages;
     for (const Prompt::Shown& shown : Prompt::TakeShown())
-        if (shown.kind == Prompt::Shown::Kind::Message)
-            messages << shown;
+        if (shown.kind == Prompt::Shown::Kind::Message) messages << shown;
     return messages;
 }
 
@@ -56,8 +53,7 @@ private:
     std::optional<guitest::TestScope> Scope;
 };
 
-void UnappliedEditTest::initTestCase()
-{
+void UnappliedEditTest::initTestCase() {
     QApplication::setQuitOnLastWindowClosed(false);
     Pristine = MakePlacedImage(Folder, QStringLiteral("pristine.smc"),
                                {{Chars("Alpha") + Hex("02")}, {Chars("Beta") + Hex("02")}},
@@ -65,8 +61,7 @@ void UnappliedEditTest::initTestCase()
     QVERIFY(!Pristine.isEmpty());
 }
 
-void UnappliedEditTest::init()
-{
+void UnappliedEditTest::init() {
     Scope.emplace();
     ImagePath = Folder.Path(QStringLiteral("edits.smc"));
     QFile::remove(ImagePath);
@@ -74,8 +69,7 @@ void UnappliedEditTest::init()
 }
 
 // One way of leaving the typed text: what the user does.
-bool UnappliedEditTest::Leave(CEditorDlg& window, const QString& route)
-{
+bool UnappliedEditTest::Leave(CEditorDlg& window, const QString& route) {
     QTableView* list = window.List();
     if (route == QLatin1String("click another row")) {
         const QRect rect = list->visualRect(list->model()->index(1, 0));
@@ -92,16 +86,11 @@ bool UnappliedEditTest::Leave(CEditorDlg& window, const QString& route)
         QTest::keyClick(list, Qt::Key_B);
         return true;
     }
-    if (route == QLatin1String("a search match"))
-        return window.SelectEntry(1), true;
-    if (route == QLatin1String("File/Open"))
-        return OpenThroughMenu(window, ImagePath);
-    if (route == QLatin1String("File/Close"))
-        return TriggerAction(window, ID_FILE_CLOSE);
-    if (route == QLatin1String("Exit"))
-        return TriggerAction(window, ID_FILE_EXIT);
-    if (route == QLatin1String("close box"))
-        return window.close(), true;
+    if (route == QLatin1String("a search match")) return window.SelectEntry(1), true;
+    if (route == QLatin1String("File/Open")) return OpenThroughMenu(window, ImagePath);
+    if (route == QLatin1String("File/Close")) return TriggerAction(window, ID_FILE_CLOSE);
+    if (route == QLatin1String("Exit")) return TriggerAction(window, ID_FILE_EXIT);
+    if (route == QLatin1String("close box")) return window.close(), true;
     if (route == QLatin1String("another listing"))
         return TriggerAction(window, ID_RAW_TEXT_LISTING);
     if (route == QLatin1String("another display"))
@@ -111,15 +100,13 @@ bool UnappliedEditTest::Leave(CEditorDlg& window, const QString& route)
 }
 
 // Whether the window went where the user asked to go.
-bool UnappliedEditTest::Left(const CEditorDlg& window, const QString& route) const
-{
+bool UnappliedEditTest::Left(const CEditorDlg& window, const QString& route) const {
     if (route.contains(QLatin1String("row")) || route.contains(QLatin1String("key")) ||
         route == QLatin1String("a search match"))
         return window.GetCurrentEntry() == 1 && window.EditBox()->toPlainText() == "Beta[02]";
     if (route == QLatin1String("File/Open"))  // opened afresh: the text is the image's
         return !window.HasUnappliedEdit() && window.GetCurrentEntry() == 0;
-    if (route == QLatin1String("File/Close"))
-        return !window.GetRomImage();
+    if (route == QLatin1String("File/Close")) return !window.GetRomImage();
     if (route == QLatin1String("Exit") || route == QLatin1String("close box"))
         return !window.isVisible();
     if (route == QLatin1String("another listing"))
@@ -129,8 +116,7 @@ bool UnappliedEditTest::Left(const CEditorDlg& window, const QString& route) con
     return false;
 }
 
-void UnappliedEditTest::everyWayOutAsks_data()
-{
+void UnappliedEditTest::everyWayOutAsks_data() {
     QTest::addColumn<QString>("route");
     QTest::addColumn<int>("answer");
     const struct {
@@ -146,8 +132,7 @@ void UnappliedEditTest::everyWayOutAsks_data()
                 << QString::fromLatin1(route) << int(answer.button);
 }
 
-void UnappliedEditTest::everyWayOutAsks()
-{
+void UnappliedEditTest::everyWayOutAsks() {
     QFETCH(QString, route);
     QFETCH(int, answer);
 
@@ -170,8 +155,7 @@ void UnappliedEditTest::everyWayOutAsks()
 
     // Yes writes the text as Apply Changes does; No and Cancel write nothing.
     QByteArray expected = before;
-    if (answer == QMessageBox::Yes)
-        expected.replace(Offsets[0], 3, Chars("Ok") + Hex("02"));
+    if (answer == QMessageBox::Yes) expected.replace(Offsets[0], 3, Chars("Ok") + Hex("02"));
     QCOMPARE(ReadBytes(ImagePath, 0, 0x400200), expected);
 
     // Cancel stays with the text; the others go on.
@@ -186,8 +170,7 @@ void UnappliedEditTest::everyWayOutAsks()
     }
 }
 
-void UnappliedEditTest::yesThatIsRefusedStays()
-{
+void UnappliedEditTest::yesThatIsRefusedStays() {
     CEditorDlg window;
     QVERIFY(OpenThroughMenu(window, ImagePath));
     const QByteArray before = ReadBytes(ImagePath, 0, 0x400200);
@@ -205,8 +188,7 @@ void UnappliedEditTest::yesThatIsRefusedStays()
     QCOMPARE(ReadBytes(ImagePath, 0, 0x400200), before);
 }
 
-void UnappliedEditTest::unchangedTextAsksNothing()
-{
+void UnappliedEditTest::unchangedTextAsksNothing() {
     CEditorDlg window;
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
@@ -227,8 +209,7 @@ void UnappliedEditTest::unchangedTextAsksNothing()
 
 // The label under the edit box is bold while the text holds a change; the
 // window's caption stays as it is.
-void UnappliedEditTest::changedTextIsMarked()
-{
+void UnappliedEditTest::changedTextIsMarked() {
     CEditorDlg window;
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));

@@ -20,16 +20,13 @@ namespace {
 QString Selected(const CEditorDlg& window) { return window.EditBox()->textCursor().selectedText(); }
 
 // Presses Find in the Search dialog with text, then closes it.
-std::function<int(QDialog&)> FindWith(const QString& text, int presses = 1)
-{
+std::function<int(QDialog&)> FindWith(const QString& text, int presses = 1) {
     return [=](QDialog& dialog) {
         auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("1050"));
         auto* find = dialog.findChild<QPushButton*>(QStringLiteral("1049"));
-        if (!field || !find)
-            return int(QDialog::Rejected);
+        if (!field || !find) return int(QDialog::Rejected);
         field->setText(text);
-        for (int i = 0; i < presses; ++i)
-            find->click();
+        for (int i = 0; i < presses; ++i) find->click();
         return int(QDialog::Rejected);
     };
 }
@@ -63,8 +60,7 @@ private:
     std::optional<guitest::TestScope> Scope;
 };
 
-void WindowTest::initTestCase()
-{
+void WindowTest::initTestCase() {
     QApplication::setQuitOnLastWindowClosed(false);
     Pristine = MakePlacedImage(Folder, QStringLiteral("window.smc"),
                                {{Chars("An apple") + Hex("02")},
@@ -75,8 +71,7 @@ void WindowTest::initTestCase()
     QVERIFY(!Pristine.isEmpty());
 }
 
-void WindowTest::init()
-{
+void WindowTest::init() {
     Scope.emplace();
     ImagePath = Folder.Path(QStringLiteral("copy.smc"));
     QFile::remove(ImagePath);
@@ -88,8 +83,7 @@ void WindowTest::init()
     Prompt::TakeShown();
 }
 
-void WindowTest::cleanup()
-{
+void WindowTest::cleanup() {
     Window.reset();
     qm::gui::SetPlaceSettings(nullptr);
     Scope.reset();
@@ -97,8 +91,7 @@ void WindowTest::cleanup()
 
 // Tab and Shift+Tab go list, edit box, Apply Changes, and round, and leave
 // the selected row where it was.
-void WindowTest::tabLeavesTheList()
-{
+void WindowTest::tabLeavesTheList() {
     CEditorDlg& w = *Window;
     w.SelectEntry(1);
     QWidget* list = w.List();
@@ -117,8 +110,7 @@ void WindowTest::tabLeavesTheList()
     QCOMPARE(w.GetCurrentEntry(), 1);
 }
 
-void WindowTest::shortcutsShownInTheMenus_data()
-{
+void WindowTest::shortcutsShownInTheMenus_data() {
     QTest::addColumn<int>("id");
     QTest::addColumn<QString>("menu");
     QTest::addColumn<QString>("keys");
@@ -134,8 +126,7 @@ void WindowTest::shortcutsShownInTheMenus_data()
                                    << "Ctrl+Return";
 }
 
-void WindowTest::shortcutsShownInTheMenus()
-{
+void WindowTest::shortcutsShownInTheMenus() {
     QFETCH(int, id);
     QFETCH(QString, menu);
     QFETCH(QString, keys);
@@ -145,14 +136,12 @@ void WindowTest::shortcutsShownInTheMenus()
     // The item is in its menu, where the menu shows the keys beside its text.
     QMenu* found = nullptr;
     for (QAction* top : Window->menuBar()->actions())
-        if (top->text() == menu)
-            found = top->menu();
+        if (top->text() == menu) found = top->menu();
     QVERIFY(found);
     QVERIFY(found->actions().contains(action));
 }
 
-void WindowTest::shortcutsWork()
-{
+void WindowTest::shortcutsWork() {
     CEditorDlg& w = *Window;
     // Ctrl+Return in the edit box applies what it holds.
     w.EditBox()->setFocus();
@@ -181,8 +170,7 @@ void WindowTest::shortcutsWork()
 }
 
 // Enter on a focused Apply Changes presses it.
-void WindowTest::enterOnApplyChangesApplies()
-{
+void WindowTest::enterOnApplyChangesApplies() {
     CEditorDlg& w = *Window;
     w.EditBox()->setFocus();
     QTRY_VERIFY(w.EditBox()->hasFocus());
@@ -194,8 +182,7 @@ void WindowTest::enterOnApplyChangesApplies()
     QCOMPARE(ReadBytes(ImagePath, Offsets[0], 3), Chars("Ah") + Hex("02"));
 }
 
-void WindowTest::findSelectsTheMatchAndF3GoesOn()
-{
+void WindowTest::findSelectsTheMatchAndF3GoesOn() {
     CEditorDlg& w = *Window;
     // F3 before any search opens the Search dialog; its Find selects the
     // match in the edit box.
@@ -228,8 +215,7 @@ void WindowTest::findSelectsTheMatchAndF3GoesOn()
     QCOMPARE(Selected(w), QString());
 }
 
-void WindowTest::searchOnAnEmptyListing()
-{
+void WindowTest::searchOnAnEmptyListing() {
     const QString empty =
         MakePlacedImage(Folder, QStringLiteral("empty.smc"), {}, nullptr, {}, nullptr, true);
     QVERIFY(!empty.isEmpty());
@@ -248,8 +234,7 @@ void WindowTest::searchOnAnEmptyListing()
 
 // The laid-out size is the first and the smallest; what the window grows,
 // the list and the edit box take, and the button keeps to the corner.
-void WindowTest::theListAndTheEditBoxGrow()
-{
+void WindowTest::theListAndTheEditBoxGrow() {
     CEditorDlg& w = *Window;
     QCOMPARE(w.size(), w.minimumSize());
     QWidget* list = w.List();
@@ -274,8 +259,7 @@ void WindowTest::theListAndTheEditBoxGrow()
 }
 
 // Both windows come back at the size and place they were left at.
-void WindowTest::placesAreKept()
-{
+void WindowTest::placesAreKept() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QSettings settings(dir.filePath(QStringLiteral("places.ini")), QSettings::IniFormat);
@@ -295,8 +279,7 @@ void WindowTest::placesAreKept()
     Prompt::SetNextDialogHandler([&](QDialog& dialog) {
         dialog.show();
         auto* details = qobject_cast<CDetailsDlg*>(&dialog);
-        if (!details)
-            return int(QDialog::Rejected);
+        if (!details) return int(QDialog::Rejected);
         details->ShowPage(CDetailsDlg::InterpreterPage);
         auto* page = dialog.findChild<QPlainTextEdit*>(QStringLiteral("pageEdit"));
         pageBefore = page->size();

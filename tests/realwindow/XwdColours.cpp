@@ -12,29 +12,43 @@
 namespace {
 
 enum Field {
-    HeaderSize, FileVersion, PixmapFormat, PixmapDepth, PixmapWidth, PixmapHeight,
-    XOffset, ByteOrder, BitmapUnit, BitmapBitOrder, BitmapPad, BitsPerPixel,
-    BytesPerLine, VisualClass, RedMask, GreenMask, BlueMask, BitsPerRgb,
-    ColormapEntries, NColors, FieldCount = 25
+    HeaderSize,
+    FileVersion,
+    PixmapFormat,
+    PixmapDepth,
+    PixmapWidth,
+    PixmapHeight,
+    XOffset,
+    ByteOrder,
+    BitmapUnit,
+    BitmapBitOrder,
+    BitmapPad,
+    BitsPerPixel,
+    BytesPerLine,
+    VisualClass,
+    RedMask,
+    GreenMask,
+    BlueMask,
+    BitsPerRgb,
+    ColormapEntries,
+    NColors,
+    FieldCount = 25
 };
 constexpr uint32_t kZPixmap = 2;
 constexpr uint32_t kXwdColorSize = 12;
 
-uint32_t BigEndian(const unsigned char* p)
-{
+uint32_t BigEndian(const unsigned char* p) {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
 }
 
-int Bad(const char* path, const char* why)
-{
+int Bad(const char* path, const char* why) {
     std::fprintf(stderr, "xwd-colours: %s: %s\n", path, why);
     return 1;
 }
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "Usage: xwd-colours FILE\n");
         return 2;
@@ -42,13 +56,11 @@ int main(int argc, char** argv)
     const char* path = argv[1];
     std::ifstream in(path, std::ios::binary);
     const std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)),
-                                         std::istreambuf_iterator<char>());
-    if (data.size() < FieldCount * 4)
-        return Bad(path, "too short for an xwd header");
+                                          std::istreambuf_iterator<char>());
+    if (data.size() < FieldCount * 4) return Bad(path, "too short for an xwd header");
 
     uint32_t h[FieldCount];
-    for (int i = 0; i < FieldCount; ++i)
-        h[i] = BigEndian(&data[4 * i]);
+    for (int i = 0; i < FieldCount; ++i) h[i] = BigEndian(&data[4 * i]);
     if (h[FileVersion] != 7 || h[PixmapFormat] != kZPixmap)
         return Bad(path, "not a version 7 ZPixmap dump");
     if (h[BitsPerPixel] != 32 && h[BitsPerPixel] != 24)
@@ -57,8 +69,7 @@ int main(int argc, char** argv)
     // The size must add up exactly, or the fields were misread.
     const uint64_t pixels = uint64_t(h[HeaderSize]) + uint64_t(h[NColors]) * kXwdColorSize;
     const uint64_t expected = pixels + uint64_t(h[BytesPerLine]) * h[PixmapHeight];
-    if (data.size() != expected)
-        return Bad(path, "file size does not match its header");
+    if (data.size() != expected) return Bad(path, "file size does not match its header");
 
     const uint32_t mask = h[RedMask] | h[GreenMask] | h[BlueMask];
     const unsigned bytes = h[BitsPerPixel] / 8;
