@@ -69,7 +69,7 @@ TEST_P(Decode, TextSizeAndLog) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Part21, Decode,
+    Strings, Decode,
     ::testing::Values(
         DecodeCase{"HiEnd", "78 99 02", true, false, "Hi[02]", 3, {}},
         DecodeCase{"HiEndNoCodes", "78 99 02", false, false, "Hi", 3, {}},
@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
-    Part22, Decode,
+    Codes, Decode,
     ::testing::Values(
         DecodeCase{"PlayerName",
                    "1C 02 05 78 99 03 00 02",

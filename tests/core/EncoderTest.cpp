@@ -44,7 +44,7 @@ TEST_P(Encode, BytesAndMeasure) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Part23, Encode,
+    Texts, Encode,
     ::testing::Values(
         EncodeCase{"HiEnd", "Hi[02]", "78 99 02", 3},
         EncodeCase{"CodesAndText", "[1C 02 05]H[02]", "1C 02 05 78 02", 5},
