@@ -56,18 +56,6 @@ std::string Hex(uint32_t value) {
     return text;
 }
 
-const char* ListingName(ListingMode mode) {
-    switch (mode) {
-        case ListingMode::RawText:
-            return "raw";
-        case ListingMode::ExpandedRom:
-            return "expanded";
-        case ListingMode::PointerTable:
-            break;
-    }
-    return "pointer";
-}
-
 // What filling the list does: dictionary, table, every label, then row 0
 // shown, so later decodes follow the same ones the window made.
 void Fill(Session& session, ListingMode mode, LabelList& labels,

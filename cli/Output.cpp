@@ -73,6 +73,18 @@ std::string WithLineFeeds(std::string_view text) {
     return out;
 }
 
+const char* ListingName(ListingMode mode) {
+    switch (mode) {
+        case ListingMode::RawText:
+            return "raw";
+        case ListingMode::ExpandedRom:
+            return "expanded";
+        case ListingMode::PointerTable:
+            break;
+    }
+    return "pointer";
+}
+
 int Report(const Result& result) { return result.ok ? kExitDone : Fail(result.message); }
 
 }  // namespace qm::cli

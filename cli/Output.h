@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "index/EntryTable.h"
 #include "rom/Result.h"
 
 namespace qm::cli {
@@ -20,6 +21,9 @@ bool FinishOutput(std::string* reason);
 void Message(std::string_view message);
 // Message, then the exit status of a refusal.
 int Fail(std::string_view message);
+
+// "pointer", "raw" or "expanded", as --mode spells the listing.
+const char* ListingName(ListingMode mode);
 
 // The one way a command's result reaches the shell: done, or its message
 // and the exit status of a refusal.

@@ -31,18 +31,6 @@ namespace qm::cli {
 
 namespace {
 
-const char* ListingName(ListingMode mode) {
-    switch (mode) {
-        case ListingMode::RawText:
-            return "raw";
-        case ListingMode::ExpandedRom:
-            return "expanded";
-        case ListingMode::PointerTable:
-            break;
-    }
-    return "pointer";
-}
-
 // The fill the window makes before it shows anything, so decodes follow it.
 void Fill(Session& session, ListingMode mode) {
     LabelList labels;

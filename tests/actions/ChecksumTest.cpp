@@ -57,17 +57,8 @@ const SumCase kSums[] = {
 
 using Bytes = std::vector<uint8_t>;
 
-std::unique_ptr<RomImage> OpenFile(const TempDir& dir, const Bytes& bytes,
-                                   RomImage::Access access = RomImage::Access::ReadOnly) {
-    const std::string path = dir.File("image.smc");
-    if (!WriteBytes(path, bytes)) {
-        ADD_FAILURE() << "cannot write " << path;
-        return nullptr;
-    }
-    std::string error;
-    auto image = RomImage::Open(path, access, &error);
-    if (!image) ADD_FAILURE() << error;
-    return image;
+std::unique_ptr<RomImage> OpenFile(const TempDir& dir, const Bytes& bytes) {
+    return test::OpenBytes(dir, bytes, "image.smc", RomImage::Access::ReadOnly);
 }
 
 Bytes MakeSumImage(const SumCase& c, const Bytes& pair) {

@@ -89,15 +89,7 @@ struct Fixture {
 
     std::unique_ptr<RomImage> Open(const TempDir& dir, const std::string& name = "image.smc",
                                    RomImage::Access access = RomImage::Access::ReadWrite) const {
-        const std::string path = dir.File(name);
-        if (!WriteBytes(path, bytes)) {
-            ADD_FAILURE() << "cannot write " << path;
-            return nullptr;
-        }
-        std::string error;
-        auto image = RomImage::Open(path, access, &error);
-        if (!image) ADD_FAILURE() << error;
-        return image;
+        return test::OpenBytes(dir, bytes, name, access);
     }
 
     // Opens the image in a session and fills the pointer table listing, as

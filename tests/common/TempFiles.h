@@ -8,8 +8,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "rom/RomImage.h"
 
 namespace qm::test {
 
@@ -69,6 +72,22 @@ inline bool WriteBytes(const std::string& path, const std::vector<uint8_t>& byte
     if (!f) return false;
     const bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     return std::fclose(f) == 0 && ok;
+}
+
+// The bytes written to a file in dir, opened as an image; a file that cannot
+// be written or opened fails the test.
+inline std::unique_ptr<RomImage> OpenBytes(const TempDir& dir, const std::vector<uint8_t>& bytes,
+                                           const std::string& name = "image.smc",
+                                           RomImage::Access access = RomImage::Access::ReadWrite) {
+    const std::string path = dir.File(name);
+    if (!WriteBytes(path, bytes)) {
+        ADD_FAILURE() << "cannot write " << path;
+        return nullptr;
+    }
+    std::string error;
+    auto image = RomImage::Open(path, access, &error);
+    if (!image) ADD_FAILURE() << error;
+    return image;
 }
 
 }  // namespace qm::test

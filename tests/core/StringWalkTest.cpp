@@ -118,10 +118,10 @@ TEST(WalkSizes, AgreeWithTheDecoderOnGeneratedImages) {
     images[2].options.stressStrings = 5000;
     images[3] = {"cut", {}};
     images[3].options.truncateTo = 0x70300;
-    for (const Image& spec : images) {
-        SCOPED_TRACE(spec.name);
+    for (const Image& built : images) {
+        SCOPED_TRACE(built.name);
         TempDir dir;
-        auto image = OpenBytes(dir, build::BuildImage(spec.options));
+        auto image = OpenBytes(dir, build::BuildImage(built.options));
         char text[kEditTextSize];
         int compared = 0;
         for (ListingMode mode :

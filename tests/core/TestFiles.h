@@ -63,15 +63,4 @@ inline std::vector<uint8_t> MakeImage(size_t size, uint8_t fill = 0,
 }
 
 // Writes bytes to a file in dir and opens it as an image.
-inline std::unique_ptr<RomImage> OpenBytes(const TempDir& dir, const std::vector<uint8_t>& bytes,
-                                           const std::string& name = "image.smc",
-                                           RomImage::Access access = RomImage::Access::ReadWrite) {
-    const std::string path = dir.File(name);
-    EXPECT_TRUE(WriteBytes(path, bytes)) << path;
-    std::string error;
-    auto image = RomImage::Open(path, access, &error);
-    EXPECT_TRUE(image) << error;
-    return image;
-}
-
 }  // namespace qm::test
