@@ -12,6 +12,9 @@
 
 #include "app/CEditBox.h"
 #include "app/CEntryListModel.h"
+#include "app/FitCommands.h"
+#include "app/ScriptCommands.h"
+#include "app/SharingCommands.h"
 #include "dialogs/Anchors.h"
 #include "dialogs/DialogUnits.h"
 
@@ -81,6 +84,9 @@ CEditorDlg::CEditorDlg(QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                               Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint) {
     InitEditorResources();
+    Fit = std::make_unique<FitCommands>(*this);
+    Scripts = std::make_unique<ScriptCommands>(*this);
+    Sharing = std::make_unique<SharingCommands>(*this);
     setWindowIcon(QIcon(QStringLiteral(":/editor/128.xpm")));
     BuildControls();
     BuildMenu();
@@ -232,3 +238,9 @@ void CEditorDlg::Report(const qm::Result& result, QWidget* owner, qm::gui::Promp
     qm::gui::Prompt::Message(owner ? owner : this, local(result.message), local(result.caption),
                              result.ok ? qm::gui::PromptIcon::None : failureIcon);
 }
+
+void CEditorDlg::RunWrite(const std::string& label, const std::function<void()>& writes) {
+    Sharing->RunWrite(label, writes);
+}
+
+bool CEditorDlg::CompressWithDictionary() const { return Fit->Compressing(); }

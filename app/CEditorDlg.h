@@ -16,6 +16,7 @@
 #include "actions/Listing.h"
 #include "actions/Session.h"
 #include "app/CommandTable.h"
+#include "app/EditorHost.h"
 #include "dialogs/CSearchDlg.h"
 #include "dialogs/Prompt.h"
 #include "rom/Result.h"
@@ -29,6 +30,9 @@ class QTableView;
 class QPushButton;
 class CEditBox;
 class CEntryListModel;
+class FitCommands;
+class ScriptCommands;
+class SharingCommands;
 
 // Command ids of the menu and the ids of the window's controls.
 enum EditorId : int {
@@ -60,13 +64,23 @@ enum EditorId : int {
     ID_DUMP_TO_TEXT_FILE = 32800,
     ID_FIND_NEXT = 32801,
     ID_APPLY_CHANGES = 32802,  // the Apply Changes button's command, for its shortcut
+    ID_UNDO_WRITE = 32803,
+    ID_REDO_WRITE = 32804,
+    ID_RELOCATE = 32805,
+    ID_FIND_REFERENCES = 32806,
+    ID_COMPRESS_WITH_DICTIONARY = 32807,
+    ID_BACK_UP_BEFORE_WRITING = 32808,
+    ID_EXPORT_SCRIPT = 32809,
+    ID_IMPORT_SCRIPT = 32810,
+    ID_CREATE_PATCH = 32811,
+    ID_FIX_CHECKSUM = 32812,
     ID_EDIT_COPY = 57634,
     ID_EDIT_CUT = 57635,
     ID_EDIT_PASTE = 57637,
     ID_EDIT_UNDO = 57643,
 };
 
-class CEditorDlg : public QMainWindow, public SearchTarget {
+class CEditorDlg : public QMainWindow, public EditorHost, public SearchTarget {
     Q_OBJECT
 
 public:
@@ -76,17 +90,27 @@ public:
     // What the commands of dialogs/ read. The session, and its image, are
     // owned here; borrowers never close the image. Null while none is loaded.
     qm::RomImage* GetRomImage() const { return Document.image.get(); }
-    qm::Session& GetSession() { return Document; }
-    const std::string& GetRomFileName() const { return RomFileName; }
-    qm::ListingMode GetListingMode() const { return Listing; }
-    qm::DisplayMode GetDisplayMode() const { return Display; }
     bool GetPreventOverwrites() const { return PreventOverwrites; }
 
-    // The one way a command's result reaches the user: a failure with its
-    // message gets a message box over owner (the window when null), with
-    // failureIcon; a success with a message gets a plain one.
+    // EditorHost: what the features' owners ask of the window.
+    QWidget* HostWidget() override { return this; }
+    qm::Session& GetSession() override { return Document; }
+    const std::string& GetRomFileName() const override { return RomFileName; }
+    qm::ListingMode GetListingMode() const override { return Listing; }
+    qm::DisplayMode GetDisplayMode() const override { return Display; }
+    int GetCurrentEntry() const override;
+    std::string GetEditText() const override;
+    std::string GetShownText() const override;
+    bool MayDiscardEdit() override;
+    void SelectEntry(int index) override;
+    void SetListingMode(qm::ListingMode mode) override;
+    void RefreshListing() override;
     void Report(const qm::Result& result, QWidget* owner = nullptr,
-                qm::gui::PromptIcon failureIcon = qm::gui::PromptIcon::Warning);
+                qm::gui::PromptIcon failureIcon = qm::gui::PromptIcon::Warning) override;
+    void RunWrite(const std::string& label, const std::function<void()>& writes) override;
+    bool CompressWithDictionary() const override;
+    void SetCommandEnabled(int id, bool enabled) override { SetEnabled(id, enabled); }
+    void SetCommandChecked(int id, bool checked) override { SetChecked(id, checked); }
 
     // The menu action of a command id, or null.
     QAction* Action(int id) const;
@@ -113,14 +137,10 @@ public:
     // it does: Yes applies them, No drops them; false means stay (Cancel, or
     // Yes and the text was refused).
     bool HasUnappliedEdit() const;
-    bool MayDiscardEdit();
 
     // The list and the display of the current entry; for tests and the
     // commands that move the mark.
     void UpdateSizeLabel();
-    // Makes a row current and shows it, first asking about unapplied edits.
-    void SelectEntry(int index);
-    int GetCurrentEntry() const;
 
     // SearchTarget: Search's Find and F3 find from the current row; the
     // match's row becomes current with the match selected in the edit box,
@@ -176,10 +196,22 @@ private:
     void OnShowHelp();
     void BindHelpKey();  // F1 opens the help, as the Help command does
 
+    // The commands whose owners live in rooms of their own (CommandTable.cpp
+    // hands each to its owner).
+    void OnUndoWrite();
+    void OnRedoWrite();
+    void OnRelocate();
+    void OnFindReferences();
+    void OnCompressWithDictionary();
+    void OnBackUpBeforeWriting();
+    void OnExportScript();
+    void OnImportScript();
+    void OnCreatePatch();
+    void OnFixChecksum();
+
     void BuildControls();
     void BuildMenu();          // CommandTable.cpp
     void BindNotifications();  // CommandTable.cpp
-    void SetListingMode(qm::ListingMode mode);
     void SetDisplayMode(qm::DisplayMode mode);
     void Present(const qm::ShownEntry& shown);
     void MoveToRow(int index);  // SelectEntry without the question
@@ -209,4 +241,9 @@ private:
     int ShownRow = -1;        // the row whose string the edit box was given
     std::string LastSearchText;
     bool HasSearched = false;
+
+    // The features' owners; each reaches the window only as its EditorHost.
+    std::unique_ptr<FitCommands> Fit;          // compression, relocation, references
+    std::unique_ptr<ScriptCommands> Scripts;   // export and import of the script
+    std::unique_ptr<SharingCommands> Sharing;  // write history, backup, patch, checksum
 };

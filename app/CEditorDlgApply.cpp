@@ -15,8 +15,10 @@ bool CEditorDlg::ApplyEdit() {
     // The 8-bit text has no form for a character past U+00FF; the check of
     // the characters reads the text as shown, and names them as typed.
     const std::string shown = Edit->ShownTextUtf8();
-    const qm::ApplyResult result =
-        qm::ApplyChanges(Document, cur, text.c_str(), PreventOverwrites, shown.c_str());
+    qm::ApplyResult result;
+    RunWrite("Apply Changes", [&] {
+        result = qm::ApplyChanges(Document, cur, text.c_str(), PreventOverwrites, shown.c_str());
+    });
     if (!result.ok) {
         // Nothing was written; the edit box keeps the user's text. No image
         // or no entry has no message: nothing to apply to.

@@ -12,6 +12,7 @@
 #include "app/CEditBox.h"
 #include "app/CEditorDlg.h"
 #include "app/CEntryListModel.h"
+#include "app/SharingCommands.h"
 #include "dialogs/Prompt.h"
 
 using qm::gui::Prompt;
@@ -90,6 +91,7 @@ void CEditorDlg::OpenImageFile(const QString& path) {
     RomFileName = opened.image->FileName();
     OnFileClose();
     Document.image = std::move(opened.image);
+    Sharing->ImageOpened();
 
     setWindowTitle(Caption("File Loaded"));
     MovingMark = true;
@@ -104,6 +106,7 @@ void CEditorDlg::OpenImageFile(const QString& path) {
 
 void CEditorDlg::OnFileClose() {
     Document.image.reset();
+    Sharing->ImageClosed();
     setWindowTitle(Caption("No File Loaded"));
 
     MovingMark = true;

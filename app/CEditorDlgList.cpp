@@ -53,6 +53,17 @@ void CEditorDlg::FillEntryList() {
     UpdateSizeLabel();
 }
 
+void CEditorDlg::RefreshListing() {
+    if (!Document.image) return;
+    const int row = GetCurrentEntry();
+    FillEntryList();
+    const int count = static_cast<int>(Document.EntryTable.count());
+    if (row > 0 && count > 0) MoveToRow(row < count ? row : count - 1);
+}
+
+std::string CEditorDlg::GetEditText() const { return Edit->EditText(); }
+std::string CEditorDlg::GetShownText() const { return Edit->ShownTextUtf8(); }
+
 void CEditorDlg::ShowEntry(int index) {
     if (index != -1 && Document.image && qm::EntryAt(Document, index)) {
         Present(qm::ShowEntryText(Document, index, Display, Listing));

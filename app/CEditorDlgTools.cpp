@@ -18,6 +18,7 @@
 #include "app/CEditBox.h"
 #include "app/CEditorDlg.h"
 #include "app/Places.h"
+#include "app/SharingCommands.h"
 #include "dialogs/CAboutDlg.h"
 #include "dialogs/CCompressionDlg.h"
 #include "dialogs/CDetailsDlg.h"
@@ -130,10 +131,12 @@ void CEditorDlg::OnEditTptEntry() {
     // are applied first or dropped, as the user says.
     if (dialog.GetPointer() != static_cast<uint32_t>(entry->pointer) && !MayDiscardEdit()) return;
 
-    const qm::TptEditResult result =
-        qm::ApplyTptEdit(Document, index,
-                         qm::TptFields{static_cast<int32_t>(dialog.GetPointer()),
-                                       dialog.GetSprite(), dialog.GetMovement()});
+    qm::TptEditResult result;
+    RunWrite("Edit TPT entry", [&] {
+        result = qm::ApplyTptEdit(Document, index,
+                                  qm::TptFields{static_cast<int32_t>(dialog.GetPointer()),
+                                                dialog.GetSprite(), dialog.GetMovement()});
+    });
     if (!result.ok) {
         Report(result);
         return;
@@ -158,6 +161,7 @@ void CEditorDlg::OnExpandRom() {
     if (QAction* expand = Action(ID_EXPAND_ROM)) expand->setEnabled(false);
     if (QAction* listing = Action(ID_EXPANDED_ROM_LISTING)) listing->setEnabled(true);
     Report(result);
+    Sharing->AfterExpand();
 }
 
 void CEditorDlg::OnDumpToTextFile() {

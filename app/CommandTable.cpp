@@ -8,6 +8,9 @@
 
 #include "app/CEditBox.h"
 #include "app/CEditorDlg.h"
+#include "app/FitCommands.h"
+#include "app/ScriptCommands.h"
+#include "app/SharingCommands.h"
 
 const std::vector<CommandBinding>& CEditorDlg::CommandTable() {
     using D = CEditorDlg;
@@ -20,9 +23,16 @@ const std::vector<CommandBinding>& CEditorDlg::CommandTable() {
         {ID_FILE_OPEN, "&File", "&Open", on, off, off, K, &D::OnFileOpen, "Ctrl+O"},
         {ID_FILE_CLOSE, "&File", "&Close", off, off, off, L, &D::OnFileCloseCommand, "Ctrl+W"},
         {0, "&File", nullptr, off, off, off, K, nullptr},
+        {ID_EXPORT_SCRIPT, "&File", "Export Script...", off, off, off, L, &D::OnExportScript},
+        {ID_IMPORT_SCRIPT, "&File", "Import Script...", off, off, off, L, &D::OnImportScript},
+        {ID_CREATE_PATCH, "&File", "Create &Patch...", off, off, off, L, &D::OnCreatePatch},
+        {0, "&File", nullptr, off, off, off, K, nullptr},
         {ID_FILE_EXIT, "&File", "E&xit", on, off, off, K, &D::OnFileExit},
 
         {ID_EDIT_UNDO, "&Edit", "&Undo", off, off, off, K, &D::OnEditUndo},
+        {0, "&Edit", nullptr, off, off, off, K, nullptr},
+        {ID_UNDO_WRITE, "&Edit", "&Undo Write", off, off, off, G, &D::OnUndoWrite, "Ctrl+Alt+Z"},
+        {ID_REDO_WRITE, "&Edit", "Re&do Write", off, off, off, G, &D::OnRedoWrite, "Ctrl+Alt+Y"},
         {0, "&Edit", nullptr, off, off, off, K, nullptr},
         {ID_EDIT_CUT, "&Edit", "Cu&t", off, off, off, K, &D::OnEditCut},
         {ID_EDIT_COPY, "&Edit", "&Copy", off, off, off, K, &D::OnEditCopy},
@@ -33,6 +43,7 @@ const std::vector<CommandBinding>& CEditorDlg::CommandTable() {
         {0, "&Edit", nullptr, off, off, off, K, nullptr},
         {ID_APPLY_CHANGES, "&Edit", "&Apply Changes", off, off, off, K, &D::OnApplyChanges,
          "Ctrl+Return"},
+        {ID_RELOCATE, "&Edit", "&Relocate to Free Space", off, off, off, G, &D::OnRelocate},
 
         {ID_EXPAND_ROM, "&Tools", "&Expand ROM", off, off, off, S, &D::OnExpandRom},
         {ID_EDIT_TPT_ENTRY, "&Tools", "Edit &TPT entry", off, off, off, G, &D::OnEditTptEntry},
@@ -40,6 +51,9 @@ const std::vector<CommandBinding>& CEditorDlg::CommandTable() {
         {0, "&Tools", nullptr, off, off, off, K, nullptr},
         {ID_DUMP_TO_TEXT_FILE, "&Tools", "&Dump to text file", off, off, off, L,
          &D::OnDumpToTextFile},
+        {0, "&Tools", nullptr, off, off, off, K, nullptr},
+        {ID_FIND_REFERENCES, "&Tools", "Find &References", off, off, off, L, &D::OnFindReferences},
+        {ID_FIX_CHECKSUM, "&Tools", "Fix &Checksum", off, off, off, L, &D::OnFixChecksum},
 
         {ID_POINTER_TABLE_LISTING, "&Options", "&Pointer table listing", off, on, on, L,
          &D::OnPointerTableListing},
@@ -56,12 +70,28 @@ const std::vector<CommandBinding>& CEditorDlg::CommandTable() {
         {ID_USE_COMPRESSION, "&Options", "Use &Compression", off, on, off, L, &D::OnUseCompression},
         {ID_PREVENT_OVERWRITES, "&Options", "Prevent &Overwrites", off, on, on, L,
          &D::OnPreventOverwrites},
+        {ID_COMPRESS_WITH_DICTIONARY, "&Options", "Compress with &Dictionary", off, on, off, L,
+         &D::OnCompressWithDictionary},
+        {0, "&Options", nullptr, off, off, off, K, nullptr},
+        {ID_BACK_UP_BEFORE_WRITING, "&Options", "&Back Up Before Writing", off, on, on, L,
+         &D::OnBackUpBeforeWriting},
 
         {ID_SHOW_HELP, "&Help", "&Help", on, off, off, K, &D::OnShowHelp},
         {ID_HELP_ABOUT, "&Help", "&About", on, off, off, K, &D::OnHelpAbout},
     };
     return table;
 }
+
+void CEditorDlg::OnUndoWrite() { Sharing->UndoWrite(); }
+void CEditorDlg::OnRedoWrite() { Sharing->RedoWrite(); }
+void CEditorDlg::OnRelocate() { Fit->Relocate(); }
+void CEditorDlg::OnFindReferences() { Fit->FindReferences(); }
+void CEditorDlg::OnCompressWithDictionary() { Fit->ToggleCompression(); }
+void CEditorDlg::OnBackUpBeforeWriting() { Sharing->ToggleBackup(); }
+void CEditorDlg::OnExportScript() { Scripts->ExportScript(); }
+void CEditorDlg::OnImportScript() { Scripts->ImportScript(); }
+void CEditorDlg::OnCreatePatch() { Sharing->CreatePatch(); }
+void CEditorDlg::OnFixChecksum() { Sharing->FixChecksum(); }
 
 void CEditorDlg::SetEnabledWithImage(long imageSize) {
     const bool loaded = imageSize >= 0;

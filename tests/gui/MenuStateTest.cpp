@@ -282,6 +282,13 @@ void MenuStateTest::states() {
                     ID_DISPLAY_CODES_ONLY,
                     ID_USE_COMPRESSION,
                     ID_PREVENT_OVERWRITES,
+                    ID_EXPORT_SCRIPT,
+                    ID_IMPORT_SCRIPT,
+                    ID_CREATE_PATCH,
+                    ID_FIND_REFERENCES,
+                    ID_FIX_CHECKSUM,
+                    ID_COMPRESS_WITH_DICTIONARY,
+                    ID_BACK_UP_BEFORE_WRITING,
                     expansionItem};
         const qm::TextEntry& entry =
             dlg.GetSession().EntryTable.entries.at(static_cast<size_t>(cur));
@@ -290,6 +297,7 @@ void MenuStateTest::states() {
     QSet<int> checked{ID_POINTER_TABLE_LISTING,
                       codesOnly ? ID_DISPLAY_CODES_ONLY : ID_DISPLAY_TEXT_AND_CODES};
     if (guard) checked += ID_PREVENT_OVERWRITES;
+    checked += ID_BACK_UP_BEFORE_WRITING;  // on until the user turns it off
 
     for (const CommandBinding& row : CEditorDlg::CommandTable()) {
         if (row.id == 0) continue;

@@ -1,0 +1,60 @@
+#pragma once
+// What a feature's owner may ask of the main window. Each owner (search, the
+// details, the tools, relocation, scripts, the write history) holds one and
+// knows nothing else of the window, so the window stays a frame and each
+// feature can be read, changed and tested in its own room.
+
+#include <functional>
+#include <string>
+
+#include "actions/Listing.h"
+#include "actions/Session.h"
+#include "dialogs/Prompt.h"
+#include "rom/Result.h"
+
+class QWidget;
+
+class EditorHost {
+public:
+    virtual ~EditorHost() = default;
+
+    // The parent of dialogs and message boxes.
+    virtual QWidget* HostWidget() = 0;
+    // The open image and what is known of it; the image is null while none is open.
+    virtual qm::Session& GetSession() = 0;
+    virtual const std::string& GetRomFileName() const = 0;
+    virtual qm::ListingMode GetListingMode() const = 0;
+    virtual qm::DisplayMode GetDisplayMode() const = 0;
+    virtual int GetCurrentEntry() const = 0;
+    // The edit box's text as 8-bit text, and as shown (UTF-8, for messages
+    // that name a character past U+00FF as typed).
+    virtual std::string GetEditText() const = 0;
+    virtual std::string GetShownText() const = 0;
+
+    // Asks about unapplied edits; false means the user stays.
+    virtual bool MayDiscardEdit() = 0;
+    // Makes a row current and shows it, first asking about unapplied edits.
+    virtual void SelectEntry(int index) = 0;
+    // Switches the listing (as the Options items do) and refills it.
+    virtual void SetListingMode(qm::ListingMode mode) = 0;
+    // After a write: refills the listing and shows the row that was current
+    // (the last one when the listing got shorter).
+    virtual void RefreshListing() = 0;
+
+    // A command's result, as every command reports it: a failure gets a
+    // message box over owner (the window when null), a success with a
+    // message a plain one.
+    virtual void Report(const qm::Result& result, QWidget* owner = nullptr,
+                        qm::gui::PromptIcon failureIcon = qm::gui::PromptIcon::Warning) = 0;
+
+    // Every command that writes to the image makes its writes inside
+    // writes(), so that they become one step of the write history and the
+    // first write after open is preceded by the backup. label names the step.
+    virtual void RunWrite(const std::string& label, const std::function<void()>& writes) = 0;
+    // The Compress with Dictionary option: whether writes encode compressed.
+    virtual bool CompressWithDictionary() const = 0;
+
+    // The menu items' state, for owners whose items depend on what they know.
+    virtual void SetCommandEnabled(int id, bool enabled) = 0;
+    virtual void SetCommandChecked(int id, bool checked) = 0;
+};

@@ -1,0 +1,6 @@
+#include "app/ScriptCommands.h"
+
+#include "app/EditorHost.h"
+
+void ScriptCommands::ExportScript() {}
+void ScriptCommands::ImportScript() {}
