@@ -70,5 +70,24 @@ TEST(FindNext, WalksEveryMatchThenStops) {
     EXPECT_STREQ(kStringNotFoundCaption, "String not found");
 }
 
+// The match may start anywhere a candidate first letter is, in either case,
+// end at the text's last byte, and only a to z fold.
+TEST(FindNext, MatchesEveryPlaceAndOnlyFoldsAToZ) {
+    TempDir dir;
+    Fixture f;
+    f.Strings({Cat(Chars("x"), Hex("02")), Cat(Chars("aAaB"), Hex("02")),
+               Cat(Chars("zzxY"), Hex("02")), Cat(Chars("ab"), Hex("02"))});
+    auto listed = f.OpenListed(dir);
+    Session& session = *listed;
+    ASSERT_EQ(session.EntryTable.count(), 4);
+    struct Case {
+        const char* text;
+        int expected;
+    };
+    const Case cases[] = {{"AAB", 1},  {"aab", 1}, {"xy", 2},  {"zxy", 2},
+                          {"abc", -1}, {"b", 1},   {"xyz", -1}};
+    for (const Case& c : cases) EXPECT_EQ(FindNext(session, 0, c.text).row, c.expected) << c.text;
+}
+
 }  // namespace
 }  // namespace qm::test
