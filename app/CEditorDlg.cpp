@@ -8,15 +8,22 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTableView>
+#include <QTextCursor>
 #include <functional>
 
 #include "app/CEditBox.h"
 #include "app/CEntryListModel.h"
+#include "app/DetailsCommands.h"
+#include "app/EntryCommands.h"
 #include "app/FitCommands.h"
+#include "app/HelpCommands.h"
+#include "app/ImageCommands.h"
 #include "app/ScriptCommands.h"
+#include "app/SearchCommands.h"
 #include "app/SharingCommands.h"
 #include "dialogs/Anchors.h"
 #include "dialogs/DialogUnits.h"
+#include "dialogs/EightBit.h"
 
 namespace {
 
@@ -87,6 +94,11 @@ CEditorDlg::CEditorDlg(QWidget* parent)
     Fit = std::make_unique<FitCommands>(*this);
     Scripts = std::make_unique<ScriptCommands>(*this);
     Sharing = std::make_unique<SharingCommands>(*this);
+    Finder = std::make_unique<SearchCommands>(*this);
+    Entries = std::make_unique<EntryCommands>(*this);
+    Details = std::make_unique<DetailsCommands>(*this, *Entries);
+    Images = std::make_unique<ImageCommands>(*this);
+    Help = std::make_unique<HelpCommands>(*this);
     setWindowIcon(QIcon(QStringLiteral(":/editor/128.xpm")));
     BuildControls();
     BuildMenu();
@@ -244,3 +256,23 @@ void CEditorDlg::RunWrite(const std::string& label, const std::function<void()>&
 }
 
 bool CEditorDlg::CompressWithDictionary() const { return Fit->Compressing(); }
+
+void CEditorDlg::RedisplayEntry(int row) {
+    ShowEntry(row);
+    UpdateSizeLabel();
+}
+
+void CEditorDlg::SelectEditText(size_t begin, size_t end) {
+    // A line break is two characters of the 8-bit text (CR LF) and one of the box's.
+    const QString boxText = Edit->document()->toRawText();
+    QTextCursor cursor = Edit->textCursor();
+    cursor.setPosition(qm::gui::EightBitToQStringIndex(boxText, begin));
+    cursor.setPosition(qm::gui::EightBitToQStringIndex(boxText, end), QTextCursor::KeepAnchor);
+    Edit->setTextCursor(cursor);
+}
+
+void CEditorDlg::ImageExpanded() {
+    SetEnabled(ID_EXPAND_ROM, false);
+    SetEnabled(ID_EXPANDED_ROM_LISTING, true);
+    Sharing->AfterExpand();
+}

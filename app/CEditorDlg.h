@@ -2,9 +2,15 @@
 // The editor's one top-level window: the entry list, the edit box, the labels
 // and the menu through which every command is reached.
 //
-// Its handlers live in CEditorDlg*.cpp beside this header, those that open
-// the secondary dialogs and run the tools in CEditorDlgTools.cpp; the
-// dialogs themselves, in dialogs/, know nothing of the window.
+// The window itself is CEditorDlg.cpp (the controls and what EditorHost
+// asks of it), CEditorDlgFile.cpp (File and Edit), CEditorDlgList.cpp (the
+// list, the edit box and the options), CEditorDlgApply.cpp (Apply Changes)
+// and CommandTable.cpp (the menu, and the one-line handlers that hand each
+// feature's commands to its owner). Each feature has an owner of its own in
+// app/ (SearchCommands, DetailsCommands, EntryCommands, ImageCommands,
+// HelpCommands, FitCommands, ScriptCommands, SharingCommands) that reaches
+// the window only as its EditorHost; the dialogs, in dialogs/, know nothing
+// of the window.
 
 #include <QMainWindow>
 #include <QString>
@@ -17,7 +23,6 @@
 #include "actions/Session.h"
 #include "app/CommandTable.h"
 #include "app/EditorHost.h"
-#include "dialogs/CSearchDlg.h"
 #include "dialogs/Prompt.h"
 #include "rom/Result.h"
 #include "rom/RomImage.h"
@@ -30,8 +35,13 @@ class QTableView;
 class QPushButton;
 class CEditBox;
 class CEntryListModel;
+class DetailsCommands;
+class EntryCommands;
 class FitCommands;
+class HelpCommands;
+class ImageCommands;
 class ScriptCommands;
+class SearchCommands;
 class SharingCommands;
 
 // Command ids of the menu and the ids of the window's controls.
@@ -80,7 +90,7 @@ enum EditorId : int {
     ID_EDIT_UNDO = 57643,
 };
 
-class CEditorDlg : public QMainWindow, public EditorHost, public SearchTarget {
+class CEditorDlg : public QMainWindow, public EditorHost {
     Q_OBJECT
 
 public:
@@ -111,6 +121,11 @@ public:
     bool CompressWithDictionary() const override;
     void SetCommandEnabled(int id, bool enabled) override { SetEnabled(id, enabled); }
     void SetCommandChecked(int id, bool checked) override { SetChecked(id, checked); }
+    int GetShownEntry() const override { return ShownRow; }
+    void RedisplayEntry(int row) override;
+    void SelectEditText(size_t begin, size_t end) override;
+    void ImageExpanded() override;
+    void CloseImage() override { OnFileClose(); }
 
     // The menu action of a command id, or null.
     QAction* Action(int id) const;
@@ -119,7 +134,7 @@ public:
     // The list's rows; ReplaceRowLabel relabels one row (Apply Changes, the
     // pointer-table editor) without rebuilding the listing.
     CEntryListModel* ListModel() const { return Model; }
-    void ReplaceRowLabel(int row, std::string label);
+    void ReplaceRowLabel(int row, std::string label) override;
     QTableView* List() const { return ListView; }
     CEditBox* EditBox() const { return Edit; }
 
@@ -136,18 +151,11 @@ public:
     // it was given. MayDiscardEdit asks "Apply the changes to line N?" when
     // it does: Yes applies them, No drops them; false means stay (Cancel, or
     // Yes and the text was refused).
-    bool HasUnappliedEdit() const;
+    bool HasUnappliedEdit() const override;
 
     // The list and the display of the current entry; for tests and the
     // commands that move the mark.
     void UpdateSizeLabel();
-
-    // SearchTarget: Search's Find and F3 find from the current row; the
-    // match's row becomes current with the match selected in the edit box,
-    // or "String not found." is shown over messageOwner. The text is
-    // remembered for F3.
-    void FindAndShow(const std::string& text, QWidget* messageOwner) override;
-    bool CanSearch() const override { return Document.image != nullptr; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -181,13 +189,13 @@ private:
     void OnDisplayTextAndCodes();
     void OnDisplayCodesOnly();
 
-    // Defined in CEditorDlgTools.cpp.
+    // The commands whose owners live in rooms of their own (CommandTable.cpp
+    // hands each to its owner).
+    void OnSearch();
+    void OnFindNext();  // F3
     void OnViewDetails();
     void OnRClickList();
     void OnDblClickList();
-    void OnSearch();
-    // F3: the next match of the last search text after the current row.
-    void OnFindNext();
     void OnEditTptEntry();
     void OnExpandRom();
     void OnDumpToTextFile();
@@ -195,9 +203,6 @@ private:
     void OnUseCompression();
     void OnShowHelp();
     void BindHelpKey();  // F1 opens the help, as the Help command does
-
-    // The commands whose owners live in rooms of their own (CommandTable.cpp
-    // hands each to its owner).
     void OnUndoWrite();
     void OnRedoWrite();
     void OnRelocate();
@@ -239,10 +244,13 @@ private:
     std::unordered_map<int, QAction*> Actions;
     bool MovingMark = false;  // the program, not the user, moves the mark
     int ShownRow = -1;        // the row whose string the edit box was given
-    std::string LastSearchText;
-    bool HasSearched = false;
 
     // The features' owners; each reaches the window only as its EditorHost.
+    std::unique_ptr<SearchCommands> Finder;    // Search, Find Next
+    std::unique_ptr<EntryCommands> Entries;    // the entry editor
+    std::unique_ptr<DetailsCommands> Details;  // the details, the list's clicks
+    std::unique_ptr<ImageCommands> Images;     // Expand ROM, Dump to text file
+    std::unique_ptr<HelpCommands> Help;        // Help, About, the compression notice
     std::unique_ptr<FitCommands> Fit;          // compression, relocation, references
     std::unique_ptr<ScriptCommands> Scripts;   // export and import of the script
     std::unique_ptr<SharingCommands> Sharing;  // write history, backup, patch, checksum

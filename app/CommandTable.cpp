@@ -8,8 +8,13 @@
 
 #include "app/CEditBox.h"
 #include "app/CEditorDlg.h"
+#include "app/DetailsCommands.h"
+#include "app/EntryCommands.h"
 #include "app/FitCommands.h"
+#include "app/HelpCommands.h"
+#include "app/ImageCommands.h"
 #include "app/ScriptCommands.h"
+#include "app/SearchCommands.h"
 #include "app/SharingCommands.h"
 
 const std::vector<CommandBinding>& CEditorDlg::CommandTable() {
@@ -82,6 +87,18 @@ const std::vector<CommandBinding>& CEditorDlg::CommandTable() {
     return table;
 }
 
+void CEditorDlg::OnSearch() { Finder->Search(); }
+void CEditorDlg::OnFindNext() { Finder->FindNext(); }
+void CEditorDlg::OnViewDetails() { Details->ViewDetails(); }
+void CEditorDlg::OnRClickList() { Details->RightClick(); }
+void CEditorDlg::OnDblClickList() { Details->DoubleClick(); }
+void CEditorDlg::OnEditTptEntry() { Entries->EditTptEntry(); }
+void CEditorDlg::OnExpandRom() { Images->ExpandRom(); }
+void CEditorDlg::OnDumpToTextFile() { Images->DumpToTextFile(); }
+void CEditorDlg::OnHelpAbout() { Help->About(); }
+void CEditorDlg::OnUseCompression() { Help->UseCompression(); }
+void CEditorDlg::OnShowHelp() { Help->ShowHelp(); }
+void CEditorDlg::BindHelpKey() { Help->BindHelpKey(); }
 void CEditorDlg::OnUndoWrite() { Sharing->UndoWrite(); }
 void CEditorDlg::OnRedoWrite() { Sharing->RedoWrite(); }
 void CEditorDlg::OnRelocate() { Fit->Relocate(); }

@@ -57,4 +57,23 @@ public:
     // The menu items' state, for owners whose items depend on what they know.
     virtual void SetCommandEnabled(int id, bool enabled) = 0;
     virtual void SetCommandChecked(int id, bool checked) = 0;
+
+    // Search, the details, the entry editor and the image tools: the edit
+    // box and the list beyond their text.
+    // Whether the edit box holds edits that were not applied.
+    virtual bool HasUnappliedEdit() const = 0;
+    // The row whose string the edit box was given; -1 for none.
+    virtual int GetShownEntry() const = 0;
+    // Gives the edit box row's string afresh, dropping what it holds; the
+    // mark stays where it is.
+    virtual void RedisplayEntry(int row) = 0;
+    // Selects the characters [begin, end) of the edit box's 8-bit text.
+    virtual void SelectEditText(size_t begin, size_t end) = 0;
+    // Relabels one row without rebuilding the listing.
+    virtual void ReplaceRowLabel(int row, std::string label) = 0;
+    // After Expand ROM wrote the expanded layout: the items that depend on
+    // the image's size, and what the image's other owners do then.
+    virtual void ImageExpanded() = 0;
+    // Back to no file without a question: the image can no longer be read.
+    virtual void CloseImage() = 0;
 };

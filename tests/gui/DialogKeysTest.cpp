@@ -4,6 +4,7 @@
 
 #include <QLineEdit>
 
+#include "app/SearchCommands.h"
 #include "dialogs/CAboutDlg.h"
 #include "dialogs/CCompressionDlg.h"
 #include "dialogs/CDetailsDlg.h"
@@ -35,10 +36,11 @@ Qt::Key KeyNamed(const QString& name) {
     return Qt::Key_unknown;
 }
 
-std::unique_ptr<QDialog> MakeDialog(const QString& id, CEditorDlg& window) {
+// finder: the search over the window that the Search dialog runs.
+std::unique_ptr<QDialog> MakeDialog(const QString& id, SearchTarget& finder) {
     if (id == QLatin1String("153")) {
         auto search = std::make_unique<CSearchDlg>();
-        search->SetOwner(&window);
+        search->SetOwner(&finder);
         auto* field = search->findChild<QLineEdit*>(QStringLiteral("1050"));
         field->setText(QStringLiteral("no such text"));
         return search;
@@ -174,7 +176,8 @@ void DialogKeysTest::buttonsByKeyboard() {
 
     CEditorDlg window;
     QVERIFY(OpenThroughMenu(window, ImagePath));
-    std::unique_ptr<QDialog> shown = MakeDialog(dialog, window);
+    SearchCommands finder(window);
+    std::unique_ptr<QDialog> shown = MakeDialog(dialog, finder);
     QVERIFY(shown);
     shown->show();
     QVERIFY(QTest::qWaitForWindowActive(shown.get()));
@@ -266,7 +269,8 @@ void DialogKeysTest::helpKey() {
 
     CEditorDlg window;
     QVERIFY(OpenThroughMenu(window, ImagePath));
-    std::unique_ptr<QDialog> shown = MakeDialog(dialog, window);
+    SearchCommands finder(window);
+    std::unique_ptr<QDialog> shown = MakeDialog(dialog, finder);
     QVERIFY(shown);
     shown->show();
     QVERIFY(QTest::qWaitForWindowActive(shown.get()));

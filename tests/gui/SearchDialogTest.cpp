@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QLineEdit>
 
+#include "app/SearchCommands.h"
 #include "dialogs/CSearchDlg.h"
 #include "tests/gui/DialogTestImages.h"
 
@@ -139,8 +140,9 @@ void SearchDialogTest::texts() {
     const int last = window.GetSession().EntryTable.count() - 1;
     QCOMPARE(last, 5);
     window.SelectEntry(last);
+    SearchCommands finder(window);
     CSearchDlg dialog;
-    dialog.SetOwner(&window);
+    dialog.SetOwner(&finder);
     auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("1050"));
     QVERIFY(edit);
     Prompt::TakeShown();
@@ -170,8 +172,9 @@ void SearchDialogTest::enterPressesFind() {
     CEditorDlg window;
     QVERIFY(OpenThroughMenu(window, ImagePath));
     window.SelectEntry(0);
+    SearchCommands finder(window);
     CSearchDlg dialog;
-    dialog.SetOwner(&window);
+    dialog.SetOwner(&finder);
     dialog.show();
     auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("1050"));
     QVERIFY(edit);

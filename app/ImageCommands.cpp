@@ -1,0 +1,28 @@
+#include "app/ImageCommands.h"
+
+#include <QDir>
+#include <QFile>
+
+#include "actions/Dump.h"
+#include "actions/Expand.h"
+#include "app/EditorHost.h"
+
+void ImageCommands::ExpandRom() {
+    qm::RomImage* image = Host.GetSession().image.get();
+    if (!image) return;
+    const qm::ExpandResult result = qm::ExpandImage(*image);
+    if (!result.ok) {
+        Host.Report(result);
+        // A stream that could not be reopened is dead: back to no file.
+        if (result.imageLost || !image->IsOpen()) Host.CloseImage();
+        return;
+    }
+    Host.Report(result);
+    Host.ImageExpanded();
+}
+
+void ImageCommands::DumpToTextFile() {
+    // The dump lands in the current folder, which Open made the image's.
+    Host.Report(qm::DumpToTextFile(Host.GetSession(), Host.GetListingMode(),
+                                   QFile::encodeName(QDir::currentPath()).toStdString()));
+}
