@@ -90,6 +90,7 @@ CEditorDlg::CEditorDlg(QWidget* parent)
     setWindowIcon(QIcon(QStringLiteral(":/editor/128.xpm")));
     BuildControls();
     BuildMenu();
+    Fit->UpdateCommands();  // the remembered Compress with Dictionary
     BindNotifications();
     BindHelpKey();
 

@@ -17,6 +17,7 @@
 #include "actions/TptEdit.h"
 #include "app/CEditBox.h"
 #include "app/CEditorDlg.h"
+#include "app/FitCommands.h"
 #include "app/Places.h"
 #include "app/SharingCommands.h"
 #include "dialogs/CAboutDlg.h"
@@ -160,6 +161,7 @@ void CEditorDlg::OnExpandRom() {
     }
     if (QAction* expand = Action(ID_EXPAND_ROM)) expand->setEnabled(false);
     if (QAction* listing = Action(ID_EXPANDED_ROM_LISTING)) listing->setEnabled(true);
+    Fit->UpdateCommands();  // Relocate to Free Space now has room
     Report(result);
     Sharing->AfterExpand();
 }
