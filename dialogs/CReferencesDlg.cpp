@@ -15,8 +15,7 @@ namespace {
 const char* const kPlaceKey = "references/geometry";
 
 QString Hex(int32_t value, const char* prefix) {
-    return QLatin1String(prefix) +
-           QString::number(static_cast<uint32_t>(value), 16).toUpper();
+    return QLatin1String(prefix) + QString::number(static_cast<uint32_t>(value), 16).toUpper();
 }
 
 }  // namespace
@@ -66,9 +65,9 @@ void CReferencesDlg::SetReferences(int32_t pointer, int32_t size,
     Rows = references;
     Heading->setText(QStringLiteral("%1 to the string at %2 (%3 bytes). Double-click one, or "
                                     "press Enter, to show the string that holds it.")
-                         .arg(references.size() == 1 ? QStringLiteral("1 reference")
-                                                     : QStringLiteral("%1 references")
-                                                           .arg(references.size()))
+                         .arg(references.size() == 1
+                                  ? QStringLiteral("1 reference")
+                                  : QStringLiteral("%1 references").arg(references.size()))
                          .arg(Hex(pointer, "$"))
                          .arg(size));
     ListWidget->clear();
@@ -76,8 +75,8 @@ void CReferencesDlg::SetReferences(int32_t pointer, int32_t size,
         const bool record = ref.kind == qm::Reference::Kind::Record;
         const int32_t into = ref.target - pointer;
         auto* item = new QTreeWidgetItem(ListWidget);
-        item->setText(KindColumn, record ? QStringLiteral("Pointer-table record")
-                                         : QStringLiteral("Code"));
+        item->setText(KindColumn,
+                      record ? QStringLiteral("Pointer-table record") : QStringLiteral("Code"));
         item->setText(AtColumn, Hex(ref.offset, "0x"));
         item->setText(BytesColumn, QString::fromStdString(ref.group));
         item->setText(TargetColumn, Hex(ref.target, "$"));
