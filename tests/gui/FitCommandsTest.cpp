@@ -114,7 +114,8 @@ bool MakePlanted(const ImageFolder& folder, const QString& name, Planted* p, boo
     // Every other block used: no run of two free blocks is left.
     if (fillArea)
         for (int i = 1; i < 4095; i += 2)
-            if (i != 3 && i != 5 && !PatchFile(p->path, kArea + 256 * i, QByteArray("\x78\x02"))) return false;
+            if (i != 3 && i != 5 && !PatchFile(p->path, kArea + 256 * i, QByteArray("\x78\x02")))
+                return false;
     const QByteArray image = ReadBytes(p->path, 0, 0x400200);
     for (int r = 0; r < qm::TptRecord::kCount; ++r)
         if (RecordPointer(image, r) == p->pointer) p->exactRecords << r;
@@ -235,8 +236,8 @@ void FitCommandsTest::relocation() {
     QFETCH(QString, refusal);
 
     Planted p;
-    QVERIFY(MakePlanted(folder_, QString::fromLatin1(QTest::currentDataTag()) + ".smc", &p,
-                        fillArea));
+    QVERIFY(
+        MakePlanted(folder_, QString::fromLatin1(QTest::currentDataTag()) + ".smc", &p, fillArea));
     Words words;
     QVERIFY(LoadWords(p.path, &words));
     const QByteArray encoded = compress ? Compressed(words, typed) : Plain(typed);
@@ -362,8 +363,7 @@ void FitCommandsTest::referencesShowTheirHolders() {
     QFETCH(bool, doubleClick);
 
     Planted p;
-    QVERIFY(MakePlanted(folder_, QString::fromLatin1(QTest::currentDataTag()) + ".smc", &p,
-                        false));
+    QVERIFY(MakePlanted(folder_, QString::fromLatin1(QTest::currentDataTag()) + ".smc", &p, false));
     const qint64 record = qm::TptRecord::kFirst + qint64{p.exactRecords[0]} * qm::TptRecord::kSize;
     const QHash<QString, qint64> at{{QStringLiteral("record"), record},
                                     {QStringLiteral("jump"), p.jump},
