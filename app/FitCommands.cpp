@@ -81,7 +81,7 @@ std::string FitCommands::CurrentSizeLabel(const std::string& editText) {
 
 bool FitCommands::CanRelocate() const {
     qm::Session& session = Host.GetSession();
-    return session.image && qm::RomFileSize(*session.image) >= long(qm::kExpandedImageLimit) &&
+    return session.image && session.image->Size() >= long(qm::kExpandedImageLimit) &&
            Host.GetListingMode() != qm::ListingMode::ExpandedRom &&
            qm::EntryAt(session, Host.GetCurrentEntry()) != nullptr;
 }
@@ -125,9 +125,10 @@ void FitCommands::Relocate() {
 
     qm::RelocationResult done;
     Host.RunWrite(qm::kRelocateCaption, [&] { done = qm::Relocate(*session.image, plan); });
-    Host.Report(done);
-    // The pointer table listing's row now reaches the new text.
+    // The pointer table listing's row now reaches the new text; the message
+    // comes over the refilled list.
     if (done.ok) Host.RefreshListing();
+    Host.Report(done);
 }
 
 void FitCommands::FindReferences() {
