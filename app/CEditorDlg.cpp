@@ -102,6 +102,7 @@ CEditorDlg::CEditorDlg(QWidget* parent)
     setWindowIcon(QIcon(QStringLiteral(":/editor/128.xpm")));
     BuildControls();
     BuildMenu();
+    Fit->UpdateCommands();  // the remembered Compress with Dictionary
     BindNotifications();
     BindHelpKey();
 
@@ -274,5 +275,6 @@ void CEditorDlg::SelectEditText(size_t begin, size_t end) {
 void CEditorDlg::ImageExpanded() {
     SetEnabled(ID_EXPAND_ROM, false);
     SetEnabled(ID_EXPANDED_ROM_LISTING, true);
+    Fit->UpdateCommands();  // Relocate to Free Space now has room
     Sharing->AfterExpand();
 }

@@ -5,6 +5,7 @@
 #include "actions/Apply.h"
 #include "app/CEditBox.h"
 #include "app/CEditorDlg.h"
+#include "app/FitCommands.h"
 
 void CEditorDlg::OnApplyChanges() { ApplyEdit(); }
 
@@ -15,9 +16,12 @@ bool CEditorDlg::ApplyEdit() {
     // The 8-bit text has no form for a character past U+00FF; the check of
     // the characters reads the text as shown, and names them as typed.
     const std::string shown = Edit->ShownTextUtf8();
+    qm::ApplyOptions options;
+    options.preventOverwrites = PreventOverwrites;
+    options.compression = Fit->Compression();  // null unless Compress with Dictionary is on
     qm::ApplyResult result;
     RunWrite("Apply Changes", [&] {
-        result = qm::ApplyChanges(Document, cur, text.c_str(), PreventOverwrites, shown.c_str());
+        result = qm::ApplyChanges(Document, cur, text.c_str(), options, shown.c_str());
     });
     if (!result.ok) {
         // Nothing was written; the edit box keeps the user's text. No image

@@ -9,6 +9,7 @@
 #include "app/CEditBox.h"
 #include "app/CEditorDlg.h"
 #include "app/CEntryListModel.h"
+#include "app/FitCommands.h"
 #include "dialogs/EightBit.h"
 #include "dialogs/Prompt.h"
 
@@ -70,6 +71,7 @@ void CEditorDlg::ShowEntry(int index) {
         ShownRow = index;
     }
     SetChecked(ID_PREVENT_OVERWRITES, PreventOverwrites);
+    Fit->UpdateCommands();  // Relocate follows the row and the listing
 }
 
 void CEditorDlg::Present(const qm::ShownEntry& shown) {
@@ -85,7 +87,7 @@ void CEditorDlg::UpdateSizeLabel() {
     QFont font = CurrentSizeLabel->font();
     font.setBold(HasUnappliedEdit());
     CurrentSizeLabel->setFont(font);
-    SetLabel(CurrentSizeLabel, qm::CurrentSizeLabel(text.c_str()));
+    SetLabel(CurrentSizeLabel, Fit->CurrentSizeLabel(text));  // compressed while that is on
 }
 
 void CEditorDlg::SetCurrentRow(int row, bool select) {

@@ -103,7 +103,10 @@ void CEditorDlg::OnUndoWrite() { Sharing->UndoWrite(); }
 void CEditorDlg::OnRedoWrite() { Sharing->RedoWrite(); }
 void CEditorDlg::OnRelocate() { Fit->Relocate(); }
 void CEditorDlg::OnFindReferences() { Fit->FindReferences(); }
-void CEditorDlg::OnCompressWithDictionary() { Fit->ToggleCompression(); }
+void CEditorDlg::OnCompressWithDictionary() {
+    Fit->ToggleCompression();
+    UpdateSizeLabel();
+}
 void CEditorDlg::OnBackUpBeforeWriting() { Sharing->ToggleBackup(); }
 void CEditorDlg::OnExportScript() { Scripts->ExportScript(); }
 void CEditorDlg::OnImportScript() { Scripts->ImportScript(); }

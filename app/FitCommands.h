@@ -3,13 +3,22 @@
 // Free Space and Find References, on the core's actions.
 
 #include <functional>
+#include <memory>
 #include <string>
+
+#include "text/Decoder.h"
 
 class EditorHost;
 
+namespace qm {
+class CompressionDictionary;
+struct Reference;
+}  // namespace qm
+
 class FitCommands {
 public:
-    explicit FitCommands(EditorHost& host) : Host(host) {}
+    explicit FitCommands(EditorHost& host);
+    ~FitCommands();
     FitCommands(const FitCommands&) = delete;
     FitCommands& operator=(const FitCommands&) = delete;
 
@@ -18,7 +27,23 @@ public:
     void ToggleCompression();  // Options > Compress with Dictionary
     bool Compressing() const { return CompressOn; }
 
+    // The open image's dictionary as the compressor reads it while the
+    // option is on; null while it is off or no image is open.
+    const qm::CompressionDictionary* Compression();
+    // "Current Size: %d (compressed)", or "Current Size: Unknown".
+    std::string CurrentSizeLabel(const std::string& editText);
+    // Relocate's enabled state and the option's check mark, for what is shown now.
+    void UpdateCommands();
+    bool CanRelocate() const;
+
 private:
+    // Shows the string that holds a reference, switching listing if needed.
+    void ShowHolder(const qm::Reference& ref);
+
     EditorHost& Host;
     bool CompressOn = false;
+    // Built once per loaded dictionary: a fill reloads it, and another
+    // image's may differ.
+    std::unique_ptr<qm::CompressionDictionary> Compressor;
+    std::unique_ptr<qm::Dictionary> CompressorWords;
 };

@@ -293,6 +293,8 @@ void MenuStateTest::states() {
         const qm::TextEntry& entry =
             dlg.GetSession().EntryTable.entries.at(static_cast<size_t>(cur));
         if (entry.sprite != 0 && entry.movement != 0) enabled += ID_EDIT_TPT_ENTRY;
+        // A row of the pointer table listing of an expanded image can move.
+        if (expansionItem == ID_EXPANDED_ROM_LISTING) enabled += ID_RELOCATE;
     }
     QSet<int> checked{ID_POINTER_TABLE_LISTING,
                       codesOnly ? ID_DISPLAY_CODES_ONLY : ID_DISPLAY_TEXT_AND_CODES};
