@@ -2,9 +2,7 @@
 
 #include "app/EditorHost.h"
 
-void SharingCommands::RunWrite(const std::string&, const std::function<void()>& writes) {
-    writes();
-}
+void SharingCommands::RunWrite(const std::string&, const std::function<void()>& writes) { writes(); }
 void SharingCommands::ImageOpened() {}
 void SharingCommands::ImageClosed() {}
 void SharingCommands::AfterExpand() {}
