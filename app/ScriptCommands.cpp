@@ -70,7 +70,8 @@ public:
 class Progress {
 public:
     Progress(QWidget* owner, const QString& label, size_t steps, bool cancellable)
-        : dialog_(label, cancellable ? QStringLiteral("Cancel") : QString(), 0,
+        : cancellable_(cancellable),
+          dialog_(label, cancellable ? QStringLiteral("Cancel") : QString(), 0,
                   static_cast<int>(std::min<size_t>(steps + 1, INT32_MAX)), owner) {
         dialog_.setObjectName(QStringLiteral("importProgress"));
         dialog_.setWindowTitle(QLatin1String(kImportCaption));
@@ -86,11 +87,13 @@ public:
     bool Step(size_t done) {
         if (done % 64 == 0)
             dialog_.setValue(static_cast<int>(std::min<size_t>(done + 1, dialog_.maximum())));
-        return !dialog_.wasCanceled();
+        return !Cancelled();
     }
-    bool Cancelled() const { return dialog_.wasCanceled(); }
+    // Closing the window of a stage that writes stops nothing.
+    bool Cancelled() const { return cancellable_ && dialog_.wasCanceled(); }
 
 private:
+    bool cancellable_;
     QProgressDialog dialog_;
 };
 
@@ -267,7 +270,9 @@ void ScriptCommands::ImportScript() {
                                   [&finding](size_t done) { return finding.Step(done); });
         if (!tried.ok) return refuse(tried.message);
         if (tried.outcome.stopped || finding.Cancelled()) return;
-        if (tried.outcome.rolledBack) return refuse(tried.outcome.failure);
+        if (tried.outcome.rolledBack)
+            return refuse("Cannot preview the import: " +
+                          tried.outcome.failure.substr(0, tried.outcome.failure.find('\n')));
     }
 
     CImportPreviewDlg dialog(Host.HostWidget());
@@ -276,6 +281,7 @@ void ScriptCommands::ImportScript() {
 
     qm::ImportWriteOutcome outcome;
     {
+        WaitCursor wait;
         Progress writing(Host.HostWidget(), QStringLiteral("Writing the entries..."),
                          WaitingForRelocation(plan), false);
         Host.RunWrite(kImportCaption, [&] {
