@@ -26,13 +26,13 @@ QByteArray WholeFile(const QString& path) {
 }
 
 // The image's listing as the core builds it from the file as it is now.
-qm::Script ImageScript(const QString& path) {
+qm::Script ImageScript(const QString& path, qm::ListingMode mode = qm::ListingMode::PointerTable) {
     qm::OpenRomResult open = qm::OpenRom(Local(path), qm::RomImage::Access::ReadOnly);
     if (!open.ok) return {};
     qm::Session session(std::move(open.image));
     qm::LabelList labels;
-    qm::FillListing(session, qm::ListingMode::PointerTable, labels);
-    return qm::BuildScript(session, qm::ListingMode::PointerTable, session.EntryTable.entries);
+    qm::FillListing(session, mode, labels);
+    return qm::BuildScript(session, mode, session.EntryTable.entries);
 }
 
 qm::Script ReadScript(const QString& path, qm::ScriptFormat format) {
@@ -149,6 +149,9 @@ private slots:
     void roundTrip_data();
     void roundTrip();
     void previewCountsAndReasons();
+    void importRefusals_data();
+    void importRefusals();
+    void otherListing();
     void tooLarge_data();
     void tooLarge();
     void cancelWritesNothing_data();
@@ -164,11 +167,13 @@ void ScriptCommandsTest::exportByFileType_data() {
     QTest::addColumn<QString>("type");
     QTest::addColumn<QString>("written");
     QTest::addColumn<bool>("csv");
+    QTest::addColumn<bool>("raw");  // the raw text listing, not the pointer table
     const QString po = QStringLiteral("Gettext PO (*.po)"), csv = QStringLiteral("CSV (*.csv)");
-    QTest::newRow("PO by type") << "script" << po << "script.po" << false;
-    QTest::newRow("CSV by type") << "script" << csv << "script.csv" << true;
-    QTest::newRow("CSV typed, PO type") << "script.csv" << po << "script.csv" << true;
-    QTest::newRow("PO typed, CSV type") << "script.PO" << csv << "script.PO" << false;
+    QTest::newRow("PO by type") << "script" << po << "script.po" << false << false;
+    QTest::newRow("CSV by type") << "script" << csv << "script.csv" << true << false;
+    QTest::newRow("CSV typed, PO type") << "script.csv" << po << "script.csv" << true << false;
+    QTest::newRow("PO typed, CSV type") << "script.PO" << csv << "script.PO" << false << false;
+    QTest::newRow("raw listing, CSV") << "raw" << csv << "raw.csv" << true << true;
 }
 
 void ScriptCommandsTest::exportByFileType() {
@@ -176,11 +181,14 @@ void ScriptCommandsTest::exportByFileType() {
     QFETCH(QString, type);
     QFETCH(QString, written);
     QFETCH(bool, csv);
+    QFETCH(bool, raw);
+    const qm::ListingMode mode = raw ? qm::ListingMode::RawText : qm::ListingMode::PointerTable;
     ImageFolder folder;
     const QString image = folder.Make(QStringLiteral("image.smc"));
     QVERIFY(!image.isEmpty());
     CEditorDlg window;
     QVERIFY(OpenThroughMenu(window, image));
+    if (raw) QVERIFY(TriggerAction(window, ID_RAW_TEXT_LISTING));
     const QByteArray before = WholeFile(image);
     Prompt::TakeShown();
 
@@ -192,14 +200,14 @@ void ScriptCommandsTest::exportByFileType() {
     QCOMPARE(shown[0].kind, Prompt::Shown::Kind::SaveFile);
     QCOMPARE(shown[0].text, folder.Path(QStringLiteral("image.po")));
     const int rows = window.List()->model()->rowCount();
-    QCOMPARE(shown[1].text,
-             QStringLiteral("Exported %1 strings of the pointer table listing to %2.")
-                 .arg(rows)
-                 .arg(written));
+    QCOMPARE(shown[1].text, QStringLiteral("Exported %1 strings of the %2 listing to %3.")
+                                .arg(rows)
+                                .arg(QLatin1String(raw ? "raw text" : "pointer table"))
+                                .arg(written));
 
     const qm::Script script =
         ReadScript(folder.Path(written), csv ? qm::ScriptFormat::Csv : qm::ScriptFormat::Po);
-    const qm::Script listed = ImageScript(image);
+    const qm::Script listed = ImageScript(image, mode);
     QCOMPARE(script.size(), listed.size());
     for (size_t i = 0; i < script.size(); ++i) {
         QCOMPARE(script[i].id, listed[i].id);
@@ -388,6 +396,92 @@ void ScriptCommandsTest::previewCountsAndReasons() {
     const QByteArray fine = Chars("Fine") + '\x02';
     expected.replace(qm::SnesToFileOffset(listed[fineRow].pointer), fine.size(), fine);
     QVERIFY2(WholeFile(image) == expected, "bytes outside the written entry changed");
+}
+
+void ScriptCommandsTest::importRefusals_data() {
+    QTest::addColumn<QStringList>("ids");  // "" for a file that is no PO file at all
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("not a script") << QStringList{QString()} << "script.po";
+    QTest::newRow("expanded listing, short image")
+        << QStringList{QStringLiteral("exp $F00000")} << "this image is not expanded";
+    QTest::newRow("two listings") << QStringList{QStringLiteral("tpt 0F8BA3"),
+                                                 QStringLiteral("raw $C51B12")}
+                                  << "The file mixes listings";
+    QTest::newRow("an identifier twice")
+        << QStringList{QStringLiteral("raw $C51B12"), QStringLiteral("raw $C51B12")}
+        << "raw $C51B12";
+}
+
+// A file the window cannot import is refused before any question or
+// preview, and nothing is written.
+void ScriptCommandsTest::importRefusals() {
+    QFETCH(QStringList, ids);
+    QFETCH(QString, reason);
+    ImageFolder folder;
+    const QString image = folder.Make(QStringLiteral("image.smc"));
+    QVERIFY(!image.isEmpty());
+    // CSV for the rest: gettext itself refuses a PO file that names an entry twice.
+    const bool garbage = ids == QStringList{QString()};
+    const QString path =
+        folder.Path(garbage ? QStringLiteral("script.po") : QStringLiteral("script.csv"));
+    if (garbage) {
+        QFile broken(path);
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write("msgid \"open\n");
+    } else {
+        qm::Script file;
+        for (const QString& id : ids) {
+            qm::ScriptEntry entry;
+            entry.id = id.toStdString();
+            entry.original = "Old[02]";
+            entry.translation = "New[02]";
+            file.push_back(entry);
+        }
+        QVERIFY(SaveScript(path, file, qm::ScriptFormat::Csv));
+    }
+    CEditorDlg window;
+    QVERIFY(OpenThroughMenu(window, image));
+    const QByteArray before = WholeFile(image);
+    Prompt::TakeShown();
+    Prompt::SetNextFileName(path);
+    QVERIFY(TriggerAction(window, ID_IMPORT_SCRIPT));
+
+    const QList<Prompt::Shown> shown = Prompt::TakeShown();
+    QCOMPARE(shown.size(), 2);  // the Open dialog and the refusal
+    QCOMPARE(shown[1].kind, Prompt::Shown::Kind::Message);
+    QCOMPARE(shown[1].caption, QStringLiteral("Import Script Failed"));
+    QVERIFY2(shown[1].text.contains(reason), qPrintable(shown[1].text));
+    QVERIFY2(shown[1].text.endsWith(QStringLiteral("Nothing was imported.")),
+             qPrintable(shown[1].text));
+    QVERIFY(WholeFile(image) == before);
+}
+
+// A file of the raw text listing, imported while the window shows the
+// pointer table: the window moves to that listing and writes the entry.
+void ScriptCommandsTest::otherListing() {
+    ImageFolder folder;
+    const QString image = folder.Make(QStringLiteral("image.smc"));
+    QVERIFY(!image.isEmpty());
+    qm::Script file = ImageScript(image, qm::ListingMode::RawText);
+    const std::vector<size_t> rows = RoomyRows(file, 1);
+    QCOMPARE(rows.size(), size_t{1});
+    file[rows[0]].translation = "Fine[02]";
+    const QString path = folder.Path(QStringLiteral("raw.csv"));
+    QVERIFY(SaveScript(path, file, qm::ScriptFormat::Csv));
+
+    CEditorDlg window;
+    QVERIFY(OpenThroughMenu(window, image));
+    QCOMPARE(window.GetListingMode(), qm::ListingMode::PointerTable);
+    Shown shown;
+    AnswerPreview(&shown, true);
+    Prompt::SetNextFileName(path);
+    QVERIFY(TriggerAction(window, ID_IMPORT_SCRIPT));
+
+    QCOMPARE(shown.inPlace, QStringLiteral("1"));
+    QCOMPARE(window.GetListingMode(), qm::ListingMode::RawText);
+    QVERIFY(FindAction(window, ID_RAW_TEXT_LISTING)->isChecked());
+    QCOMPARE(ImageScript(image, qm::ListingMode::RawText)[rows[0]].original,
+             std::string("Fine[02]"));
 }
 
 void ScriptCommandsTest::tooLarge_data() {
