@@ -144,6 +144,8 @@ private slots:
 
     void exportByFileType_data();
     void exportByFileType();
+    void exportAsksBeforeReplacing_data();
+    void exportAsksBeforeReplacing();
     void exportRefusals_data();
     void exportRefusals();
     void roundTrip_data();
@@ -215,6 +217,40 @@ void ScriptCommandsTest::exportByFileType() {
         QVERIFY(script[i].translation.empty());
     }
     QVERIFY(WholeFile(image) == before);
+}
+
+void ScriptCommandsTest::exportAsksBeforeReplacing_data() {
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("replaced");
+    QTest::newRow("Yes") << int(QMessageBox::Yes) << true;
+    QTest::newRow("No") << int(QMessageBox::No) << false;
+}
+
+// The Save dialog asked about "script", not about "script.po", the file the
+// file type's extension makes of it: the window asks about that one.
+void ScriptCommandsTest::exportAsksBeforeReplacing() {
+    QFETCH(int, answer);
+    QFETCH(bool, replaced);
+    ImageFolder folder;
+    const QString image = folder.Make(QStringLiteral("image.smc"));
+    QVERIFY(!image.isEmpty());
+    const QString existing = folder.Path(QStringLiteral("script.po"));
+    QFile file(existing);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("kept\n") == 5);
+    file.close();
+    CEditorDlg window;
+    QVERIFY(OpenThroughMenu(window, image));
+    Prompt::TakeShown();
+
+    Prompt::SetNextFileName(folder.Path(QStringLiteral("script")));
+    Prompt::SetNextAnswer(static_cast<QMessageBox::StandardButton>(answer));
+    QVERIFY(TriggerAction(window, ID_EXPORT_SCRIPT));
+    const QList<Prompt::Shown> messages = Messages();
+    QVERIFY(!messages.isEmpty());
+    QCOMPARE(messages[0].text,
+             QStringLiteral("script.po already exists.\nDo you want to replace it?"));
+    QCOMPARE(messages.size(), replaced ? 2 : 1);
+    QCOMPARE(WholeFile(existing) == "kept\n", !replaced);
 }
 
 void ScriptCommandsTest::exportRefusals_data() {
