@@ -1,8 +1,54 @@
 #include "actions/ImportApply.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "actions/Relocate.h"
+#include "text/Showable.h"
 
 namespace qm {
+
+namespace {
+
+// Bytes a relocation is about to change, kept so a later failure can put
+// them back along with the in-place writes.
+struct Kept {
+    int64_t offset;
+    std::vector<uint8_t> bytes;
+};
+
+std::vector<uint8_t> ReadAt(RomImage& image, int64_t offset, size_t count) {
+    std::vector<uint8_t> bytes(count);
+    image.Seek(offset);
+    for (uint8_t& b : bytes) b = static_cast<uint8_t>(image.Get());
+    return bytes;
+}
+
+void KeepRelocation(RomImage& image, const RelocationPlan& plan, std::vector<Kept>& kept) {
+    kept.push_back({plan.fileOffset, ReadAt(image, plan.fileOffset, plan.bytes.size())});
+    for (const auto* list : {&plan.records, &plan.codes})
+        for (const Reference& ref : *list)
+            kept.push_back({ref.addressOffset, ReadAt(image, ref.addressOffset, 4)});
+}
+
+std::string WithoutFinalStop(std::string text) {
+    if (!text.empty() && text.back() == '.') text.pop_back();
+    return text;
+}
+
+void RefuseRelocation(PlannedEntry& planned, const std::string& why) {
+    const int64_t over = static_cast<int64_t>(planned.bytes.size()) - planned.oldSize;
+    planned.outcome = ImportOutcome::Refused;
+    planned.reason = "refused: too large by " + std::to_string(over) + " bytes; " +
+                     WithoutFinalStop(why.substr(0, why.find('\n')));
+}
+
+}  // namespace
 
 bool WriteInPlaceEntries(WriteTransaction& transaction, const Script& file, const ImportPlan& plan,
                          std::string* error) {
@@ -42,6 +88,126 @@ ImportApplyResult ApplyImport(RomImage& image, const Script& file, const ImportP
                                "was put back."
                          : error + "\nPutting the image back failed too: " + undo +
                                "\nThe image may hold part of the import.";
+    return result;
+}
+
+int FirstUnshownCharacter(std::string_view text) {
+    // A prefix holds such a character exactly when it reaches that one, so
+    // a bisection finds where it starts.
+    if (!FindUnshowableChar(text).found) return -1;
+    size_t low = 1, high = text.size();  // the shortest prefix that holds it is in [low, high]
+    while (low < high) {
+        const size_t middle = low + (high - low) / 2;
+        if (FindUnshowableChar(text.substr(0, middle)).found)
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    return static_cast<int>(low - 1);
+}
+
+EncodeForImport CompressedEncoding(const CompressionDictionary& dictionary) {
+    return [&dictionary](const std::string& text, std::vector<uint8_t>& bytes) {
+        int32_t count = 0;
+        bytes.clear();
+        EncodeCompressedText(dictionary, text.c_str(), bytes, count);
+    };
+}
+
+ImportWriteOutcome WriteImportPlan(RomImage& image, const Script& file, const Script& now,
+                                   ImportPlan& plan, const CompressionDictionary* compression,
+                                   const KeepGoing& keepGoing) {
+    ImportWriteOutcome outcome;
+    WriteTransaction transaction(image);
+    std::vector<Kept> kept;
+    bool failed = !WriteInPlaceEntries(transaction, file, plan, &outcome.failure);
+    size_t moves = 0;
+    for (size_t i = 0; !failed && i < plan.entries.size(); ++i) {
+        PlannedEntry& planned = plan.entries[i];
+        if (planned.outcome != ImportOutcome::NeedsRelocation) continue;
+        if (keepGoing && !keepGoing(moves)) {
+            failed = outcome.stopped = true;
+            break;
+        }
+        ++moves;
+        const RelocationPlan move =
+            PlanRelocation(image, now[static_cast<size_t>(planned.row)].pointer,
+                           file[i].translation.c_str(), compression);
+        if (!move.ok) {
+            RefuseRelocation(planned, move.message);
+            continue;
+        }
+        const size_t keptBefore = kept.size();
+        KeepRelocation(image, move, kept);
+        const RelocationResult moved = Relocate(image, move);
+        if (!moved.ok) {
+            failed = true;
+            outcome.failure = file[i].id + ": " + moved.message;
+            // Relocate put back its own bytes, or says it could not.
+            if (moved.restored) kept.resize(keptBefore);
+            break;
+        }
+        planned.outcome = ImportOutcome::Relocated;
+        planned.relocatedTo = move.destination;
+    }
+    if (failed) {
+        outcome.rolledBack = true;
+        bool restored = true;
+        std::string undoError;
+        for (size_t k = kept.size(); k-- > 0;) {
+            std::string one;
+            if (!image.Write(kept[k].offset, kept[k].bytes.data(), kept[k].bytes.size(), &one)) {
+                restored = false;
+                if (undoError.empty()) undoError = one;
+            }
+        }
+        std::string one;
+        if (!transaction.Rollback(&one)) {
+            restored = false;
+            if (undoError.empty()) undoError = one;
+        }
+        if (outcome.stopped) outcome.failure = "The import was stopped.";
+        outcome.failure += restored ? "\nEvery byte was put back. Nothing was imported."
+                                    : "\nNot every byte could be put back: " + undoError +
+                                          "\nNothing was imported; the image may be damaged.";
+        outcome.wrote = !restored;
+    } else {
+        outcome.wrote = transaction.writes() > 0 || !kept.empty();
+    }
+    RefuseOversized(plan);
+    return outcome;
+}
+
+ImportPreviewResult PreviewImportPlan(const RomImage& image, const Script& file, const Script& now,
+                                      ImportPlan& plan, const CompressionDictionary* compression,
+                                      const KeepGoing& keepGoing) {
+    namespace fs = std::filesystem;
+    ImportPreviewResult result;
+    std::string copy = (fs::temp_directory_path() / "quillmark-preview-XXXXXX").string();
+    const int fd = mkstemp(copy.data());
+    if (fd < 0) {
+        result.message =
+            "Cannot make a copy to preview the import on: " + std::string(std::strerror(errno));
+        return result;
+    }
+    close(fd);
+    std::error_code ec;
+    fs::copy_file(image.Path(), copy, fs::copy_options::overwrite_existing, ec);
+    if (ec) {
+        fs::remove(copy, ec);
+        result.message = "Cannot make a copy to preview the import on: " + ec.message();
+        return result;
+    }
+    OpenRomResult opened = OpenRom(copy, RomImage::Access::ReadWrite);
+    if (!opened.ok) {
+        fs::remove(copy, ec);
+        result.message = "Cannot open the copy to preview the import on: " + opened.message;
+        return result;
+    }
+    result.outcome = WriteImportPlan(*opened.image, file, now, plan, compression, keepGoing);
+    opened.image.reset();
+    fs::remove(copy, ec);
+    result.ok = true;
     return result;
 }
 

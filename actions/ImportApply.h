@@ -4,10 +4,12 @@
 // back and nothing counts as imported.
 
 #include <string>
+#include <string_view>
 
 #include "actions/ImportPlan.h"
 #include "actions/WriteTransaction.h"
 #include "rom/Result.h"
+#include "text/Compressor.h"
 
 namespace qm {
 
@@ -26,5 +28,40 @@ struct [[nodiscard]] ImportApplyResult : Result {
 
 // WriteInPlaceEntries in a transaction of its own, rolled back on failure.
 ImportApplyResult ApplyImport(RomImage& image, const Script& file, const ImportPlan& plan);
+
+// The first character the game cannot show, as Apply Changes finds it, as
+// an index into the text; -1 when there is none. For ImportOptions.
+int FirstUnshownCharacter(std::string_view text);
+// Encoding compressed with dictionary, for ImportOptions; dictionary must
+// outlive the plan.
+EncodeForImport CompressedEncoding(const CompressionDictionary& dictionary);
+
+// What writing a whole plan did.
+struct ImportWriteOutcome {
+    bool rolledBack = false;  // a write failed, or keepGoing stopped it, and it was taken back
+    bool stopped = false;     // keepGoing said stop
+    bool wrote = false;       // bytes of the image stayed changed
+    std::string failure;      // after a failed write: what failed, and what was put back
+};
+
+// Writes the plan: the in-place entries in one transaction, then each entry
+// waiting for relocation in turn, so each finds the free space the ones
+// before it left (Relocated, or refused when it finds none). When a write
+// fails, every byte changed is put back. Entries still waiting for
+// relocation at the end are refused as too large. keepGoing is asked before
+// each relocation; stopping puts back every byte too.
+ImportWriteOutcome WriteImportPlan(RomImage& image, const Script& file, const Script& now,
+                                   ImportPlan& plan, const CompressionDictionary* compression,
+                                   const KeepGoing& keepGoing = {});
+
+// WriteImportPlan on a temporary copy of the image, which goes away after,
+// so that a preview or a dry run shows where each relocation would land.
+// Not ok when no copy could be made; the image is never touched.
+struct [[nodiscard]] ImportPreviewResult : Result {
+    ImportWriteOutcome outcome;
+};
+ImportPreviewResult PreviewImportPlan(const RomImage& image, const Script& file, const Script& now,
+                                      ImportPlan& plan, const CompressionDictionary* compression,
+                                      const KeepGoing& keepGoing = {});
 
 }  // namespace qm

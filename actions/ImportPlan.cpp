@@ -83,6 +83,10 @@ ImportPlan PlanImport(const Script& file, const Script& image, int64_t imageSize
     plan.entries.resize(file.size());
     WrittenRanges written;
     for (size_t i = 0; i < file.size(); ++i) {
+        if (options.keepGoing && !options.keepGoing(i)) {
+            plan.stopped = true;
+            break;
+        }
         const ScriptEntry& entry = file[i];
         PlannedEntry& planned = plan.entries[i];
         if (!Counts(entry)) continue;

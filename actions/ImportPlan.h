@@ -36,7 +36,11 @@ struct PlannedEntry {
 
 struct ImportPlan {
     std::vector<PlannedEntry> entries;  // one per entry of the file, in its order
+    bool stopped = false;               // keepGoing said stop: the plan is unfinished
 };
+
+// Asked as long work goes on, with the number of steps done; false stops it.
+using KeepGoing = std::function<bool(size_t done)>;
 
 // The index (from 0) of the first character of a text that the game cannot
 // show, or -1 when there is none.
@@ -48,6 +52,7 @@ struct ImportOptions {
     bool force = false;                // write entries changed since export too
     FindUnshownCharacter findUnshown;  // none: no character check
     EncodeForImport encode;            // none: EncodeText, which writes no dictionary words
+    KeepGoing keepGoing;               // asked before each entry; none: never stops
 };
 
 // file: the entries read; image: BuildScript of the image's listing now;

@@ -1,6 +1,312 @@
 #include "app/ScriptCommands.h"
 
-#include "app/EditorHost.h"
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QProgressDialog>
+#include <algorithm>
+#include <memory>
+#include <vector>
 
-void ScriptCommands::ExportScript() {}
-void ScriptCommands::ImportScript() {}
+#include "actions/ImportApply.h"
+#include "actions/ImportPlan.h"
+#include "actions/Script.h"
+#include "actions/ScriptFile.h"
+#include "app/EditorHost.h"
+#include "dialogs/CImportPreviewDlg.h"
+#include "dialogs/Prompt.h"
+#include "rom/OutputFile.h"
+#include "text/Compressor.h"
+
+using qm::gui::Prompt;
+
+namespace {
+
+const char* const kExportCaption = "Export Script";
+const char* const kImportCaption = "Import Script";
+const char* const kExportFailed = "Export Script Failed";
+const char* const kImportFailed = "Import Script Failed";
+
+const QString kPoType = QStringLiteral("Gettext PO (*.po)");
+const QString kCsvType = QStringLiteral("CSV (*.csv)");
+
+const char* ListingWords(qm::ListingMode mode) {
+    switch (mode) {
+        case qm::ListingMode::RawText:
+            return "raw text";
+        case qm::ListingMode::ExpandedRom:
+            return "expanded ROM";
+        case qm::ListingMode::PointerTable:
+            break;
+    }
+    return "pointer table";
+}
+
+std::string Local(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+// An extension the user typed says the format; otherwise the file type
+// chosen does, and the name gets its extension. *named: the name changed,
+// so the Save dialog did not ask about a file of the new name.
+qm::ScriptFormat SaveFormat(QString& path, const QString& type, bool* named) {
+    *named = false;
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("po")) return qm::ScriptFormat::Po;
+    if (suffix == QLatin1String("csv")) return qm::ScriptFormat::Csv;
+    const bool csv = type == kCsvType;
+    if (suffix.isEmpty()) {
+        path += csv ? QStringLiteral(".csv") : QStringLiteral(".po");
+        *named = true;
+    }
+    return csv ? qm::ScriptFormat::Csv : qm::ScriptFormat::Po;
+}
+
+class WaitCursor {
+public:
+    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+// The progress of one stage of an import's long work. Moving it lets the
+// window answer, and so the user's Cancel, which only the work before the
+// first write offers. Scripted, it shows at once, so a test can cancel it.
+class Progress {
+public:
+    Progress(QWidget* owner, const QString& label, size_t steps, bool cancellable)
+        : cancellable_(cancellable),
+          dialog_(label, cancellable ? QStringLiteral("Cancel") : QString(), 0,
+                  static_cast<int>(std::min<size_t>(steps + 1, INT32_MAX)), owner) {
+        dialog_.setObjectName(QStringLiteral("importProgress"));
+        dialog_.setWindowTitle(QLatin1String(kImportCaption));
+        dialog_.setWindowModality(Qt::WindowModal);
+        dialog_.setAutoReset(false);
+        dialog_.setAutoClose(false);
+        dialog_.setMinimumDuration(Prompt::IsScripted() ? 0 : 400);
+        if (!cancellable) dialog_.setCancelButton(nullptr);
+        dialog_.setValue(0);
+    }
+    // False once the user cancelled. The window answers every so many
+    // steps, which costs little beside a decode.
+    bool Step(size_t done) {
+        if (done % 64 == 0)
+            dialog_.setValue(static_cast<int>(std::min<size_t>(done + 1, dialog_.maximum())));
+        return !Cancelled();
+    }
+    // Closing the window of a stage that writes stops nothing.
+    bool Cancelled() const { return cancellable_ && dialog_.wasCanceled(); }
+
+private:
+    bool cancellable_;
+    QProgressDialog dialog_;
+};
+
+// BuildScript of the listing, a block of rows at a time so the user can
+// stop it. False when they did.
+bool ReadImageScript(qm::Session& session, qm::ListingMode mode, Progress& progress,
+                     qm::Script* script) {
+    const std::vector<qm::TextEntry>& entries = session.EntryTable.entries;
+    constexpr size_t kBlock = 1024;
+    std::vector<qm::TextEntry> block;
+    script->reserve(entries.size());
+    for (size_t start = 0; start < entries.size(); start += kBlock) {
+        if (!progress.Step(start)) return false;
+        const size_t end = std::min(entries.size(), start + kBlock);
+        block.assign(entries.begin() + static_cast<std::ptrdiff_t>(start),
+                     entries.begin() + static_cast<std::ptrdiff_t>(end));
+        qm::ForEachScriptEntry(session, mode, block, [&](const qm::ScriptEntry& entry) {
+            script->push_back(entry);
+            script->back().row = static_cast<int32_t>(start) + entry.row;
+        });
+    }
+    return !progress.Cancelled();
+}
+
+size_t WaitingForRelocation(const qm::ImportPlan& plan) {
+    return static_cast<size_t>(std::count_if(
+        plan.entries.begin(), plan.entries.end(),
+        [](const qm::PlannedEntry& p) { return p.outcome == qm::ImportOutcome::NeedsRelocation; }));
+}
+
+ImportPreview MakePreview(const QString& path, qm::ListingMode mode, const qm::Script& file,
+                          const qm::ImportPlan& plan) {
+    ImportPreview preview;
+    preview.summary = QStringLiteral("%1: %2 entries of the %3 listing.")
+                          .arg(QFileInfo(path).fileName())
+                          .arg(file.size())
+                          .arg(QLatin1String(ListingWords(mode)));
+    const qm::ImportTotals totals = qm::CountImport(plan);
+    preview.inPlace = totals.imported - totals.relocated;
+    preview.relocated = totals.relocated;
+    preview.refused = totals.refused;
+    preview.unchanged = totals.unchanged;
+    for (size_t i = 0; i < plan.entries.size(); ++i) {
+        const std::string reason = qm::ImportReason(plan.entries[i]);
+        if (!reason.empty())
+            preview.reasons.append(
+                {QString::fromStdString(file[i].id), QString::fromStdString(reason)});
+    }
+    return preview;
+}
+
+// The report's last line: "imported N, relocated R, refused F, unchanged U".
+std::string TotalsLine(const qm::Script& file, const qm::ImportPlan& plan) {
+    std::string report = qm::FormatImportReport(file, plan);
+    report.pop_back();
+    return report.substr(report.rfind('\n') + 1);
+}
+
+}  // namespace
+
+void ScriptCommands::ExportScript() {
+    qm::Session& session = Host.GetSession();
+    if (!session.image) return;
+    qm::RomImage& image = *session.image;
+    const QFileInfo imageFile(QFile::decodeName(image.Path().c_str()));
+    QString type;
+    QString path = Prompt::SaveFileName(
+        Host.HostWidget(), QLatin1String(kExportCaption), kPoType + QStringLiteral(";;") + kCsvType,
+        imageFile.dir().filePath(imageFile.completeBaseName() + QStringLiteral(".po")), &type);
+    if (path.isEmpty()) return;  // Cancel
+    bool named = false;
+    const qm::ScriptFormat format = SaveFormat(path, type, &named);
+    if (named && QFileInfo::exists(path) &&
+        Prompt::Message(Host.HostWidget(),
+                        QStringLiteral("%1 already exists.\nDo you want to replace it?")
+                            .arg(QFileInfo(path).fileName()),
+                        QLatin1String(kExportCaption), qm::gui::PromptIcon::Question,
+                        QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+    if (const qm::SameFileResult same = qm::IsTheOpenImage(image, Local(path)); same.same) {
+        Host.Report(qm::Result::Failed(same.message, kExportFailed));
+        return;
+    }
+    const qm::ListingMode mode = Host.GetListingMode();
+    qm::PoHeader header;
+    header.project = image.FileName() + " (" + ListingWords(mode) + " listing)";
+    qm::ScriptTextResult made;
+    std::string error;
+    bool saved = false;
+    {
+        WaitCursor wait;
+        made = qm::ExportScript(session, mode, session.EntryTable.entries, format, header);
+        saved = made.ok && qm::SaveScriptFile(Local(path), made.text, &error);
+    }
+    if (!made.ok) {
+        Host.Report(qm::Result::Failed("Cannot export the script: " + made.message, kExportFailed));
+        return;
+    }
+    if (!saved) {
+        Host.Report(
+            qm::Result::Failed("Cannot write " + Local(path) + ": " + error, kExportFailed));
+        return;
+    }
+    Host.Report(qm::Result::Done("Exported " + std::to_string(session.EntryTable.count()) +
+                                     " strings of the " + ListingWords(mode) + " listing to " +
+                                     Local(QFileInfo(path).fileName()) + ".",
+                                 kExportCaption));
+}
+
+void ScriptCommands::ImportScript() {
+    qm::Session& session = Host.GetSession();
+    if (!session.image) return;
+    const QString path = Prompt::OpenFileName(Host.HostWidget(), QLatin1String(kImportCaption),
+                                              QStringLiteral("Translated scripts (*.po *.csv);;") +
+                                                  kPoType + QStringLiteral(";;") + kCsvType +
+                                                  QStringLiteral(";;All Files (*)"));
+    if (path.isEmpty()) return;  // Cancel
+    const auto refuse = [this](const std::string& why) {
+        Host.Report(qm::Result::Failed(why + "\nNothing was imported.", kImportFailed));
+    };
+
+    qm::Script file;
+    std::string error;
+    {
+        WaitCursor wait;
+        if (!qm::ReadScriptFile(Local(path), qm::ScriptFormatForPath(Local(path)), &file, &error))
+            return refuse(error);
+    }
+    if (const std::string repeated = qm::FindRepeatedId(file); !repeated.empty())
+        return refuse(Local(path) + ": " + repeated);
+    const qm::ListingModeResult listing = qm::ListingModeOfScript(file);
+    if (!listing.ok) return refuse(Local(path) + ": " + listing.message);
+    const bool expanded = session.image->Size() >= static_cast<long>(qm::kExpandedImageLimit);
+    if (listing.mode == qm::ListingMode::ExpandedRom && !expanded)
+        return refuse(
+            "The file's entries come from the expanded ROM listing, and this image is not "
+            "expanded.");
+
+    // Unapplied edits are asked about first; a file of another listing
+    // brings the window to that listing, which asks too.
+    if (listing.mode != Host.GetListingMode()) {
+        Host.SetListingMode(listing.mode);
+        if (Host.GetListingMode() != listing.mode) return;
+    } else if (!Host.MayDiscardEdit()) {
+        return;
+    }
+    if (!session.image) return;
+    qm::RomImage& image = *session.image;
+
+    // Reading, planning and the preview write nothing, so Cancel may come at any point.
+    qm::Script now;
+    {
+        Progress reading(Host.HostWidget(), QStringLiteral("Reading the image's strings..."),
+                         session.EntryTable.entries.size(), true);
+        if (!ReadImageScript(session, listing.mode, reading, &now)) return;
+    }
+
+    std::unique_ptr<qm::CompressionDictionary> compression;
+    if (Host.CompressWithDictionary())
+        compression = std::make_unique<qm::CompressionDictionary>(session.TextDictionary.words);
+    qm::ImportOptions options;
+    options.findUnshown = qm::FirstUnshownCharacter;
+    if (compression) options.encode = qm::CompressedEncoding(*compression);
+    qm::ImportPlan plan;
+    {
+        Progress checking(Host.HostWidget(), QStringLiteral("Checking the entries..."), file.size(),
+                          true);
+        options.keepGoing = [&checking](size_t done) { return checking.Step(done); };
+        plan = qm::PlanImport(file, now, image.Size(), options);
+        if (plan.stopped || checking.Cancelled()) return;
+    }
+    // Relocation needs the expanded area's free space.
+    if (!expanded) qm::RefuseOversized(plan);
+
+    // The plan as it stands is what Import writes; the preview tries the
+    // relocations on a copy, to show where each would land.
+    qm::ImportPlan preview = plan;
+    if (const size_t moves = WaitingForRelocation(plan); moves > 0) {
+        Progress finding(Host.HostWidget(), QStringLiteral("Finding free space..."), moves, true);
+        const qm::ImportPreviewResult tried =
+            qm::PreviewImportPlan(image, file, now, preview, compression.get(),
+                                  [&finding](size_t done) { return finding.Step(done); });
+        if (!tried.ok) return refuse(tried.message);
+        if (tried.outcome.stopped || finding.Cancelled()) return;
+        if (tried.outcome.rolledBack)
+            return refuse("Cannot preview the import: " +
+                          tried.outcome.failure.substr(0, tried.outcome.failure.find('\n')));
+    }
+
+    CImportPreviewDlg dialog(Host.HostWidget());
+    dialog.SetPreview(MakePreview(path, listing.mode, file, preview));
+    if (Prompt::Exec(dialog) != QDialog::Accepted) return;
+
+    qm::ImportWriteOutcome outcome;
+    {
+        WaitCursor wait;
+        Progress writing(Host.HostWidget(), QStringLiteral("Writing the entries..."),
+                         WaitingForRelocation(plan), false);
+        Host.RunWrite(kImportCaption, [&] {
+            outcome = qm::WriteImportPlan(image, file, now, plan, compression.get(),
+                                          [&writing](size_t done) { return writing.Step(done); });
+        });
+    }
+    // A rollback that could not put every byte back leaves changes to show.
+    if (!outcome.rolledBack || outcome.wrote) Host.RefreshListing();
+    if (outcome.rolledBack) {
+        Host.Report(qm::Result::Failed(outcome.failure, kImportFailed));
+        return;
+    }
+    Host.Report(qm::Result::Done(TotalsLine(file, plan), kImportCaption));
+}

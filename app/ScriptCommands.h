@@ -1,6 +1,7 @@
 #pragma once
 // The translator's file, in the window: File > Export Script... and File >
-// Import Script..., on the core's script actions.
+// Import Script..., on the core's script actions. An import is planned and
+// previewed without writing a byte; only the user's Import writes.
 
 #include <functional>
 #include <string>
@@ -13,7 +14,10 @@ public:
     ScriptCommands(const ScriptCommands&) = delete;
     ScriptCommands& operator=(const ScriptCommands&) = delete;
 
+    // The current listing as a PO or CSV file, as the Save dialog's file
+    // type (or the extension typed) says.
     void ExportScript();
+    // A translated file: read, planned, previewed, then written as one step.
     void ImportScript();
 
 private:

@@ -3,13 +3,7 @@
 
 #include "cli/ScriptCommands.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,14 +12,11 @@
 #include "actions/ImportApply.h"
 #include "actions/ImportPlan.h"
 #include "actions/Listing.h"
-#include "actions/Relocate.h"
 #include "actions/Script.h"
 #include "actions/ScriptFile.h"
-#include "actions/WriteTransaction.h"
 #include "cli/Output.h"
 #include "rom/OutputFile.h"
 #include "text/Compressor.h"
-#include "text/Showable.h"
 
 namespace qm::cli {
 
@@ -44,22 +35,6 @@ ScriptFormat FormatOf(const std::string& chosen, const std::string& path) {
     return format;
 }
 
-// The first character the game cannot show, as Apply Changes finds it, as
-// an index into the text. A prefix holds such a character exactly when it
-// reaches that one, so a bisection finds where it starts.
-int FirstUnshown(std::string_view text) {
-    if (!FindUnshowableChar(text).found) return -1;
-    size_t low = 1, high = text.size();  // the shortest prefix that holds it is in [low, high]
-    while (low < high) {
-        const size_t middle = low + (high - low) / 2;
-        if (FindUnshowableChar(text.substr(0, middle)).found)
-            high = middle;
-        else
-            low = middle + 1;
-    }
-    return static_cast<int>(low - 1);
-}
-
 // A file the tool writes beside the image: never the image itself, and the
 // whole text or nothing.
 bool SaveBeside(const RomImage& image, const std::string& path, const std::string& text,
@@ -69,136 +44,6 @@ bool SaveBeside(const RomImage& image, const std::string& path, const std::strin
         return false;
     }
     return SaveScriptFile(path, text, error);
-}
-
-// Bytes a relocation is about to change, kept so a later failure can put
-// them back along with the in-place writes.
-struct Kept {
-    int64_t offset;
-    std::vector<uint8_t> bytes;
-};
-
-std::vector<uint8_t> ReadAt(RomImage& image, int64_t offset, size_t count) {
-    std::vector<uint8_t> bytes(count);
-    image.Seek(offset);
-    for (uint8_t& b : bytes) b = static_cast<uint8_t>(image.Get());
-    return bytes;
-}
-
-void KeepRelocation(RomImage& image, const RelocationPlan& plan, std::vector<Kept>& kept) {
-    kept.push_back({plan.fileOffset, ReadAt(image, plan.fileOffset, plan.bytes.size())});
-    for (const auto* list : {&plan.records, &plan.codes})
-        for (const Reference& ref : *list)
-            kept.push_back({ref.addressOffset, ReadAt(image, ref.addressOffset, 4)});
-}
-
-std::string WithoutFinalStop(std::string text) {
-    if (!text.empty() && text.back() == '.') text.pop_back();
-    return text;
-}
-
-void RefuseRelocation(PlannedEntry& planned, const std::string& why) {
-    const int64_t over = static_cast<int64_t>(planned.bytes.size()) - planned.oldSize;
-    planned.outcome = ImportOutcome::Refused;
-    planned.reason = "refused: too large by " + std::to_string(over) + " bytes; " +
-                     WithoutFinalStop(why.substr(0, why.find('\n')));
-}
-
-// Writes the plan into target: the in-place entries in one transaction,
-// then each relocation in turn, so each finds the free space the ones
-// before it left. When a write fails, every byte changed is put back.
-struct Written {
-    bool rolledBack = false;
-    bool wrote = false;  // bytes of target stayed changed
-    std::string failure;
-};
-
-Written WritePlan(RomImage& image, const Script& file, const Script& now, ImportPlan& plan,
-                  const CompressionDictionary* compression) {
-    Written outcome;
-    WriteTransaction transaction(image);
-    std::vector<Kept> kept;
-    bool failed = !WriteInPlaceEntries(transaction, file, plan, &outcome.failure);
-    for (size_t i = 0; !failed && i < plan.entries.size(); ++i) {
-        PlannedEntry& planned = plan.entries[i];
-        if (planned.outcome != ImportOutcome::NeedsRelocation) continue;
-        const RelocationPlan move =
-            PlanRelocation(image, now[static_cast<size_t>(planned.row)].pointer,
-                           file[i].translation.c_str(), compression);
-        if (!move.ok) {
-            RefuseRelocation(planned, move.message);
-            continue;
-        }
-        const size_t keptBefore = kept.size();
-        KeepRelocation(image, move, kept);
-        const RelocationResult moved = Relocate(image, move);
-        if (!moved.ok) {
-            failed = true;
-            outcome.failure = file[i].id + ": " + moved.message;
-            // Relocate put back its own bytes, or says it could not.
-            if (moved.restored) kept.resize(keptBefore);
-            break;
-        }
-        planned.outcome = ImportOutcome::Relocated;
-        planned.relocatedTo = move.destination;
-    }
-    if (failed) {
-        outcome.rolledBack = true;
-        bool restored = true;
-        std::string undoError;
-        for (size_t k = kept.size(); k-- > 0;) {
-            std::string one;
-            if (!image.Write(kept[k].offset, kept[k].bytes.data(), kept[k].bytes.size(), &one)) {
-                restored = false;
-                if (undoError.empty()) undoError = one;
-            }
-        }
-        std::string one;
-        if (!transaction.Rollback(&one)) {
-            restored = false;
-            if (undoError.empty()) undoError = one;
-        }
-        outcome.failure += restored ? "\nEvery byte was put back. Nothing was imported."
-                                    : "\nNot every byte could be put back: " + undoError +
-                                          "\nNothing was imported; the image may be damaged.";
-        outcome.wrote = !restored;
-    } else {
-        outcome.wrote = transaction.writes() > 0 || !kept.empty();
-    }
-    RefuseOversized(plan);
-    return outcome;
-}
-
-// A dry run goes through the same writes on a copy of the image, so that
-// relocations one after another show where each would land.
-bool DryRun(const RomImage& image, const Script& file, const Script& now, ImportPlan& plan,
-            const CompressionDictionary* compression, Written* outcome, std::string* error) {
-    namespace fs = std::filesystem;
-    std::string copy = (fs::temp_directory_path() / "quillmark-dry-run-XXXXXX").string();
-    const int fd = mkstemp(copy.data());
-    if (fd < 0) {
-        *error =
-            "Cannot make a copy to preview the import on: " + std::string(std::strerror(errno));
-        return false;
-    }
-    close(fd);
-    std::error_code ec;
-    fs::copy_file(image.Path(), copy, fs::copy_options::overwrite_existing, ec);
-    if (ec) {
-        fs::remove(copy, ec);
-        *error = "Cannot make a copy to preview the import on: " + ec.message();
-        return false;
-    }
-    OpenRomResult opened = OpenRom(copy, RomImage::Access::ReadWrite);
-    if (!opened.ok) {
-        fs::remove(copy, ec);
-        *error = "Cannot open the copy to preview the import on: " + opened.message;
-        return false;
-    }
-    *outcome = WritePlan(*opened.image, file, now, plan, compression);
-    opened.image.reset();
-    fs::remove(copy, ec);
-    return true;
 }
 
 }  // namespace
@@ -259,23 +104,20 @@ int ImportCommand(Session& session, const Invocation& inv, bool* wrote) {
         compression = std::make_unique<CompressionDictionary>(session.TextDictionary.words);
     ImportOptions options;
     options.force = inv.force;
-    options.findUnshown = FirstUnshown;
-    if (compression) {
-        options.encode = [&compression](const std::string& text, std::vector<uint8_t>& bytes) {
-            int32_t count = 0;
-            bytes.clear();
-            EncodeCompressedText(*compression, text.c_str(), bytes, count);
-        };
-    }
+    options.findUnshown = FirstUnshownCharacter;
+    if (compression) options.encode = CompressedEncoding(*compression);
     ImportPlan plan = PlanImport(file, now, image.Size(), options);
     if (!inv.relocate || !expanded) RefuseOversized(plan);
 
-    Written outcome;
+    ImportWriteOutcome outcome;
     if (!inv.dryRun) {
-        outcome = WritePlan(image, file, now, plan, compression.get());
+        outcome = WriteImportPlan(image, file, now, plan, compression.get());
         *wrote = outcome.wrote;
-    } else if (!DryRun(image, file, now, plan, compression.get(), &outcome, &error)) {
-        return Fail(error + "\nNothing was written.");
+    } else {
+        const ImportPreviewResult preview =
+            PreviewImportPlan(image, file, now, plan, compression.get());
+        if (!preview.ok) return Fail(preview.message + "\nNothing was written.");
+        outcome = preview.outcome;
     }
     RefuseOversized(plan);
     const bool rolledBack = outcome.rolledBack;

@@ -10,6 +10,7 @@ struct Script {
     bool on = false;
     QQueue<QMessageBox::StandardButton> answers;
     QQueue<QString> fileNames;
+    QQueue<QString> fileTypes;
     QQueue<std::function<int(QDialog&)>> dialogHandlers;
     QList<Prompt::Shown> shown;
 };
@@ -69,6 +70,17 @@ QString Prompt::SaveFileName(QWidget* owner, const QString& caption, const QStri
     return QFileDialog::getSaveFileName(owner, caption, suggested, filter);
 }
 
+QString Prompt::SaveFileName(QWidget* owner, const QString& caption, const QString& filter,
+                             const QString& suggested, QString* type) {
+    Script& s = TheScript();
+    if (s.on) {
+        *type = s.fileTypes.isEmpty() ? filter.section(QStringLiteral(";;"), 0, 0)
+                                      : s.fileTypes.dequeue();
+        return SaveFileName(owner, caption, filter, suggested);
+    }
+    return QFileDialog::getSaveFileName(owner, caption, suggested, filter, type);
+}
+
 int Prompt::Exec(QDialog& dialog) {
     Script& s = TheScript();
     if (s.on) {
@@ -92,6 +104,8 @@ void Prompt::SetNextAnswer(QMessageBox::StandardButton answer) {
 }
 
 void Prompt::SetNextFileName(const QString& path) { TheScript().fileNames.enqueue(path); }
+
+void Prompt::SetNextFileType(const QString& type) { TheScript().fileTypes.enqueue(type); }
 
 void Prompt::SetNextDialogHandler(std::function<int(QDialog&)> handler) {
     TheScript().dialogHandlers.enqueue(std::move(handler));

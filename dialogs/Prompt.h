@@ -26,6 +26,11 @@ public:
     // An empty path means Cancel. Scripted, it takes the next file name too.
     static QString SaveFileName(QWidget* owner, const QString& caption, const QString& filter,
                                 const QString& suggested);
+    // The same with a choice of file types: *type gets the one chosen, one
+    // of filter's entries. Scripted, it takes the next file type too (the
+    // first of filter when none is queued).
+    static QString SaveFileName(QWidget* owner, const QString& caption, const QString& filter,
+                                const QString& suggested, QString* type);
 
     // Runs a modal dialog; in scripted mode the queued handler answers it
     // (it gets the dialog, already set up), or it is rejected unseen.
@@ -42,6 +47,7 @@ public:
     static bool IsScripted();
     static void SetNextAnswer(QMessageBox::StandardButton answer);
     static void SetNextFileName(const QString& path);  // empty: Cancel
+    static void SetNextFileType(const QString& type);  // one of the Save dialog's filter
     static void SetNextDialogHandler(std::function<int(QDialog&)> handler);
     static QList<Shown> TakeShown();  // what was shown since the last call
 };

@@ -387,3 +387,56 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace qm::test
+
+namespace qm::test {
+namespace {
+
+// A stop asked for while planning leaves the rest unplanned; one asked for
+// before a relocation puts back the in-place writes made already.
+TEST(Import, StopsWhenToldAndLeavesTheImageAsItWas) {
+    TempDir dir;
+    const std::string path = dir.File("expanded.smc");
+    build::ImageOptions options;
+    options.expanded = true;
+    std::string error;
+    ASSERT_TRUE(build::WriteImage(path, options, &error)) << error;
+    OpenRomResult open = OpenRom(path, RomImage::Access::ReadWrite);
+    ASSERT_TRUE(open.ok) << open.message;
+    Session session(std::move(open.image));
+    LabelList labels;
+    FillListing(session, ListingMode::PointerTable, labels);
+    const Script now = BuildScript(session, ListingMode::PointerTable, session.EntryTable.entries);
+    Script file = now;
+    std::vector<size_t> rows;  // two strings of their own with room, inside the image
+    for (size_t i = 0; i < file.size() && rows.size() < 2; ++i)
+        if (!file[i].cut && file[i].size >= 8 &&
+            SnesToFileOffset(file[i].pointer) + file[i].size <= session.image->Size() &&
+            (rows.empty() || file[rows[0]].pointer != file[i].pointer))
+            rows.push_back(i);
+    ASSERT_EQ(rows.size(), 2u);
+    const size_t fits = rows[0], large = rows[1];
+    file[fits].translation = "Fine[02]";
+    file[large].translation = std::string(static_cast<size_t>(file[large].size + 4), 'a') + "[02]";
+
+    ImportOptions stopAtLarge;
+    stopAtLarge.keepGoing = [&](size_t done) { return done < large; };
+    const ImportPlan cut = PlanImport(file, now, session.image->Size(), stopAtLarge);
+    EXPECT_TRUE(cut.stopped);
+    EXPECT_EQ(cut.entries[fits].outcome, ImportOutcome::InPlace);
+    EXPECT_EQ(cut.entries[large].outcome, ImportOutcome::Unchanged);
+
+    ImportPlan plan = PlanImport(file, now, session.image->Size(), ImportOptions{});
+    ASSERT_FALSE(plan.stopped);
+    ASSERT_EQ(plan.entries[large].outcome, ImportOutcome::NeedsRelocation);
+    const std::vector<uint8_t> before = ReadBytes(path);
+    const ImportWriteOutcome stopped =
+        WriteImportPlan(*session.image, file, now, plan, nullptr, [](size_t) { return false; });
+    EXPECT_TRUE(stopped.stopped);
+    EXPECT_TRUE(stopped.rolledBack);
+    EXPECT_FALSE(stopped.wrote);
+    EXPECT_NE(stopped.failure.find("Nothing was imported."), std::string::npos) << stopped.failure;
+    EXPECT_EQ(ReadBytes(path), before);
+}
+
+}  // namespace
+}  // namespace qm::test
