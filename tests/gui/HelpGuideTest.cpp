@@ -58,6 +58,7 @@ private slots:
     void missingGuideOrBrowser();
     void everyLinkedPageExists();
     void codeReferenceFollowsTheTable();
+    void menusAtAGlanceNameEveryItem();
 
 private:
     QList<QUrl> Opened;
@@ -165,6 +166,26 @@ void HelpGuideTest::codeReferenceFollowsTheTable() {
                                   .first()
                                   .toHtmlEscaped();
         QVERIFY2(codes.indexOf(words, at) > at, row.description);
+    }
+}
+
+// The contents page's table of menus names every item of the menu table,
+// in the row of its menu, so a new command cannot be left out of the guide.
+void HelpGuideTest::menusAtAGlanceNameEveryItem() {
+    const QString contents = ReadText(BuiltGuide() + QStringLiteral("/index.html"));
+    const QRegularExpression rowOf(QStringLiteral("<tr><td>([^<]+)</td><td>(.*?)</td></tr>"),
+                                   QRegularExpression::DotMatchesEverythingOption);
+    QHash<QString, QString> items;
+    for (auto it = rowOf.globalMatch(contents); it.hasNext();) {
+        const auto match = it.next();
+        items[match.captured(1)] = match.captured(2).simplified();
+    }
+    for (const CommandBinding& row : CEditorDlg::CommandTable()) {
+        if (row.id == 0) continue;
+        const QString menu = QString::fromLatin1(row.menu).remove(QLatin1Char('&'));
+        const QString text = QString::fromLatin1(row.text).remove(QLatin1Char('&'));
+        QVERIFY2(items.contains(menu), qPrintable(menu));
+        QVERIFY2(items[menu].contains(text), qPrintable(menu + QStringLiteral(" > ") + text));
     }
 }
 
