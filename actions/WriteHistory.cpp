@@ -34,13 +34,40 @@ bool WriteCapture::Write(int64_t offset, const uint8_t* data, size_t count, std:
                      ": the write would run past the end of the image";
         return false;
     }
+    // Watching the image already, the capture keeps this write as it keeps any.
+    if (image_.GetWriteObserver() == this) return image_.Write(offset, data, count, error);
     std::vector<uint8_t> old(count);
     if (!ReadImageBytes(image_, offset, count, old.data())) {
         if (error) *error = "Cannot read " + image_.Path() + " before writing to it";
         return false;
     }
     if (!image_.Write(offset, data, count, error)) return false;
+    Merge(offset, old, data, count);
+    return true;
+}
 
+bool WriteCapture::BeforeWrite(RomImage& image, int64_t offset, size_t count, std::string* error) {
+    pendingOffset_ = -1;
+    if (rollingBack_ || &image != &image_) return true;
+    pending_.resize(count);
+    if (!ReadImageBytes(image_, offset, count, pending_.data())) {
+        // A byte the capture cannot read could not be put back by an undo.
+        if (error) *error = "Cannot read " + image_.Path() + " before writing to it";
+        return false;
+    }
+    pendingOffset_ = offset;
+    return true;
+}
+
+void WriteCapture::AfterWrite(RomImage& image, int64_t offset, const uint8_t* data, size_t count) {
+    if (rollingBack_ || &image != &image_ || pendingOffset_ != offset || pending_.size() != count)
+        return;
+    pendingOffset_ = -1;
+    Merge(offset, pending_, data, count);
+}
+
+void WriteCapture::Merge(int64_t offset, const std::vector<uint8_t>& old, const uint8_t* data,
+                         size_t count) {
     // One run for the write and every run it overlaps or touches: the
     // older runs know what their bytes held first, the write what they hold now.
     const int64_t end = offset + static_cast<int64_t>(count);
@@ -69,10 +96,10 @@ bool WriteCapture::Write(int64_t offset, const uint8_t* data, size_t count, std:
         }
     }
     runs_.insert(runs_.erase(first, last), std::move(merged));
-    return true;
 }
 
 bool WriteCapture::RollBack(std::string* error) {
+    rollingBack_ = true;
     bool ok = true;
     std::vector<ChangedBytes> left;
     for (auto it = runs_.rbegin(); it != runs_.rend(); ++it) {
@@ -83,6 +110,7 @@ bool WriteCapture::RollBack(std::string* error) {
         left.insert(left.begin(), std::move(*it));
     }
     runs_ = std::move(left);
+    rollingBack_ = false;
     return ok;
 }
 

@@ -150,7 +150,7 @@ void CEditorDlg::OnEditTptEntry() {
 
 void CEditorDlg::OnExpandRom() {
     qm::RomImage* image = GetRomImage();
-    if (!image) return;
+    if (!image || !Sharing->BeforeExpand()) return;
     const qm::ExpandResult result = qm::ExpandImage(*image);
     if (!result.ok) {
         Report(result);
