@@ -25,7 +25,8 @@ bool ReadImageBytes(RomImage& image, int64_t offset, size_t count, uint8_t* out)
     return true;
 }
 
-bool WriteCapture::Write(int64_t offset, const uint8_t* data, size_t count, std::string* error) {
+bool WriteCapture::Write(int64_t offset, const uint8_t* data, size_t count, std::string* error,
+                         bool* unreadable) {
     if (count == 0) return true;
     const long size = image_.Size();
     if (offset < 0 || size < 0 || offset > size || count > static_cast<uint64_t>(size - offset)) {
@@ -39,6 +40,7 @@ bool WriteCapture::Write(int64_t offset, const uint8_t* data, size_t count, std:
     std::vector<uint8_t> old(count);
     if (!ReadImageBytes(image_, offset, count, old.data())) {
         if (error) *error = "Cannot read " + image_.Path() + " before writing to it";
+        if (unreadable) *unreadable = true;
         return false;
     }
     if (!image_.Write(offset, data, count, error)) return false;
@@ -71,8 +73,10 @@ void WriteCapture::Merge(int64_t offset, const std::vector<uint8_t>& old, const 
     // One run for the write and every run it overlaps or touches: the
     // older runs know what their bytes held first, the write what they hold now.
     const int64_t end = offset + static_cast<int64_t>(count);
-    auto first = std::find_if(runs_.begin(), runs_.end(), [&](const ChangedBytes& r) {
-        return r.offset + static_cast<int64_t>(r.before.size()) >= offset;
+    // The runs are sorted and apart, so their ends are sorted too: the first
+    // one the write reaches is found by halving (an import makes thousands).
+    auto first = std::partition_point(runs_.begin(), runs_.end(), [&](const ChangedBytes& r) {
+        return r.offset + static_cast<int64_t>(r.before.size()) < offset;
     });
     auto last = first;
     while (last != runs_.end() && last->offset <= end) ++last;

@@ -42,8 +42,10 @@ public:
     WriteCapture& operator=(const WriteCapture&) = delete;
 
     // As RomImage::Write. Refuses a write past the end of the image, which
-    // an undo could not take back, and writes nothing then.
-    [[nodiscard]] bool Write(int64_t offset, const uint8_t* data, size_t count, std::string* error);
+    // an undo could not take back, and writes nothing then; *unreadable
+    // (when given) says the bytes to keep could not be read.
+    [[nodiscard]] bool Write(int64_t offset, const uint8_t* data, size_t count, std::string* error,
+                             bool* unreadable = nullptr);
     // Puts back every byte written so far, for a command that fails after
     // some of its writes. False with *error when that failed too.
     [[nodiscard]] bool RollBack(std::string* error);
