@@ -35,16 +35,16 @@ bool WriteCapture::Write(int64_t offset, const uint8_t* data, size_t count, std:
                      ": the write would run past the end of the image";
         return false;
     }
-    // Watching the image already, the capture keeps this write as it keeps any.
-    if (image_.GetWriteObserver() == this) return image_.Write(offset, data, count, error);
     std::vector<uint8_t> old(count);
     if (!ReadImageBytes(image_, offset, count, old.data())) {
         if (error) *error = "Cannot read " + image_.Path() + " before writing to it";
         if (unreadable) *unreadable = true;
         return false;
     }
+    const uint64_t watched = watched_;
     if (!image_.Write(offset, data, count, error)) return false;
-    Merge(offset, old, data, count);
+    // Watching the image as well, the capture kept this write already.
+    if (watched_ == watched) Merge(offset, old, data, count);
     return true;
 }
 
@@ -66,6 +66,7 @@ void WriteCapture::AfterWrite(RomImage& image, int64_t offset, const uint8_t* da
         return;
     pendingOffset_ = -1;
     Merge(offset, pending_, data, count);
+    ++watched_;
 }
 
 void WriteCapture::Merge(int64_t offset, const std::vector<uint8_t>& old, const uint8_t* data,

@@ -63,6 +63,7 @@ private:
     std::vector<ChangedBytes> runs_;  // sorted, apart, may still hold unchanged bytes
     std::vector<uint8_t> pending_;    // what the write being watched covers now
     int64_t pendingOffset_ = -1;
+    uint64_t watched_ = 0;      // writes kept as an observer
     bool rollingBack_ = false;  // its own writes back are not kept
 };
 

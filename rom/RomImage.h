@@ -175,21 +175,33 @@ private:
     size_t windowLength_ = 0;
 };
 
-// Shows an image's writes to an observer for as long as this lives, then
-// gives them back to the observer before it.
-class ScopedWriteObserver {
+// Shows an image's writes to an observer for as long as this lives, after
+// the observer that watched before (which may refuse first, and so comes
+// first), then gives them back to that one alone. So a command that watches
+// its own writes leaves them seen by whoever watches the whole command.
+class ScopedWriteObserver : public WriteObserver {
 public:
     ScopedWriteObserver(RomImage& image, WriteObserver* observer)
-        : image_(image), previous_(image.GetWriteObserver()) {
-        image.SetWriteObserver(observer);
+        : image_(image), previous_(image.GetWriteObserver()), observer_(observer) {
+        image.SetWriteObserver(this);
     }
-    ~ScopedWriteObserver() { image_.SetWriteObserver(previous_); }
+    ~ScopedWriteObserver() override { image_.SetWriteObserver(previous_); }
     ScopedWriteObserver(const ScopedWriteObserver&) = delete;
     ScopedWriteObserver& operator=(const ScopedWriteObserver&) = delete;
+
+    bool BeforeWrite(RomImage& image, int64_t offset, size_t count, std::string* error) override {
+        return (!previous_ || previous_->BeforeWrite(image, offset, count, error)) &&
+               (!observer_ || observer_->BeforeWrite(image, offset, count, error));
+    }
+    void AfterWrite(RomImage& image, int64_t offset, const uint8_t* data, size_t count) override {
+        if (previous_) previous_->AfterWrite(image, offset, data, count);
+        if (observer_) observer_->AfterWrite(image, offset, data, count);
+    }
 
 private:
     RomImage& image_;
     WriteObserver* previous_;
+    WriteObserver* observer_;
 };
 
 RomType IdentifyRom(RomImage& image);
