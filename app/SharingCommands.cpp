@@ -167,7 +167,8 @@ void SharingCommands::Turn(bool undo) {
     qm::RomImage* image = Host.GetSession().image.get();
     if (!image || !(undo ? History.CanUndo() : History.CanRedo())) return;
     // The listing is refilled from the file: edits not applied would be lost.
-    if (!Host.MayDiscardEdit()) return;
+    // Applying them is a write of its own, which may leave nothing to redo.
+    if (!Host.MayDiscardEdit() || !(undo ? History.CanUndo() : History.CanRedo())) return;
     const qm::HistoryResult result = undo ? History.Undo(*image) : History.Redo(*image);
     ShowHistoryState();
     if (!result.ok) {

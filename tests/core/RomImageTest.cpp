@@ -335,6 +335,30 @@ TEST(RomImageWrite, ObserverSeesEveryWriteAndMayRefuseIt) {
     EXPECT_EQ(log.what, "");
 }
 
+// A command that watches its own writes inside one watched as a whole:
+// both see each write, the outer first, and an outer refusal stops it.
+TEST(RomImageWrite, ObserversInsideOneAnotherBothSeeTheWrite) {
+    TempDir dir;
+    auto image = OpenBytes(dir, Hex("78 99 02 00"));
+    ASSERT_TRUE(image);
+    Observed outerLog, innerLog;
+    Observed::Watch outer(outerLog), inner(innerLog);
+    const uint8_t data[1] = {0xAB};
+    std::string error;
+    ScopedWriteObserver whole(*image, &outer);
+    {
+        ScopedWriteObserver own(*image, &inner);
+        ASSERT_TRUE(image->Write(1, data, 1, &error)) << error;
+        outerLog.refuse = "The backup cannot be made.";
+        EXPECT_FALSE(image->Write(2, data, 1, &error));
+        EXPECT_EQ(error, "The backup cannot be made.");
+    }
+    EXPECT_EQ(outerLog.what, "b@1+1 a@1+1=171 b@2+1 ");
+    EXPECT_EQ(innerLog.what, "b@1+1 a@1+1=171 ");
+    EXPECT_EQ(image->GetWriteObserver(), &whole);
+    EXPECT_EQ(test::ReadBytes(image->Path()), Hex("78 AB 02 00"));
+}
+
 // Another program cuts the file while it is open: a write is measured
 // against the file as it is now, and is not allowed to grow it back.
 TEST(RomImageWrite, FileCutElsewhereIsNotRegrown) {
