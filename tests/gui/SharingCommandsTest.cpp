@@ -6,11 +6,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QSettings>
 
 #include "GuiTestSupport.h"
 #include "actions/Checksum.h"
 #include "actions/Patch.h"
 #include "actions/PatchFormats.h"
+#include "app/Places.h"
 #include "dialogs/CTptEntryDlg.h"
 #include "tests/gui/FaultInjection.h"
 
@@ -98,6 +100,7 @@ private Q_SLOTS:
     void backupRefusedRefusesTheWrite_data();
     void backupRefusedRefusesTheWrite();
     void backupOncePerOpen();
+    void backupOptionRemembered();
     void createPatch_data();
     void createPatch();
     void createPatchOverItsOwnImage();
@@ -268,6 +271,25 @@ void SharingCommandsTest::backupOncePerOpen() {
     ApplyText(window, "Again[02]");
     QVERIFY(!QFileInfo::exists(backup));
     QVERIFY(FindAction(window, ID_BACK_UP_BEFORE_WRITING)->isChecked() == false);
+}
+
+// The option is kept with the program's settings, when it has them.
+void SharingCommandsTest::backupOptionRemembered() {
+    QTemporaryDir dir;
+    QSettings settings(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+    qm::gui::SetPlaceSettings(&settings);
+    {
+        CEditorDlg window;
+        QVERIFY(FindAction(window, ID_BACK_UP_BEFORE_WRITING)->isChecked());
+        ImageFolder folder;
+        const QString path = folder.Make(QStringLiteral("image.smc"));
+        QVERIFY(OpenThroughMenu(window, path));
+        QVERIFY(TriggerAction(window, ID_BACK_UP_BEFORE_WRITING));
+    }
+    CEditorDlg later;
+    const bool kept = FindAction(later, ID_BACK_UP_BEFORE_WRITING)->isChecked();
+    qm::gui::SetPlaceSettings(nullptr);
+    QVERIFY(!kept);
 }
 
 void SharingCommandsTest::createPatch_data() {
