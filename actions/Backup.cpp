@@ -5,11 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
 
 #include "actions/FileBytes.h"
+#include "actions/WriteHistory.h"
 
 namespace qm {
 
@@ -35,16 +37,46 @@ bool CopyBytes(int from, int to) {
     }
 }
 
+// Writes a new backup as a temporary file beside the old one, then renames
+// it into place; false with errno set, and no temporary file left.
+template <class CopyInto>
+bool Install(const std::string& path, mode_t mode, CopyInto copyInto) {
+    std::string temporary = path + ".XXXXXX";
+    const int copy = mkstemp(temporary.data());
+    if (copy < 0) return false;
+    bool ok = copyInto(copy);
+    int err = ok ? 0 : errno;
+    auto then = [&](bool done) {
+        if (!done) {
+            ok = false;
+            err = errno;
+        }
+    };
+    if (ok) then(fchmod(copy, mode & 07777) == 0);
+    // On disk before the rename, so a crash cannot leave an empty backup.
+    if (ok) then(fsync(copy) == 0 || errno == EINVAL);
+    const bool closed = close(copy) == 0;
+    if (ok) then(closed);
+    if (ok) then(rename(temporary.c_str(), path.c_str()) == 0);
+    if (!ok) {
+        unlink(temporary.c_str());
+        errno = err;
+    }
+    return ok;
+}
+
+BackupResult Refused(BackupResult result, const std::string& why) {
+    result.message = "The backup " + result.path + " cannot be made: " + why + ".";
+    result.caption = kBackupErrorCaption;
+    return result;
+}
+
 }  // namespace
 
 BackupResult BackUpImage(const std::string& imagePath) {
     BackupResult result;
     result.path = BackupPath(imagePath);
-    auto refuse = [&](const std::string& why) {
-        result.message = "The backup " + result.path + " cannot be made: " + why + ".";
-        result.caption = kBackupErrorCaption;
-        return result;
-    };
+    auto refuse = [&](const std::string& why) { return Refused(result, why); };
 
     const int image = open(imagePath.c_str(), O_RDONLY | O_CLOEXEC);
     if (image < 0) return refuse("the image cannot be read (" + Reason(errno) + ")");
@@ -60,33 +92,53 @@ BackupResult BackUpImage(const std::string& imagePath) {
         close(image);
         return refuse("it is the image itself");
     }
-
-    std::string temporary = result.path + ".XXXXXX";
-    const int copy = mkstemp(temporary.data());
-    if (copy < 0) {
-        const int err = errno;
-        close(image);
-        return refuse(Reason(err));
-    }
-    bool ok = CopyBytes(image, copy);
-    int err = ok ? 0 : errno;
+    const bool ok =
+        Install(result.path, imageStat.st_mode, [&](int copy) { return CopyBytes(image, copy); });
+    const int err = errno;
     close(image);
-    auto then = [&](bool done) {
-        if (!done) {
-            ok = false;
-            err = errno;
-        }
-    };
-    if (ok) then(fchmod(copy, imageStat.st_mode & 07777) == 0);
-    // On disk before the rename, so a crash cannot leave an empty backup.
-    if (ok) then(fsync(copy) == 0 || errno == EINVAL);
-    const bool closed = close(copy) == 0;
-    if (ok) then(closed);
-    if (ok) then(rename(temporary.c_str(), result.path.c_str()) == 0);
-    if (!ok) {
-        unlink(temporary.c_str());
-        return refuse(Reason(err));
+    if (!ok) return refuse(Reason(err));
+    result.ok = true;
+    return result;
+}
+
+BackupResult BackUpImage(RomImage& image) {
+    BackupResult result;
+    result.path = BackupPath(image.Path());
+    auto refuse = [&](const std::string& why) { return Refused(result, why); };
+
+    const int existing = open(result.path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (existing >= 0) {
+        const bool itself = image.IsSameFile(existing);
+        close(existing);
+        if (itself) return refuse("it is the image itself");
     }
+    // The file as it is on disk now, not as the image last read it.
+    image.Invalidate();
+    std::string error;
+    const int64_t size = image.SizeNow(&error);
+    if (size < 0) return refuse("the image cannot be read (" + error + ")");
+    // The image's own mode when its path still names it; a new file's otherwise.
+    struct stat pathStat;
+    const mode_t mode = stat(image.Path().c_str(), &pathStat) == 0 ? pathStat.st_mode : 0644;
+    bool unreadable = false;
+    const bool ok = Install(result.path, mode, [&](int copy) {
+        std::vector<uint8_t> buffer(1 << 20);
+        for (int64_t at = 0; at < size;) {
+            const size_t n = static_cast<size_t>(
+                std::min<int64_t>(size - at, static_cast<int64_t>(buffer.size())));
+            if (!ReadImageBytes(image, at, n, buffer.data())) {
+                unreadable = true;
+                errno = EIO;
+                return false;
+            }
+            if (!WriteAllTo(copy, buffer.data(), n)) return false;
+            at += static_cast<int64_t>(n);
+        }
+        return true;
+    });
+    const int err = errno;
+    if (unreadable) return refuse("the image cannot be read to its end");
+    if (!ok) return refuse(Reason(err));
     result.ok = true;
     return result;
 }

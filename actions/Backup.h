@@ -5,6 +5,7 @@
 #include <string>
 
 #include "rom/Result.h"
+#include "rom/RomImage.h"
 
 namespace qm {
 
@@ -22,5 +23,10 @@ struct [[nodiscard]] BackupResult : Result {
 // fails leaves the older backup as it was. Refuses a backup path that is
 // the image itself.
 BackupResult BackUpImage(const std::string& imagePath);
+
+// The same for an image open in the editor, copied from the open file: the
+// bytes its next write changes, even when its path now names another file
+// or none (the backup still goes beside that path).
+BackupResult BackUpImage(RomImage& image);
 
 }  // namespace qm

@@ -9,32 +9,12 @@
 #include <filesystem>
 
 #include "actions/Relocate.h"
+#include "actions/WriteHistory.h"
 #include "text/Showable.h"
 
 namespace qm {
 
 namespace {
-
-// Bytes a relocation is about to change, kept so a later failure can put
-// them back along with the in-place writes.
-struct Kept {
-    int64_t offset;
-    std::vector<uint8_t> bytes;
-};
-
-std::vector<uint8_t> ReadAt(RomImage& image, int64_t offset, size_t count) {
-    std::vector<uint8_t> bytes(count);
-    image.Seek(offset);
-    for (uint8_t& b : bytes) b = static_cast<uint8_t>(image.Get());
-    return bytes;
-}
-
-void KeepRelocation(RomImage& image, const RelocationPlan& plan, std::vector<Kept>& kept) {
-    kept.push_back({plan.fileOffset, ReadAt(image, plan.fileOffset, plan.bytes.size())});
-    for (const auto* list : {&plan.records, &plan.codes})
-        for (const Reference& ref : *list)
-            kept.push_back({ref.addressOffset, ReadAt(image, ref.addressOffset, 4)});
-}
 
 std::string WithoutFinalStop(std::string text) {
     if (!text.empty() && text.back() == '.') text.pop_back();
@@ -118,8 +98,12 @@ ImportWriteOutcome WriteImportPlan(RomImage& image, const Script& file, const Sc
                                    ImportPlan& plan, const CompressionDictionary* compression,
                                    const KeepGoing& keepGoing) {
     ImportWriteOutcome outcome;
+    // One capture watches every write the import makes, the relocations'
+    // own included; when one fails, it puts back every byte changed.
+    WriteCapture changed(image);
+    ScopedWriteObserver watch(image, &changed);
     WriteTransaction transaction(image);
-    std::vector<Kept> kept;
+    bool relocated = false;
     bool failed = !WriteInPlaceEntries(transaction, file, plan, &outcome.failure);
     size_t moves = 0;
     for (size_t i = 0; !failed && i < plan.entries.size(); ++i) {
@@ -137,42 +121,27 @@ ImportWriteOutcome WriteImportPlan(RomImage& image, const Script& file, const Sc
             RefuseRelocation(planned, move.message);
             continue;
         }
-        const size_t keptBefore = kept.size();
-        KeepRelocation(image, move, kept);
         const RelocationResult moved = Relocate(image, move);
         if (!moved.ok) {
             failed = true;
             outcome.failure = file[i].id + ": " + moved.message;
-            // Relocate put back its own bytes, or says it could not.
-            if (moved.restored) kept.resize(keptBefore);
             break;
         }
+        relocated = true;
         planned.outcome = ImportOutcome::Relocated;
         planned.relocatedTo = move.destination;
     }
     if (failed) {
         outcome.rolledBack = true;
-        bool restored = true;
         std::string undoError;
-        for (size_t k = kept.size(); k-- > 0;) {
-            std::string one;
-            if (!image.Write(kept[k].offset, kept[k].bytes.data(), kept[k].bytes.size(), &one)) {
-                restored = false;
-                if (undoError.empty()) undoError = one;
-            }
-        }
-        std::string one;
-        if (!transaction.Rollback(&one)) {
-            restored = false;
-            if (undoError.empty()) undoError = one;
-        }
+        const bool restored = changed.RollBack(&undoError);
         if (outcome.stopped) outcome.failure = "The import was stopped.";
         outcome.failure += restored ? "\nEvery byte was put back. Nothing was imported."
                                     : "\nNot every byte could be put back: " + undoError +
                                           "\nNothing was imported; the image may be damaged.";
         outcome.wrote = !restored;
     } else {
-        outcome.wrote = transaction.writes() > 0 || !kept.empty();
+        outcome.wrote = transaction.writes() > 0 || relocated;
     }
     RefuseOversized(plan);
     return outcome;

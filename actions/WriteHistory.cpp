@@ -25,7 +25,8 @@ bool ReadImageBytes(RomImage& image, int64_t offset, size_t count, uint8_t* out)
     return true;
 }
 
-bool WriteCapture::Write(int64_t offset, const uint8_t* data, size_t count, std::string* error) {
+bool WriteCapture::Write(int64_t offset, const uint8_t* data, size_t count, std::string* error,
+                         bool* unreadable) {
     if (count == 0) return true;
     const long size = image_.Size();
     if (offset < 0 || size < 0 || offset > size || count > static_cast<uint64_t>(size - offset)) {
@@ -37,15 +38,46 @@ bool WriteCapture::Write(int64_t offset, const uint8_t* data, size_t count, std:
     std::vector<uint8_t> old(count);
     if (!ReadImageBytes(image_, offset, count, old.data())) {
         if (error) *error = "Cannot read " + image_.Path() + " before writing to it";
+        if (unreadable) *unreadable = true;
         return false;
     }
+    const uint64_t watched = watched_;
     if (!image_.Write(offset, data, count, error)) return false;
+    // Watching the image as well, the capture kept this write already.
+    if (watched_ == watched) Merge(offset, old, data, count);
+    return true;
+}
 
+bool WriteCapture::BeforeWrite(RomImage& image, int64_t offset, size_t count, std::string* error) {
+    pendingOffset_ = -1;
+    if (rollingBack_ || &image != &image_) return true;
+    pending_.resize(count);
+    if (!ReadImageBytes(image_, offset, count, pending_.data())) {
+        // A byte the capture cannot read could not be put back by an undo.
+        if (error) *error = "Cannot read " + image_.Path() + " before writing to it";
+        return false;
+    }
+    pendingOffset_ = offset;
+    return true;
+}
+
+void WriteCapture::AfterWrite(RomImage& image, int64_t offset, const uint8_t* data, size_t count) {
+    if (rollingBack_ || &image != &image_ || pendingOffset_ != offset || pending_.size() != count)
+        return;
+    pendingOffset_ = -1;
+    Merge(offset, pending_, data, count);
+    ++watched_;
+}
+
+void WriteCapture::Merge(int64_t offset, const std::vector<uint8_t>& old, const uint8_t* data,
+                         size_t count) {
     // One run for the write and every run it overlaps or touches: the
     // older runs know what their bytes held first, the write what they hold now.
     const int64_t end = offset + static_cast<int64_t>(count);
-    auto first = std::find_if(runs_.begin(), runs_.end(), [&](const ChangedBytes& r) {
-        return r.offset + static_cast<int64_t>(r.before.size()) >= offset;
+    // The runs are sorted and apart, so their ends are sorted too: the first
+    // one the write reaches is found by halving (an import makes thousands).
+    auto first = std::partition_point(runs_.begin(), runs_.end(), [&](const ChangedBytes& r) {
+        return r.offset + static_cast<int64_t>(r.before.size()) < offset;
     });
     auto last = first;
     while (last != runs_.end() && last->offset <= end) ++last;
@@ -69,10 +101,10 @@ bool WriteCapture::Write(int64_t offset, const uint8_t* data, size_t count, std:
         }
     }
     runs_.insert(runs_.erase(first, last), std::move(merged));
-    return true;
 }
 
 bool WriteCapture::RollBack(std::string* error) {
+    rollingBack_ = true;
     bool ok = true;
     std::vector<ChangedBytes> left;
     for (auto it = runs_.rbegin(); it != runs_.rend(); ++it) {
@@ -83,6 +115,7 @@ bool WriteCapture::RollBack(std::string* error) {
         left.insert(left.begin(), std::move(*it));
     }
     runs_ = std::move(left);
+    rollingBack_ = false;
     return ok;
 }
 

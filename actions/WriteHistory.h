@@ -30,25 +30,41 @@ struct WriteStep {
 // count bytes from offset into out; false when the file ends first.
 [[nodiscard]] bool ReadImageBytes(RomImage& image, int64_t offset, size_t count, uint8_t* out);
 
-// Writes through the image and keeps, for every byte written, what it held
-// before the first of these writes and what the last left. A command makes
-// all its writes through one capture and hands the step to the history.
-class WriteCapture {
+// Keeps, for every byte written to the image, what it held before the first
+// of the writes and what the last left. A command either makes its writes
+// through Write, or the capture watches every write the image makes (as an
+// observer, see Watch) while code that knows nothing of it runs; the step
+// it finishes goes to the history.
+class WriteCapture : public WriteObserver {
 public:
     explicit WriteCapture(RomImage& image) : image_(image) {}
+    WriteCapture(const WriteCapture&) = delete;
+    WriteCapture& operator=(const WriteCapture&) = delete;
 
     // As RomImage::Write. Refuses a write past the end of the image, which
-    // an undo could not take back, and writes nothing then.
-    [[nodiscard]] bool Write(int64_t offset, const uint8_t* data, size_t count, std::string* error);
+    // an undo could not take back, and writes nothing then; *unreadable
+    // (when given) says the bytes to keep could not be read.
+    [[nodiscard]] bool Write(int64_t offset, const uint8_t* data, size_t count, std::string* error,
+                             bool* unreadable = nullptr);
     // Puts back every byte written so far, for a command that fails after
     // some of its writes. False with *error when that failed too.
     [[nodiscard]] bool RollBack(std::string* error);
     // What was written so far, as one step; the capture starts afresh.
     WriteStep Finish(std::string label);
 
+    // As an observer: keeps what each write of the image changes.
+    bool BeforeWrite(RomImage& image, int64_t offset, size_t count, std::string* error) override;
+    void AfterWrite(RomImage& image, int64_t offset, const uint8_t* data, size_t count) override;
+
 private:
+    void Merge(int64_t offset, const std::vector<uint8_t>& old, const uint8_t* data, size_t count);
+
     RomImage& image_;
     std::vector<ChangedBytes> runs_;  // sorted, apart, may still hold unchanged bytes
+    std::vector<uint8_t> pending_;    // what the write being watched covers now
+    int64_t pendingOffset_ = -1;
+    uint64_t watched_ = 0;      // writes kept as an observer
+    bool rollingBack_ = false;  // its own writes back are not kept
 };
 
 extern const char* const kUndoCaption;  // "Undo Write"

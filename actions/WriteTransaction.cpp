@@ -11,31 +11,21 @@ bool WriteTransaction::Write(int64_t offset, const std::vector<uint8_t>& bytes,
                  std::to_string(offset) + ": the image ends at " + std::to_string(size) + ".";
         return false;
     }
-    Kept kept{offset, std::vector<uint8_t>(bytes.size())};
-    image_.Seek(offset);
-    for (uint8_t& b : kept.bytes) {
-        const int c = image_.Get();
-        if (c < 0) {
+    bool unreadable = false;
+    if (!capture_.Write(offset, bytes.data(), bytes.size(), error, &unreadable)) {
+        if (unreadable)
             *error = "Cannot read the bytes at file offset " + std::to_string(offset) + ".";
-            return false;
-        }
-        b = static_cast<uint8_t>(c);
+        return false;
     }
-    if (!image_.Write(offset, bytes.data(), bytes.size(), error)) return false;
-    kept_.push_back(std::move(kept));
+    ++writes_;
     return true;
 }
 
 bool WriteTransaction::Rollback(std::string* error) {
-    bool ok = true;
-    for (auto k = kept_.rbegin(); k != kept_.rend(); ++k) {
-        std::string failed;
-        if (!image_.Write(k->offset, k->bytes.data(), k->bytes.size(), &failed) && ok) {
-            ok = false;
-            *error = failed;
-        }
-    }
-    kept_.clear();
+    const bool ok = capture_.RollBack(error);
+    // What could not be put back is not tried again by a later rollback.
+    (void)capture_.Finish(std::string());
+    writes_ = 0;
     return ok;
 }
 

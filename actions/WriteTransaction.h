@@ -1,18 +1,19 @@
 #pragma once
-// Writes to the image that stand or fall together: each write keeps the
-// bytes it covers, and a rollback puts them all back, latest first.
+// Writes to the image that stand or fall together: a WriteCapture keeps
+// the bytes they cover, and a rollback puts them all back.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "actions/WriteHistory.h"
 #include "rom/RomImage.h"
 
 namespace qm {
 
 class WriteTransaction {
 public:
-    explicit WriteTransaction(RomImage& image) : image_(image) {}
+    explicit WriteTransaction(RomImage& image) : image_(image), capture_(image) {}
     WriteTransaction(const WriteTransaction&) = delete;
     WriteTransaction& operator=(const WriteTransaction&) = delete;
 
@@ -25,15 +26,12 @@ public:
     // one fails; false with *error naming the first that failed.
     [[nodiscard]] bool Rollback(std::string* error);
 
-    size_t writes() const { return kept_.size(); }
+    size_t writes() const { return writes_; }
 
 private:
-    struct Kept {
-        int64_t offset;
-        std::vector<uint8_t> bytes;  // what the image held before
-    };
     RomImage& image_;
-    std::vector<Kept> kept_;
+    WriteCapture capture_;
+    size_t writes_ = 0;
 };
 
 }  // namespace qm

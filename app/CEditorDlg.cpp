@@ -272,6 +272,8 @@ void CEditorDlg::SelectEditText(size_t begin, size_t end) {
     Edit->setTextCursor(cursor);
 }
 
+bool CEditorDlg::BeforeExpand() { return Sharing->BeforeExpand(); }
+
 void CEditorDlg::ImageExpanded() {
     SetEnabled(ID_EXPAND_ROM, false);
     SetEnabled(ID_EXPANDED_ROM_LISTING, true);

@@ -125,6 +125,7 @@ public:
     void RedisplayEntry(int row) override;
     void SelectEditText(size_t begin, size_t end) override;
     void ImageExpanded() override;
+    bool BeforeExpand() override;
     void CloseImage() override { OnFileClose(); }
 
     // The menu action of a command id, or null.

@@ -74,6 +74,9 @@ public:
     // After Expand ROM wrote the expanded layout: the items that depend on
     // the image's size, and what the image's other owners do then.
     virtual void ImageExpanded() = 0;
+    // Before Expand ROM grows the image: the backup the first write after
+    // open needs. False refuses the expansion; the reason was shown.
+    virtual bool BeforeExpand() = 0;
     // Back to no file without a question: the image can no longer be read.
     virtual void CloseImage() = 0;
 };

@@ -9,7 +9,7 @@
 
 void ImageCommands::ExpandRom() {
     qm::RomImage* image = Host.GetSession().image.get();
-    if (!image) return;
+    if (!image || !Host.BeforeExpand()) return;
     const qm::ExpandResult result = qm::ExpandImage(*image);
     if (!result.ok) {
         Host.Report(result);

@@ -16,6 +16,7 @@
 #include "app/EditorHost.h"
 #include "dialogs/CImportPreviewDlg.h"
 #include "dialogs/Prompt.h"
+#include "dialogs/SaveTyped.h"
 #include "rom/OutputFile.h"
 #include "text/Compressor.h"
 
@@ -44,22 +45,6 @@ const char* ListingWords(qm::ListingMode mode) {
 }
 
 std::string Local(const QString& path) { return QFile::encodeName(path).toStdString(); }
-
-// An extension the user typed says the format; otherwise the file type
-// chosen does, and the name gets its extension. *named: the name changed,
-// so the Save dialog did not ask about a file of the new name.
-qm::ScriptFormat SaveFormat(QString& path, const QString& type, bool* named) {
-    *named = false;
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix == QLatin1String("po")) return qm::ScriptFormat::Po;
-    if (suffix == QLatin1String("csv")) return qm::ScriptFormat::Csv;
-    const bool csv = type == kCsvType;
-    if (suffix.isEmpty()) {
-        path += csv ? QStringLiteral(".csv") : QStringLiteral(".po");
-        *named = true;
-    }
-    return csv ? qm::ScriptFormat::Csv : qm::ScriptFormat::Po;
-}
 
 class WaitCursor {
 public:
@@ -164,20 +149,12 @@ void ScriptCommands::ExportScript() {
     if (!session.image) return;
     qm::RomImage& image = *session.image;
     const QFileInfo imageFile(QFile::decodeName(image.Path().c_str()));
-    QString type;
-    QString path = Prompt::SaveFileName(
-        Host.HostWidget(), QLatin1String(kExportCaption), kPoType + QStringLiteral(";;") + kCsvType,
-        imageFile.dir().filePath(imageFile.completeBaseName() + QStringLiteral(".po")), &type);
-    if (path.isEmpty()) return;  // Cancel
-    bool named = false;
-    const qm::ScriptFormat format = SaveFormat(path, type, &named);
-    if (named && QFileInfo::exists(path) &&
-        Prompt::Message(Host.HostWidget(),
-                        QStringLiteral("%1 already exists.\nDo you want to replace it?")
-                            .arg(QFileInfo(path).fileName()),
-                        QLatin1String(kExportCaption), qm::gui::PromptIcon::Question,
-                        QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
-        return;
+    const qm::gui::TypedSavePath chosen = qm::gui::SaveTypedFileName(
+        Host.HostWidget(), QLatin1String(kExportCaption), {kPoType, kCsvType},
+        imageFile.dir().filePath(imageFile.completeBaseName() + QStringLiteral(".po")));
+    if (chosen.path.isEmpty()) return;  // Cancel
+    const QString path = chosen.path;
+    const qm::ScriptFormat format = chosen.type == 1 ? qm::ScriptFormat::Csv : qm::ScriptFormat::Po;
     if (const qm::SameFileResult same = qm::IsTheOpenImage(image, Local(path)); same.same) {
         Host.Report(qm::Result::Failed(same.message, kExportFailed));
         return;

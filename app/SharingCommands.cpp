@@ -1,15 +1,267 @@
 #include "app/SharingCommands.h"
 
-#include "app/EditorHost.h"
+#include <sys/stat.h>
 
-void SharingCommands::RunWrite(const std::string&, const std::function<void()>& writes) {
-    writes();
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSettings>
+#include <cstdio>
+#include <vector>
+
+#include "actions/Backup.h"
+#include "actions/Checksum.h"
+#include "actions/FileBytes.h"
+#include "actions/Patch.h"
+#include "app/CEditorDlg.h"
+#include "app/EditorHost.h"
+#include "app/Places.h"
+#include "dialogs/Prompt.h"
+#include "dialogs/SaveTyped.h"
+
+using qm::gui::Prompt;
+using qm::gui::PromptIcon;
+
+namespace {
+
+const char* const kBackupKey = "Options/BackUpBeforeWriting";
+const char* const kCreatePatchCaption = "Create Patch";
+const char* const kExpandQuestion = "The ROM size byte and checksum are out of date. Fix them now?";
+
+// Watches one command's writes: the backup comes before the first of them,
+// and a backup that cannot be made stops the write.
+class BackedUpCapture : public qm::WriteObserver {
+public:
+    BackedUpCapture(qm::RomImage& image, SharingCommands& owner) : Capture(image), Owner(owner) {}
+
+    bool BeforeWrite(qm::RomImage& image, int64_t offset, size_t count,
+                     std::string* error) override {
+        return Owner.BackUpIfDue(error) && Capture.BeforeWrite(image, offset, count, error);
+    }
+    void AfterWrite(qm::RomImage& image, int64_t offset, const uint8_t* data,
+                    size_t count) override {
+        Capture.AfterWrite(image, offset, data, count);
+    }
+
+    qm::WriteCapture Capture;
+
+private:
+    SharingCommands& Owner;
+};
+
+QString Local(const std::string& text) {
+    return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
 }
-void SharingCommands::ImageOpened() {}
-void SharingCommands::ImageClosed() {}
-void SharingCommands::AfterExpand() {}
-void SharingCommands::UndoWrite() {}
-void SharingCommands::RedoWrite() {}
-void SharingCommands::ToggleBackup() {}
-void SharingCommands::CreatePatch() {}
-void SharingCommands::FixChecksum() {}
+
+std::string Native(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+std::string Hex(unsigned value, int digits) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%0*X", digits, value);
+    return text;
+}
+
+// What a fix changed, field by field.
+std::string Changed(const qm::ChecksumResult& check) {
+    std::string text = "The ROM size byte, checksum and complement now match the image.";
+    auto field = [&](const char* name, unsigned was, unsigned now, int digits) {
+        if (was != now)
+            text +=
+                "\n" + std::string(name) + ": " + Hex(was, digits) + ", now " + Hex(now, digits);
+    };
+    field("ROM size byte", check.stored.romSize, check.expected.romSize, 2);
+    field("Checksum", check.stored.checksum, check.expected.checksum, 4);
+    field("Complement", check.stored.complement, check.expected.complement, 4);
+    return text;
+}
+
+// Whether two paths name one file, through any path or link.
+bool SameFile(const std::string& a, const std::string& b) {
+    struct stat sa, sb;
+    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+qm::Result PatchFailed(const std::string& message) {
+    return qm::Result::Failed(message, qm::kPatchErrorCaption);
+}
+
+}  // namespace
+
+SharingCommands::SharingCommands(EditorHost& host) : Host(host) {
+    if (QSettings* settings = qm::gui::PlaceSettings())
+        BackupOn = settings->value(QLatin1String(kBackupKey), true).toBool();
+}
+
+void SharingCommands::RunWrite(const std::string& label, const std::function<void()>& writes) {
+    qm::RomImage* image = Host.GetSession().image.get();
+    // A write inside another one's belongs to the outer step.
+    if (!image || Capturing) {
+        writes();
+        return;
+    }
+    BackedUpCapture watch(*image, *this);
+    Capturing = image;
+    image->SetWriteObserver(&watch);
+    // The image may be closed by the writes (a stream that died); then
+    // there is nothing to record or to stop watching.
+    struct Stop {
+        SharingCommands& self;
+        qm::RomImage* image;
+        ~Stop() {
+            if (self.Capturing == image) image->SetWriteObserver(nullptr);
+            self.Capturing = nullptr;
+        }
+    };
+    {
+        Stop stop{*this, image};
+        writes();
+        if (Capturing != image) return;
+    }
+    History.Record(watch.Capture.Finish(label));
+    ShowHistoryState();
+}
+
+bool SharingCommands::BackUpIfDue(std::string* error) {
+    qm::RomImage* image = Host.GetSession().image.get();
+    if (!BackupOn || BackedUp || !image) return true;
+    const qm::BackupResult backup = qm::BackUpImage(*image);
+    if (!backup.ok) {
+        if (error) *error = backup.message + " Nothing was written.";
+        return false;
+    }
+    BackedUp = true;
+    return true;
+}
+
+bool SharingCommands::BackUpFirst() {
+    std::string error;
+    if (BackUpIfDue(&error)) return true;
+    Host.Report(qm::Result::Failed(error, qm::kBackupErrorCaption));
+    return false;
+}
+
+bool SharingCommands::BeforeExpand() { return BackUpFirst(); }
+
+void SharingCommands::ImageOpened() {
+    History.Clear();
+    BackedUp = false;
+    Capturing = nullptr;
+    Host.SetCommandChecked(ID_BACK_UP_BEFORE_WRITING, BackupOn);
+    ShowHistoryState();
+}
+
+void SharingCommands::ImageClosed() { ImageOpened(); }
+
+void SharingCommands::ShowHistoryState() {
+    const bool open = Host.GetSession().image != nullptr;
+    Host.SetCommandEnabled(ID_UNDO_WRITE, open && History.CanUndo());
+    Host.SetCommandEnabled(ID_REDO_WRITE, open && History.CanRedo());
+}
+
+void SharingCommands::UndoWrite() { Turn(true); }
+void SharingCommands::RedoWrite() { Turn(false); }
+
+void SharingCommands::Turn(bool undo) {
+    qm::RomImage* image = Host.GetSession().image.get();
+    if (!image || !(undo ? History.CanUndo() : History.CanRedo())) return;
+    // The listing is refilled from the file: edits not applied would be lost.
+    // Applying them is a write of its own, which may leave nothing to redo.
+    if (!Host.MayDiscardEdit() || !(undo ? History.CanUndo() : History.CanRedo())) return;
+    const qm::HistoryResult result = undo ? History.Undo(*image) : History.Redo(*image);
+    ShowHistoryState();
+    if (!result.ok) {
+        Host.Report(result);
+        return;
+    }
+    Host.RefreshListing();
+}
+
+void SharingCommands::ToggleBackup() {
+    BackupOn = !BackupOn;
+    Host.SetCommandChecked(ID_BACK_UP_BEFORE_WRITING, BackupOn);
+    if (QSettings* settings = qm::gui::PlaceSettings())
+        settings->setValue(QLatin1String(kBackupKey), BackupOn);
+}
+
+void SharingCommands::CreatePatch() {
+    qm::RomImage* image = Host.GetSession().image.get();
+    if (!image) return;
+    // The patch is made of the file: edits not applied are not in it.
+    if (!Host.MayDiscardEdit()) return;
+    QWidget* owner = Host.HostWidget();
+    const QString original = Prompt::OpenFileName(
+        owner, QCoreApplication::translate("SharingCommands", "Original Image"),
+        QStringLiteral("SNES ROM (*.smc *.sfc *.fig);;All Files (*)"));
+    if (original.isEmpty()) return;
+    const QFileInfo modifiedInfo(Local(image->Path()));
+    const QString suggested =
+        modifiedInfo.dir().filePath(modifiedInfo.completeBaseName() + QStringLiteral(".bps"));
+    const qm::gui::TypedSavePath saved = qm::gui::SaveTypedFileName(
+        owner, QCoreApplication::translate("SharingCommands", "Create Patch"),
+        {QStringLiteral("BPS Patch (*.bps)"), QStringLiteral("IPS Patch (*.ips)")}, suggested);
+    if (saved.path.isEmpty()) return;
+    const QString target = saved.path;
+    const qm::PatchFormat format = saved.type == 1 ? qm::PatchFormat::Ips : qm::PatchFormat::Bps;
+
+    const std::string targetPath = Native(target);
+    for (const std::string& input : {Native(original), image->Path()})
+        if (SameFile(targetPath, input)) {
+            Host.Report(PatchFailed("The patch cannot be saved as " + input +
+                                    ", which it is made from. Nothing was written."));
+            return;
+        }
+    std::vector<uint8_t> before, after;
+    std::string error;
+    if (!qm::ReadFileBytes(Native(original), &before, &error) ||
+        !qm::ReadFileBytes(image->Path(), &after, &error)) {
+        Host.Report(PatchFailed(error + ". Nothing was written."));
+        return;
+    }
+    const qm::PatchResult patch = qm::CreatePatch(before, after, format);
+    if (!patch.ok) {
+        Host.Report(PatchFailed(patch.message));
+        return;
+    }
+    // Written whole to a temporary file and renamed over the target, so a
+    // failed save leaves no half patch and an older file as it was.
+    QSaveFile file(target);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(reinterpret_cast<const char*>(patch.bytes.data()),
+                   static_cast<qint64>(patch.bytes.size())) !=
+            static_cast<qint64>(patch.bytes.size()) ||
+        !file.commit()) {
+        Host.Report(PatchFailed("The patch cannot be saved as " + targetPath + ": " +
+                                file.errorString().toStdString() + ". Nothing was written."));
+        return;
+    }
+    Host.Report(qm::Result::Done(patch.message + " It was saved as " + targetPath + ".",
+                                 kCreatePatchCaption));
+}
+
+void SharingCommands::FixChecksum() {
+    qm::RomImage* image = Host.GetSession().image.get();
+    if (!image) return;
+    // The backup first, so that one that cannot be made is reported as
+    // itself rather than as a write that failed.
+    const qm::ChecksumResult check = qm::CheckChecksum(*image);
+    if (check.ok && !check.matches && !BackUpFirst()) return;
+    qm::ChecksumFixResult fixed;
+    Host.RunWrite("Fix Checksum", [&] { fixed = qm::FixChecksum(*image); });
+    if (fixed.ok && fixed.written) fixed.message = Changed(fixed.check);
+    Host.Report(fixed);
+}
+
+void SharingCommands::AfterExpand() {
+    qm::RomImage* image = Host.GetSession().image.get();
+    if (!image) return;
+    const qm::ChecksumResult check = qm::CheckChecksum(*image);
+    if (!check.ok || check.matches) return;
+    const QMessageBox::StandardButton answer =
+        Prompt::Message(Host.HostWidget(), QString::fromLatin1(kExpandQuestion),
+                        QString::fromLatin1(qm::kChecksumCaption), PromptIcon::Question,
+                        QMessageBox::Yes | QMessageBox::No);
+    if (answer == QMessageBox::Yes) FixChecksum();
+}

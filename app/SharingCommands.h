@@ -6,11 +6,13 @@
 #include <functional>
 #include <string>
 
+#include "actions/WriteHistory.h"
+
 class EditorHost;
 
 class SharingCommands {
 public:
-    explicit SharingCommands(EditorHost& host) : Host(host) {}
+    explicit SharingCommands(EditorHost& host);
     SharingCommands(const SharingCommands&) = delete;
     SharingCommands& operator=(const SharingCommands&) = delete;
 
@@ -19,6 +21,9 @@ public:
     void RunWrite(const std::string& label, const std::function<void()>& writes);
     void ImageOpened();  // a new image: a new history, a new backup
     void ImageClosed();
+    // Expand ROM is no step of the history, but it is a write: the backup
+    // comes first. False (reported) when it cannot be made.
+    [[nodiscard]] bool BeforeExpand();
     void AfterExpand();  // offers to fix the size byte and checksum
 
     void UndoWrite();
@@ -27,6 +32,19 @@ public:
     void CreatePatch();
     void FixChecksum();
 
+    // The backup, when this open still needs one and the option is on.
+    // False with *error (the reason, and that nothing was written) when it
+    // cannot be made.
+    [[nodiscard]] bool BackUpIfDue(std::string* error);
+
 private:
+    bool BackUpFirst();  // BackUpIfDue, reporting a failure
+    void Turn(bool undo);
+    void ShowHistoryState();
+
     EditorHost& Host;
+    qm::WriteHistory History;  // the open image's writes
+    bool BackupOn = true;
+    bool BackedUp = false;              // this open's backup is made
+    qm::RomImage* Capturing = nullptr;  // the image a RunWrite watches
 };

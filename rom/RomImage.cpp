@@ -297,6 +297,18 @@ bool RomImage::Write(int64_t offset, const uint8_t* data, size_t count, std::str
         }
         return false;
     }
+    // The observer sees the file as it is now, and may refuse the write.
+    WriteObserver* const observer = observing_ ? nullptr : observer_;
+    if (observer) {
+        observing_ = true;
+        std::string refused;
+        const bool allowed = observer->BeforeWrite(*this, offset, count, &refused);
+        observing_ = false;
+        if (!allowed) {
+            if (error) *error = refused;
+            return false;
+        }
+    }
     // What the write covers now, so that one failing partway can be taken
     // back (the stream is unbuffered, so the descriptor sees what it sees).
     std::vector<uint8_t> before(count);
@@ -338,6 +350,12 @@ bool RomImage::Write(int64_t offset, const uint8_t* data, size_t count, std::str
         seenModifiedNs_ = ModifiedNs(st);
     }
     pos_ = end;
+    if (observer) {
+        observing_ = true;
+        observer->AfterWrite(*this, offset, data, count);
+        observing_ = false;
+        pos_ = end;
+    }
     return true;
 }
 

@@ -33,6 +33,23 @@ int32_t SnesToFileOffset(int32_t snes);
 int32_t FileOffsetToSnes(int32_t offset);
 bool InValidTextRange(int32_t offset);
 
+class RomImage;
+
+// Sees every write to an image just before and just after it is made, so
+// that what the writes change can be kept (for undo), or a write stopped
+// (when the backup before it failed), without the code that writes knowing.
+class WriteObserver {
+public:
+    virtual ~WriteObserver() = default;
+    // count bytes at offset, all inside the file, are about to be written.
+    // False with *error set refuses the write: nothing of it is written.
+    [[nodiscard]] virtual bool BeforeWrite(RomImage& image, int64_t offset, size_t count,
+                                           std::string* error) = 0;
+    // Those bytes were written (a write that failed is not reported: the
+    // image took it back).
+    virtual void AfterWrite(RomImage& image, int64_t offset, const uint8_t* data, size_t count) = 0;
+};
+
 class RomImage {
 public:
     enum class Access { ReadWrite, ReadOnly };  // "rb+" or "rb"
@@ -89,6 +106,11 @@ public:
     // false with *error set when it was refused or any step failed.
     [[nodiscard]] bool Write(int64_t offset, const uint8_t* data, size_t count, std::string* error);
 
+    // The one observer of every write from now on (null: none), not owned.
+    // The observer's own writes to this image are not shown to it.
+    void SetWriteObserver(WriteObserver* observer) { observer_ = observer; }
+    WriteObserver* GetWriteObserver() const { return observer_; }
+
     // File size in bytes (cached; -1 when the image is closed). Writes keep
     // the cache right; Invalidate makes the next call ask the file again.
     long Size();
@@ -136,6 +158,8 @@ private:
     static constexpr int64_t kWholeFileLimit = 64 * 1024 * 1024;
 
     std::FILE* file_ = nullptr;
+    WriteObserver* observer_ = nullptr;
+    bool observing_ = false;  // inside a call to observer_
     std::string path_;
     Access access_;
     int64_t pos_ = 0;
@@ -149,6 +173,35 @@ private:
     const uint8_t* windowData_ = nullptr;
     int64_t windowStart_ = 0;
     size_t windowLength_ = 0;
+};
+
+// Shows an image's writes to an observer for as long as this lives, after
+// the observer that watched before (which may refuse first, and so comes
+// first), then gives them back to that one alone. So a command that watches
+// its own writes leaves them seen by whoever watches the whole command.
+class ScopedWriteObserver : public WriteObserver {
+public:
+    ScopedWriteObserver(RomImage& image, WriteObserver* observer)
+        : image_(image), previous_(image.GetWriteObserver()), observer_(observer) {
+        image.SetWriteObserver(this);
+    }
+    ~ScopedWriteObserver() override { image_.SetWriteObserver(previous_); }
+    ScopedWriteObserver(const ScopedWriteObserver&) = delete;
+    ScopedWriteObserver& operator=(const ScopedWriteObserver&) = delete;
+
+    bool BeforeWrite(RomImage& image, int64_t offset, size_t count, std::string* error) override {
+        return (!previous_ || previous_->BeforeWrite(image, offset, count, error)) &&
+               (!observer_ || observer_->BeforeWrite(image, offset, count, error));
+    }
+    void AfterWrite(RomImage& image, int64_t offset, const uint8_t* data, size_t count) override {
+        if (previous_) previous_->AfterWrite(image, offset, data, count);
+        if (observer_) observer_->AfterWrite(image, offset, data, count);
+    }
+
+private:
+    RomImage& image_;
+    WriteObserver* previous_;
+    WriteObserver* observer_;
 };
 
 RomType IdentifyRom(RomImage& image);

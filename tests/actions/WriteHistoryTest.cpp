@@ -235,6 +235,56 @@ TEST(WriteCapture, RollBackPutsBackEveryWriteOfACommandThatFailed) {
     EXPECT_TRUE(capture.Finish("Apply Changes").empty());
 }
 
+// Watching the image, a capture keeps writes made by code that knows
+// nothing of it, through captures of their own too; an inner capture's
+// rollback leaves nothing to undo, and the outer capture's own writes and
+// rollback are kept once.
+TEST(WriteCapture, WatchingKeepsEveryWriteTheImageMakes) {
+    TempDir dir;
+    Fixture f;
+    f.bytes.assign(kImageSize, 0);
+    auto image = f.Open(dir);
+    ASSERT_TRUE(image);
+    const std::string path = image->Path();
+    const Bytes before = ReadBytes(path);
+    const Bytes data = Hex("01 02 03");
+    std::string error;
+    WriteCapture outer(*image);
+    Bytes after;
+    {
+        ScopedWriteObserver watch(*image, &outer);
+        ASSERT_TRUE(image->Write(0x100, data.data(), data.size(), &error)) << error;
+        WriteCapture inner(*image);
+        ASSERT_TRUE(inner.Write(0x200, data.data(), data.size(), &error)) << error;
+        ASSERT_TRUE(inner.Write(0x300, data.data(), data.size(), &error)) << error;
+        ASSERT_TRUE(inner.RollBack(&error)) << error;
+        ASSERT_TRUE(outer.Write(0x400, data.data(), data.size(), &error)) << error;
+        after = ReadBytes(path);
+    }
+    const WriteStep step = outer.Finish("Import Script");
+    ASSERT_EQ(step.changes.size(), 2u);
+    EXPECT_EQ(step.changes[0].offset, 0x100);
+    EXPECT_EQ(step.changes[1].offset, 0x400);
+    EXPECT_TRUE(step.changes[1].after == data);
+
+    WriteHistory history;
+    history.Record(step);
+    ASSERT_TRUE(history.Undo(*image).ok);
+    EXPECT_TRUE(ReadBytes(path) == before);
+    ASSERT_TRUE(history.Redo(*image).ok);
+    EXPECT_TRUE(ReadBytes(path) == after);
+
+    // A rollback while watching puts back the watched writes as well.
+    WriteCapture again(*image);
+    {
+        ScopedWriteObserver watch(*image, &again);
+        ASSERT_TRUE(image->Write(0x500, data.data(), data.size(), &error)) << error;
+        ASSERT_TRUE(again.RollBack(&error)) << error;
+    }
+    EXPECT_TRUE(ReadBytes(path) == after);
+    EXPECT_TRUE(again.Finish("Apply Changes").empty());
+}
+
 TEST(WriteCapture, WritePastTheEndIsRefusedAndWritesNothing) {
     TempDir dir;
     Fixture f;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/FaultInjection.h"
 #include "../common/TempFiles.h"
 #include "CliRunner.h"
 #include "actions/Listing.h"
@@ -314,6 +315,45 @@ TEST(ScriptCli, DryRunShowsWhereEachRelocationWouldLand) {
     const Script after = ImageScript(image);
     for (size_t k = 0; k < rows.size(); ++k)
         EXPECT_EQ(after[rows[k]].original, file[k].translation);
+}
+
+// The last of three relocations cannot be written (the file may not reach
+// its destination): the in-place entry and the two relocations before it
+// are put back, and the image is as it was.
+TEST(ScriptCli, FailedRelocationPutsBackEveryWriteOfTheImport) {
+    TempDir dir;
+    const std::string image = MakeImage(dir, true);
+    const Script now = ImageScript(image);
+    const std::vector<size_t> rows = RoomyRows(now, 4);
+    ASSERT_EQ(rows.size(), 4u);
+    Script file;
+    for (size_t k = 0; k < rows.size(); ++k) {
+        file.push_back(now[rows[k]]);
+        file.back().translation = k == 0 ? "Fine[02]" : TooLarge(now[rows[k]]);
+    }
+    const std::string path = dir.File("big.po");
+    SaveScript(path, file, ScriptFormat::Po);
+    const CliRun dry = RunCli({"import", image, path, "--relocate", "--dry-run"}, dir.path());
+    ASSERT_EQ(dry.exitCode, 0) << dry.err;
+    std::vector<int32_t> destinations;
+    for (size_t at = 0; (at = dry.out.find("relocated to $", at)) != std::string::npos; at += 14)
+        destinations.push_back(
+            SnesToFileOffset(static_cast<int32_t>(std::stoul(dry.out.substr(at + 14, 6), 0, 16))));
+    ASSERT_EQ(destinations.size(), 3u) << dry.out;
+    ASSERT_LT(destinations[1], destinations[2]);
+
+    const std::string bytesBefore = Slurp(image);
+    CliRun run;
+    {
+        test::FileSizeLimit limit(destinations[2]);
+        ASSERT_TRUE(limit.IsSet());
+        run = RunCli({"import", image, path, "--relocate"}, dir.path());
+    }
+    EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+    EXPECT_NE((run.out + run.err).find("Every byte was put back. Nothing was imported."),
+              std::string::npos)
+        << run.out << run.err;
+    EXPECT_TRUE(Slurp(image) == bytesBefore) << "the failed import left bytes changed";
 }
 
 // A text too large as plain characters fits once dictionary words stand

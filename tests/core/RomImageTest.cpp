@@ -265,6 +265,100 @@ TEST(RomImageWrite, WritePastTheEndIsRefused) {
     EXPECT_EQ(image->Get(), 0xAB);
 }
 
+// The observer sees each write just before and after it, with what the file
+// held then; a refusal stops the write with its reason, a write the image
+// refuses itself reaches it not at all, and its own writes are not shown to it.
+struct Observed {
+    std::string what;  // "b@1+2 a@1+2 ...": each call, offset and count
+    uint8_t seenBefore = 0;
+    const char* refuse = nullptr;
+    bool writeBack = false;  // writes a byte of its own before each write
+
+    struct Watch : WriteObserver {
+        Observed& log;
+        explicit Watch(Observed& l) : log(l) {}
+        bool BeforeWrite(RomImage& image, int64_t offset, size_t count,
+                         std::string* error) override {
+            log.what += "b@" + std::to_string(offset) + "+" + std::to_string(count) + " ";
+            image.Seek(offset);
+            log.seenBefore = static_cast<uint8_t>(image.Get());
+            if (log.writeBack) {
+                const uint8_t mark = 0xEE;
+                if (!image.Write(0, &mark, 1, error)) return false;
+            }
+            if (!log.refuse) return true;
+            *error = log.refuse;
+            return false;
+        }
+        void AfterWrite(RomImage&, int64_t offset, const uint8_t* data, size_t count) override {
+            log.what += "a@" + std::to_string(offset) + "+" + std::to_string(count) + "=" +
+                        std::to_string(data[0]) + " ";
+        }
+    };
+};
+
+TEST(RomImageWrite, ObserverSeesEveryWriteAndMayRefuseIt) {
+    TempDir dir;
+    auto image = OpenBytes(dir, Hex("78 99 02 00"));
+    ASSERT_TRUE(image);
+    Observed log;
+    Observed::Watch watch(log);
+    const uint8_t data[2] = {0xAB, 0xCD};
+    std::string error;
+    {
+        ScopedWriteObserver scope(*image, &watch);
+        ASSERT_TRUE(image->Write(1, data, 2, &error)) << error;
+        EXPECT_EQ(log.what, "b@1+2 a@1+2=171 ");
+        EXPECT_EQ(log.seenBefore, 0x99);
+        EXPECT_EQ(image->Tell(), 3);
+
+        log.what.clear();
+        EXPECT_FALSE(image->Write(3, data, 2, &error));  // past the end: not shown
+        EXPECT_EQ(log.what, "");
+
+        log.refuse = "The backup cannot be made.";
+        EXPECT_FALSE(image->Write(0, data, 2, &error));
+        EXPECT_EQ(error, "The backup cannot be made.");
+        EXPECT_EQ(log.what, "b@0+2 ");
+        EXPECT_EQ(test::ReadBytes(image->Path()), Hex("78 AB CD 00"));
+
+        log.what.clear();
+        log.refuse = nullptr;
+        log.writeBack = true;
+        ASSERT_TRUE(image->Write(3, data, 1, &error)) << error;
+        EXPECT_EQ(log.what, "b@3+1 a@3+1=171 ");
+        EXPECT_EQ(test::ReadBytes(image->Path()), Hex("EE AB CD AB"));
+    }
+    EXPECT_EQ(image->GetWriteObserver(), nullptr);
+    log.what.clear();
+    ASSERT_TRUE(image->Write(0, data, 1, &error)) << error;
+    EXPECT_EQ(log.what, "");
+}
+
+// A command that watches its own writes inside one watched as a whole:
+// both see each write, the outer first, and an outer refusal stops it.
+TEST(RomImageWrite, ObserversInsideOneAnotherBothSeeTheWrite) {
+    TempDir dir;
+    auto image = OpenBytes(dir, Hex("78 99 02 00"));
+    ASSERT_TRUE(image);
+    Observed outerLog, innerLog;
+    Observed::Watch outer(outerLog), inner(innerLog);
+    const uint8_t data[1] = {0xAB};
+    std::string error;
+    ScopedWriteObserver whole(*image, &outer);
+    {
+        ScopedWriteObserver own(*image, &inner);
+        ASSERT_TRUE(image->Write(1, data, 1, &error)) << error;
+        outerLog.refuse = "The backup cannot be made.";
+        EXPECT_FALSE(image->Write(2, data, 1, &error));
+        EXPECT_EQ(error, "The backup cannot be made.");
+    }
+    EXPECT_EQ(outerLog.what, "b@1+1 a@1+1=171 b@2+1 ");
+    EXPECT_EQ(innerLog.what, "b@1+1 a@1+1=171 ");
+    EXPECT_EQ(image->GetWriteObserver(), &whole);
+    EXPECT_EQ(test::ReadBytes(image->Path()), Hex("78 AB 02 00"));
+}
+
 // Another program cuts the file while it is open: a write is measured
 // against the file as it is now, and is not allowed to grow it back.
 TEST(RomImageWrite, FileCutElsewhereIsNotRegrown) {

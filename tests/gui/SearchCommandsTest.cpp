@@ -62,6 +62,7 @@ public:
     void SelectEditText(size_t begin, size_t end) override { Selected = {begin, end}; }
     void ReplaceRowLabel(int, std::string) override {}
     void ImageExpanded() override {}
+    bool BeforeExpand() override { return true; }
     void CloseImage() override {}
 
 private:

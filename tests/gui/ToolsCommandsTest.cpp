@@ -60,9 +60,11 @@ void ToolsCommandsTest::expandRom() {
     Prompt::TakeShown();
     QVERIFY(TriggerAction(window, ID_EXPAND_ROM));
     const QList<Prompt::Shown> messages = Prompt::TakeShown();
-    QCOMPARE(messages.size(), 1);
+    // Then the offer to fix the header, which the unanswered box declines.
+    QCOMPARE(messages.size(), 2);
     QCOMPARE(messages[0].text, QStringLiteral("ROM expanded to 0x4001FF bytes.\nHave a nice day!"));
     QCOMPARE(messages[0].caption, QStringLiteral("ROM Expanded"));
+    QCOMPARE(messages[1].icon, PromptIcon::Question);
     QCOMPARE(QFileInfo(path).size(), 0x400200);
     QCOMPARE(ReadBytes(path, 0x4001FF, 1), QByteArray(1, 0x02));
 

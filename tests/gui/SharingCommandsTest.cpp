@@ -1,0 +1,426 @@
+// The safety net and the release path through the menus: Undo Write and Redo
+// Write after each kind of write, the backup before the first write, Create
+// Patch... checked by applying the patch back, and Fix Checksum after Expand
+// ROM. Every case is checked against the image's bytes.
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QSettings>
+
+#include "GuiTestSupport.h"
+#include "actions/Checksum.h"
+#include "actions/Patch.h"
+#include "actions/PatchFormats.h"
+#include "app/Places.h"
+#include "dialogs/CTptEntryDlg.h"
+#include "tests/gui/FaultInjection.h"
+
+using namespace guitest;
+
+namespace {
+
+constexpr const char* kNewText = "Brand new words[02]";
+constexpr int kRow = 5;
+
+QByteArray WholeFile(const QString& path) { return ReadBytes(path, 0, 64 << 20); }
+
+std::vector<uint8_t> Bytes(const QByteArray& bytes) {
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+// The message boxes shown since the last call (the file dialogs left out).
+QList<Prompt::Shown> Messages() {
+    QList<Prompt::Shown> messages;
+    for (const Prompt::Shown& s : Prompt::TakeShown())
+        if (s.kind == Prompt::Shown::Kind::Message) messages << s;
+    return messages;
+}
+
+bool Enabled(const QWidget& window, int id) {
+    const QAction* action = FindAction(window, id);
+    return action && action->isEnabled();
+}
+
+void ApplyText(CEditorDlg& window, const char* text) {
+    if (window.GetPreventOverwrites()) TriggerAction(window, ID_PREVENT_OVERWRITES);
+    window.EditBox()->SetEditText(text);
+    TriggerAction(window, ID_APPLY_CHANGES);
+}
+
+// The entry editor, answered with new fields and accepted.
+void EditTptEntry(CEditorDlg& window) {
+    Prompt::SetNextDialogHandler([](QDialog& dialog) {
+        auto* pointer = dialog.findChild<QLineEdit*>(QStringLiteral("1052"));
+        auto* sprite = dialog.findChild<QLineEdit*>(QStringLiteral("1053"));
+        auto* movement = dialog.findChild<QLineEdit*>(QStringLiteral("1054"));
+        auto* ok = dialog.findChild<QPushButton*>(QStringLiteral("1"));
+        if (!qobject_cast<CTptEntryDlg*>(&dialog) || !pointer || !sprite || !movement || !ok)
+            return int(QDialog::Rejected);
+        dialog.show();
+        pointer->setText(QStringLiteral("C6A2F3"));
+        sprite->setText(QStringLiteral("300"));
+        movement->setText(QStringLiteral("7"));
+        ok->click();
+        return dialog.result();
+    });
+    TriggerAction(window, ID_EDIT_TPT_ENTRY);
+}
+
+enum class WriteKind { Apply, EntryEditor, FixChecksum };
+
+void MakeWrite(CEditorDlg& window, WriteKind kind) {
+    switch (kind) {
+        case WriteKind::Apply:
+            ApplyText(window, kNewText);
+            break;
+        case WriteKind::EntryEditor:
+            EditTptEntry(window);
+            break;
+        case WriteKind::FixChecksum:
+            TriggerAction(window, ID_FIX_CHECKSUM);
+            break;
+    }
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(WriteKind)
+
+class SharingCommandsTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
+    void init() { Scope.emplace(); }
+    void cleanup() { Scope.reset(); }
+    void undoAndRedo_data();
+    void undoAndRedo();
+    void undoRefusedAfterAChangeElsewhere();
+    void backupRefusedRefusesTheWrite_data();
+    void backupRefusedRefusesTheWrite();
+    void backupOncePerOpen();
+    void backupOptionRemembered();
+    void createPatch_data();
+    void createPatch();
+    void createPatchOverItsOwnImage();
+    void checksumAfterExpand_data();
+    void checksumAfterExpand();
+
+private:
+    std::optional<guitest::TestScope> Scope;
+};
+
+void SharingCommandsTest::undoAndRedo_data() {
+    QTest::addColumn<WriteKind>("kind");
+    QTest::addColumn<int>("messages");  // boxes the write shows
+    QTest::newRow("Apply Changes") << WriteKind::Apply << 0;
+    QTest::newRow("entry editor") << WriteKind::EntryEditor << 0;
+    QTest::newRow("Fix Checksum") << WriteKind::FixChecksum << 1;
+}
+
+// Each write comes back byte for byte, one step at a time, and the listing
+// is refilled at the row that was current.
+void SharingCommandsTest::undoAndRedo() {
+    QFETCH(WriteKind, kind);
+    QFETCH(int, messages);
+    ImageFolder folder;
+    const QString path = folder.Make(QStringLiteral("image.smc"));
+    QVERIFY(!path.isEmpty());
+    CEditorDlg window;
+    QVERIFY(!Enabled(window, ID_UNDO_WRITE));
+    QVERIFY(OpenThroughMenu(window, path));
+    QVERIFY(!Enabled(window, ID_UNDO_WRITE));
+    QVERIFY(!Enabled(window, ID_REDO_WRITE));
+    window.SelectEntry(kRow);
+    const QByteArray before = WholeFile(path);
+    const QStringList rows = RowLabels(window);
+    Prompt::TakeShown();
+
+    MakeWrite(window, kind);
+    QCOMPARE(Messages().size(), messages);
+    const QByteArray after = WholeFile(path);
+    QVERIFY(after != before);
+    QVERIFY(Enabled(window, ID_UNDO_WRITE));
+    QVERIFY(!Enabled(window, ID_REDO_WRITE));
+
+    QVERIFY(TriggerAction(window, ID_UNDO_WRITE));
+    QCOMPARE(Messages().size(), 0);
+    QVERIFY2(WholeFile(path) == before, "the undo did not restore every byte");
+    QCOMPARE(window.GetCurrentEntry(), kRow);
+    QCOMPARE(RowLabels(window), rows);
+    QVERIFY(!Enabled(window, ID_UNDO_WRITE));
+    QVERIFY(Enabled(window, ID_REDO_WRITE));
+
+    QVERIFY(TriggerAction(window, ID_REDO_WRITE));
+    QCOMPARE(Messages().size(), 0);
+    QVERIFY2(WholeFile(path) == after, "the redo did not make the write again");
+    QCOMPARE(window.GetCurrentEntry(), kRow);
+    QVERIFY(Enabled(window, ID_UNDO_WRITE));
+    QVERIFY(!Enabled(window, ID_REDO_WRITE));
+
+    // The history is the open image's.
+    QVERIFY(TriggerAction(window, ID_FILE_CLOSE));
+    QVERIFY(!Enabled(window, ID_UNDO_WRITE));
+    QVERIFY(OpenThroughMenu(window, path));
+    QVERIFY(!Enabled(window, ID_UNDO_WRITE));
+}
+
+// Another program wrote over the string meanwhile: the undo says so and
+// leaves the file as it finds it.
+void SharingCommandsTest::undoRefusedAfterAChangeElsewhere() {
+    ImageFolder folder;
+    const QString path = folder.Make(QStringLiteral("image.smc"));
+    QVERIFY(!path.isEmpty());
+    CEditorDlg window;
+    QVERIFY(OpenThroughMenu(window, path));
+    window.SelectEntry(kRow);
+    ApplyText(window, kNewText);
+    QVERIFY(PatchFile(path, EntryOffset(window.GetSession(), kRow), Chars("Other")));
+    const QByteArray changed = WholeFile(path);
+    Prompt::TakeShown();
+
+    QVERIFY(TriggerAction(window, ID_UNDO_WRITE));
+    const QList<Prompt::Shown> messages = Messages();
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages[0].caption, QStringLiteral("Undo Write"));
+    QVERIFY(messages[0].text.contains(QLatin1String("changed elsewhere")));
+    QVERIFY(WholeFile(path) == changed);
+    QVERIFY(Enabled(window, ID_UNDO_WRITE));
+    QVERIFY(!Enabled(window, ID_REDO_WRITE));
+}
+
+void SharingCommandsTest::backupRefusedRefusesTheWrite_data() {
+    QTest::addColumn<bool>("frozenFolder");  // else a folder stands at IMAGE.bak
+    QTest::newRow("folder at the backup's name") << false;
+    QTest::newRow("folder takes no new files") << true;
+}
+
+// The backup cannot be made: the write is refused with the reason, and
+// nothing of it reaches the image or the history.
+void SharingCommandsTest::backupRefusedRefusesTheWrite() {
+    QFETCH(bool, frozenFolder);
+    ImageFolder folder;
+    const QString path = folder.Make(QStringLiteral("image.smc"));
+    QVERIFY(!path.isEmpty());
+    const QString backup = path + QStringLiteral(".bak");
+    if (!frozenFolder) QVERIFY(QDir().mkdir(backup));
+    CEditorDlg window;
+    QVERIFY(OpenThroughMenu(window, path));
+    window.SelectEntry(kRow);
+    const QByteArray before = WholeFile(path);
+    std::optional<FileAttribute> frozen;
+    if (frozenFolder) {
+        frozen.emplace(folder.Path(QString()), FileAttribute::Immutable);
+        if (!frozen->Available()) QSKIP(qPrintable(frozen->Why()));
+    }
+    Prompt::TakeShown();
+
+    for (WriteKind kind : {WriteKind::Apply, WriteKind::EntryEditor, WriteKind::FixChecksum}) {
+        MakeWrite(window, kind);
+        const QList<Prompt::Shown> messages = Messages();
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages[0].text.contains(QLatin1String("cannot be made")),
+                 qPrintable(messages[0].text));
+        QVERIFY2(messages[0].text.endsWith(QLatin1String("Nothing was written.")),
+                 qPrintable(messages[0].text));
+        QVERIFY2(WholeFile(path) == before, "a write was made without its backup");
+        QVERIFY(!Enabled(window, ID_UNDO_WRITE));
+    }
+    if (frozen) frozen->Clear();
+    QVERIFY(!QFileInfo(backup).isFile());
+}
+
+// One backup per open, of the image as it was opened, and only before a
+// write that happens; none with the option off.
+void SharingCommandsTest::backupOncePerOpen() {
+    ImageFolder folder;
+    const QString path = folder.Make(QStringLiteral("image.smc"));
+    QVERIFY(!path.isEmpty());
+    const QString backup = path + QStringLiteral(".bak");
+    CEditorDlg window;
+    QVERIFY(FindAction(window, ID_BACK_UP_BEFORE_WRITING)->isChecked());
+    QVERIFY(OpenThroughMenu(window, path));
+    window.SelectEntry(kRow);
+    const QByteArray opened = WholeFile(path);
+
+    // A refused Apply writes nothing, so it needs no backup.
+    window.EditBox()->SetEditText("[02");
+    QVERIFY(TriggerAction(window, ID_APPLY_CHANGES));
+    QVERIFY(!QFileInfo::exists(backup));
+
+    ApplyText(window, kNewText);
+    QVERIFY(WholeFile(backup) == opened);
+    ApplyText(window, "Again[02]");
+    QVERIFY2(WholeFile(backup) == opened, "a second write replaced the backup");
+
+    // A new open: the next write backs up the image as it is then.
+    QVERIFY(OpenThroughMenu(window, path));
+    window.SelectEntry(kRow);
+    const QByteArray reopened = WholeFile(path);
+    QVERIFY(reopened != opened);
+    ApplyText(window, kNewText);
+    QVERIFY(WholeFile(backup) == reopened);
+
+    // With the option off, no backup is made.
+    QVERIFY(TriggerAction(window, ID_BACK_UP_BEFORE_WRITING));
+    QVERIFY(!FindAction(window, ID_BACK_UP_BEFORE_WRITING)->isChecked());
+    QVERIFY(QFile::remove(backup));
+    QVERIFY(OpenThroughMenu(window, path));
+    window.SelectEntry(kRow);
+    ApplyText(window, "Again[02]");
+    QVERIFY(!QFileInfo::exists(backup));
+    QVERIFY(FindAction(window, ID_BACK_UP_BEFORE_WRITING)->isChecked() == false);
+}
+
+// The option is kept with the program's settings, when it has them.
+void SharingCommandsTest::backupOptionRemembered() {
+    QTemporaryDir dir;
+    QSettings settings(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+    qm::gui::SetPlaceSettings(&settings);
+    {
+        CEditorDlg window;
+        QVERIFY(FindAction(window, ID_BACK_UP_BEFORE_WRITING)->isChecked());
+        ImageFolder folder;
+        const QString path = folder.Make(QStringLiteral("image.smc"));
+        QVERIFY(OpenThroughMenu(window, path));
+        QVERIFY(TriggerAction(window, ID_BACK_UP_BEFORE_WRITING));
+    }
+    CEditorDlg later;
+    const bool kept = FindAction(later, ID_BACK_UP_BEFORE_WRITING)->isChecked();
+    qm::gui::SetPlaceSettings(nullptr);
+    QVERIFY(!kept);
+}
+
+void SharingCommandsTest::createPatch_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("type");  // the file type chosen in the Save dialog
+    QTest::addColumn<QString>("saved");
+    QTest::addColumn<QByteArray>("magic");
+    const QString bps = QStringLiteral("BPS Patch (*.bps)"),
+                  ips = QStringLiteral("IPS Patch (*.ips)");
+    QTest::newRow("BPS") << "hack.bps" << bps << "hack.bps" << QByteArray("BPS1");
+    QTest::newRow("IPS") << "hack.ips" << bps << "hack.ips" << QByteArray("PATCH");
+    QTest::newRow("IPS by its extension in capitals")
+        << "HACK.IPS" << bps << "HACK.IPS" << QByteArray("PATCH");
+    QTest::newRow("IPS by the type chosen") << "hack" << ips << "hack.ips" << QByteArray("PATCH");
+    QTest::newRow("the extension typed over the type")
+        << "hack.bps" << ips << "hack.bps" << QByteArray("BPS1");
+}
+
+// The patch, applied to the original without its copier header, gives the
+// edited image without its header.
+void SharingCommandsTest::createPatch() {
+    QFETCH(QString, name);
+    QFETCH(QString, type);
+    QFETCH(QString, saved);
+    QFETCH(QByteArray, magic);
+    ImageFolder folder;
+    const QString path = folder.Make(QStringLiteral("image.smc"));
+    QVERIFY(!path.isEmpty());
+    const QString original = folder.Path(QStringLiteral("original.smc"));
+    QVERIFY(QFile::copy(path, original));
+    CEditorDlg window;
+    QVERIFY(OpenThroughMenu(window, path));
+    window.SelectEntry(kRow);
+    ApplyText(window, kNewText);
+    TriggerAction(window, ID_FIX_CHECKSUM);
+    Prompt::TakeShown();
+
+    const QString patchPath = folder.Path(saved);
+    Prompt::SetNextFileName(original);
+    Prompt::SetNextFileName(folder.Path(name));
+    Prompt::SetNextFileType(type);
+    QVERIFY(TriggerAction(window, ID_CREATE_PATCH));
+    const QList<Prompt::Shown> shown = Prompt::TakeShown();
+    QCOMPARE(shown.size(), 3);
+    QCOMPARE(shown[0].kind, Prompt::Shown::Kind::OpenFile);
+    QCOMPARE(shown[1].kind, Prompt::Shown::Kind::SaveFile);
+    QVERIFY(shown[1].text.endsWith(QLatin1String("image.bps")));
+    QCOMPARE(shown[2].kind, Prompt::Shown::Kind::Message);
+    QCOMPARE(shown[2].icon, PromptIcon::None);
+
+    const std::vector<uint8_t> patch = Bytes(WholeFile(patchPath));
+    QVERIFY(QByteArray(reinterpret_cast<const char*>(patch.data()), magic.size()) == magic);
+    const std::vector<uint8_t> source = Bytes(WholeFile(original).mid(qm::kHeaderSize));
+    const std::vector<uint8_t> target = Bytes(WholeFile(path).mid(qm::kHeaderSize));
+    std::vector<uint8_t> made;
+    std::string error;
+    const bool applied = magic == "BPS1"
+                             ? qm::ApplyBps(qm::ViewOf(source), qm::ViewOf(patch), &made, &error)
+                             : qm::ApplyIps(qm::ViewOf(source), qm::ViewOf(patch), &made, &error);
+    QVERIFY2(applied, error.c_str());
+    QVERIFY2(made == target, "the patch does not make the edited image");
+    // And as a user applies it, to the whole original image.
+    const qm::PatchResult whole = qm::ApplyPatch(Bytes(WholeFile(original)), patch);
+    QVERIFY2(whole.ok, whole.message.c_str());
+    QVERIFY(whole.bytes == Bytes(WholeFile(path)));
+}
+
+// Saving the patch over the image it is made of is refused.
+void SharingCommandsTest::createPatchOverItsOwnImage() {
+    ImageFolder folder;
+    const QString path = folder.Make(QStringLiteral("image.smc"));
+    QVERIFY(!path.isEmpty());
+    const QString original = folder.Path(QStringLiteral("original.smc"));
+    QVERIFY(QFile::copy(path, original));
+    CEditorDlg window;
+    QVERIFY(OpenThroughMenu(window, path));
+    const QByteArray before = WholeFile(path);
+    for (const QString& target : {path, original}) {
+        Prompt::TakeShown();
+        Prompt::SetNextFileName(original);
+        Prompt::SetNextFileName(target);
+        QVERIFY(TriggerAction(window, ID_CREATE_PATCH));
+        const QList<Prompt::Shown> messages = Messages();
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].caption, QStringLiteral("Patch Error"));
+        QVERIFY(WholeFile(path) == before);
+        QVERIFY(WholeFile(original) == before);
+    }
+}
+
+void SharingCommandsTest::checksumAfterExpand_data() {
+    QTest::addColumn<bool>("fix");
+    QTest::newRow("Yes") << true;
+    QTest::newRow("No") << false;
+}
+
+// Expand ROM, then the question: No leaves the header as it was, Yes fixes
+// it as an undoable write, and the undo leaves the expansion.
+void SharingCommandsTest::checksumAfterExpand() {
+    QFETCH(bool, fix);
+    ImageFolder folder;
+    const QString path = folder.Make(QStringLiteral("small.smc"));
+    QVERIFY(!path.isEmpty());
+    CEditorDlg window;
+    QVERIFY(OpenThroughMenu(window, path));
+    const QByteArray header = ReadBytes(path, 0, 0x10200);
+    Prompt::TakeShown();
+
+    Prompt::SetNextAnswer(QMessageBox::Ok);
+    Prompt::SetNextAnswer(fix ? QMessageBox::Yes : QMessageBox::No);
+    QVERIFY(TriggerAction(window, ID_EXPAND_ROM));
+    QList<Prompt::Shown> messages = Messages();
+    QCOMPARE(messages.size(), fix ? 3 : 2);
+    QCOMPARE(messages[1].text,
+             QStringLiteral("The ROM size byte and checksum are out of date. Fix them now?"));
+    QCOMPARE(messages[1].icon, PromptIcon::Question);
+    QCOMPARE(QFileInfo(path).size(), 0x400200);
+    const qm::ChecksumResult check = qm::CheckChecksum(*window.GetSession().image);
+    QVERIFY(check.ok);
+    QCOMPARE(check.matches, fix);
+    QCOMPARE(Enabled(window, ID_UNDO_WRITE), fix);
+    if (!fix) {
+        QVERIFY(ReadBytes(path, 0, 0x10200) == header);
+        return;
+    }
+    QVERIFY(ReadBytes(path, 0, 0x10200) != header);
+    QVERIFY(TriggerAction(window, ID_UNDO_WRITE));
+    QVERIFY(ReadBytes(path, 0, 0x10200) == header);
+    QCOMPARE(QFileInfo(path).size(), 0x400200);
+    QVERIFY(!Enabled(window, ID_UNDO_WRITE));
+}
+
+QTEST_MAIN(SharingCommandsTest)
+#include "SharingCommandsTest.moc"
