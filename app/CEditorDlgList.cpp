@@ -12,20 +12,13 @@
 #include "app/FitCommands.h"
 #include "dialogs/EightBit.h"
 #include "dialogs/Prompt.h"
+#include "dialogs/WaitCursor.h"
 
 using qm::gui::Prompt;
 using qm::gui::PromptIcon;
+using qm::gui::WaitCursor;
 
 namespace {
-
-// A fill decodes every listed string; on a large image that takes a while.
-class WaitCursor {
-public:
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 // The template's widths were drawn for a narrow font; a label grows to its
 // text rather than cut it.
@@ -38,7 +31,7 @@ void SetLabel(QLabel* label, const std::string& text) {
 
 void CEditorDlg::FillEntryList() {
     if (!Document.image) return;
-    WaitCursor wait;
+    WaitCursor wait;  // a fill decodes every listed string
     ShownRow = -1;
     MovingMark = true;
     Model->Rebuild([this](qm::LabelList& labels) { qm::FillListing(Document, Listing, labels); });

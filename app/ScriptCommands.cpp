@@ -17,10 +17,13 @@
 #include "dialogs/CImportPreviewDlg.h"
 #include "dialogs/Prompt.h"
 #include "dialogs/SaveTyped.h"
+#include "dialogs/WaitCursor.h"
 #include "rom/OutputFile.h"
 #include "text/Compressor.h"
 
 using qm::gui::Prompt;
+
+using qm::gui::WaitCursor;
 
 namespace {
 
@@ -45,14 +48,6 @@ const char* ListingWords(qm::ListingMode mode) {
 }
 
 std::string Local(const QString& path) { return QFile::encodeName(path).toStdString(); }
-
-class WaitCursor {
-public:
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 // The progress of one stage of an import's long work. Moving it lets the
 // window answer, and so the user's Cancel, which only the work before the
