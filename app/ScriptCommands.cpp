@@ -22,7 +22,6 @@
 #include "text/Compressor.h"
 
 using qm::gui::Prompt;
-
 using qm::gui::WaitCursor;
 
 namespace {
