@@ -44,5 +44,6 @@ void RegisterExpandBenchmarks(const BenchContext& context);
 void RegisterPatchBenchmarks(const BenchContext& context);
 void RegisterCliBenchmarks(const BenchContext& context);
 void RegisterTranslateBenchmarks(const BenchContext& context);
+void RegisterHistoryBenchmarks(const BenchContext& context);
 
 }  // namespace qm::bench

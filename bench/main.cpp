@@ -68,6 +68,7 @@ int main(int argc, char** argv) {
     RegisterPatchBenchmarks(context);
     RegisterCliBenchmarks(context);
     RegisterTranslateBenchmarks(context);
+    RegisterHistoryBenchmarks(context);
 
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
