@@ -42,6 +42,7 @@ public:
     }
     void AfterWrite(qm::RomImage& image, int64_t offset, const uint8_t* data,
                     size_t count) override {
+        Owner.WriteLanded();
         Capture.AfterWrite(image, offset, data, count);
     }
 
@@ -255,6 +256,7 @@ void SharingCommands::FixChecksum() {
 }
 
 void SharingCommands::AfterExpand() {
+    WriteLanded();
     qm::RomImage* image = Host.GetSession().image.get();
     if (!image) return;
     const qm::ChecksumResult check = qm::CheckChecksum(*image);

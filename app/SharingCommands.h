@@ -36,6 +36,9 @@ public:
     // False with *error (the reason, and that nothing was written) when it
     // cannot be made.
     [[nodiscard]] bool BackUpIfDue(std::string* error);
+    // A write reached the image: a backup made after it would hold the
+    // write, and replace the older copy that does not.
+    void WriteLanded() { BackedUp = true; }
 
 private:
     bool BackUpFirst();  // BackUpIfDue, reporting a failure
@@ -45,6 +48,6 @@ private:
     EditorHost& Host;
     qm::WriteHistory History;  // the open image's writes
     bool BackupOn = true;
-    bool BackedUp = false;              // this open's backup is made
+    bool BackedUp = false;              // this open's backup is made, or is too late
     qm::RomImage* Capturing = nullptr;  // the image a RunWrite watches
 };

@@ -101,6 +101,8 @@ private Q_SLOTS:
     void backupRefusedRefusesTheWrite();
     void backupOncePerOpen();
     void backupOptionRemembered();
+    void noBackupAfterAWriteLanded_data();
+    void noBackupAfterAWriteLanded();
     void createPatch_data();
     void createPatch();
     void createPatchOverItsOwnImage();
@@ -290,6 +292,44 @@ void SharingCommandsTest::backupOptionRemembered() {
     const bool kept = FindAction(later, ID_BACK_UP_BEFORE_WRITING)->isChecked();
     qm::gui::SetPlaceSettings(nullptr);
     QVERIFY(!kept);
+}
+
+void SharingCommandsTest::noBackupAfterAWriteLanded_data() {
+    QTest::addColumn<bool>("expand");  // else Apply Changes is the first write
+    QTest::newRow("Apply Changes") << false;
+    QTest::newRow("Expand ROM") << true;
+}
+
+// The option turned on after a write made without it: a backup then would
+// hold that write, and would replace an older copy that does not.
+void SharingCommandsTest::noBackupAfterAWriteLanded() {
+    QFETCH(bool, expand);
+    ImageFolder folder;
+    const QString path = folder.Make(QStringLiteral("image.smc"));
+    QVERIFY(!path.isEmpty());
+    const QString backup = path + QStringLiteral(".bak");
+    const QByteArray older("an older backup");
+    QFile file(backup);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(older) == older.size());
+    file.close();
+    CEditorDlg window;
+    QVERIFY(OpenThroughMenu(window, path));
+    QVERIFY(TriggerAction(window, ID_BACK_UP_BEFORE_WRITING));
+    window.SelectEntry(kRow);
+    if (expand) {
+        Prompt::SetNextAnswer(QMessageBox::Ok);
+        Prompt::SetNextAnswer(QMessageBox::No);
+        QVERIFY(TriggerAction(window, ID_EXPAND_ROM));
+        QCOMPARE(QFileInfo(path).size(), 0x400200);
+    } else {
+        ApplyText(window, kNewText);
+    }
+    QVERIFY(TriggerAction(window, ID_BACK_UP_BEFORE_WRITING));
+    QVERIFY(FindAction(window, ID_BACK_UP_BEFORE_WRITING)->isChecked());
+    const QByteArray written = WholeFile(path);
+    ApplyText(window, "Again[02]");
+    QVERIFY(WholeFile(path) != written);
+    QVERIFY2(WholeFile(backup) == older, "a backup was made after a write had landed");
 }
 
 void SharingCommandsTest::createPatch_data() {
