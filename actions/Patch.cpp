@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "actions/AddHeader.h"
 #include "actions/FileBytes.h"
 #include "actions/PatchFormats.h"
 #include "rom/RomImage.h"
@@ -131,6 +132,18 @@ PatchResult ApplyPatch(const std::vector<uint8_t>& image, const std::vector<uint
     result.message = "The patched image is " + Bytes(result.bytes.size()) + ".";
     result.caption = "Patch Applied";
     return result;
+}
+
+Result ReadPatchImage(const std::string& path, CopierHeader header, std::vector<uint8_t>* bytes,
+                      bool* padded) {
+    if (padded) *padded = false;
+    std::string error;
+    if (!ReadFileBytes(path, bytes, &error)) return Result::Failed(error + ".");
+    if (header == CopierHeader::Without && LooksLikeHeaderlessEarthBound(path)) {
+        bytes->insert(bytes->begin(), kHeaderSize, 0);
+        if (padded) *padded = true;
+    }
+    return Result::Done();
 }
 
 }  // namespace qm

@@ -216,10 +216,13 @@ void SharingCommands::CreatePatch() {
         }
     std::vector<uint8_t> before, after;
     std::string error;
-    if (!qm::ReadFileBytes(Native(original), &before, &error) ||
-        !qm::ReadFileBytes(image->Path(), &after, &error)) {
-        Host.Report(PatchFailed(error + ". Nothing was written."));
-        return;
+    for (const auto& [path, bytes] :
+         {std::pair{Native(original), &before}, std::pair{image->Path(), &after}}) {
+        const qm::Result read = qm::ReadPatchImage(path, qm::CopierHeader::Without, bytes);
+        if (!read.ok) {
+            Host.Report(PatchFailed(read.message + " Nothing was written."));
+            return;
+        }
     }
     const qm::PatchResult patch = qm::CreatePatch(before, after, format);
     if (!patch.ok) {

@@ -7,10 +7,10 @@
 // the backup, a plain read of the image and a write of its copy, flushed to
 // the disk as the backup is before it replaces an older one.
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
-
-#include <unistd.h>
 
 #include "BenchContext.h"
 #include "actions/Backup.h"

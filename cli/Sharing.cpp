@@ -62,8 +62,10 @@ int Patch(const Invocation& inv, bool* wrote) {
     if (const Result out = CheckNewOutput(inv.output, {inv.image, inv.secondFile}); !out.ok)
         return Report(out);
     std::vector<uint8_t> original, modified;
-    if (const Result read = ReadWhole(inv.image, &original); !read.ok) return Report(read);
-    if (const Result read = ReadWhole(inv.secondFile, &modified); !read.ok) return Report(read);
+    if (const Result read = ReadPatchImage(inv.image, HeaderOf(inv), &original); !read.ok)
+        return Report(read);
+    if (const Result read = ReadPatchImage(inv.secondFile, HeaderOf(inv), &modified); !read.ok)
+        return Report(read);
     const PatchResult patch = CreatePatch(original, modified, inv.patchFormat, HeaderOf(inv));
     if (!patch.ok) return Report(patch);
     if (const Result written = WriteWhole(inv.output, patch.bytes); !written.ok)
@@ -77,10 +79,14 @@ int ApplyPatchFile(const Invocation& inv, bool* wrote) {
     if (const Result out = CheckNewOutput(inv.output, {inv.image, inv.secondFile}); !out.ok)
         return Report(out);
     std::vector<uint8_t> image, patch;
-    if (const Result read = ReadWhole(inv.image, &image); !read.ok) return Report(read);
+    bool padded = false;
+    if (const Result read = ReadPatchImage(inv.image, HeaderOf(inv), &image, &padded); !read.ok)
+        return Report(read);
     if (const Result read = ReadWhole(inv.secondFile, &patch); !read.ok) return Report(read);
-    const PatchResult patched = ApplyPatch(image, patch, HeaderOf(inv));
+    PatchResult patched = ApplyPatch(image, patch, HeaderOf(inv));
     if (!patched.ok) return Report(Result::Failed(patched.message + " Nothing was written."));
+    // An image without a header gives one without, as it came.
+    if (padded) patched.bytes.erase(patched.bytes.begin(), patched.bytes.begin() + kHeaderSize);
     if (const Result written = WriteWhole(inv.output, patched.bytes); !written.ok)
         return Report(written);
     *wrote = true;

@@ -162,6 +162,39 @@ TEST(CliPatchHeader, ApplyingKeepsTheImagesOwnCopierHeader) {
     }
 }
 
+// A clean image is often kept without the copier header. A patch made from
+// one describes the same game data as one made from the image with its
+// header, and applying it to a headerless image gives a headerless result.
+TEST(CliPatchHeader, AHeaderlessCleanImageCountsAsTheSameGameData) {
+    TempDir dir;
+    Bytes original, modified;
+    MakePair(Change::Scattered, &original, &modified);
+    const Bytes bare(original.begin() + kHeader, original.end());
+    ASSERT_TRUE(WriteBytes(dir.File("a.smc"), original));
+    ASSERT_TRUE(WriteBytes(dir.File("bare.sfc"), bare));
+    ASSERT_TRUE(WriteBytes(dir.File("b.smc"), modified));
+    for (const char* format : {"bps", "ips"}) {
+        SCOPED_TRACE(format);
+        const std::string patch = dir.File(std::string("p.") + format);
+        std::remove(patch.c_str());
+        ASSERT_EQ(RunCli({"patch", dir.File("bare.sfc"), dir.File("b.smc"), "--output", patch,
+                          "--format", format},
+                         dir.path())
+                      .exitCode,
+                  0);
+        const std::string withHeader = dir.File(std::string("with.") + format);
+        const std::string without = dir.File(std::string("without.") + format);
+        const CliRun full =
+            RunCli({"apply-patch", dir.File("a.smc"), patch, "--output", withHeader}, dir.path());
+        ASSERT_EQ(full.exitCode, 0) << full.err;
+        EXPECT_TRUE(ReadBytes(withHeader) == modified);
+        const CliRun bareRun =
+            RunCli({"apply-patch", dir.File("bare.sfc"), patch, "--output", without}, dir.path());
+        ASSERT_EQ(bareRun.exitCode, 0) << bareRun.err;
+        EXPECT_TRUE(ReadBytes(without) == Bytes(modified.begin() + kHeader, modified.end()));
+    }
+}
+
 // --- refusals: exit 1, a message, and no file written or changed ---
 
 enum class Setup {

@@ -337,15 +337,21 @@ void SharingCommandsTest::createPatch_data() {
     QTest::addColumn<QString>("type");  // the file type chosen in the Save dialog
     QTest::addColumn<QString>("saved");
     QTest::addColumn<QByteArray>("magic");
+    QTest::addColumn<bool>("bareOriginal");  // the clean image kept without its copier header
     const QString bps = QStringLiteral("BPS Patch (*.bps)"),
                   ips = QStringLiteral("IPS Patch (*.ips)");
-    QTest::newRow("BPS") << "hack.bps" << bps << "hack.bps" << QByteArray("BPS1");
-    QTest::newRow("IPS") << "hack.ips" << bps << "hack.ips" << QByteArray("PATCH");
+    QTest::newRow("BPS") << "hack.bps" << bps << "hack.bps" << QByteArray("BPS1") << false;
+    QTest::newRow("IPS") << "hack.ips" << bps << "hack.ips" << QByteArray("PATCH") << false;
     QTest::newRow("IPS by its extension in capitals")
-        << "HACK.IPS" << bps << "HACK.IPS" << QByteArray("PATCH");
-    QTest::newRow("IPS by the type chosen") << "hack" << ips << "hack.ips" << QByteArray("PATCH");
+        << "HACK.IPS" << bps << "HACK.IPS" << QByteArray("PATCH") << false;
+    QTest::newRow("IPS by the type chosen")
+        << "hack" << ips << "hack.ips" << QByteArray("PATCH") << false;
     QTest::newRow("the extension typed over the type")
-        << "hack.bps" << ips << "hack.bps" << QByteArray("BPS1");
+        << "hack.bps" << ips << "hack.bps" << QByteArray("BPS1") << false;
+    QTest::newRow("a headerless original, BPS")
+        << "hack.bps" << bps << "hack.bps" << QByteArray("BPS1") << true;
+    QTest::newRow("a headerless original, IPS")
+        << "hack.ips" << bps << "hack.ips" << QByteArray("PATCH") << true;
 }
 
 // The patch, applied to the original without its copier header, gives the
@@ -355,11 +361,18 @@ void SharingCommandsTest::createPatch() {
     QFETCH(QString, type);
     QFETCH(QString, saved);
     QFETCH(QByteArray, magic);
+    QFETCH(bool, bareOriginal);
     ImageFolder folder;
     const QString path = folder.Make(QStringLiteral("image.smc"));
     QVERIFY(!path.isEmpty());
     const QString original = folder.Path(QStringLiteral("original.smc"));
     QVERIFY(QFile::copy(path, original));
+    const QByteArray withHeader = WholeFile(original);
+    if (bareOriginal) {
+        QFile bare(original);
+        QVERIFY(bare.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QVERIFY(bare.write(withHeader.mid(qm::kHeaderSize)) == withHeader.size() - qm::kHeaderSize);
+    }
     CEditorDlg window;
     QVERIFY(OpenThroughMenu(window, path));
     window.SelectEntry(kRow);
@@ -382,7 +395,8 @@ void SharingCommandsTest::createPatch() {
 
     const std::vector<uint8_t> patch = Bytes(WholeFile(patchPath));
     QVERIFY(QByteArray(reinterpret_cast<const char*>(patch.data()), magic.size()) == magic);
-    const std::vector<uint8_t> source = Bytes(WholeFile(original).mid(qm::kHeaderSize));
+    QVERIFY2(patch.size() < size_t(withHeader.size() / 4), "the patch describes the image");
+    const std::vector<uint8_t> source = Bytes(withHeader.mid(qm::kHeaderSize));
     const std::vector<uint8_t> target = Bytes(WholeFile(path).mid(qm::kHeaderSize));
     std::vector<uint8_t> made;
     std::string error;
@@ -392,7 +406,7 @@ void SharingCommandsTest::createPatch() {
     QVERIFY2(applied, error.c_str());
     QVERIFY2(made == target, "the patch does not make the edited image");
     // And as a user applies it, to the whole original image.
-    const qm::PatchResult whole = qm::ApplyPatch(Bytes(WholeFile(original)), patch);
+    const qm::PatchResult whole = qm::ApplyPatch(Bytes(withHeader), patch);
     QVERIFY2(whole.ok, whole.message.c_str());
     QVERIFY(whole.bytes == Bytes(WholeFile(path)));
 }
