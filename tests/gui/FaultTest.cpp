@@ -32,34 +32,6 @@ QList<Prompt::Shown> Messages() {
     return messages;
 }
 
-// Types text into the edit box and applies it with the guard off.
-void ApplyText(CEditorDlg& window, const char* text) {
-    if (window.GetPreventOverwrites()) TriggerAction(window, ID_PREVENT_OVERWRITES);
-    window.EditBox()->SetEditText(text);
-    QVERIFY(TriggerAction(window, ID_APPLY_CHANGES));
-}
-
-// The entry editor, answered with new fields and accepted.
-bool EditTptEntry(CEditorDlg& window) {
-    bool accepted = false;
-    Prompt::SetNextDialogHandler([&accepted](QDialog& dialog) {
-        auto* pointer = dialog.findChild<QLineEdit*>(QStringLiteral("1052"));
-        auto* sprite = dialog.findChild<QLineEdit*>(QStringLiteral("1053"));
-        auto* movement = dialog.findChild<QLineEdit*>(QStringLiteral("1054"));
-        auto* ok = dialog.findChild<QPushButton*>(QStringLiteral("1"));
-        if (!qobject_cast<CTptEntryDlg*>(&dialog) || !pointer || !sprite || !movement || !ok)
-            return int(QDialog::Rejected);
-        dialog.show();
-        pointer->setText(QStringLiteral("C6A2F3"));
-        sprite->setText(QStringLiteral("300"));
-        movement->setText(QStringLiteral("7"));
-        ok->click();
-        accepted = dialog.result() == QDialog::Accepted;
-        return dialog.result();
-    });
-    return TriggerAction(window, ID_EDIT_TPT_ENTRY) && accepted;
-}
-
 // A row of the pointer table listing the entry editor may edit.
 int EditableRow(CEditorDlg& window) {
     for (int row = 0; row < window.GetSession().EntryTable.count(); ++row) {
@@ -162,7 +134,7 @@ void FaultTest::imageDeletedWhileLoaded() {
     QCOMPARE(RowLabels(window), rows);
     window.SelectEntry(5);
     Prompt::TakeShown();
-    ApplyText(window, kNewText);
+    QVERIFY(ApplyText(window, kNewText));
 
     QCOMPARE(Messages().size(), 0);
     QCOMPARE(window.EditBox()->EditText(), std::string(kNewText));
@@ -196,7 +168,7 @@ void FaultTest::imageTruncatedWhileLoaded() {
     window.SelectEntry(rows - 1);
     QVERIFY(EntryOffset(window.GetSession(), rows - 1) >= kCut);
     Prompt::TakeShown();
-    ApplyText(window, kNewText);
+    QVERIFY(ApplyText(window, kNewText));
     QList<Prompt::Shown> messages = Messages();
     QCOMPARE(messages.size(), 1);
     QCOMPARE(messages[0].caption, QStringLiteral("Write Error"));
@@ -206,7 +178,7 @@ void FaultTest::imageTruncatedWhileLoaded() {
     window.SelectEntry(2);
     const qint64 inside = EntryOffset(window.GetSession(), 2);
     QVERIFY(inside + 40 < kCut);
-    ApplyText(window, kNewText);
+    QVERIFY(ApplyText(window, kNewText));
     QCOMPARE(Messages().size(), 0);
     const QByteArray written = Chars("Brand new words") + '\x02';
     expected.replace(inside, written.size(), written);
@@ -274,7 +246,7 @@ void FaultTest::failedWrite() {
     }
     bool accepted = true;
     if (op == WriteOp::Apply)
-        ApplyText(window, "Quite another text than before[02]");
+        QVERIFY(ApplyText(window, "Quite another text than before[02]"));
     else
         accepted = EditTptEntry(window);
     limit.reset();
@@ -515,7 +487,7 @@ void FaultTest::changedWhileLoaded() {
     Prompt::TakeShown();
 
     if (then == Then::Apply)
-        ApplyText(window, kNewText);
+        QVERIFY(ApplyText(window, kNewText));
     else
         QVERIFY(TriggerAction(window, ID_EXPAND_ROM));
     const QList<Prompt::Shown> messages = Messages();

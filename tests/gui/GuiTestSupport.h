@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -17,6 +18,7 @@
 #include "actions/Session.h"
 #include "app/CEditBox.h"
 #include "app/CEditorDlg.h"
+#include "dialogs/CTptEntryDlg.h"
 #include "dialogs/Prompt.h"
 #include "index/EntryTable.h"
 #include "rom/RomImage.h"
@@ -111,6 +113,36 @@ inline void RightClickList(CEditorDlg& window) {
 }
 inline void DoubleClickList(CEditorDlg& window) {
     emit window.List()->doubleClicked(window.List()->currentIndex());
+}
+
+// Types text into the edit box and applies it with the guard off; false when
+// Apply Changes could not be triggered.
+inline bool ApplyText(CEditorDlg& window, const char* text) {
+    if (window.GetPreventOverwrites()) TriggerAction(window, ID_PREVENT_OVERWRITES);
+    window.EditBox()->SetEditText(text);
+    return TriggerAction(window, ID_APPLY_CHANGES);
+}
+
+// The entry editor on the current row, answered with new fields (pointer
+// C6A2F3, sprite 300, movement 7) and accepted; true when it was accepted.
+inline bool EditTptEntry(CEditorDlg& window) {
+    bool accepted = false;
+    Prompt::SetNextDialogHandler([&accepted](QDialog& dialog) {
+        auto* pointer = dialog.findChild<QLineEdit*>(QStringLiteral("1052"));
+        auto* sprite = dialog.findChild<QLineEdit*>(QStringLiteral("1053"));
+        auto* movement = dialog.findChild<QLineEdit*>(QStringLiteral("1054"));
+        auto* ok = dialog.findChild<QPushButton*>(QStringLiteral("1"));
+        if (!qobject_cast<CTptEntryDlg*>(&dialog) || !pointer || !sprite || !movement || !ok)
+            return int(QDialog::Rejected);
+        dialog.show();
+        pointer->setText(QStringLiteral("C6A2F3"));
+        sprite->setText(QStringLiteral("300"));
+        movement->setText(QStringLiteral("7"));
+        ok->click();
+        accepted = dialog.result() == QDialog::Accepted;
+        return dialog.result();
+    });
+    return TriggerAction(window, ID_EDIT_TPT_ENTRY) && accepted;
 }
 
 // Every row's label, top to bottom.

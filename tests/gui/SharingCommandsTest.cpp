@@ -42,31 +42,6 @@ bool Enabled(const QWidget& window, int id) {
     return action && action->isEnabled();
 }
 
-void ApplyText(CEditorDlg& window, const char* text) {
-    if (window.GetPreventOverwrites()) TriggerAction(window, ID_PREVENT_OVERWRITES);
-    window.EditBox()->SetEditText(text);
-    TriggerAction(window, ID_APPLY_CHANGES);
-}
-
-// The entry editor, answered with new fields and accepted.
-void EditTptEntry(CEditorDlg& window) {
-    Prompt::SetNextDialogHandler([](QDialog& dialog) {
-        auto* pointer = dialog.findChild<QLineEdit*>(QStringLiteral("1052"));
-        auto* sprite = dialog.findChild<QLineEdit*>(QStringLiteral("1053"));
-        auto* movement = dialog.findChild<QLineEdit*>(QStringLiteral("1054"));
-        auto* ok = dialog.findChild<QPushButton*>(QStringLiteral("1"));
-        if (!qobject_cast<CTptEntryDlg*>(&dialog) || !pointer || !sprite || !movement || !ok)
-            return int(QDialog::Rejected);
-        dialog.show();
-        pointer->setText(QStringLiteral("C6A2F3"));
-        sprite->setText(QStringLiteral("300"));
-        movement->setText(QStringLiteral("7"));
-        ok->click();
-        return dialog.result();
-    });
-    TriggerAction(window, ID_EDIT_TPT_ENTRY);
-}
-
 enum class WriteKind { Apply, EntryEditor, FixChecksum };
 
 void MakeWrite(CEditorDlg& window, WriteKind kind) {
@@ -177,7 +152,7 @@ void SharingCommandsTest::undoRefusedAfterAChangeElsewhere() {
     CEditorDlg window;
     QVERIFY(OpenThroughMenu(window, path));
     window.SelectEntry(kRow);
-    ApplyText(window, kNewText);
+    QVERIFY(ApplyText(window, kNewText));
     QVERIFY(PatchFile(path, EntryOffset(window.GetSession(), kRow), Chars("Other")));
     const QByteArray changed = WholeFile(path);
     Prompt::TakeShown();
@@ -251,9 +226,9 @@ void SharingCommandsTest::backupOncePerOpen() {
     QVERIFY(TriggerAction(window, ID_APPLY_CHANGES));
     QVERIFY(!QFileInfo::exists(backup));
 
-    ApplyText(window, kNewText);
+    QVERIFY(ApplyText(window, kNewText));
     QVERIFY(WholeFile(backup) == opened);
-    ApplyText(window, "Again[02]");
+    QVERIFY(ApplyText(window, "Again[02]"));
     QVERIFY2(WholeFile(backup) == opened, "a second write replaced the backup");
 
     // A new open: the next write backs up the image as it is then.
@@ -261,7 +236,7 @@ void SharingCommandsTest::backupOncePerOpen() {
     window.SelectEntry(kRow);
     const QByteArray reopened = WholeFile(path);
     QVERIFY(reopened != opened);
-    ApplyText(window, kNewText);
+    QVERIFY(ApplyText(window, kNewText));
     QVERIFY(WholeFile(backup) == reopened);
 
     // With the option off, no backup is made.
@@ -270,7 +245,7 @@ void SharingCommandsTest::backupOncePerOpen() {
     QVERIFY(QFile::remove(backup));
     QVERIFY(OpenThroughMenu(window, path));
     window.SelectEntry(kRow);
-    ApplyText(window, "Again[02]");
+    QVERIFY(ApplyText(window, "Again[02]"));
     QVERIFY(!QFileInfo::exists(backup));
     QVERIFY(FindAction(window, ID_BACK_UP_BEFORE_WRITING)->isChecked() == false);
 }
@@ -322,12 +297,12 @@ void SharingCommandsTest::noBackupAfterAWriteLanded() {
         QVERIFY(TriggerAction(window, ID_EXPAND_ROM));
         QCOMPARE(QFileInfo(path).size(), 0x400200);
     } else {
-        ApplyText(window, kNewText);
+        QVERIFY(ApplyText(window, kNewText));
     }
     QVERIFY(TriggerAction(window, ID_BACK_UP_BEFORE_WRITING));
     QVERIFY(FindAction(window, ID_BACK_UP_BEFORE_WRITING)->isChecked());
     const QByteArray written = WholeFile(path);
-    ApplyText(window, "Again[02]");
+    QVERIFY(ApplyText(window, "Again[02]"));
     QVERIFY(WholeFile(path) != written);
     QVERIFY2(WholeFile(backup) == older, "a backup was made after a write had landed");
 }
@@ -376,7 +351,7 @@ void SharingCommandsTest::createPatch() {
     CEditorDlg window;
     QVERIFY(OpenThroughMenu(window, path));
     window.SelectEntry(kRow);
-    ApplyText(window, kNewText);
+    QVERIFY(ApplyText(window, kNewText));
     TriggerAction(window, ID_FIX_CHECKSUM);
     Prompt::TakeShown();
 
