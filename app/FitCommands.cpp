@@ -8,7 +8,7 @@
 #include "actions/Listing.h"
 #include "actions/References.h"
 #include "actions/Relocate.h"
-#include "app/CEditorDlg.h"
+#include "app/CommandIds.h"
 #include "app/EditorHost.h"
 #include "app/Places.h"
 #include "dialogs/CReferencesDlg.h"

@@ -15,7 +15,7 @@
 #include "actions/Checksum.h"
 #include "actions/FileBytes.h"
 #include "actions/Patch.h"
-#include "app/CEditorDlg.h"
+#include "app/CommandIds.h"
 #include "app/EditorHost.h"
 #include "app/Places.h"
 #include "dialogs/Prompt.h"
