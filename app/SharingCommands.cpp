@@ -26,7 +26,7 @@ using qm::gui::PromptIcon;
 
 namespace {
 
-const char* const kBackupKey = "Options/BackUpBeforeWriting";
+const char* const kBackupKey = "options/backUpBeforeWriting";
 const char* const kCreatePatchCaption = "Create Patch";
 const char* const kExpandQuestion = "The ROM size byte and checksum are out of date. Fix them now?";
 
