@@ -4,9 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +13,7 @@
 #include <cstring>
 
 #include "../common/FaultInjection.h"
+#include "../common/SpecialFiles.h"
 #include "TestFiles.h"
 #include "rom/OutputFile.h"
 #include "rom/RomImage.h"
@@ -559,17 +558,6 @@ TEST(OpenRom, ReadOnlyAccess) {
 
 // Anything but a regular file is refused at once, naming the path and what
 // it is: an ordinary open of a FIFO would wait for a writer for ever.
-std::string SocketAt(const std::string& path) {
-    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
-    const bool bound =
-        fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    if (fd >= 0) close(fd);
-    return bound ? path : "";
-}
-
 std::string BlockDevice() {
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator("/dev", ec))
@@ -587,7 +575,7 @@ TEST(RomImageOpen, NotARegularFileIsRefusedWithoutWaiting) {
     } kCases[] = {
         {fifo, "it is a named pipe (FIFO), not a regular file"},
         {"/dev/null", "it is a character device, not a regular file"},
-        {SocketAt(dir.File("socket.smc")), "it is a socket, not a regular file"},
+        {test::SocketAt(dir.File("socket.smc")), "it is a socket, not a regular file"},
         {BlockDevice(), "it is a block device, not a regular file"},
         {dir.path(), std::strerror(EISDIR)},
     };

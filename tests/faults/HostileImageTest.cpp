@@ -3,9 +3,7 @@
 // hangs.
 
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,9 +12,12 @@
 #include "actions/Apply.h"
 #include "actions/Listing.h"
 #include "index/EntryTable.h"
+#include "tests/common/SpecialFiles.h"
 
 namespace qm::faults {
 namespace {
+
+using qm::test::SocketAt;
 
 constexpr int64_t kDictionaryEnd = 0x8DC31;
 
@@ -217,21 +218,14 @@ TEST(HostilePath, NotAFileIsRefusedByEveryCommandWithoutWaiting) {
     ScratchDir dir;
     const std::string fifo = dir.File("fifo.smc");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
-    const std::string socketPath = dir.File("socket.smc");
-    const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
-    const bool bound =
-        sock >= 0 && bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    if (sock >= 0) close(sock);
+    const std::string socketPath = SocketAt(dir.File("socket.smc"));
     const struct {
         std::string path;
         std::string says;
     } kPaths[] = {
         {fifo, "it is a named pipe (FIFO), not a regular file"},
         {"/dev/zero", "it is a character device, not a regular file"},
-        {bound ? socketPath : "", "it is a socket, not a regular file"},
+        {socketPath, "it is a socket, not a regular file"},
         {dir.File(""), "Is a directory"},
     };
     for (const auto& p : kPaths) {
