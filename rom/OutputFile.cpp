@@ -11,8 +11,6 @@ namespace qm {
 
 namespace {
 
-std::string Reason(int err) { return err ? std::strerror(err) : "unknown error"; }
-
 SameFileResult Refusal(const RomImage& image, const std::string& name) {
     SameFileResult result;
     result.same = true;
@@ -46,7 +44,7 @@ OutputFile OpenOutputFile(const RomImage* image, const std::string& path) {
     errno = 0;
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd < 0) {
-        out.message = Reason(errno);
+        out.message = SystemReason(errno);
         return out;
     }
     if (image) {
@@ -61,13 +59,13 @@ OutputFile OpenOutputFile(const RomImage* image, const std::string& path) {
     struct stat st;
     errno = 0;
     if (fstat(fd, &st) != 0 || (S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0)) {
-        out.message = Reason(errno);
+        out.message = SystemReason(errno);
         close(fd);
         return out;
     }
     out.file = fdopen(fd, "w");
     if (!out.file) {
-        out.message = Reason(errno);
+        out.message = SystemReason(errno);
         close(fd);
     }
     return out;

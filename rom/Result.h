@@ -3,6 +3,7 @@
 // caption of the message box the window shows it in. A command whose caller
 // branches on more than ok derives from it and adds the kind and any payload.
 
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -20,5 +21,8 @@ struct [[nodiscard]] Result {
         return Result{false, std::move(message), std::move(caption)};
     }
 };
+
+// The system's words for errno value err, for a failure's message.
+inline std::string SystemReason(int err) { return err ? std::strerror(err) : "unknown error"; }
 
 }  // namespace qm

@@ -48,8 +48,6 @@ bool InValidTextRange(int32_t offset) {
 
 namespace {
 
-std::string SystemReason(int err) { return err ? std::strerror(err) : "unknown error"; }
-
 std::string MakeAbsolute(const std::string& path) {
     std::error_code ec;
     std::filesystem::path abs = std::filesystem::absolute(path, ec);
