@@ -21,11 +21,10 @@ std::string WithoutFinalStop(std::string text) {
     return text;
 }
 
+// planned still waits for relocation, so its reason says how much too large it is.
 void RefuseRelocation(PlannedEntry& planned, const std::string& why) {
-    const int64_t over = static_cast<int64_t>(planned.bytes.size()) - planned.oldSize;
+    planned.reason = ImportReason(planned) + "; " + WithoutFinalStop(why.substr(0, why.find('\n')));
     planned.outcome = ImportOutcome::Refused;
-    planned.reason = "refused: too large by " + std::to_string(over) + " bytes; " +
-                     WithoutFinalStop(why.substr(0, why.find('\n')));
 }
 
 }  // namespace
@@ -102,7 +101,7 @@ ImportWriteOutcome WriteImportPlan(RomImage& image, const Script& file, const Sc
     // own included; when one fails, it puts back every byte changed.
     WriteCapture changed(image);
     ScopedWriteObserver watch(image, &changed);
-    WriteTransaction transaction(image);
+    WriteTransaction transaction(image, changed);
     bool relocated = false;
     bool failed = !WriteInPlaceEntries(transaction, file, plan, &outcome.failure);
     size_t moves = 0;

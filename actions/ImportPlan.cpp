@@ -158,10 +158,8 @@ ImportPlan PlanImport(const Script& file, const Script& image, int64_t imageSize
 
 void RefuseOversized(ImportPlan& plan) {
     for (PlannedEntry& planned : plan.entries)
-        if (planned.outcome == ImportOutcome::NeedsRelocation) {
-            const int64_t over = static_cast<int64_t>(planned.bytes.size()) - planned.oldSize;
-            Refuse(planned, "refused: too large by " + std::to_string(over) + " bytes");
-        }
+        if (planned.outcome == ImportOutcome::NeedsRelocation)
+            Refuse(planned, ImportReason(planned));
 }
 
 ImportTotals CountImport(const ImportPlan& plan, bool rolledBack) {

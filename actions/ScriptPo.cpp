@@ -42,25 +42,24 @@ void Record(const char* filename, size_t lineno, const char* text) {
     gProblems->errors.push_back(std::move(line));
 }
 
-// Warnings ("\r" in a text and the like) are the translator's business.
+// Whether a problem is recorded. Warnings ("\r" in a text and the like) are
+// the translator's business.
+bool Keeps(int severity) {
+    if (severity == PO_SEVERITY_WARNING) return false;
+    if (!gProblems && severity == PO_SEVERITY_FATAL_ERROR) std::abort();  // outside a guarded call
+    return gProblems != nullptr;
+}
+
 void XError(int severity, po_message_t, const char* filename, size_t lineno, size_t, int,
             const char* text) {
-    if (severity == PO_SEVERITY_WARNING) return;
-    if (!gProblems) {
-        if (severity == PO_SEVERITY_FATAL_ERROR) std::abort();  // outside a guarded call
-        return;
-    }
+    if (!Keeps(severity)) return;
     Record(filename, lineno, text);
     if (severity == PO_SEVERITY_FATAL_ERROR) longjmp(gProblems->fatal, 1);
 }
 
 void XError2(int severity, po_message_t, const char* filename1, size_t lineno1, size_t, int,
              const char* text1, po_message_t, const char*, size_t, size_t, int, const char* text2) {
-    if (severity == PO_SEVERITY_WARNING) return;
-    if (!gProblems) {
-        if (severity == PO_SEVERITY_FATAL_ERROR) std::abort();
-        return;
-    }
+    if (!Keeps(severity)) return;
     {  // destroyed before the jump
         const std::string both = std::string(text1 ? text1 : "") + " " + (text2 ? text2 : "");
         Record(filename1, lineno1, both.c_str());

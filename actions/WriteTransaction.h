@@ -13,7 +13,11 @@ namespace qm {
 
 class WriteTransaction {
 public:
-    explicit WriteTransaction(RomImage& image) : image_(image), capture_(image) {}
+    explicit WriteTransaction(RomImage& image) : image_(image), own_(image), capture_(own_) {}
+    // Writes through a capture of the caller's, one that may watch the image
+    // for other writes too, so that each write is kept once.
+    WriteTransaction(RomImage& image, WriteCapture& capture)
+        : image_(image), own_(image), capture_(capture) {}
     WriteTransaction(const WriteTransaction&) = delete;
     WriteTransaction& operator=(const WriteTransaction&) = delete;
 
@@ -22,15 +26,17 @@ public:
     // put back. False with *error set; nothing of this write stays then.
     [[nodiscard]] bool Write(int64_t offset, const std::vector<uint8_t>& bytes, std::string* error);
 
-    // Puts back every byte written so far. Every write is tried even when
-    // one fails; false with *error naming the first that failed.
+    // Puts back every byte written so far (with a caller's capture, every
+    // byte it kept). Every write is tried even when one fails; false with
+    // *error naming the first that failed.
     [[nodiscard]] bool Rollback(std::string* error);
 
     size_t writes() const { return writes_; }
 
 private:
     RomImage& image_;
-    WriteCapture capture_;
+    WriteCapture own_;  // unused when the caller gives a capture
+    WriteCapture& capture_;
     size_t writes_ = 0;
 };
 

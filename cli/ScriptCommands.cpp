@@ -86,8 +86,6 @@ int ImportCommand(Session& session, const Invocation& inv, bool* wrote) {
     std::string error;
     if (!ReadScriptFile(inv.scriptFile, FormatOf(inv.format, inv.scriptFile), &file, &error))
         return Fail(error);
-    if (const std::string repeated = FindRepeatedId(file); !repeated.empty())
-        return Fail(inv.scriptFile + ": " + repeated);
     const ListingModeResult listing = ListingModeOfScript(file);
     if (!listing.ok) return Fail(inv.scriptFile + ": " + listing.message);
     const bool expanded = image.Size() >= static_cast<long>(kExpandedImageLimit);
@@ -119,9 +117,7 @@ int ImportCommand(Session& session, const Invocation& inv, bool* wrote) {
         if (!preview.ok) return Fail(preview.message + "\nNothing was written.");
         outcome = preview.outcome;
     }
-    RefuseOversized(plan);
     const bool rolledBack = outcome.rolledBack;
-    const std::string& failure = outcome.failure;
     const std::string report = FormatImportReport(file, plan, rolledBack);
     const ImportTotals totals = CountImport(plan, rolledBack);
     if (inv.hasReport) {
@@ -134,7 +130,7 @@ int ImportCommand(Session& session, const Invocation& inv, bool* wrote) {
     } else {
         Out(report);
     }
-    if (rolledBack) return Fail(failure);
+    if (rolledBack) return Fail(outcome.failure);
     return totals.refused == 0 ? kExitDone : kExitFailed;
 }
 

@@ -127,8 +127,7 @@ int Checksum(const Invocation& inv, bool* wrote) {
             "--fix writes them.");
     }
     if (inv.backup) {
-        if (const BackupResult backup = BackUpImage(inv.image); !backup.ok)
-            return Fail(backup.message + " Nothing was written.");
+        if (const Result backup = BackUpBeforeWriting(inv); !backup.ok) return Report(backup);
     }
     const ChecksumFixResult fixed = FixChecksum(image);
     if (!fixed.ok) return Report(fixed);

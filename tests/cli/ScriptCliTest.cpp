@@ -181,6 +181,14 @@ std::vector<size_t> RoomyRows(const Script& script, size_t count) {
     return rows;
 }
 
+// The SNES addresses, in hex, of every "relocated to $" line of a report.
+std::vector<std::string> RelocatedTo(const std::string& report) {
+    std::vector<std::string> addresses;
+    for (size_t at = 0; (at = report.find("relocated to $", at)) != std::string::npos; at += 14)
+        addresses.push_back(report.substr(at + 14, 6));
+    return addresses;
+}
+
 TEST(ScriptCli, ReportGivesEveryReasonAndRefusalsDoNotStopTheRest) {
     const ReasonCase kCases[] = {
         {"written in place", "", "", "Fine[02]", nullptr},
@@ -302,9 +310,7 @@ TEST(ScriptCli, DryRunShowsWhereEachRelocationWouldLand) {
     const CliRun dry = RunCli({"import", image, path, "--relocate", "--dry-run"}, dir.path());
     EXPECT_EQ(dry.exitCode, 0) << dry.err;
     EXPECT_EQ(Slurp(image), bytesBefore) << "the dry run wrote";
-    std::vector<std::string> destinations;
-    for (size_t at = 0; (at = dry.out.find("relocated to $", at)) != std::string::npos; at += 14)
-        destinations.push_back(dry.out.substr(at + 14, 6));
+    const std::vector<std::string> destinations = RelocatedTo(dry.out);
     ASSERT_EQ(destinations.size(), 3u) << dry.out;
     EXPECT_NE(destinations[0], destinations[1]);
     EXPECT_NE(destinations[1], destinations[2]);
@@ -336,9 +342,8 @@ TEST(ScriptCli, FailedRelocationPutsBackEveryWriteOfTheImport) {
     const CliRun dry = RunCli({"import", image, path, "--relocate", "--dry-run"}, dir.path());
     ASSERT_EQ(dry.exitCode, 0) << dry.err;
     std::vector<int32_t> destinations;
-    for (size_t at = 0; (at = dry.out.find("relocated to $", at)) != std::string::npos; at += 14)
-        destinations.push_back(
-            SnesToFileOffset(static_cast<int32_t>(std::stoul(dry.out.substr(at + 14, 6), 0, 16))));
+    for (const std::string& address : RelocatedTo(dry.out))
+        destinations.push_back(SnesToFileOffset(static_cast<int32_t>(std::stoul(address, 0, 16))));
     ASSERT_EQ(destinations.size(), 3u) << dry.out;
     ASSERT_LT(destinations[1], destinations[2]);
 
