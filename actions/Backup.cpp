@@ -21,8 +21,6 @@ std::string BackupPath(const std::string& imagePath) { return imagePath + ".bak"
 
 namespace {
 
-std::string Reason(int err) { return err ? std::strerror(err) : "unknown error"; }
-
 // Copies every byte of from into to; false with errno set.
 bool CopyBytes(int from, int to) {
     std::vector<uint8_t> buffer(1 << 20);
@@ -79,12 +77,12 @@ BackupResult BackUpImage(const std::string& imagePath) {
     auto refuse = [&](const std::string& why) { return Refused(result, why); };
 
     const int image = open(imagePath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (image < 0) return refuse("the image cannot be read (" + Reason(errno) + ")");
+    if (image < 0) return refuse("the image cannot be read (" + SystemReason(errno) + ")");
     struct stat imageStat;
     if (fstat(image, &imageStat) != 0) {
         const int err = errno;
         close(image);
-        return refuse("the image cannot be read (" + Reason(err) + ")");
+        return refuse("the image cannot be read (" + SystemReason(err) + ")");
     }
     struct stat backupStat;
     if (stat(result.path.c_str(), &backupStat) == 0 && backupStat.st_dev == imageStat.st_dev &&
@@ -96,7 +94,7 @@ BackupResult BackUpImage(const std::string& imagePath) {
         Install(result.path, imageStat.st_mode, [&](int copy) { return CopyBytes(image, copy); });
     const int err = errno;
     close(image);
-    if (!ok) return refuse(Reason(err));
+    if (!ok) return refuse(SystemReason(err));
     result.ok = true;
     return result;
 }
@@ -138,7 +136,7 @@ BackupResult BackUpImage(RomImage& image) {
     });
     const int err = errno;
     if (unreadable) return refuse("the image cannot be read to its end");
-    if (!ok) return refuse(Reason(err));
+    if (!ok) return refuse(SystemReason(err));
     result.ok = true;
     return result;
 }

@@ -8,12 +8,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "rom/Result.h"
+
 namespace qm {
-namespace {
-
-std::string Reason(int err) { return err ? std::strerror(err) : "unknown error"; }
-
-}  // namespace
 
 bool WriteAllTo(int fd, const uint8_t* data, size_t count) {
     while (count > 0) {
@@ -40,16 +37,16 @@ bool ReadFileBytes(const std::string& path, std::vector<uint8_t>* bytes, std::st
         return false;
     };
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return fail(Reason(errno));
+    if (fd < 0) return fail(SystemReason(errno));
     struct stat st;
     if (fstat(fd, &st) != 0) {
         const int err = errno;
         close(fd);
-        return fail(Reason(err));
+        return fail(SystemReason(err));
     }
     if (S_ISDIR(st.st_mode)) {
         close(fd);
-        return fail(Reason(EISDIR));
+        return fail(SystemReason(EISDIR));
     }
     if (st.st_size > kMaxWholeFileBytes) {
         close(fd);
@@ -70,7 +67,7 @@ bool ReadFileBytes(const std::string& path, std::vector<uint8_t>* bytes, std::st
             if (errno == EINTR) continue;
             const int err = errno;
             close(fd);
-            return fail(Reason(err));
+            return fail(SystemReason(err));
         }
         if (n == 0) break;
         got += static_cast<size_t>(n);
@@ -88,7 +85,7 @@ bool WriteNewFile(const std::string& path, const std::vector<uint8_t>& bytes, st
         const int err = errno;
         if (error)
             *error = err == EEXIST ? path + " already exists; it is not overwritten"
-                                   : "Cannot create " + path + ": " + Reason(err);
+                                   : "Cannot create " + path + ": " + SystemReason(err);
         return false;
     }
     bool ok = WriteAllTo(fd, bytes.data(), bytes.size());
@@ -103,7 +100,7 @@ bool WriteNewFile(const std::string& path, const std::vector<uint8_t>& bytes, st
     }
     if (!ok) {
         unlink(path.c_str());
-        if (error) *error = "Cannot write " + path + ": " + Reason(err);
+        if (error) *error = "Cannot write " + path + ": " + SystemReason(err);
     }
     return ok;
 }
