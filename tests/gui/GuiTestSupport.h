@@ -76,6 +76,20 @@ inline QByteArray ReadBytes(const QString& path, qint64 offset, qint64 count) {
     return file.read(count);
 }
 
+// A file's bytes, all of them; empty when it cannot be read.
+inline QByteArray WholeFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The message boxes shown since the last call (the file dialogs left out).
+inline QList<Prompt::Shown> Messages() {
+    QList<Prompt::Shown> messages;
+    for (const Prompt::Shown& s : Prompt::TakeShown())
+        if (s.kind == Prompt::Shown::Kind::Message) messages << s;
+    return messages;
+}
+
 inline QAction* FindAction(const QWidget& window, int id) {
     return window.findChild<QAction*>(QString::number(id));
 }

@@ -19,13 +19,6 @@ void TypeOverRow0(CEditorDlg& window) {
     QTest::keyClicks(window.EditBox(), kTyped);
 }
 
-QList<Prompt::Shown> Messages() {
-    QList<Prompt::Shown> messages;
-    for (const Prompt::Shown& shown : Prompt::TakeShown())
-        if (shown.kind == Prompt::Shown::Kind::Message) messages << shown;
-    return messages;
-}
-
 }  // namespace
 
 class UnappliedEditTest : public QObject {
