@@ -60,8 +60,7 @@ QString SaveCopyWithHeader(CEditorDlg* owner, const QString& path, const qm::Rom
 
 void CEditorDlg::OnFileOpen() {
     if (!MayDiscardEdit()) return;
-    const QString path =
-        Prompt::OpenFileName(this, tr("Open"), tr("SNES ROM (*.smc *.sfc *.fig);;All Files (*)"));
+    const QString path = Prompt::OpenFileName(this, tr("Open"), QString::fromLatin1(kImageFilter));
     if (path.isEmpty()) return;  // Cancel
     OpenImageFile(path);
 }

@@ -6,7 +6,6 @@
 #include <QGuiApplication>
 #include <QProgressDialog>
 #include <algorithm>
-#include <memory>
 #include <vector>
 
 #include "actions/ImportApply.h"
@@ -227,9 +226,7 @@ void ScriptCommands::ImportScript() {
         if (!ReadImageScript(session, listing.mode, reading, &now)) return;
     }
 
-    std::unique_ptr<qm::CompressionDictionary> compression;
-    if (Host.CompressWithDictionary())
-        compression = std::make_unique<qm::CompressionDictionary>(session.TextDictionary.words);
+    const qm::CompressionDictionary* compression = Host.Compression();
     qm::ImportOptions options;
     options.findUnshown = qm::FirstUnshownCharacter;
     if (compression) options.encode = qm::CompressedEncoding(*compression);
@@ -250,7 +247,7 @@ void ScriptCommands::ImportScript() {
     if (const size_t moves = WaitingForRelocation(plan); moves > 0) {
         Progress finding(Host.HostWidget(), QStringLiteral("Finding free space..."), moves, true);
         const qm::ImportPreviewResult tried =
-            qm::PreviewImportPlan(image, file, now, preview, compression.get(),
+            qm::PreviewImportPlan(image, file, now, preview, compression,
                                   [&finding](size_t done) { return finding.Step(done); });
         if (!tried.ok) return refuse(tried.message);
         if (tried.outcome.stopped || finding.Cancelled()) return;
@@ -269,7 +266,7 @@ void ScriptCommands::ImportScript() {
         Progress writing(Host.HostWidget(), QStringLiteral("Writing the entries..."),
                          WaitingForRelocation(plan), false);
         Host.RunWrite(kImportCaption, [&] {
-            outcome = qm::WriteImportPlan(image, file, now, plan, compression.get(),
+            outcome = qm::WriteImportPlan(image, file, now, plan, compression,
                                           [&writing](size_t done) { return writing.Step(done); });
         });
     }
