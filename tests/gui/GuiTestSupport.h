@@ -94,6 +94,12 @@ inline QAction* FindAction(const QWidget& window, int id) {
     return window.findChild<QAction*>(QString::number(id));
 }
 
+// Whether the menu command exists and is enabled.
+inline bool Enabled(const QWidget& window, int id) {
+    const QAction* action = FindAction(window, id);
+    return action && action->isEnabled();
+}
+
 template <class Widget>
 Widget* FindControl(const QWidget& window, int id) {
     return window.findChild<Widget*>(QString::number(id));

@@ -27,11 +27,6 @@ std::vector<uint8_t> Bytes(const QByteArray& bytes) {
     return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
-bool Enabled(const QWidget& window, int id) {
-    const QAction* action = FindAction(window, id);
-    return action && action->isEnabled();
-}
-
 enum class WriteKind { Apply, EntryEditor, FixChecksum };
 
 void MakeWrite(CEditorDlg& window, WriteKind kind) {
