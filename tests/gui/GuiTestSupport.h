@@ -135,6 +135,13 @@ inline void DoubleClickList(CEditorDlg& window) {
     emit window.List()->doubleClicked(window.List()->currentIndex());
 }
 
+// Typed as a user types over the whole edit box, so the box reports the change.
+inline void TypeOver(CEditorDlg& window, const QString& text) {
+    window.EditBox()->setFocus();
+    window.EditBox()->selectAll();
+    QTest::keyClicks(window.EditBox(), text);
+}
+
 // Types text into the edit box and applies it with the guard off; false when
 // Apply Changes could not be triggered.
 inline bool ApplyText(CEditorDlg& window, const char* text) {

@@ -597,9 +597,7 @@ void ScriptCommandsTest::cancelWritesNothing() {
     QVERIFY(OpenThroughMenu(window, image));
     const QByteArray before = WholeFile(image);
     if (editFirst) {
-        window.EditBox()->setFocus();
-        window.EditBox()->selectAll();
-        QTest::keyClicks(window.EditBox(), QStringLiteral("Typed[02]"));
+        TypeOver(window, QStringLiteral("Typed[02]"));
         Prompt::SetNextAnswer(QMessageBox::Cancel);
     }
     Prompt::TakeShown();
