@@ -256,7 +256,7 @@ void CEditorDlg::RunWrite(const std::string& label, const std::function<void()>&
     Sharing->RunWrite(label, writes);
 }
 
-bool CEditorDlg::CompressWithDictionary() const { return Fit->Compressing(); }
+const qm::CompressionDictionary* CEditorDlg::Compression() { return Fit->Compression(); }
 
 void CEditorDlg::RedisplayEntry(int row) {
     ShowEntry(row);

@@ -73,7 +73,7 @@ public:
     void Report(const qm::Result& result, QWidget* owner = nullptr,
                 qm::gui::PromptIcon failureIcon = qm::gui::PromptIcon::Warning) override;
     void RunWrite(const std::string& label, const std::function<void()>& writes) override;
-    bool CompressWithDictionary() const override;
+    const qm::CompressionDictionary* Compression() override;
     void SetCommandEnabled(int id, bool enabled) override { SetEnabled(id, enabled); }
     void SetCommandChecked(int id, bool checked) override { SetChecked(id, checked); }
     int GetShownEntry() const override { return ShownRow; }

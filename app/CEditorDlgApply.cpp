@@ -5,7 +5,6 @@
 #include "actions/Apply.h"
 #include "app/CEditBox.h"
 #include "app/CEditorDlg.h"
-#include "app/FitCommands.h"
 
 void CEditorDlg::OnApplyChanges() { ApplyEdit(); }
 
@@ -18,7 +17,7 @@ bool CEditorDlg::ApplyEdit() {
     const std::string shown = Edit->ShownTextUtf8();
     qm::ApplyOptions options;
     options.preventOverwrites = PreventOverwrites;
-    options.compression = Fit->Compression();  // null unless Compress with Dictionary is on
+    options.compression = Compression();  // null unless Compress with Dictionary is on
     qm::ApplyResult result;
     RunWrite("Apply Changes", [&] {
         result = qm::ApplyChanges(Document, cur, text.c_str(), options, shown.c_str());

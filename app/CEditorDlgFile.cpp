@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QTableView>
@@ -13,6 +12,7 @@
 #include "app/CEditorDlg.h"
 #include "app/CEntryListModel.h"
 #include "app/SharingCommands.h"
+#include "dialogs/NativePath.h"
 #include "dialogs/Prompt.h"
 
 using qm::gui::Prompt;
@@ -31,7 +31,7 @@ const char* const kImageFilter = "SNES ROM (*.smc *.sfc *.fig);;All Files (*)";
 // copier header: offers a copy with the header, never over that image or the
 // one loaded. Returns the copy's path, or empty when none was made.
 QString SaveCopyWithHeader(CEditorDlg* owner, const QString& path, const qm::RomImage* loaded) {
-    const std::string in = QFile::encodeName(path).toStdString();
+    const std::string in = qm::gui::NativePath(path);
     if (!qm::LooksLikeHeaderlessEarthBound(in) ||
         Prompt::Message(owner, QString::fromLatin1(qm::kHeaderlessQuestion),
                         QStringLiteral("No Copier Header"), PromptIcon::Question,
@@ -44,7 +44,7 @@ QString SaveCopyWithHeader(CEditorDlg* owner, const QString& path, const qm::Rom
     if (out.isEmpty()) return {};
     qm::AddHeaderRequest request;
     request.in = in;
-    request.out = QFile::encodeName(out).toStdString();
+    request.out = qm::gui::NativePath(out);
     request.replaceExisting = true;  // the Save dialog asked
     if (loaded) request.keep.push_back(loaded->Path());
     qm::AddHeaderResult copied = qm::AddCopierHeader(request);
@@ -60,14 +60,13 @@ QString SaveCopyWithHeader(CEditorDlg* owner, const QString& path, const qm::Rom
 
 void CEditorDlg::OnFileOpen() {
     if (!MayDiscardEdit()) return;
-    const QString path =
-        Prompt::OpenFileName(this, tr("Open"), tr("SNES ROM (*.smc *.sfc *.fig);;All Files (*)"));
+    const QString path = Prompt::OpenFileName(this, tr("Open"), QString::fromLatin1(kImageFilter));
     if (path.isEmpty()) return;  // Cancel
     OpenImageFile(path);
 }
 
 void CEditorDlg::OpenImageFile(const QString& path) {
-    qm::OpenRomResult opened = qm::OpenRom(QFile::encodeName(path).toStdString());
+    qm::OpenRomResult opened = qm::OpenRom(qm::gui::NativePath(path));
     switch (opened.outcome) {
         case qm::OpenRomResult::Outcome::CannotOpen:
             opened.caption = kOpenFailedCaption;

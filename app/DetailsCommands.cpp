@@ -1,13 +1,10 @@
 #include "app/DetailsCommands.h"
 
-#include <QSettings>
-
 #include "actions/Details.h"
 #include "app/EditorHost.h"
 #include "app/EntryCommands.h"
 #include "app/Places.h"
 #include "dialogs/CDetailsDlg.h"
-#include "dialogs/Prompt.h"
 #include "index/EntryTable.h"
 
 void DetailsCommands::ViewDetails() {
@@ -23,10 +20,7 @@ void DetailsCommands::ViewDetails() {
     input.entryIndex = index;
     input.size = size;
     dialog.SetDetails(input);
-    QSettings* places = qm::gui::PlaceSettings();
-    if (places) dialog.RestorePlace(*places);
-    qm::gui::Prompt::Exec(dialog);
-    if (places) dialog.SavePlace(*places);
+    qm::gui::ExecInPlace(dialog);
 }
 
 void DetailsCommands::RightClick() {

@@ -13,6 +13,9 @@
 #include "rom/Result.h"
 
 class QWidget;
+namespace qm {
+class CompressionDictionary;
+}
 
 class EditorHost {
 public:
@@ -51,8 +54,9 @@ public:
     // writes(), so that they become one step of the write history and the
     // first write after open is preceded by the backup. label names the step.
     virtual void RunWrite(const std::string& label, const std::function<void()>& writes) = 0;
-    // The Compress with Dictionary option: whether writes encode compressed.
-    virtual bool CompressWithDictionary() const = 0;
+    // The dictionary writes compress with while Compress with Dictionary is
+    // on, built once for the open image's words; null while it is off.
+    virtual const qm::CompressionDictionary* Compression() = 0;
 
     // The menu items' state, for owners whose items depend on what they know.
     virtual void SetCommandEnabled(int id, bool enabled) = 0;

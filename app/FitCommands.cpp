@@ -148,10 +148,7 @@ void FitCommands::FindReferences() {
                          if (row >= 0 && static_cast<size_t>(row) < refs.size())
                              ShowHolder(refs[static_cast<size_t>(row)]);
                      });
-    QSettings* places = qm::gui::PlaceSettings();
-    if (places) dialog.RestorePlace(*places);
-    Prompt::Exec(dialog);
-    if (places) dialog.SavePlace(*places);
+    qm::gui::ExecInPlace(dialog);
 }
 
 void FitCommands::ShowHolder(const qm::Reference& ref) {

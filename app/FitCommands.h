@@ -25,7 +25,6 @@ public:
     void Relocate();           // Edit > Relocate to Free Space
     void FindReferences();     // Tools > Find References
     void ToggleCompression();  // Options > Compress with Dictionary
-    bool Compressing() const { return CompressOn; }
 
     // The open image's dictionary as the compressor reads it while the
     // option is on; null while it is off or no image is open.

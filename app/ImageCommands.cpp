@@ -1,11 +1,11 @@
 #include "app/ImageCommands.h"
 
 #include <QDir>
-#include <QFile>
 
 #include "actions/Dump.h"
 #include "actions/Expand.h"
 #include "app/EditorHost.h"
+#include "dialogs/NativePath.h"
 
 void ImageCommands::ExpandRom() {
     qm::RomImage* image = Host.GetSession().image.get();
@@ -24,5 +24,5 @@ void ImageCommands::ExpandRom() {
 void ImageCommands::DumpToTextFile() {
     // The dump lands in the current folder, which Open made the image's.
     Host.Report(qm::DumpToTextFile(Host.GetSession(), Host.GetListingMode(),
-                                   QFile::encodeName(QDir::currentPath()).toStdString()));
+                                   qm::gui::NativePath(QDir::currentPath())));
 }

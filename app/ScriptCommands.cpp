@@ -1,12 +1,10 @@
 #include "app/ScriptCommands.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QProgressDialog>
 #include <algorithm>
-#include <memory>
 #include <vector>
 
 #include "actions/ImportApply.h"
@@ -15,13 +13,16 @@
 #include "actions/ScriptFile.h"
 #include "app/EditorHost.h"
 #include "dialogs/CImportPreviewDlg.h"
+#include "dialogs/NativePath.h"
 #include "dialogs/Prompt.h"
 #include "dialogs/SaveTyped.h"
 #include "dialogs/WaitCursor.h"
 #include "rom/OutputFile.h"
 #include "text/Compressor.h"
 
+using qm::gui::NativePath;
 using qm::gui::Prompt;
+using qm::gui::QtPath;
 using qm::gui::WaitCursor;
 
 namespace {
@@ -45,8 +46,6 @@ const char* ListingWords(qm::ListingMode mode) {
     }
     return "pointer table";
 }
-
-std::string Local(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
 // The progress of one stage of an import's long work. Moving it lets the
 // window answer, and so the user's Cancel, which only the work before the
@@ -142,14 +141,14 @@ void ScriptCommands::ExportScript() {
     qm::Session& session = Host.GetSession();
     if (!session.image) return;
     qm::RomImage& image = *session.image;
-    const QFileInfo imageFile(QFile::decodeName(image.Path().c_str()));
+    const QFileInfo imageFile(QtPath(image.Path()));
     const qm::gui::TypedSavePath chosen = qm::gui::SaveTypedFileName(
         Host.HostWidget(), QLatin1String(kExportCaption), {kPoType, kCsvType},
         imageFile.dir().filePath(imageFile.completeBaseName() + QStringLiteral(".po")));
     if (chosen.path.isEmpty()) return;  // Cancel
     const QString path = chosen.path;
     const qm::ScriptFormat format = chosen.type == 1 ? qm::ScriptFormat::Csv : qm::ScriptFormat::Po;
-    if (const qm::SameFileResult same = qm::IsTheOpenImage(image, Local(path)); same.same) {
+    if (const qm::SameFileResult same = qm::IsTheOpenImage(image, NativePath(path)); same.same) {
         Host.Report(qm::Result::Failed(same.message, kExportFailed));
         return;
     }
@@ -162,7 +161,7 @@ void ScriptCommands::ExportScript() {
     {
         WaitCursor wait;
         made = qm::ExportScript(session, mode, session.EntryTable.entries, format, header);
-        saved = made.ok && qm::SaveScriptFile(Local(path), made.text, &error);
+        saved = made.ok && qm::SaveScriptFile(NativePath(path), made.text, &error);
     }
     if (!made.ok) {
         Host.Report(qm::Result::Failed("Cannot export the script: " + made.message, kExportFailed));
@@ -170,12 +169,12 @@ void ScriptCommands::ExportScript() {
     }
     if (!saved) {
         Host.Report(
-            qm::Result::Failed("Cannot write " + Local(path) + ": " + error, kExportFailed));
+            qm::Result::Failed("Cannot write " + NativePath(path) + ": " + error, kExportFailed));
         return;
     }
     Host.Report(qm::Result::Done("Exported " + std::to_string(session.EntryTable.count()) +
                                      " strings of the " + ListingWords(mode) + " listing to " +
-                                     Local(QFileInfo(path).fileName()) + ".",
+                                     NativePath(QFileInfo(path).fileName()) + ".",
                                  kExportCaption));
 }
 
@@ -195,13 +194,14 @@ void ScriptCommands::ImportScript() {
     std::string error;
     {
         WaitCursor wait;
-        if (!qm::ReadScriptFile(Local(path), qm::ScriptFormatForPath(Local(path)), &file, &error))
+        if (!qm::ReadScriptFile(NativePath(path), qm::ScriptFormatForPath(NativePath(path)), &file,
+                                &error))
             return refuse(error);
     }
     if (const std::string repeated = qm::FindRepeatedId(file); !repeated.empty())
-        return refuse(Local(path) + ": " + repeated);
+        return refuse(NativePath(path) + ": " + repeated);
     const qm::ListingModeResult listing = qm::ListingModeOfScript(file);
-    if (!listing.ok) return refuse(Local(path) + ": " + listing.message);
+    if (!listing.ok) return refuse(NativePath(path) + ": " + listing.message);
     const bool expanded = session.image->Size() >= static_cast<long>(qm::kExpandedImageLimit);
     if (listing.mode == qm::ListingMode::ExpandedRom && !expanded)
         return refuse(
@@ -227,9 +227,7 @@ void ScriptCommands::ImportScript() {
         if (!ReadImageScript(session, listing.mode, reading, &now)) return;
     }
 
-    std::unique_ptr<qm::CompressionDictionary> compression;
-    if (Host.CompressWithDictionary())
-        compression = std::make_unique<qm::CompressionDictionary>(session.TextDictionary.words);
+    const qm::CompressionDictionary* compression = Host.Compression();
     qm::ImportOptions options;
     options.findUnshown = qm::FirstUnshownCharacter;
     if (compression) options.encode = qm::CompressedEncoding(*compression);
@@ -250,7 +248,7 @@ void ScriptCommands::ImportScript() {
     if (const size_t moves = WaitingForRelocation(plan); moves > 0) {
         Progress finding(Host.HostWidget(), QStringLiteral("Finding free space..."), moves, true);
         const qm::ImportPreviewResult tried =
-            qm::PreviewImportPlan(image, file, now, preview, compression.get(),
+            qm::PreviewImportPlan(image, file, now, preview, compression,
                                   [&finding](size_t done) { return finding.Step(done); });
         if (!tried.ok) return refuse(tried.message);
         if (tried.outcome.stopped || finding.Cancelled()) return;
@@ -269,7 +267,7 @@ void ScriptCommands::ImportScript() {
         Progress writing(Host.HostWidget(), QStringLiteral("Writing the entries..."),
                          WaitingForRelocation(plan), false);
         Host.RunWrite(kImportCaption, [&] {
-            outcome = qm::WriteImportPlan(image, file, now, plan, compression.get(),
+            outcome = qm::WriteImportPlan(image, file, now, plan, compression,
                                           [&writing](size_t done) { return writing.Step(done); });
         });
     }

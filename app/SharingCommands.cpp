@@ -4,7 +4,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSettings>
@@ -18,11 +17,14 @@
 #include "app/CommandIds.h"
 #include "app/EditorHost.h"
 #include "app/Places.h"
+#include "dialogs/NativePath.h"
 #include "dialogs/Prompt.h"
 #include "dialogs/SaveTyped.h"
 
+using qm::gui::NativePath;
 using qm::gui::Prompt;
 using qm::gui::PromptIcon;
+using qm::gui::QtPath;
 
 namespace {
 
@@ -51,12 +53,6 @@ public:
 private:
     SharingCommands& Owner;
 };
-
-QString Local(const std::string& text) {
-    return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::string Native(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
 std::string Hex(unsigned value, int digits) {
     char text[16];
@@ -197,7 +193,7 @@ void SharingCommands::CreatePatch() {
         owner, QCoreApplication::translate("SharingCommands", "Original Image"),
         QStringLiteral("SNES ROM (*.smc *.sfc *.fig);;All Files (*)"));
     if (original.isEmpty()) return;
-    const QFileInfo modifiedInfo(Local(image->Path()));
+    const QFileInfo modifiedInfo(QtPath(image->Path()));
     const QString suggested =
         modifiedInfo.dir().filePath(modifiedInfo.completeBaseName() + QStringLiteral(".bps"));
     const qm::gui::TypedSavePath saved = qm::gui::SaveTypedFileName(
@@ -207,8 +203,8 @@ void SharingCommands::CreatePatch() {
     const QString target = saved.path;
     const qm::PatchFormat format = saved.type == 1 ? qm::PatchFormat::Ips : qm::PatchFormat::Bps;
 
-    const std::string targetPath = Native(target);
-    for (const std::string& input : {Native(original), image->Path()})
+    const std::string targetPath = NativePath(target);
+    for (const std::string& input : {NativePath(original), image->Path()})
         if (SameFile(targetPath, input)) {
             Host.Report(PatchFailed("The patch cannot be saved as " + input +
                                     ", which it is made from. Nothing was written."));
@@ -217,7 +213,7 @@ void SharingCommands::CreatePatch() {
     std::vector<uint8_t> before, after;
     std::string error;
     for (const auto& [path, bytes] :
-         {std::pair{Native(original), &before}, std::pair{image->Path(), &after}}) {
+         {std::pair{NativePath(original), &before}, std::pair{image->Path(), &after}}) {
         const qm::Result read = qm::ReadPatchImage(path, qm::CopierHeader::Without, bytes);
         if (!read.ok) {
             Host.Report(PatchFailed(read.message + " Nothing was written."));

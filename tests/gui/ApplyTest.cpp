@@ -179,9 +179,7 @@ void ApplyTest::paths() {
     }
     QTest::mouseClick(FindControl<QPushButton>(dlg, IDC_APPLY), Qt::LeftButton);
 
-    QList<Prompt::Shown> messages;
-    for (const Prompt::Shown& s : Prompt::TakeShown())
-        if (s.kind == Prompt::Shown::Kind::Message) messages << s;
+    const QList<Prompt::Shown> messages = Messages();
     const QByteArray imageAfter = ReadBytes(known.path, 0, 0x400000);
     if (!message.isEmpty()) {
         QCOMPARE(messages.size(), 1);

@@ -22,16 +22,6 @@ const std::string kNoFileCaption = std::string("Quillmark ") + qm::kVersion + " 
 const std::string kLoadedCaption = std::string("Quillmark ") + qm::kVersion + " - File Loaded";
 constexpr const char* kNewText = "Brand new words[02]";
 
-QByteArray WholeFile(const QString& path) { return ReadBytes(path, 0, 64 << 20); }
-
-// The message boxes shown since the last call (the Open dialog left out).
-QList<Prompt::Shown> Messages() {
-    QList<Prompt::Shown> messages;
-    for (const Prompt::Shown& s : Prompt::TakeShown())
-        if (s.kind == Prompt::Shown::Kind::Message) messages << s;
-    return messages;
-}
-
 // A row of the pointer table listing the entry editor may edit.
 int EditableRow(CEditorDlg& window) {
     for (int row = 0; row < window.GetSession().EntryTable.count(); ++row) {

@@ -40,20 +40,6 @@ qint64 RecordPointer(const QByteArray& image, int record) {
 
 QString HexOf(qint64 value) { return QString::number(value, 16).toUpper(); }
 
-QList<Prompt::Shown> Messages() {
-    QList<Prompt::Shown> messages;
-    for (const Prompt::Shown& s : Prompt::TakeShown())
-        if (s.kind == Prompt::Shown::Kind::Message) messages << s;
-    return messages;
-}
-
-// Typed as a user types over the whole edit box, so the box reports the change.
-void TypeOver(CEditorDlg& dlg, const QString& text) {
-    dlg.EditBox()->setFocus();
-    dlg.EditBox()->selectAll();
-    QTest::keyClicks(dlg.EditBox(), text);
-}
-
 // The image's dictionary as the compressor reads it.
 struct Words {
     qm::Dictionary dictionary;

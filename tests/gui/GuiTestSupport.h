@@ -76,8 +76,28 @@ inline QByteArray ReadBytes(const QString& path, qint64 offset, qint64 count) {
     return file.read(count);
 }
 
+// A file's bytes, all of them; empty when it cannot be read.
+inline QByteArray WholeFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The message boxes shown since the last call (the file dialogs left out).
+inline QList<Prompt::Shown> Messages() {
+    QList<Prompt::Shown> messages;
+    for (const Prompt::Shown& s : Prompt::TakeShown())
+        if (s.kind == Prompt::Shown::Kind::Message) messages << s;
+    return messages;
+}
+
 inline QAction* FindAction(const QWidget& window, int id) {
     return window.findChild<QAction*>(QString::number(id));
+}
+
+// Whether the menu command exists and is enabled.
+inline bool Enabled(const QWidget& window, int id) {
+    const QAction* action = FindAction(window, id);
+    return action && action->isEnabled();
 }
 
 template <class Widget>
@@ -113,6 +133,13 @@ inline void RightClickList(CEditorDlg& window) {
 }
 inline void DoubleClickList(CEditorDlg& window) {
     emit window.List()->doubleClicked(window.List()->currentIndex());
+}
+
+// Typed as a user types over the whole edit box, so the box reports the change.
+inline void TypeOver(CEditorDlg& window, const QString& text) {
+    window.EditBox()->setFocus();
+    window.EditBox()->selectAll();
+    QTest::keyClicks(window.EditBox(), text);
 }
 
 // Types text into the edit box and applies it with the guard off; false when

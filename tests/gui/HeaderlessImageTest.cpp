@@ -32,11 +32,6 @@ bool Write(const QString& path, const QByteArray& bytes) {
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 }  // namespace
 
 class HeaderlessImageTest : public QObject {
@@ -106,7 +101,7 @@ void HeaderlessImageTest::open() {
     QVERIFY(Write(image, original));
     const QString loaded = folder.Make(QStringLiteral("loaded.smc"));
     QVERIFY(!loaded.isEmpty());
-    const QByteArray loadedBytes = ReadAll(loaded);
+    const QByteArray loadedBytes = WholeFile(loaded);
     const QString other = folder.Path(QStringLiteral("other.smc"));
     QVERIFY(Write(other, "other"));
     const QString suggested = folder.Path(QStringLiteral("game (header).smc"));
@@ -158,15 +153,15 @@ void HeaderlessImageTest::open() {
     }
     QVERIFY2(shown.isEmpty(), qPrintable(shown.isEmpty() ? QString() : shown.first().text));
 
-    QCOMPARE(ReadAll(image), original);
-    QCOMPARE(ReadAll(loaded), loadedBytes);
+    QCOMPARE(WholeFile(image), original);
+    QCOMPARE(WholeFile(loaded), loadedBytes);
     if (opened) {
         QVERIFY(window.GetRomImage());
         QCOMPARE(QString::fromStdString(window.GetRomImage()->Path()), target);
         QCOMPARE(window.windowTitle(),
                  QStringLiteral("Quillmark %1 - %2")
                      .arg(QLatin1String(qm::kVersion), QStringLiteral("File Loaded")));
-        QCOMPARE(ReadAll(target), Bytes(Options(title, true)));
+        QCOMPARE(WholeFile(target), Bytes(Options(title, true)));
         QVERIFY(window.List()->model()->rowCount() > 0);
         QCOMPARE(window.List()->model()->rowCount(), window.GetSession().EntryTable.count());
     } else {
@@ -174,7 +169,7 @@ void HeaderlessImageTest::open() {
         QCOMPARE(window.GetRomImage() != nullptr, loadFirst);
         if (loadFirst) QCOMPARE(QString::fromStdString(window.GetRomImage()->Path()), loaded);
         QVERIFY(!QFile::exists(suggested));
-        QCOMPARE(ReadAll(other), QByteArray("other"));
+        QCOMPARE(WholeFile(other), QByteArray("other"));
     }
 }
 

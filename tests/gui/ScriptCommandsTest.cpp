@@ -20,11 +20,6 @@ namespace {
 
 std::string Local(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
-QByteArray WholeFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // The image's listing as the core builds it from the file as it is now.
 qm::Script ImageScript(const QString& path, qm::ListingMode mode = qm::ListingMode::PointerTable) {
     qm::OpenRomResult open = qm::OpenRom(Local(path), qm::RomImage::Access::ReadOnly);
@@ -103,11 +98,12 @@ void AnswerPreview(Shown* shown, bool import) {
     });
 }
 
-QList<Prompt::Shown> Messages() {
-    QList<Prompt::Shown> messages;
-    for (const Prompt::Shown& s : Prompt::TakeShown())
-        if (s.kind == Prompt::Shown::Kind::Message) messages << s;
-    return messages;
+// Import Script... of path, the preview answered (Import when import) and
+// what it showed kept in *shown.
+bool ImportThroughMenu(CEditorDlg& window, const QString& path, Shown* shown, bool import = true) {
+    AnswerPreview(shown, import);
+    Prompt::SetNextFileName(path);
+    return TriggerAction(window, ID_IMPORT_SCRIPT);
 }
 
 // Cancels the progress dialog of one stage as soon as it shows.
@@ -333,9 +329,7 @@ void ScriptCommandsTest::roundTrip() {
     const QByteArray before = WholeFile(image);
     Prompt::TakeShown();
     Shown shown;
-    AnswerPreview(&shown, true);
-    Prompt::SetNextFileName(file);
-    QVERIFY(TriggerAction(window, ID_IMPORT_SCRIPT));
+    QVERIFY(ImportThroughMenu(window, file, &shown));
 
     QVERIFY(shown.seen);
     const qint64 unchanged = static_cast<qint64>(script.size() - wanted.size());
@@ -410,9 +404,7 @@ void ScriptCommandsTest::previewCountsAndReasons() {
     const QByteArray before = WholeFile(image);
     Prompt::TakeShown();
     Shown shown;
-    AnswerPreview(&shown, true);
-    Prompt::SetNextFileName(path);
-    QVERIFY(TriggerAction(window, ID_IMPORT_SCRIPT));
+    QVERIFY(ImportThroughMenu(window, path, &shown));
 
     QVERIFY(shown.seen);
     const qint64 unchanged = static_cast<qint64>(file.size() - std::size(kCases));
@@ -509,9 +501,7 @@ void ScriptCommandsTest::otherListing() {
     QVERIFY(OpenThroughMenu(window, image));
     QCOMPARE(window.GetListingMode(), qm::ListingMode::PointerTable);
     Shown shown;
-    AnswerPreview(&shown, true);
-    Prompt::SetNextFileName(path);
-    QVERIFY(TriggerAction(window, ID_IMPORT_SCRIPT));
+    QVERIFY(ImportThroughMenu(window, path, &shown));
 
     QCOMPARE(shown.inPlace, QStringLiteral("1"));
     QCOMPARE(window.GetListingMode(), qm::ListingMode::RawText);
@@ -549,9 +539,7 @@ void ScriptCommandsTest::tooLarge() {
     const QByteArray before = WholeFile(image);
     Prompt::TakeShown();
     Shown shown;
-    AnswerPreview(&shown, true);
-    Prompt::SetNextFileName(path);
-    QVERIFY(TriggerAction(window, ID_IMPORT_SCRIPT));
+    QVERIFY(ImportThroughMenu(window, path, &shown));
 
     QVERIFY(shown.seen);
     QCOMPARE(shown.reasons.size(), 1);
@@ -609,18 +597,14 @@ void ScriptCommandsTest::cancelWritesNothing() {
     QVERIFY(OpenThroughMenu(window, image));
     const QByteArray before = WholeFile(image);
     if (editFirst) {
-        window.EditBox()->setFocus();
-        window.EditBox()->selectAll();
-        QTest::keyClicks(window.EditBox(), QStringLiteral("Typed[02]"));
+        TypeOver(window, QStringLiteral("Typed[02]"));
         Prompt::SetNextAnswer(QMessageBox::Cancel);
     }
     Prompt::TakeShown();
-    Shown shown;
-    AnswerPreview(&shown, false);
     std::optional<CancelStage> cancel;
     if (!stage.isEmpty()) cancel.emplace(stage);
-    Prompt::SetNextFileName(path);
-    QVERIFY(TriggerAction(window, ID_IMPORT_SCRIPT));
+    Shown shown;
+    QVERIFY(ImportThroughMenu(window, path, &shown, false));
 
     if (cancel) QVERIFY(cancel->cancelled);
     QCOMPARE(shown.seen, previewed);

@@ -53,7 +53,7 @@ public:
         Reports.append({result.message, owner, icon});
     }
     void RunWrite(const std::string&, const std::function<void()>& writes) override { writes(); }
-    bool CompressWithDictionary() const override { return false; }
+    const qm::CompressionDictionary* Compression() override { return nullptr; }
     void SetCommandEnabled(int, bool) override {}
     void SetCommandChecked(int, bool) override {}
     bool HasUnappliedEdit() const override { return Stays; }

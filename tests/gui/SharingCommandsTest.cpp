@@ -23,23 +23,8 @@ namespace {
 constexpr const char* kNewText = "Brand new words[02]";
 constexpr int kRow = 5;
 
-QByteArray WholeFile(const QString& path) { return ReadBytes(path, 0, 64 << 20); }
-
 std::vector<uint8_t> Bytes(const QByteArray& bytes) {
     return std::vector<uint8_t>(bytes.begin(), bytes.end());
-}
-
-// The message boxes shown since the last call (the file dialogs left out).
-QList<Prompt::Shown> Messages() {
-    QList<Prompt::Shown> messages;
-    for (const Prompt::Shown& s : Prompt::TakeShown())
-        if (s.kind == Prompt::Shown::Kind::Message) messages << s;
-    return messages;
-}
-
-bool Enabled(const QWidget& window, int id) {
-    const QAction* action = FindAction(window, id);
-    return action && action->isEnabled();
 }
 
 enum class WriteKind { Apply, EntryEditor, FixChecksum };

@@ -21,11 +21,6 @@ QList<QByteArray> Lines(const QString& path) {
     return all.isEmpty() ? QList<QByteArray>{} : all.split('\n');
 }
 
-bool Enabled(const QWidget& window, int id) {
-    const QAction* action = FindAction(window, id);
-    return action && action->isEnabled();
-}
-
 }  // namespace
 
 class ToolsCommandsTest : public QObject {

@@ -13,18 +13,7 @@ namespace {
 const QString kTyped = QStringLiteral("Ok[02]");
 
 // Row 0 holds "Alpha[02]"; the typing replaces it by kTyped.
-void TypeOverRow0(CEditorDlg& window) {
-    window.EditBox()->setFocus();
-    window.EditBox()->selectAll();
-    QTest::keyClicks(window.EditBox(), kTyped);
-}
-
-QList<Prompt::Shown> Messages() {
-    QList<Prompt::Shown> messages;
-    for (const Prompt::Shown& shown : Prompt::TakeShown())
-        if (shown.kind == Prompt::Shown::Kind::Message) messages << shown;
-    return messages;
-}
+void TypeOverRow0(CEditorDlg& window) { TypeOver(window, kTyped); }
 
 }  // namespace
 
