@@ -1,7 +1,5 @@
 #include "app/SharingCommands.h"
 
-#include <sys/stat.h>
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -20,6 +18,7 @@
 #include "dialogs/NativePath.h"
 #include "dialogs/Prompt.h"
 #include "dialogs/SaveTyped.h"
+#include "rom/OutputFile.h"
 
 using qm::gui::NativePath;
 using qm::gui::Prompt;
@@ -75,12 +74,6 @@ std::string Changed(const qm::ChecksumResult& check) {
 }
 
 // Whether two paths name one file, through any path or link.
-bool SameFile(const std::string& a, const std::string& b) {
-    struct stat sa, sb;
-    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
-}
-
 qm::Result PatchFailed(const std::string& message) {
     return qm::Result::Failed(message, qm::kPatchErrorCaption);
 }
@@ -205,13 +198,12 @@ void SharingCommands::CreatePatch() {
 
     const std::string targetPath = NativePath(target);
     for (const std::string& input : {NativePath(original), image->Path()})
-        if (SameFile(targetPath, input)) {
+        if (qm::IsSameFile(targetPath, input)) {
             Host.Report(PatchFailed("The patch cannot be saved as " + input +
                                     ", which it is made from. Nothing was written."));
             return;
         }
     std::vector<uint8_t> before, after;
-    std::string error;
     for (const auto& [path, bytes] :
          {std::pair{NativePath(original), &before}, std::pair{image->Path(), &after}}) {
         const qm::Result read = qm::ReadPatchImage(path, qm::CopierHeader::Without, bytes);

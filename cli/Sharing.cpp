@@ -14,6 +14,7 @@
 #include "actions/FileBytes.h"
 #include "actions/Patch.h"
 #include "cli/Output.h"
+#include "rom/OutputFile.h"
 #include "rom/RomImage.h"
 
 namespace qm::cli {
@@ -22,16 +23,10 @@ namespace {
 
 // Whether two paths name one file: the same device and inode, through any
 // path or link. A path that does not exist is no file.
-bool SameFile(const std::string& a, const std::string& b) {
-    struct stat sa, sb;
-    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
-}
-
 // OUT must be a new file, and never one of the files the command reads.
 Result CheckNewOutput(const std::string& out, const std::vector<std::string>& inputs) {
     for (const std::string& input : inputs)
-        if (SameFile(out, input))
+        if (IsSameFile(out, input))
             return Result::Failed("--output " + out + " is " + input +
                                   ", which this command reads. Nothing was written.");
     struct stat st;

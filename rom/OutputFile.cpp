@@ -71,4 +71,10 @@ OutputFile OpenOutputFile(const RomImage* image, const std::string& path) {
     return out;
 }
 
+bool IsSameFile(const std::string& a, const std::string& b) {
+    struct stat sa, sb;
+    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
 }  // namespace qm

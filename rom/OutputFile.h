@@ -20,6 +20,9 @@ SameFileResult IsTheOpenImage(const RomImage& image, const std::string& path);
 // The same for a descriptor already open (standard output); name is what the
 // message calls it.
 SameFileResult IsTheOpenImage(const RomImage& image, int fd, const std::string& name);
+// Whether two paths name one file (device and inode); false when either
+// does not exist.
+bool IsSameFile(const std::string& a, const std::string& b);
 
 struct [[nodiscard]] OutputFile {
     std::FILE* file = nullptr;  // open for writing ("w"); the caller closes it

@@ -3,9 +3,7 @@
 // its first and last rows, its Details pages and a Search, and never changes
 // a byte of the file.
 
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -20,6 +18,7 @@
 #include "actions/Apply.h"
 #include "dialogs/CDetailsDlg.h"
 #include "dialogs/CSearchDlg.h"
+#include "tests/common/SpecialFiles.h"
 
 using namespace guitest;
 
@@ -275,14 +274,7 @@ void HostileImageTest::notAFile() {
     } else if (kind.contains(QLatin1String("device"))) {
         path = QStringLiteral("/dev/zero");
     } else {
-        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", name.constData());
-        const bool bound =
-            fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-        if (fd >= 0) close(fd);
-        if (!bound) QSKIP("no socket can be made here");
+        if (qm::test::SocketAt(name.toStdString()).empty()) QSKIP("no socket can be made here");
     }
     CEditorDlg window;
     QVERIFY(OpenThroughMenu(window, loaded));
