@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string_view>
+#include <vector>
 
 #include "actions/Listing.h"
 #include "text/Decoder.h"
@@ -68,9 +69,16 @@ ApplyResult ApplyChanges(Session& session, int cur, const char* text, const Appl
     }
     if (!text) text = "";
 
+    // Encoded once: measured here, written below.
     const CompressionDictionary* compression = options.compression;
-    result.newSize =
-        compression ? MeasureCompressedText(*compression, text) : MeasureEditText(text);
+    std::vector<uint8_t> bytes;
+    int32_t encoded = 0;
+    const bool balanced = BracketsBalance(text);
+    if (balanced && compression)
+        EncodeCompressedText(*compression, text, bytes, encoded);
+    else if (balanced)
+        EncodeText(text, bytes, encoded);
+    result.newSize = balanced ? encoded : -1;
     // The file as it is now: another program may have cut or changed it
     // since the list was filled, and the old string is measured in it.
     std::string error;
@@ -132,10 +140,7 @@ ApplyResult ApplyChanges(Session& session, int cur, const char* text, const Appl
         return result;
     }
     int32_t written = 0;
-    const bool wrote =
-        compression ? WriteCompressedText(*image, *compression, offset, text, written, &error)
-                    : WriteEncodedText(*image, offset, text, written, &error);
-    if (!wrote)
+    if (!WriteTextBytes(*image, offset, bytes, written, &error))
         return Refused(result, Outcome::WriteFailed, "The text could not be written.\n" + error,
                        kWriteErrorCaption);
     result.outcome = Outcome::Written;

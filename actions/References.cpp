@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "index/EntryTable.h"
+#include "text/Hex.h"
 #include "text/StringWalk.h"
 
 namespace qm {
@@ -15,12 +16,11 @@ const char* const kReferencesCaption = "Find References";
 namespace {
 
 std::string Group(const uint8_t* bytes, int length) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
     std::string text = "[";
     for (int i = 0; i < length; ++i) {
         if (i) text += ' ';
-        text += kDigits[bytes[i] >> 4];
-        text += kDigits[bytes[i] & 15];
+        text += HexDigit(bytes[i] >> 4);
+        text += HexDigit(bytes[i]);
     }
     return text + "]";
 }

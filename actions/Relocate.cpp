@@ -97,7 +97,7 @@ RelocationPlan PlanRelocation(RomImage& image, int32_t oldPointer, const char* t
     RelocationPlan plan;
     plan.oldPointer = oldPointer;
     if (!text) text = "";
-    if (MeasureEditText(text) == -1)
+    if (!BracketsBalance(text))
         return Refused(std::move(plan), kBracketErrorMessage, kPreWriteErrorCaption);
     if (const UnshowableChar unshowable = FindUnshowableChar(text); unshowable.found)
         return Refused(std::move(plan), UnshowableCharMessage(unshowable), kPreWriteErrorCaption);

@@ -29,6 +29,7 @@
 #include "rom/RomImage.h"
 #include "text/ControlCodes.h"
 #include "text/Decoder.h"
+#include "text/Hex.h"
 
 namespace qm::cli {
 
@@ -47,24 +48,17 @@ struct Run {
 
 Run Status(int status) { return Run{status, false}; }
 
-// The one way a result reaches the user: a failure's message on standard
-// error and exit 1; a success says nothing here.
-
-std::string Hex(uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%X", value);
-    return text;
-}
+}  // namespace
 
 // What filling the list does: dictionary, table, every label, then row 0
 // shown, so later decodes follow the same ones the window made.
-void Fill(Session& session, ListingMode mode, LabelList& labels,
-          std::vector<int32_t>* sizes = nullptr) {
+void FillAndShow(Session& session, ListingMode mode, LabelList& labels,
+                 std::vector<int32_t>* sizes) {
     FillListing(session, mode, labels, sizes);
     ReplayShownDecodes(session, 0);
 }
 
-Result CheckIndex(const Session& session, int32_t index) {
+Result CheckRow(const Session& session, int32_t index) {
     if (EntryAt(session, index)) return Result::Done();
     const int count = session.EntryTable.count();
     return Result::Failed(count == 0 ? "The listing has no entries."
@@ -72,6 +66,8 @@ Result CheckIndex(const Session& session, int32_t index) {
                                            " is outside the listing (0 to " +
                                            std::to_string(count - 1) + ").");
 }
+
+namespace {
 
 int Info(Session& session, const Invocation& inv) {
     RomImage& image = *session.image;
@@ -115,10 +111,9 @@ char* PutDecimal(char* out, int64_t value) {
 }
 
 char* PutHex(char* out, uint32_t value) {
-    static const char kDigits[] = "0123456789ABCDEF";
     int shift = 28;
     while (shift > 0 && (value >> shift) == 0) shift -= 4;
-    for (; shift >= 0; shift -= 4) *out++ = kDigits[(value >> shift) & 15];
+    for (; shift >= 0; shift -= 4) *out++ = HexDigit(value >> shift);
     return out;
 }
 
@@ -164,7 +159,7 @@ int ListPlain(const Session& session, const LabelList& labels, const std::vector
 int List(Session& session, const Invocation& inv) {
     LabelList labels;
     std::vector<int32_t> sizes;
-    Fill(session, inv.listingMode, labels, &sizes);
+    FillAndShow(session, inv.listingMode, labels, &sizes);
     if (!inv.json) return ListPlain(session, labels, sizes);
     JsonObject doc;
     doc.Text("listing", ListingName(inv.listingMode))
@@ -191,8 +186,8 @@ int List(Session& session, const Invocation& inv) {
 
 int Show(Session& session, const Invocation& inv) {
     LabelList labels;
-    Fill(session, inv.listingMode, labels);
-    if (const Result index = CheckIndex(session, inv.index); !index.ok) return Report(index);
+    FillAndShow(session, inv.listingMode, labels);
+    if (const Result index = CheckRow(session, inv.index); !index.ok) return Report(index);
     const ShownEntry shown = ShowEntryText(session, inv.index, inv.display, inv.listingMode);
     if (!inv.json) {
         OutLine(shown.editText);
@@ -227,8 +222,8 @@ int Decode(Session& session, const Invocation& inv) {
 
 int Details(Session& session, const Invocation& inv) {
     LabelList labels;
-    Fill(session, inv.listingMode, labels);
-    if (const Result index = CheckIndex(session, inv.index); !index.ok) return Report(index);
+    FillAndShow(session, inv.listingMode, labels);
+    if (const Result index = CheckRow(session, inv.index); !index.ok) return Report(index);
     // A right click shows the row, then the Details command decodes it.
     ReplayShownDecodes(session, inv.index);
     DetailsInput in;
@@ -262,9 +257,9 @@ int Details(Session& session, const Invocation& inv) {
 
 int Search(Session& session, const Invocation& inv) {
     LabelList labels;
-    Fill(session, inv.listingMode, labels);
+    FillAndShow(session, inv.listingMode, labels);
     if (inv.hasAfter) {
-        if (const Result after = CheckIndex(session, inv.after); !after.ok) return Report(after);
+        if (const Result after = CheckRow(session, inv.after); !after.ok) return Report(after);
     }
     // One match is the next after the row, as Find does; every match starts
     // at row 0 itself.
@@ -305,7 +300,7 @@ int Search(Session& session, const Invocation& inv) {
 int Dump(Session& session, const Invocation& inv) {
     RomImage& image = *session.image;
     LabelList labels;
-    Fill(session, inv.listingMode, labels);
+    FillAndShow(session, inv.listingMode, labels);
     std::FILE* out = stdout;
     if (inv.hasOutput) {
         const OutputFile opened = OpenOutputFile(&image, inv.output);
@@ -362,8 +357,10 @@ std::string GuardRefusal(const ApplyResult& result) {
            "; --no-guard writes it anyway)";
 }
 
+}  // namespace
+
 // --text or --text-file, as the edit box would hold it.
-Result ReadEditText(const Invocation& inv, std::string* text) {
+Result ReadNewText(const Invocation& inv, std::string* text) {
     *text = inv.text;
     std::string error;
     if (inv.hasTextFile && !ReadTextFile(inv.textFile, text, &error)) return Result::Failed(error);
@@ -375,14 +372,15 @@ Result ReadEditText(const Invocation& inv, std::string* text) {
     return Result::Done();
 }
 
+namespace {
+
 Run Apply(Session& session, const Invocation& inv) {
     std::string text;
-    if (const Result read = ReadEditText(inv, &text); !read.ok) return Status(Report(read));
+    if (const Result read = ReadNewText(inv, &text); !read.ok) return Status(Report(read));
 
     LabelList labels;
-    Fill(session, inv.listingMode, labels);
-    if (const Result index = CheckIndex(session, inv.index); !index.ok)
-        return Status(Report(index));
+    FillAndShow(session, inv.listingMode, labels);
+    if (const Result index = CheckRow(session, inv.index); !index.ok) return Status(Report(index));
     // The row is shown before it is edited.
     ReplayShownDecodes(session, inv.index);
     ApplyOptions options;
@@ -405,12 +403,11 @@ Run Apply(Session& session, const Invocation& inv) {
 
 Run EditTpt(Session& session, const Invocation& inv) {
     LabelList labels;
-    Fill(session, inv.listingMode, labels);
+    FillAndShow(session, inv.listingMode, labels);
     if (inv.listingMode != ListingMode::PointerTable)
         return Status(Report(Result::Failed(
             "The Text Pointer Table entry editor works only in the pointer table listing.")));
-    if (const Result index = CheckIndex(session, inv.index); !index.ok)
-        return Status(Report(index));
+    if (const Result index = CheckRow(session, inv.index); !index.ok) return Status(Report(index));
     ReplayShownDecodes(session, inv.index);
 
     TptValidation check = ValidateTptFields(inv.pointer, inv.sprite, inv.movement);
@@ -430,7 +427,7 @@ Run EditTpt(Session& session, const Invocation& inv) {
 
 Run Expand(Session& session, const Invocation& inv) {
     LabelList labels;
-    Fill(session, inv.listingMode, labels);
+    FillAndShow(session, inv.listingMode, labels);
     const ExpandResult result = ExpandImage(*session.image);
     if (!result.ok) return Status(Report(result));
     const bool grew = result.kind == ExpandResult::Kind::Expanded;
@@ -507,13 +504,6 @@ bool Writes(Command command) {
 }
 
 }  // namespace
-
-// For the commands in other files of the tool.
-void FillAndShow(Session& session, ListingMode mode, LabelList& labels) {
-    Fill(session, mode, labels);
-}
-Result CheckRow(const Session& session, int32_t index) { return CheckIndex(session, index); }
-Result ReadNewText(const Invocation& inv, std::string* text) { return ReadEditText(inv, text); }
 
 int RunCommand(const Invocation& inv) {
     Run run;

@@ -1,7 +1,6 @@
 #include "cli/FitCommands.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -13,12 +12,6 @@
 namespace qm::cli {
 
 namespace {
-
-std::string Hex(uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%X", value);
-    return text;
-}
 
 // The string a command names: the row's pointer in its listing.
 Result RowPointer(Session& session, const Invocation& inv, int32_t* pointer) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "actions/Apply.h"
 #include "actions/Listing.h"
@@ -20,9 +21,11 @@ std::string DryRunLine(const ApplyResult& result);
 int RelocateCommand(Session& session, const Invocation& inv, bool* wrote);
 int RefsCommand(Session& session, const Invocation& inv);
 
-// From Commands.cpp: filling the listing as the window does, the row check,
-// and the new text from --text or --text-file.
-void FillAndShow(Session& session, ListingMode mode, LabelList& labels);
+// From Commands.cpp: filling the listing as the window does (sizes, when
+// given, receives each row's size), the row check, and the new text from
+// --text or --text-file.
+void FillAndShow(Session& session, ListingMode mode, LabelList& labels,
+                 std::vector<int32_t>* sizes = nullptr);
 Result CheckRow(const Session& session, int32_t index);
 Result ReadNewText(const Invocation& inv, std::string* text);
 

@@ -73,6 +73,12 @@ std::string WithLineFeeds(std::string_view text) {
     return out;
 }
 
+std::string Hex(uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%X", value);
+    return text;
+}
+
 const char* ListingName(ListingMode mode) {
     switch (mode) {
         case ListingMode::RawText:

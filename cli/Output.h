@@ -2,6 +2,7 @@
 // What quillmark-cli prints: standard output with its first failure kept, and
 // messages on standard error with the program's name on every line.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,10 @@ bool FinishOutput(std::string* reason);
 void Message(std::string_view message);
 // Message, then the exit status of a refusal.
 int Fail(std::string_view message);
+
+// Upper-case hexadecimal digits without a prefix, as the tool prints
+// offsets and SNES addresses.
+std::string Hex(uint32_t value);
 
 // "pointer", "raw" or "expanded", as --mode spells the listing.
 const char* ListingName(ListingMode mode);

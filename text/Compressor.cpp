@@ -6,12 +6,13 @@
 
 #include "text/ControlCodes.h"
 #include "text/Encoder.h"
+#include "text/Showable.h"
 
 namespace qm {
 
 bool IsOrdinaryCharacter(char c) {
     const unsigned char u = static_cast<unsigned char>(c);
-    return u >= 0x20 && u <= 0x7A && c != '[' && c != ']';
+    return u >= kFirstShowable && u <= kLastShowable && c != '[' && c != ']';
 }
 
 namespace {
@@ -308,15 +309,6 @@ void Solve(const CompressionDictionary& dictionary, const char* text, Scratch& s
     s.total = bestFrom(0, 0);
 }
 
-bool BracketsBalance(const char* text) {
-    int32_t open = 0, close = 0;
-    for (const char* p = text; *p; ++p) {
-        if (*p == '[') ++open;
-        if (*p == ']') ++close;
-    }
-    return open == close;
-}
-
 thread_local Scratch scratch;
 
 }  // namespace
@@ -360,11 +352,7 @@ bool WriteCompressedText(RomImage& image, const CompressionDictionary& dictionar
     std::vector<uint8_t> bytes;
     int32_t encoded = 0;
     EncodeCompressedText(dictionary, text, bytes, encoded);
-    count = 0;
-    if (encoded == 0) return true;
-    if (!image.Write(offset, bytes.data(), bytes.size(), error)) return false;
-    count = encoded;
-    return true;
+    return WriteTextBytes(image, offset, bytes, count, error);
 }
 
 }  // namespace qm

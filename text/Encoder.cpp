@@ -54,14 +54,18 @@ void EncodeText(const char* text, std::vector<uint8_t>& out, int32_t& count) {
     count = static_cast<int32_t>(out.size());
 }
 
-int32_t MeasureEditText(const char* text) {
-    if (!text || !*text) return 0;
+bool BracketsBalance(const char* text) {
     int32_t open = 0, close = 0;
     for (const char* p = text; *p; ++p) {
         if (*p == '[') ++open;
         if (*p == ']') ++close;
     }
-    if (open != close) return -1;
+    return open == close;
+}
+
+int32_t MeasureEditText(const char* text) {
+    if (!text || !*text) return 0;
+    if (!BracketsBalance(text)) return -1;
     std::vector<uint8_t> bytes;
     int32_t count = 0;
     EncodeText(text, bytes, count);
@@ -73,10 +77,15 @@ bool WriteEncodedText(RomImage& image, int32_t offset, const char* text, int32_t
     std::vector<uint8_t> bytes;
     int32_t encoded = 0;
     EncodeText(text, bytes, encoded);
+    return WriteTextBytes(image, offset, bytes, count, error);
+}
+
+bool WriteTextBytes(RomImage& image, int32_t offset, const std::vector<uint8_t>& bytes,
+                    int32_t& count, std::string* error) {
     count = 0;
-    if (encoded == 0) return true;
+    if (bytes.empty()) return true;
     if (!image.Write(offset, bytes.data(), bytes.size(), error)) return false;
-    count = encoded;
+    count = static_cast<int32_t>(bytes.size());
     return true;
 }
 

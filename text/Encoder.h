@@ -10,6 +10,9 @@
 
 namespace qm {
 
+// Whether the text holds as many "[" as "]".
+bool BracketsBalance(const char* text);
+
 // -1 when the counts of "[" and "]" differ, else the encoded byte count.
 int32_t MeasureEditText(const char* text);
 
@@ -27,5 +30,10 @@ int HexDigitValue(char c);  // 0..15; every non-digit gives 0
 // bytes written. False with *error set when the write failed.
 [[nodiscard]] bool WriteEncodedText(RomImage& image, int32_t offset, const char* text,
                                     int32_t& count, std::string* error);
+
+// Writes an encoding made already, as WriteEncodedText writes its own.
+[[nodiscard]] bool WriteTextBytes(RomImage& image, int32_t offset,
+                                  const std::vector<uint8_t>& bytes, int32_t& count,
+                                  std::string* error);
 
 }  // namespace qm
