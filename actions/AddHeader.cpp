@@ -18,8 +18,6 @@ const char* const kHeaderlessQuestion =
 
 namespace {
 
-std::string Reason(int err) { return err ? std::strerror(err) : "unknown error"; }
-
 class Fd {
 public:
     explicit Fd(int fd = -1) : fd_(fd) {}
@@ -45,7 +43,7 @@ private:
 int OpenRegular(const std::string& path, struct stat* st, std::string* error) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        *error = "Cannot open " + path + ": " + Reason(errno);
+        *error = "Cannot open " + path + ": " + SystemReason(errno);
         return -1;
     }
     if (fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
@@ -143,7 +141,8 @@ AddHeaderResult AddCopierHeader(const AddHeaderRequest& request) {
     struct stat outStat;
     const bool exists = ::stat(out.c_str(), &outStat) == 0;
     if (!exists && errno != ENOENT) {
-        result.message = "Cannot write " + out + ": " + Reason(errno) + ". Nothing was written.";
+        result.message =
+            "Cannot write " + out + ": " + SystemReason(errno) + ". Nothing was written.";
         return result;
     }
     if (exists) {
@@ -185,9 +184,9 @@ AddHeaderResult AddCopierHeader(const AddHeaderRequest& request) {
         fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     }
     if (fd < 0) {
-        result.message =
-            (errno == EEXIST ? out + " exists" : "Cannot write " + out + ": " + Reason(errno)) +
-            ". Nothing was written.";
+        result.message = (errno == EEXIST ? out + " exists"
+                                          : "Cannot write " + out + ": " + SystemReason(errno)) +
+                         ". Nothing was written.";
         return result;
     }
     Fd copy(fd);
@@ -203,7 +202,8 @@ AddHeaderResult AddCopierHeader(const AddHeaderRequest& request) {
     }
     if (!ok) {
         ::unlink(written.c_str());
-        result.message = "Cannot write " + out + ": " + Reason(err) + ". Nothing was written.";
+        result.message =
+            "Cannot write " + out + ": " + SystemReason(err) + ". Nothing was written.";
         return result;
     }
     result.ok = true;

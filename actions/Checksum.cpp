@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "text/Hex.h"
+
 namespace qm {
 
 const char* const kChecksumCaption = "Checksum";
@@ -72,18 +74,12 @@ uint64_t NextPowerOfTwo(uint64_t n) {
 
 uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
-std::string Hex(unsigned value, int digits) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%0*X", digits, value);
-    return text;
-}
-
 std::string Describe(const ChecksumResult& r) {
-    return "ROM size byte: " + Hex(r.stored.romSize, 2) + ", should be " +
-           Hex(r.expected.romSize, 2) + "\nChecksum: " + Hex(r.stored.checksum, 4) +
-           ", should be " + Hex(r.expected.checksum, 4) +
-           "\nComplement: " + Hex(r.stored.complement, 4) + ", should be " +
-           Hex(r.expected.complement, 4) + "\n" +
+    return "ROM size byte: " + HexNumber(r.stored.romSize, 2) + ", should be " +
+           HexNumber(r.expected.romSize, 2) + "\nChecksum: " + HexNumber(r.stored.checksum, 4) +
+           ", should be " + HexNumber(r.expected.checksum, 4) +
+           "\nComplement: " + HexNumber(r.stored.complement, 4) + ", should be " +
+           HexNumber(r.expected.complement, 4) + "\n" +
            (r.matches ? "They match the image." : "They do not match the image.");
 }
 

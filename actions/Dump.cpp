@@ -21,12 +21,6 @@ const char* DumpFileName(ListingMode mode) {
     return "";
 }
 
-namespace {
-
-std::string Reason(int err) { return err ? std::strerror(err) : "unknown error"; }
-
-}  // namespace
-
 Result WriteDump(Session& session, std::FILE* out) {
     if (!out) return Result::Failed("no file to write to");
     if (session.image && session.image->IsOpen()) {
@@ -39,12 +33,12 @@ Result WriteDump(Session& session, std::FILE* out) {
             errno = 0;
             if (std::fwrite(text, 1, static_cast<size_t>(length) + 1, out) !=
                 static_cast<size_t>(length) + 1) {
-                return Result::Failed(Reason(errno));
+                return Result::Failed(SystemReason(errno));
             }
         }
     }
     errno = 0;
-    if (std::fflush(out) != 0 || std::ferror(out)) return Result::Failed(Reason(errno));
+    if (std::fflush(out) != 0 || std::ferror(out)) return Result::Failed(SystemReason(errno));
     return Result::Done();
 }
 
@@ -68,7 +62,7 @@ DumpResult DumpToTextFile(Session& session, ListingMode mode, const std::string&
     }
     Result written = WriteDump(session, out);
     errno = 0;
-    if (std::fclose(out) != 0 && written.ok) written = Result::Failed(Reason(errno));
+    if (std::fclose(out) != 0 && written.ok) written = Result::Failed(SystemReason(errno));
     if (!written.ok) {
         result.message = "The text could not be dumped to " + path + ".\n" + written.message;
         result.caption = "Dump Failed";

@@ -19,6 +19,7 @@
 #include "dialogs/Prompt.h"
 #include "dialogs/SaveTyped.h"
 #include "rom/OutputFile.h"
+#include "text/Hex.h"
 
 using qm::gui::NativePath;
 using qm::gui::Prompt;
@@ -53,19 +54,13 @@ private:
     SharingCommands& Owner;
 };
 
-std::string Hex(unsigned value, int digits) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%0*X", digits, value);
-    return text;
-}
-
 // What a fix changed, field by field.
 std::string Changed(const qm::ChecksumResult& check) {
     std::string text = "The ROM size byte, checksum and complement now match the image.";
     auto field = [&](const char* name, unsigned was, unsigned now, int digits) {
         if (was != now)
-            text +=
-                "\n" + std::string(name) + ": " + Hex(was, digits) + ", now " + Hex(now, digits);
+            text += "\n" + std::string(name) + ": " + qm::HexNumber(was, digits) + ", now " +
+                    qm::HexNumber(now, digits);
     };
     field("ROM size byte", check.stored.romSize, check.expected.romSize, 2);
     field("Checksum", check.stored.checksum, check.expected.checksum, 4);

@@ -16,6 +16,7 @@
 #include "cli/Output.h"
 #include "rom/OutputFile.h"
 #include "rom/RomImage.h"
+#include "text/Hex.h"
 
 namespace qm::cli {
 
@@ -89,18 +90,14 @@ int ApplyPatchFile(const Invocation& inv, bool* wrote) {
     return kExitDone;
 }
 
-std::string Hex(unsigned value, int digits) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%0*X", digits, value);
-    return text;
-}
-
 // One line per field: its name, the value stored, the value it should be.
 void PrintFields(const ChecksumResult& check) {
-    OutLine("rom-size\t" + Hex(check.stored.romSize, 2) + "\t" + Hex(check.expected.romSize, 2));
-    OutLine("checksum\t" + Hex(check.stored.checksum, 4) + "\t" + Hex(check.expected.checksum, 4));
-    OutLine("complement\t" + Hex(check.stored.complement, 4) + "\t" +
-            Hex(check.expected.complement, 4));
+    OutLine("rom-size\t" + HexNumber(check.stored.romSize, 2) + "\t" +
+            HexNumber(check.expected.romSize, 2));
+    OutLine("checksum\t" + HexNumber(check.stored.checksum, 4) + "\t" +
+            HexNumber(check.expected.checksum, 4));
+    OutLine("complement\t" + HexNumber(check.stored.complement, 4) + "\t" +
+            HexNumber(check.expected.complement, 4));
 }
 
 int Checksum(const Invocation& inv, bool* wrote) {

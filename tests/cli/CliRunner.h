@@ -64,4 +64,14 @@ inline CliRun RunCli(const std::vector<std::string>& args, const std::string& fo
     return run;
 }
 
+// A message as the tool prints it on standard error: every line after the
+// program's name.
+inline std::string Err(const std::string& message) {
+    std::string text;
+    size_t begin = 0;
+    for (size_t end; (end = message.find('\n', begin)) != std::string::npos; begin = end + 1)
+        text += "quillmark-cli: " + message.substr(begin, end - begin) + "\n";
+    return text + "quillmark-cli: " + message.substr(begin) + "\n";
+}
+
 }  // namespace qm::test

@@ -117,15 +117,6 @@ struct CliCase {
 
 // --- what the tool should give, through the core and action functions ---
 
-// A message as the tool prints it: every line after the program's name.
-std::string Err(const std::string& message) {
-    std::string text;
-    size_t begin = 0;
-    for (size_t end; (end = message.find('\n', begin)) != std::string::npos; begin = end + 1)
-        text += "quillmark-cli: " + message.substr(begin, end - begin) + "\n";
-    return text + "quillmark-cli: " + message.substr(begin) + "\n";
-}
-
 // The window's CR LF line ends, as the tool prints them.
 std::string WithLineFeeds(std::string text) {
     for (size_t at; (at = text.find("\r\n")) != std::string::npos;) text.erase(at, 1);

@@ -36,14 +36,6 @@ std::string Hex(uint32_t v) {
     return text;
 }
 
-std::string Err(const std::string& message) {
-    std::string text;
-    size_t begin = 0;
-    for (size_t end; (end = message.find('\n', begin)) != std::string::npos; begin = end + 1)
-        text += "quillmark-cli: " + message.substr(begin, end - begin) + "\n";
-    return text + "quillmark-cli: " + message.substr(begin) + "\n";
-}
-
 Bytes Le32(int32_t value) {
     const uint32_t v = static_cast<uint32_t>(value);
     return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
