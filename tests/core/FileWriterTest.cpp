@@ -1,0 +1,106 @@
+#include "rom/FileWriter.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "../common/TempFiles.h"
+
+namespace qm {
+namespace {
+
+using test::ReadBytes;
+using test::TempDir;
+using test::WriteBytes;
+
+std::vector<std::string> Names(const TempDir& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(FileWriterTest, ReplacesTheTargetAndLeavesNoTemporary) {
+    TempDir dir;
+    const std::string out = dir.File("out.txt");
+    ASSERT_TRUE(WriteBytes(out, {'o', 'l', 'd'}));
+    ASSERT_TRUE(WriteWholeFile(out, std::string("new")).ok);
+    EXPECT_EQ(ReadBytes(out), (std::vector<uint8_t>{'n', 'e', 'w'}));
+    EXPECT_EQ(Names(dir), std::vector<std::string>{"out.txt"});
+}
+
+// A link at the target, or at any name a temporary might take, is never
+// written through: the file it reaches keeps its bytes.
+TEST(FileWriterTest, NeverWritesThroughALink) {
+    TempDir dir;
+    const std::string victim = dir.File("victim.bin");
+    ASSERT_TRUE(WriteBytes(victim, std::vector<uint8_t>(1000, 0x55)));
+    const std::string out = dir.File("out.po");
+    ASSERT_EQ(symlink(victim.c_str(), (out + ".part").c_str()), 0);
+    ASSERT_EQ(symlink(victim.c_str(), out.c_str()), 0);
+    ASSERT_TRUE(WriteWholeFile(out, std::string("text")).ok);
+    EXPECT_EQ(ReadBytes(victim), std::vector<uint8_t>(1000, 0x55));
+    struct stat st;
+    ASSERT_EQ(lstat(out.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << "the link is replaced by the new file";
+    EXPECT_EQ(ReadBytes(out), (std::vector<uint8_t>{'t', 'e', 'x', 't'}));
+}
+
+TEST(FileWriterTest, RefusesTheOpenImageThroughAnyName) {
+    TempDir dir;
+    const std::vector<uint8_t> bytes(4096, 0x02);
+    auto image = test::OpenBytes(dir, bytes);
+    ASSERT_TRUE(image);
+    const std::string soft = dir.File("soft.txt"), hard = dir.File("hard.txt");
+    ASSERT_EQ(symlink(image->Path().c_str(), soft.c_str()), 0);
+    ASSERT_EQ(link(image->Path().c_str(), hard.c_str()), 0);
+    FileWriterOptions options;
+    options.image = image.get();
+    for (const std::string& target : {image->Path(), soft, hard}) {
+        const Result written = WriteWholeFile(target, std::string("x"), options);
+        EXPECT_FALSE(written.ok) << target;
+        EXPECT_NE(written.message.find("is the open image"), std::string::npos) << written.message;
+    }
+    EXPECT_EQ(ReadBytes(image->Path()), bytes);
+}
+
+TEST(FileWriterTest, AFailureLeavesTheTargetAsItWas) {
+    TempDir dir;
+    const std::string out = dir.File("out.txt");
+    ASSERT_TRUE(WriteBytes(out, {'o', 'l', 'd'}));
+    {
+        FileWriter writer;
+        ASSERT_TRUE(writer.Open(out).ok);
+        ASSERT_TRUE(writer.Write("new", 3));
+    }  // dropped without Commit
+    EXPECT_EQ(ReadBytes(out), (std::vector<uint8_t>{'o', 'l', 'd'}));
+    EXPECT_EQ(Names(dir), std::vector<std::string>{"out.txt"});
+
+    FileWriterOptions once;
+    once.mayReplace = false;
+    const Result refused = WriteWholeFile(out, std::string("new"), once);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.message, out + " already exists; it is not overwritten.");
+    EXPECT_EQ(ReadBytes(out), (std::vector<uint8_t>{'o', 'l', 'd'}));
+
+    const Result folder = WriteWholeFile(dir.path(), std::string("new"));
+    EXPECT_FALSE(folder.ok);
+    EXPECT_EQ(Names(dir), std::vector<std::string>{"out.txt"});
+}
+
+TEST(FileWriterTest, WritesADeviceAsItIs) {
+    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+    const Result full = WriteWholeFile("/dev/full", std::string("x"));
+    EXPECT_FALSE(full.ok);
+    EXPECT_EQ(full.message, "Cannot write /dev/full: No space left on device");
+    struct stat st;
+    ASSERT_EQ(stat("/dev/full", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+}
+
+}  // namespace
+}  // namespace qm
