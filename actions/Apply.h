@@ -1,6 +1,7 @@
 #pragma once
 // Apply Changes as logic: check, guard, encode and write one string in place.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -9,6 +10,10 @@
 #include "text/Compressor.h"
 
 namespace qm {
+
+// The edit box holds at most this many characters of 8-bit text; no longer
+// text is applied, relocated or imported.
+constexpr size_t kEditBoxMaxChars = 4000;
 
 extern const char* const kBracketErrorMessage;   // "A bracket error was detected.  Make sure ..."
 extern const char* const kTooLargeMessage;       // "The new text is larger than the old text.\n..."

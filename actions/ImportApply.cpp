@@ -107,7 +107,8 @@ ImportWriteOutcome WriteImportPlan(RomImage& image, const Script& file, const Sc
     size_t moves = 0;
     for (size_t i = 0; !failed && i < plan.entries.size(); ++i) {
         PlannedEntry& planned = plan.entries[i];
-        if (planned.outcome != ImportOutcome::NeedsRelocation) continue;
+        // The entry it shares its string with moves it, and its records too.
+        if (planned.outcome != ImportOutcome::NeedsRelocation || planned.sameWrite) continue;
         if (keepGoing && !keepGoing(moves)) {
             failed = outcome.stopped = true;
             break;
@@ -143,6 +144,7 @@ ImportWriteOutcome WriteImportPlan(RomImage& image, const Script& file, const Sc
         outcome.wrote = transaction.writes() > 0 || relocated;
     }
     RefuseOversized(plan);
+    SettleSameWrites(plan);
     return outcome;
 }
 

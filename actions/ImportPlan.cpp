@@ -1,10 +1,10 @@
 #include "actions/ImportPlan.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <iterator>
-#include <map>
 #include <unordered_map>
 
+#include "actions/Apply.h"
 #include "text/Encoder.h"
 
 namespace qm {
@@ -22,40 +22,61 @@ void Refuse(PlannedEntry& planned, std::string reason) {
     planned.bytes.clear();
 }
 
-// Accepted in-place writes by offset, so two entries that would write over
-// the same bytes are caught: the first one in the file keeps them.
-class WrittenRanges {
-public:
-    // -1 when [offset, offset + count) is free (and now taken); else the
-    // plan index of the write it meets. sameBytes tells whether that write
-    // is exactly this one.
-    long Take(int32_t offset, const std::vector<uint8_t>& bytes, size_t index,
-              const ImportPlan& plan, bool* sameBytes) {
-        *sameBytes = false;
-        if (bytes.empty()) return -1;
-        const int64_t end = static_cast<int64_t>(offset) + static_cast<int64_t>(bytes.size());
-        auto next = ranges_.lower_bound(offset);
-        if (next != ranges_.end() && next->first < end)
-            return Meet(next->second, offset, bytes, plan, sameBytes);
-        if (next != ranges_.begin()) {
-            const auto previous = std::prev(next);
-            const PlannedEntry& p = plan.entries[previous->second];
-            if (previous->first + static_cast<int64_t>(p.bytes.size()) > offset)
-                return Meet(previous->second, offset, bytes, plan, sameBytes);
-        }
-        ranges_.emplace(offset, index);
-        return -1;
-    }
+bool Writes(const PlannedEntry& planned) {
+    return planned.outcome == ImportOutcome::InPlace ||
+           planned.outcome == ImportOutcome::NeedsRelocation;
+}
 
-private:
-    static long Meet(size_t other, int32_t offset, const std::vector<uint8_t>& bytes,
-                     const ImportPlan& plan, bool* sameBytes) {
-        const PlannedEntry& p = plan.entries[other];
-        *sameBytes = p.offset == offset && p.bytes == bytes;
-        return static_cast<long>(other);
+// Entries whose strings share bytes are one string with one text. A group
+// of them that agree (one offset, one translation) is written once, by the
+// first in the file; one that disagrees is refused whole, since whichever
+// text went there every other entry of the group would show it too, or a
+// relocated copy of one would take the others' records along.
+void SettleSharedStrings(const Script& file, const std::vector<size_t>& claims, ImportPlan& plan) {
+    std::vector<size_t> order = claims;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        const int32_t x = plan.entries[a].offset, y = plan.entries[b].offset;
+        return x != y ? x < y : a < b;
+    });
+    const auto endOf = [&](size_t i) {
+        const PlannedEntry& p = plan.entries[i];
+        return static_cast<int64_t>(p.offset) + std::max<int32_t>(p.oldSize, 1);
+    };
+    const auto alike = [&](size_t a, size_t b) {
+        return plan.entries[a].offset == plan.entries[b].offset &&
+               file[a].translation == file[b].translation;
+    };
+    for (size_t first = 0; first < order.size();) {
+        size_t last = first + 1;
+        int64_t end = endOf(order[first]);
+        while (last < order.size() && plan.entries[order[last]].offset < end)
+            end = std::max(end, endOf(order[last++]));
+        std::vector<size_t> group(order.begin() + static_cast<long>(first),
+                                  order.begin() + static_cast<long>(last));
+        first = last;
+        if (group.size() < 2 || std::none_of(group.begin(), group.end(),
+                                             [&](size_t i) { return Writes(plan.entries[i]); }))
+            continue;
+        std::sort(group.begin(), group.end());  // file order
+        const bool agree =
+            std::all_of(group.begin(), group.end(), [&](size_t i) { return alike(i, group[0]); });
+        if (agree) {
+            for (size_t k = 1; k < group.size(); ++k) {
+                PlannedEntry& planned = plan.entries[group[k]];
+                planned.sameWrite = Writes(planned);
+                planned.sameAs = group[0];
+            }
+            continue;
+        }
+        for (const size_t i : group) {
+            const size_t other =
+                *std::find_if(group.begin(), group.end(), [&](size_t k) { return !alike(k, i); });
+            const size_t a = std::min(i, other), b = std::max(i, other);
+            Refuse(plan.entries[i], "refused: " + file[a].id + " and " + file[b].id +
+                                        " share one string and have different translations");
+        }
     }
-    std::map<int32_t, size_t> ranges_;
-};
+}
 
 }  // namespace
 
@@ -81,7 +102,7 @@ ImportPlan PlanImport(const Script& file, const Script& image, int64_t imageSize
 
     ImportPlan plan;
     plan.entries.resize(file.size());
-    WrittenRanges written;
+    std::vector<size_t> claims;  // entries that write their string, or find it written
     for (size_t i = 0; i < file.size(); ++i) {
         if (options.keepGoing && !options.keepGoing(i)) {
             plan.stopped = true;
@@ -100,7 +121,10 @@ ImportPlan PlanImport(const Script& file, const Script& image, int64_t imageSize
         planned.offset = SnesToFileOffset(now.pointer);
         planned.oldSize = now.size;
         // A file imported a second time finds its translations there already.
-        if (entry.translation == now.original) continue;
+        if (entry.translation == now.original) {
+            claims.push_back(i);
+            continue;
+        }
         if (planned.offset < 0 || planned.offset >= imageSize) {
             Refuse(planned, "refused: the string lies past the end of the image");
             continue;
@@ -112,6 +136,13 @@ ImportPlan PlanImport(const Script& file, const Script& image, int64_t imageSize
         }
         if ((entry.originalForeign || entry.original != now.original) && !options.force) {
             planned.outcome = ImportOutcome::ChangedSinceExport;
+            continue;
+        }
+        // What the edit box could never hold is no translation of one string:
+        // moved to free space, it would take the room of many.
+        if (entry.translation.size() > kEditBoxMaxChars) {
+            Refuse(planned,
+                   "refused: longer than " + std::to_string(kEditBoxMaxChars) + " characters");
             continue;
         }
         if (entry.foreignColumn != 0) {
@@ -138,6 +169,7 @@ ImportPlan PlanImport(const Script& file, const Script& image, int64_t imageSize
         }
         if (static_cast<int64_t>(planned.bytes.size()) > planned.oldSize) {
             planned.outcome = ImportOutcome::NeedsRelocation;
+            claims.push_back(i);
             continue;
         }
         if (planned.offset + static_cast<int64_t>(planned.bytes.size()) > imageSize) {
@@ -145,14 +177,9 @@ ImportPlan PlanImport(const Script& file, const Script& image, int64_t imageSize
             continue;
         }
         planned.outcome = ImportOutcome::InPlace;
-        bool sameBytes = false;
-        const long other = written.Take(planned.offset, planned.bytes, i, plan, &sameBytes);
-        if (other >= 0 && sameBytes) {
-            planned.sameWrite = true;
-        } else if (other >= 0) {
-            Refuse(planned, "refused: shares bytes with " + file[static_cast<size_t>(other)].id);
-        }
+        claims.push_back(i);
     }
+    SettleSharedStrings(file, claims, plan);
     return plan;
 }
 
@@ -160,6 +187,16 @@ void RefuseOversized(ImportPlan& plan) {
     for (PlannedEntry& planned : plan.entries)
         if (planned.outcome == ImportOutcome::NeedsRelocation)
             Refuse(planned, ImportReason(planned));
+}
+
+void SettleSameWrites(ImportPlan& plan) {
+    for (PlannedEntry& planned : plan.entries) {
+        if (!planned.sameWrite || planned.sameAs >= plan.entries.size()) continue;
+        const PlannedEntry& writer = plan.entries[planned.sameAs];
+        planned.outcome = writer.outcome;
+        planned.reason = writer.reason;
+        planned.relocatedTo = writer.relocatedTo;
+    }
 }
 
 ImportTotals CountImport(const ImportPlan& plan, bool rolledBack) {

@@ -29,9 +29,12 @@ struct PlannedEntry {
     int32_t offset = 0;          // file offset of the string
     int32_t oldSize = 0;         // bytes it occupies now, END OF STRING included
     std::vector<uint8_t> bytes;  // the encoded translation, once it passed the checks
-    bool sameWrite = false;      // the same bytes at the same offset as an earlier entry
-    std::string reason;          // for Refused: "refused: bracket error", ...
-    int32_t relocatedTo = 0;     // for Relocated: SNES address
+    // The same bytes at the same offset as an earlier entry (sameAs, its
+    // index), which writes them for both: this one writes nothing itself.
+    bool sameWrite = false;
+    size_t sameAs = 0;
+    std::string reason;       // for Refused: "refused: bracket error", ...
+    int32_t relocatedTo = 0;  // for Relocated: SNES address
 };
 
 struct ImportPlan {
@@ -57,13 +60,21 @@ struct ImportOptions {
 
 // file: the entries read; image: BuildScript of the image's listing now;
 // imageSize: the image's size in bytes. A string whose text the edit box
-// cuts is refused ("refused: text cut") whatever the translation; the rest
-// are checked in the order Apply Changes checks: brackets, characters, size.
+// cuts is refused ("refused: text cut") whatever the translation, and so is
+// a translation longer than the edit box holds; the rest are checked in the
+// order Apply Changes checks: brackets, characters, size. Entries whose
+// strings share bytes are one string: alike, it is written once (the first
+// in the file writes it, the others are its sameWrite); else all of them
+// are refused.
 ImportPlan PlanImport(const Script& file, const Script& image, int64_t imageSize,
                       const ImportOptions& options);
 
 // Every entry still waiting for relocation becomes "refused: too large by N bytes".
 void RefuseOversized(ImportPlan& plan);
+// Every sameWrite entry takes what happened to the entry that wrote its
+// bytes: in place, relocated with it (its records were repointed with the
+// other's), or refused for the same reason.
+void SettleSameWrites(ImportPlan& plan);
 
 struct ImportTotals {
     int64_t imported = 0;   // written, in place or relocated

@@ -14,6 +14,8 @@
 namespace qm {
 
 const char* const kRelocateCaption = "Relocate to Free Space";
+const char* const kNothingPointsMessage =
+    "Nothing points to the start of this string, so a moved copy would never be shown.";
 
 std::string NoFreeSpaceMessage(int32_t bytes) {
     return "No free space of " + std::to_string(bytes) + " bytes is left in the expanded area.";
@@ -92,6 +94,13 @@ std::string Describe(const Reference& ref) {
 
 }  // namespace
 
+bool Repointable(const Reference& ref, int32_t pointer, int32_t size) {
+    if (ref.target != pointer) return false;
+    // A code inside the old string stays with its bytes.
+    const int64_t start = int64_t{pointer} - kSnesToFileDelta;
+    return ref.kind == Reference::Kind::Record || ref.offset < start || ref.offset >= start + size;
+}
+
 RelocationPlan PlanRelocation(RomImage& image, int32_t oldPointer, const char* text,
                               const CompressionDictionary* compression) {
     RelocationPlan plan;
@@ -128,6 +137,18 @@ RelocationPlan PlanRelocation(RomImage& image, int32_t oldPointer, const char* t
 
     plan.oldSize = WalkString(image, static_cast<int32_t>(oldOffset));
     const std::vector<Reference> refs = ScanReferences(image);
+    for (const Reference& ref : ReferencesInto(refs, oldPointer, plan.oldSize)) {
+        if (!Repointable(ref, oldPointer, plan.oldSize))
+            plan.left.push_back(ref);
+        else if (ref.kind == Reference::Kind::Record)
+            plan.records.push_back(ref);
+        else
+            plan.codes.push_back(ref);
+    }
+    // The game and the listing would go on reading the old string.
+    if (plan.records.empty() && plan.codes.empty())
+        return Refused(std::move(plan), kNothingPointsMessage, kRelocateCaption);
+
     // The old string keeps its bytes, even where it lies in filler.
     const int32_t destination =
         FindFreeSpace(image, refs).FirstRun(count, oldOffset, oldOffset + plan.oldSize);
@@ -136,16 +157,6 @@ RelocationPlan PlanRelocation(RomImage& image, int32_t oldPointer, const char* t
     plan.fileOffset = destination;
     plan.destination = FileOffsetToSnes(destination);
 
-    for (const Reference& ref : ReferencesInto(refs, oldPointer, plan.oldSize)) {
-        const bool inOldString = ref.kind == Reference::Kind::Code && ref.offset >= oldOffset &&
-                                 ref.offset < oldOffset + plan.oldSize;
-        if (ref.target != oldPointer || inOldString)
-            plan.left.push_back(ref);
-        else if (ref.kind == Reference::Kind::Record)
-            plan.records.push_back(ref);
-        else
-            plan.codes.push_back(ref);
-    }
     if (Overlap(Changes(plan)))
         return Refused(std::move(plan),
                        "Two of the references to repoint share bytes, so repointing one would "

@@ -16,6 +16,8 @@
 namespace qm {
 
 extern const char* const kRelocateCaption;  // "Relocate to Free Space"
+// "Nothing points to the start of this string, so a moved copy would never be shown."
+extern const char* const kNothingPointsMessage;
 // "No free space of %d bytes is left in the expanded area."
 std::string NoFreeSpaceMessage(int32_t bytes);
 
@@ -36,11 +38,17 @@ struct [[nodiscard]] RelocationPlan : Result {
     std::vector<Reference> left;
 };
 
+// Whether relocating the string at pointer (an SNES address) of size bytes
+// repoints ref: a record that holds its start, or a code outside the string
+// that jumps there.
+bool Repointable(const Reference& ref, int32_t pointer, int32_t size);
+
 // Encodes text (compressed with compression when it is given), finds the
 // first run of free blocks that holds it and the references to repoint.
 // Refuses a bracket error, a character the game cannot show outside a
 // group, a text of no bytes, an image shorter than 0x4001FF bytes, an old
-// string outside the file, and a lack of free space.
+// string outside the file, a string nothing would be repointed for, and a
+// lack of free space.
 RelocationPlan PlanRelocation(RomImage& image, int32_t oldPointer, const char* text,
                               const CompressionDictionary* compression);
 

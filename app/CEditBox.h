@@ -5,11 +5,13 @@
 #include <QPlainTextEdit>
 #include <string>
 
+#include "actions/Apply.h"
+
 class CEditBox : public QPlainTextEdit {
     Q_OBJECT
 
 public:
-    static constexpr int kMaxChars = 4000;
+    static constexpr int kMaxChars = static_cast<int>(qm::kEditBoxMaxChars);
 
     explicit CEditBox(QWidget* parent = nullptr);
 

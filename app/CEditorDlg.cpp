@@ -254,6 +254,7 @@ void CEditorDlg::Report(const qm::Result& result, QWidget* owner, qm::gui::Promp
 
 void CEditorDlg::RunWrite(const std::string& label, const std::function<void()>& writes) {
     Sharing->RunWrite(label, writes);
+    Fit->ForgetReferences();  // the writes may have moved a code
 }
 
 const qm::CompressionDictionary* CEditorDlg::Compression() { return Fit->Compression(); }

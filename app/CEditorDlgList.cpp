@@ -33,6 +33,7 @@ void CEditorDlg::FillEntryList() {
     if (!Document.image) return;
     WaitCursor wait;  // a fill decodes every listed string
     ShownRow = -1;
+    Fit->ForgetReferences();  // another image, or one changed
     MovingMark = true;
     Model->Rebuild([this](qm::LabelList& labels) { qm::FillListing(Document, Listing, labels); });
     MovingMark = false;

@@ -81,9 +81,37 @@ std::string FitCommands::CurrentSizeLabel(const std::string& editText) {
 
 bool FitCommands::CanRelocate() const {
     qm::Session& session = Host.GetSession();
-    return session.image && session.image->Size() >= long(qm::kExpandedImageLimit) &&
-           Host.GetListingMode() != qm::ListingMode::ExpandedRom &&
-           qm::EntryAt(session, Host.GetCurrentEntry()) != nullptr;
+    if (!session.image || session.image->Size() < long(qm::kExpandedImageLimit)) return false;
+    const qm::ListingMode mode = Host.GetListingMode();
+    const qm::TextEntry* entry = qm::EntryAt(session, Host.GetCurrentEntry());
+    if (mode == qm::ListingMode::ExpandedRom || !entry) return false;
+    // A row of the pointer table listing is its record's string.
+    return mode == qm::ListingMode::PointerTable || StartReached(*entry);
+}
+
+bool FitCommands::StartReached(const qm::TextEntry& entry) const {
+    qm::RomImage& image = *Host.GetSession().image;
+    if (!ReferencesKnown) {
+        KnownReferences = qm::ScanReferences(image);
+        std::stable_sort(
+            KnownReferences.begin(), KnownReferences.end(),
+            [](const qm::Reference& a, const qm::Reference& b) { return a.target < b.target; });
+        ReferencesKnown = true;
+    }
+    const int32_t offset = qm::SnesToFileOffset(entry.pointer);
+    if (offset < 0 || offset >= image.Size()) return false;
+    const int32_t size = qm::WalkString(image, offset);
+    const auto first = std::lower_bound(
+        KnownReferences.begin(), KnownReferences.end(), entry.pointer,
+        [](const qm::Reference& ref, int32_t target) { return ref.target < target; });
+    for (auto ref = first; ref != KnownReferences.end() && ref->target == entry.pointer; ++ref)
+        if (qm::Repointable(*ref, entry.pointer, size)) return true;
+    return false;
+}
+
+void FitCommands::ForgetReferences() {
+    ReferencesKnown = false;
+    KnownReferences.clear();
 }
 
 void FitCommands::UpdateCommands() {

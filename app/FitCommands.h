@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "text/Decoder.h"
 
@@ -13,6 +14,7 @@ class EditorHost;
 namespace qm {
 class CompressionDictionary;
 struct Reference;
+struct TextEntry;
 }  // namespace qm
 
 class FitCommands {
@@ -34,10 +36,15 @@ public:
     // Relocate's enabled state and the option's check mark, for what is shown now.
     void UpdateCommands();
     bool CanRelocate() const;
+    // The image was written or its listing filled again: the references
+    // known are forgotten, and found again when a row asks.
+    void ForgetReferences();
 
 private:
     // Shows the string that holds a reference, switching listing if needed.
     void ShowHolder(const qm::Reference& ref);
+    // Whether a record, or a code outside the string, reaches entry's start.
+    bool StartReached(const qm::TextEntry& entry) const;
 
     EditorHost& Host;
     bool CompressOn = false;
@@ -45,4 +52,8 @@ private:
     // image's may differ.
     std::unique_ptr<qm::CompressionDictionary> Compressor;
     std::unique_ptr<qm::Dictionary> CompressorWords;
+    // Finding references scans every string, too slow for each row shown:
+    // one scan serves until the next write or fill. By target.
+    mutable std::vector<qm::Reference> KnownReferences;
+    mutable bool ReferencesKnown = false;
 };

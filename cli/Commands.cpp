@@ -35,8 +35,6 @@ namespace qm::cli {
 
 namespace {
 
-// The edit box holds at most 4000 characters.
-constexpr size_t kEditBoxMax = 4000;
 // 3 MB of game data behind the header: the game's own size.
 constexpr long kUsualImageSize = 0x300200;
 
@@ -366,7 +364,7 @@ Result ReadNewText(const Invocation& inv, std::string* text) {
     if (inv.hasTextFile && !ReadTextFile(inv.textFile, text, &error)) return Result::Failed(error);
     if (text->find('\0') != std::string::npos)
         return Result::Failed("The text holds a zero byte, which the edit box cannot hold.");
-    if (text->size() > kEditBoxMax)
+    if (text->size() > kEditBoxMaxChars)
         return Result::Failed("The text is " + std::to_string(text->size()) +
                               " characters long; the edit box holds at most 4000.");
     return Result::Done();

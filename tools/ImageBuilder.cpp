@@ -115,7 +115,7 @@ bool Listed(int32_t pointer) {
     return offset >= kTextRangeFirst && offset <= kTextRangeLast;
 }
 
-void PlacePointerTable(std::vector<uint8_t>& image, uint32_t seed, ImageFacts& facts) {
+void PlacePointerTable(std::vector<uint8_t>& image, uint32_t seed, bool shared, ImageFacts& facts) {
     Random rng = StreamFor(seed, kTableStream);
     std::vector<int32_t> pointers(kTptRecords, 0);
     std::vector<bool> taken(kTptRecords, false);
@@ -146,6 +146,12 @@ void PlacePointerTable(std::vector<uint8_t>& image, uint32_t seed, ImageFacts& f
     size_t next = 0;
     for (int i = 0; i < kTptRecords; ++i)
         if (!taken[i]) pointers[i] = facts.rawStrings[candidates[next++]].offset + kSnesToFileDelta;
+    // The second listed record takes the first one's string; its own is
+    // then reached by nothing.
+    for (int i = 0; shared && i < kTptRecords; ++i)
+        if (Listed(pointers[i]) && facts.sharedRecords.size() < 2) facts.sharedRecords.push_back(i);
+    if (facts.sharedRecords.size() == 2)
+        pointers[facts.sharedRecords[1]] = pointers[facts.sharedRecords[0]];
 
     for (int i = 0; i < kTptRecords; ++i) {
         const size_t at = kTptFirst + static_cast<size_t>(i) * kTptRecordSize;
@@ -200,7 +206,7 @@ std::vector<uint8_t> BuildImage(const ImageOptions& requested, ImageFacts* facts
     PlaceHeaders(image, options.title);
     PlaceDictionary(image, options.seed, facts);
     PlaceRawStrings(image, options.seed, facts);
-    PlacePointerTable(image, options.seed, facts);
+    PlacePointerTable(image, options.seed, options.sharedString, facts);
 
     if (options.expanded || options.stressStrings > 0) AppendExpansion(image);
     std::fill_n(image.begin() + kExpandedAreaFirst, options.stressStrings, 0x02);

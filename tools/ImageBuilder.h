@@ -17,6 +17,7 @@ struct ImageOptions {
         0;                    // > 0: expanded, and its area starts with this many one-byte strings
     int64_t truncateTo = -1;  // >= 0: cut the image to this many bytes
     int64_t padTo = -1;       // >= 0: grow (with 0xFF) or cut to this many bytes
+    bool sharedString = false;  // the first two listed records point at one string
 };
 
 constexpr int64_t kBaseImageSize = 0x300200;      // 3 MB and the header
@@ -41,7 +42,8 @@ struct ImageFacts {
     std::vector<std::string>
         words;  // dictionary entries 1..767 as decoded text: words[k] is entry k + 1
     std::vector<PlacedString>
-        rawStrings;  // every string of the eleven raw ranges, in listing order
+        rawStrings;                  // every string of the eleven raw ranges, in listing order
+    std::vector<int> sharedRecords;  // with sharedString: the two records, in record order
 };
 
 // Empty when the options can be built, else a message naming the bad option.

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Fixture.h"
+#include "ExpandedFixture.h"
 #include "actions/ImportApply.h"
 #include "actions/ImportPlan.h"
 #include "actions/Listing.h"
@@ -50,6 +50,10 @@ const std::string kLongString = [] {
     return text + " 02]";
 }();
 
+// Stands for "refused: ID1 and ID2 share one string ...", the ids of the
+// case and its neighbour.
+const char* const kShared = "shared";
+
 // One entry per reason, each on its own record of a small image.
 struct ReasonCase {
     const char* name;
@@ -73,12 +77,16 @@ const ReasonCase kReasons[] = {
      "refused: character U+0001 at column 1"},
     {"too large", "The tenth[02]", "=", "A much longer tenth[02]",
      "refused: too large by 10 bytes"},
-    {"first of two on one string", "Shared[02]", "=", "Split[02]", ""},
-    {"second of two on one string", "", "=", "Other[02]", "refused: shares bytes with "},
+    {"first of two on one string", "Shared[02]", "=", "Split[02]", kShared},
+    {"second of two on one string", "", "=", "Other[02]", kShared},
     {"first of two alike", "Alike[02]", "=", "Same[02]", ""},
     {"second of two alike", "", "=", "Same[02]", ""},
     {"imported before", "Done[02]", "Not done[02]", "Done[02]", ""},
     {"text cut", kLongString, "=", "Short[02]", "refused: text cut"},
+    {"as long as the edit box holds", "Full[02]", "=", std::string(3996, 'a') + "[02]",
+     "refused: too large by 3992 bytes"},
+    {"longer than the edit box holds", "Over[02]", "=", std::string(3997, 'a') + "[02]",
+     "refused: longer than 4000 characters"},
 };
 
 // The image with one record per case (sprite 1, movement 1), one record
@@ -169,23 +177,28 @@ TEST(Import, ReportsEveryReasonAndWritesTheRest) {
     std::string expected;
     for (size_t i = 0; i < std::size(kReasons); ++i) {
         std::string reason = kReasons[i].reason;
-        if (reason == "refused: shares bytes with ") reason += TptId(static_cast<int>(i) - 1);
+        if (reason == kShared) {
+            const int first = static_cast<int>(kReasons[i].imageText.empty() ? i - 1 : i);
+            reason = "refused: " + TptId(first) + " and " + TptId(first + 1) +
+                     " share one string and have different translations";
+        }
         if (!reason.empty()) expected += TptId(static_cast<int>(i)) + "\t" + reason + "\n";
     }
     expected += "tpt 0FFFFF\tnot found\n";
     expected +=
         TptId(std::size(kReasons)) + "\trefused: the string lies past the end of the image\n";
-    // In place: the first three that write; unchanged: no translation, the
-    // original again, imported before and the fuzzy one.
-    expected += "imported 4, relocated 0, refused 10, unchanged 4\n";
+    // In place: the first and the two alike, which are one write;
+    // unchanged: no translation, the original again, imported before and
+    // the fuzzy one.
+    expected += "imported 3, relocated 0, refused 13, unchanged 4\n";
     EXPECT_EQ(FormatImportReport(r.file, p.plan), expected);
 
     const std::vector<uint8_t> before = ReadBytes(p.image->Path());
     const ImportApplyResult applied = ApplyImport(*p.image, r.file, p.plan);
     ASSERT_TRUE(applied.ok) << applied.message;
-    EXPECT_EQ(applied.written, 3u);  // the two alike are one write
+    EXPECT_EQ(applied.written, 2u);  // the two alike are one write
     std::vector<uint8_t> expectedBytes = before;
-    for (const char* text : {"Howdy[02]", "Split[02]", "Same[02]"}) {
+    for (const char* text : {"Howdy[02]", "Same[02]"}) {
         const auto c = std::find_if(std::begin(kReasons), std::end(kReasons),
                                     [&](const ReasonCase& rc) { return rc.translation == text; });
         std::vector<uint8_t> bytes;
@@ -245,10 +258,10 @@ TEST(Import, ReportsRelocationsAndRollbacks) {
     p.plan.entries[large].relocatedTo = 0xF00100;
     const std::string report = FormatImportReport(r.file, p.plan);
     EXPECT_NE(report.find(TptId(large) + "\trelocated to $F00100\n"), std::string::npos) << report;
-    EXPECT_NE(report.find("imported 7, relocated 1, refused 7, unchanged 4\n"), std::string::npos)
+    EXPECT_NE(report.find("imported 6, relocated 1, refused 10, unchanged 4\n"), std::string::npos)
         << report;
     EXPECT_NE(FormatImportReport(r.file, p.plan, true)
-                  .find("imported 0, relocated 0, refused 14, "
+                  .find("imported 0, relocated 0, refused 16, "
                         "unchanged 4\n"),
               std::string::npos);
 }
@@ -390,6 +403,170 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace qm::test {
 namespace {
+
+std::vector<uint8_t> Encoded(const std::string& text) {
+    std::vector<uint8_t> bytes;
+    int32_t n = 0;
+    EncodeText(text.c_str(), bytes, n);
+    return bytes;
+}
+
+// An image whose listing is planned and written as the tool's import
+// --relocate does.
+struct Imported {
+    TempDir dir;
+    std::unique_ptr<Session> session;
+    Script now, file;
+    ImportPlan plan;
+    ImportWriteOutcome outcome;
+    std::vector<uint8_t> before, after;
+
+    // translations: by row of the listing, the file's entries being the
+    // listing's own; a row of originals gives the file another original.
+    void Run(const Fixture& f, ListingMode mode, const std::map<size_t, std::string>& translations,
+             const std::map<size_t, std::string>& originals = {}) {
+        session = std::make_unique<Session>(f.Open(dir));
+        LabelList labels;
+        FillListing(*session, mode, labels);
+        now = BuildScript(*session, mode, session->EntryTable.entries);
+        file = now;
+        for (const auto& [row, text] : translations) file.at(row).translation = text;
+        for (const auto& [row, text] : originals) file.at(row).original = text;
+        before = ReadBytes(session->image->Path());
+        plan = PlanImport(file, now, session->image->Size(), ImportOptions{});
+        outcome = WriteImportPlan(*session->image, file, now, plan, nullptr);
+        after = ReadBytes(session->image->Path());
+    }
+    std::string Report() const { return FormatImportReport(file, plan, outcome.rolledBack); }
+};
+
+// Two records on one string (the second on its start, or six bytes into
+// it), a third on a string of its own that is always written in place.
+struct SharedCase {
+    enum class Shared { Refused, InPlace, Relocated };  // what became of the shared string
+    const char* name;
+    int32_t secondAt;  // bytes into the first string
+    std::string first, second;
+    const char* firstOriginal;  // in the file; "" for the image's text
+    Shared shared;
+};
+
+void PrintTo(const SharedCase& c, std::ostream* os) { *os << c.name; }
+
+const std::string kMoved = "A text far longer than the string it replaces[02]";
+const std::string kMovedToo = "Another text far longer than the string[02]";
+const std::string kAlready = "Hello there[02]";  // the image's own text
+using Shared = SharedCase::Shared;
+
+const SharedCase kSharedCases[] = {
+    {"DifferentInPlace", 0, "Hi[02]", "Yo[02]", "", Shared::Refused},
+    {"DifferentBothRelocated", 0, kMoved, kMovedToo, "", Shared::Refused},
+    {"DifferentOneInPlaceOneRelocated", 0, "Hi[02]", kMoved, "", Shared::Refused},
+    {"OneThereAlreadyTheOtherDifferent", 0, kAlready, "Yo[02]", "Older[02]", Shared::Refused},
+    {"IntoItsMiddle", 6, "Hi[02]", "Yo[02]", "", Shared::Refused},
+    {"IntoItsMiddleAlike", 6, "Hi[02]", "Hi[02]", "", Shared::Refused},
+    {"AlikeInPlace", 0, "Hi[02]", "Hi[02]", "", Shared::InPlace},
+    {"AlikeRelocated", 0, kMoved, kMoved, "", Shared::Relocated},
+};
+
+class SharedString : public ::testing::TestWithParam<SharedCase> {};
+
+TEST_P(SharedString, IsWrittenOnceOrRefusedWhole) {
+    const SharedCase& c = GetParam();
+    Fixture f;
+    Expand(f);
+    const int32_t shared = kFirstString, own = kFirstString + 12;
+    f.Put(shared, Encoded(kAlready));
+    f.Put(own, Encoded("Other one[02]"));
+    f.Record(0, FileOffsetToSnes(shared), 1, 1);
+    f.Record(1, FileOffsetToSnes(shared + c.secondAt), 1, 1);
+    f.Record(2, FileOffsetToSnes(own), 1, 1);
+    Imported r;
+    std::map<size_t, std::string> originals;
+    if (*c.firstOriginal) originals[0] = c.firstOriginal;
+    r.Run(f, ListingMode::PointerTable, {{0, c.first}, {1, c.second}, {2, "Third[02]"}}, originals);
+    ASSERT_EQ(r.now.size(), 3u);
+    ASSERT_FALSE(r.outcome.rolledBack) << r.outcome.failure;
+
+    std::string report;
+    const std::string together =
+        "\trefused: tpt 0F8B92 and tpt 0F8BA3 share one string and have different "
+        "translations\n";
+    switch (c.shared) {
+        case Shared::Refused:
+            report = "tpt 0F8B92" + together + "tpt 0F8BA3" + together +
+                     "imported 1, relocated 0, refused 2, unchanged 0\n";
+            break;
+        case Shared::InPlace:
+            report = "imported 3, relocated 0, refused 0, unchanged 0\n";
+            break;
+        case Shared::Relocated:
+            report =
+                "tpt 0F8B92\trelocated to $F00000\ntpt 0F8BA3\trelocated to $F00000\n"
+                "imported 3, relocated 2, refused 0, unchanged 0\n";
+    }
+    EXPECT_EQ(r.Report(), report);
+
+    std::vector<uint8_t> expected = r.before;
+    const auto put = [&](int32_t at, const std::vector<uint8_t>& bytes) {
+        std::copy(bytes.begin(), bytes.end(), expected.begin() + at);
+    };
+    put(own, Encoded("Third[02]"));
+    if (c.shared == Shared::InPlace) put(shared, Encoded(c.first));
+    if (c.shared == Shared::Relocated) {
+        put(kArea, Encoded(c.first));
+        for (int record : {0, 1})
+            put(TptRecord::kFirst + record * TptRecord::kSize + TptRecord::kPointerOffset,
+                Le32(kAreaSnes));
+    }
+    ASSERT_EQ(r.after.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        ASSERT_EQ(r.after[i], expected[i]) << "file offset 0x" << std::hex << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SharedString, ::testing::ValuesIn(kSharedCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A translation of a megabyte is refused, not moved into the free area.
+TEST(Import, ATextTheEditBoxCannotHoldTakesNoFreeSpace) {
+    Fixture f;
+    Expand(f);
+    f.Strings({Encoded("Hello[02]")});
+    Imported r;
+    r.Run(f, ListingMode::PointerTable, {{0, std::string(1 << 20, 'a') + "[02]"}});
+    EXPECT_EQ(r.Report(),
+              "tpt 0F8B92\trefused: longer than 4000 characters\n"
+              "imported 0, relocated 0, refused 1, unchanged 0\n");
+    EXPECT_TRUE(r.after == r.before);
+}
+
+// A raw string that no record or code reaches keeps its place: a copy
+// elsewhere would never be read. The one a record reaches moves.
+TEST(Import, RelocatesOnlyStringsSomethingPointsTo) {
+    Fixture f;
+    Expand(f);
+    const int32_t reached = kFirstString, lonely = kFirstString + 6;
+    f.Put(reached, Encoded("Hello[02]"));
+    f.Put(lonely, Encoded("Lonely[02]"));
+    f.Record(0, FileOffsetToSnes(reached), 1, 1);
+    Imported r;
+    r.Run(f, ListingMode::RawText, {{0, kMoved}, {1, kMovedToo}});
+    ASSERT_GE(r.now.size(), 2u);
+    ASSERT_EQ(SnesToFileOffset(r.now[1].pointer), lonely);
+    EXPECT_EQ(r.Report(),
+              "raw $C51B12\trelocated to $F00000\n"
+              "raw $C51B18\trefused: too large by 33 bytes; Nothing points to the start of this "
+              "string, so a moved copy would never be shown\n"
+              "imported 1, relocated 1, refused 1, unchanged " +
+                  std::to_string(r.now.size() - 2) + "\n");
+    std::vector<uint8_t> expected = r.before;
+    const std::vector<uint8_t> text = Encoded(kMoved);
+    std::copy(text.begin(), text.end(), expected.begin() + kArea);
+    const std::vector<uint8_t> address = Le32(kAreaSnes);
+    std::copy(address.begin(), address.end(),
+              expected.begin() + TptRecord::kFirst + TptRecord::kPointerOffset);
+    EXPECT_TRUE(r.after == expected);
+}
 
 // A stop asked for while planning leaves the rest unplanned; one asked for
 // before a relocation puts back the in-place writes made already.

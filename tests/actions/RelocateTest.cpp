@@ -130,6 +130,7 @@ TEST(Relocate, CompressedTextAndTheNextRelocationGoesFurther) {
 
 TEST(Relocate, AFillerStringNeverLandsOnItself) {
     Layout layout;
+    layout.f.Record(12, kAreaSnes, 0, 0);
     TempDir dir;
     Session session(layout.f.Open(dir));
     RomImage* image = session.image.get();
@@ -137,7 +138,8 @@ TEST(Relocate, AFillerStringNeverLandsOnItself) {
     const RelocationPlan plan = PlanRelocation(*image, kAreaSnes, "Hi[02]", nullptr);
     ASSERT_TRUE(plan.ok) << plan.message;
     EXPECT_EQ(plan.fileOffset, Block(1));
-    EXPECT_TRUE(plan.records.empty() && plan.codes.empty() && plan.left.empty());
+    EXPECT_EQ(Offsets(plan.records), (std::vector<int32_t>{TptRecord::kFirst + 12 * 17}));
+    EXPECT_TRUE(plan.codes.empty() && plan.left.empty());
 }
 
 struct RefusalCase {
@@ -174,6 +176,21 @@ TEST_P(Refusal, WritesNothingAndSaysWhy) {
 }
 
 const std::string kLong = std::string(299, 'a') + "[02]";  // two blocks' worth
+
+// A string of the raw ranges behind the layout's, that no record reaches.
+constexpr int32_t kLonely = kS + 0x80;
+constexpr int32_t kLonelySnes = kLonely + kSnesToFileDelta;
+const char* const kNothingPoints =
+    "Nothing points to the start of this string, so a moved copy would never be shown.";
+void Lonely(Fixture& f) { f.Put(kLonely, Cat(Chars("Lonely"), Hex("02"))); }
+// Its only jump to its start lies inside it, and stays with the old bytes.
+void JumpsToItself(Fixture& f) {
+    f.Put(kLonely, Cat(Cat(Chars("Ab"), Jump(Hex("0A"), kLonelySnes)), Hex("02")));
+}
+void OnlyAJumpIntoItsMiddle(Fixture& f) {
+    Lonely(f);
+    f.Put(Block(5), Cat(Jump(Hex("0A"), kLonelySnes + 2), Hex("02")));
+}
 
 void ThreeMegabytes(Fixture& f) { f.bytes.resize(0x300200); }
 void OneByteShort(Fixture& f) { f.bytes.resize(0x4001FE); }
@@ -214,7 +231,15 @@ INSTANTIATE_TEST_SUITE_P(
                     "No free space of 300 bytes is left in the expanded area.",
                     "Relocate to Free Space"},
         RefusalCase{"StringOutsideTheImage", nullptr, 0xBFFD00, "Hi[02]",
-                    "The string at $BFFD00 lies outside the image.", "Relocate to Free Space"}),
+                    "The string at $BFFD00 lies outside the image.", "Relocate to Free Space"},
+        RefusalCase{"NothingPointsToTheString", Lonely, kLonelySnes, "Hi[02]", kNothingPoints,
+                    "Relocate to Free Space"},
+        RefusalCase{"OnlyItsOwnCodeJumpsToItsStart", JumpsToItself, kLonelySnes, "Hi[02]",
+                    kNothingPoints, "Relocate to Free Space"},
+        RefusalCase{"OnlyAJumpIntoItsMiddle", OnlyAJumpIntoItsMiddle, kLonelySnes, "Hi[02]",
+                    kNothingPoints, "Relocate to Free Space"},
+        RefusalCase{"AFillerBlock", nullptr, kAreaSnes + 256, "Hi[02]", kNothingPoints,
+                    "Relocate to Free Space"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Relocate, APlanTheImageNoLongerMatchesIsRefused) {

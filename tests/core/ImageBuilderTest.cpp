@@ -287,6 +287,30 @@ TEST(ImageSeed, SameSeedSameImageOtherSeedOtherImage) {
     EXPECT_NE(a.tptPointers, c.tptPointers);
 }
 
+// Two listed records on one string: the second record's pointer, and
+// nothing else, differs from the image without the option.
+TEST(ImageShared, TheSecondListedRecordTakesTheFirstOnesString) {
+    ImageOptions options;
+    ImageFacts plain, shared;
+    const std::vector<uint8_t> before = BuildImage(options, &plain);
+    options.sharedString = true;
+    const std::vector<uint8_t> after = BuildImage(options, &shared);
+    ASSERT_EQ(shared.sharedRecords.size(), 2u);
+    const int first = shared.sharedRecords[0], second = shared.sharedRecords[1];
+    EXPECT_EQ(plain.listedPointers[0], plain.tptPointers[first]);
+    EXPECT_EQ(plain.listedPointers[1], plain.tptPointers[second]);
+    EXPECT_EQ(shared.tptPointers[second], plain.tptPointers[first]);
+    EXPECT_EQ(shared.listedPointers[1], shared.listedPointers[0]);
+    const size_t at = TptRecord::kFirst + static_cast<size_t>(second) * TptRecord::kSize + 13;
+    EXPECT_EQ(static_cast<int32_t>(Le32(after, at)), plain.tptPointers[first]);
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < after.size(); ++i) {
+        if (i < at || i >= at + 4) {
+            ASSERT_EQ(after[i], before[i]) << "offset 0x" << std::hex << i;
+        }
+    }
+}
+
 // ---- the expanded area ----
 
 TEST(ImageExpanded, AreaIsWhatExpandRomAppends) {
