@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "GuiTestSupport.h"
+#include "actions/References.h"
 #include "actions/Relocate.h"
 #include "dialogs/CReferencesDlg.h"
 #include "text/Compressor.h"
 #include "text/Encoder.h"
+#include "text/StringWalk.h"
 
 using namespace guitest;
 
@@ -307,6 +309,12 @@ void FitCommandsTest::relocateIsThereForAMovableRow_data() {
     QTest::newRow("back to the pointer table") << true << "expanded pointer" << true;
     QTest::newRow("after Expand ROM") << false << "expand" << true;
     QTest::newRow("closed") << true << "close" << false;
+    // A raw string nothing reaches could be moved, but never shown.
+    QTest::newRow("raw row nothing points to") << true << "raw lonely" << false;
+    QTest::newRow("raw row a record points to, after one nothing does")
+        << true << "raw lonely reached" << true;
+    QTest::newRow("raw row another row's new jump reaches")
+        << true << "raw lonely jump lonely" << true;
 }
 
 void FitCommandsTest::relocateIsThereForAMovableRow() {
@@ -319,6 +327,31 @@ void FitCommandsTest::relocateIsThereForAMovableRow() {
         folder_.Make(QString::fromLatin1(QTest::currentDataTag()) + ".smc", options);
     QVERIFY(!path.isEmpty());
 
+    // Raw rows: one whose string nothing reaches, and another, with room
+    // for a jump, to write one to it.
+    int lonely = -1, room = -1;
+    qint64 lonelyPointer = 0;
+    {
+        qm::OpenRomResult opened =
+            qm::OpenRom(QFile::encodeName(path).toStdString(), qm::RomImage::Access::ReadOnly);
+        QVERIFY(opened.image);
+        qm::Session session(std::move(opened.image));
+        qm::LabelList labels;
+        qm::FillListing(session, qm::ListingMode::RawText, labels);
+        for (int row = 1; row < session.EntryTable.count() && (lonely < 0 || room < 0); ++row) {
+            const int32_t pointer = session.EntryTable.entries[size_t(row)].pointer;
+            const int32_t size =
+                qm::WalkString(*session.image, qm::SnesToFileOffset(pointer));
+            if (lonely < 0 && !qm::FindReferences(*session.image, pointer).ok) {
+                lonely = row;
+                lonelyPointer = pointer;
+            } else if (room < 0 && size >= 8) {
+                room = row;
+            }
+        }
+    }
+    QVERIFY(lonely > 0 && room > 0);
+
     CEditorDlg dlg;
     QVERIFY(OpenThroughMenu(dlg, path));
     const QHash<QString, int> ids{{QStringLiteral("raw"), ID_RAW_TEXT_LISTING},
@@ -326,8 +359,23 @@ void FitCommandsTest::relocateIsThereForAMovableRow() {
                                   {QStringLiteral("pointer"), ID_POINTER_TABLE_LISTING},
                                   {QStringLiteral("expand"), ID_EXPAND_ROM},
                                   {QStringLiteral("close"), ID_FILE_CLOSE}};
-    for (const QString& step : steps.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-        QVERIFY(TriggerAction(dlg, ids.value(step)));
+    for (const QString& step : steps.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (step == QLatin1String("lonely")) {
+            dlg.SelectEntry(lonely);
+        } else if (step == QLatin1String("reached")) {
+            dlg.SelectEntry(0);  // $C51B12, a record's
+        } else if (step == QLatin1String("jump")) {
+            dlg.SelectEntry(room);
+            QString jump = QStringLiteral("[0A");
+            for (const char b : Le32(lonelyPointer))
+                jump += QStringLiteral(" %1").arg(uint8_t(b), 2, 16, QLatin1Char('0')).toUpper();
+            TypeOver(dlg, jump + QStringLiteral(" 02]"));
+            QVERIFY(TriggerAction(dlg, ID_APPLY_CHANGES));
+            QCOMPARE(Messages().size(), 0);
+        } else {
+            QVERIFY(TriggerAction(dlg, ids.value(step)));
+        }
+    }
     QCOMPARE(FindAction(dlg, ID_RELOCATE)->isEnabled(), enabled);
 }
 
