@@ -12,6 +12,7 @@
 #include "CliRunner.h"
 #include "actions/Apply.h"
 #include "actions/Listing.h"
+#include "actions/References.h"
 #include "actions/Session.h"
 #include "index/EntryTable.h"
 #include "rom/RomImage.h"
@@ -418,6 +419,37 @@ INSTANTIATE_TEST_SUITE_P(
                         {"--mode", "expanded"},
                         "Only strings of the pointer table and raw listings can be relocated."}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A raw row no record or code reaches: a moved copy would never be read.
+TEST_F(FitCommands, RelocateRefusesARawStringNothingPointsTo) {
+    const std::string path = Write(base_);
+    int lonely = -1;
+    {
+        Session session(std::move(OpenRom(path, RomImage::Access::ReadOnly).image));
+        LabelList labels;
+        FillListing(session, ListingMode::RawText, labels);
+        for (int i = 1; i < session.EntryTable.count() && lonely < 0; ++i)
+            if (!FindReferences(*session.image, session.EntryTable.entries[size_t(i)].pointer).ok)
+                lonely = i;
+    }
+    ASSERT_GT(lonely, 0);
+    for (const bool dryRun : {true, false}) {
+        std::vector<std::string> args{"relocate", "@",      std::to_string(lonely),
+                                      "--mode",   "raw",    "--text",
+                                      "Hi[02]"};
+        if (dryRun) args.push_back("--dry-run");
+        const CliRun run = Run(args, path);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, Err("Nothing points to the start of this string, so a moved copy "
+                               "would never be shown."));
+        EXPECT_TRUE(Read(path) == base_);
+    }
+    // Row 0 is $C51B12, a record's: it moves.
+    const CliRun moved = Run({"relocate", "@", "0", "--mode", "raw", "--text", "Hi[02]"}, path);
+    EXPECT_EQ(moved.exitCode, 0) << moved.err;
+    EXPECT_EQ(moved.out.rfind("moved to $F00000", 0), 0u) << moved.out;
+}
 
 TEST_F(FitCommands, RefsListsRecordsAndCodesIntoTheStringInFileOrder) {
     Planted p = Plant(base_);

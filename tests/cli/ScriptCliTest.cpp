@@ -14,6 +14,7 @@
 #include "../common/TempFiles.h"
 #include "CliRunner.h"
 #include "actions/Listing.h"
+#include "actions/References.h"
 #include "actions/Script.h"
 #include "actions/ScriptCsv.h"
 #include "actions/ScriptFile.h"
@@ -359,6 +360,129 @@ TEST(ScriptCli, FailedRelocationPutsBackEveryWriteOfTheImport) {
               std::string::npos)
         << run.out << run.err;
     EXPECT_TRUE(Slurp(image) == bytesBefore) << "the failed import left bytes changed";
+}
+
+// Two records on one string, translated for import --relocate: different
+// texts refuse both and write nothing; alike, the text is moved once and
+// both records follow it.
+TEST(ScriptCli, ASharedStringIsWrittenOnceOrNotAtAll) {
+    struct Case {
+        const char* name;
+        bool firstLarge, secondLarge, alike;
+    };
+    const Case kCases[] = {
+        {"different, both relocated", true, true, false},
+        {"different, one in place, one relocated", false, true, false},
+        {"alike, relocated", true, true, true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string image = dir.File("shared.smc");
+        build::ImageOptions options;
+        options.expanded = true;
+        options.sharedString = true;
+        build::ImageFacts facts;
+        std::string error;
+        ASSERT_TRUE(build::WriteImage(image, options, &error, &facts)) << error;
+        const Script now = ImageScript(image);
+        ASSERT_GE(now.size(), 2u);
+        ASSERT_EQ(now[0].pointer, now[1].pointer);
+        ASSERT_GE(now[0].size, 3);
+        Script file = now;
+        file[0].translation = c.firstLarge ? TooLarge(now[0]) : "Y[02]";
+        file[1].translation = c.alike         ? file[0].translation
+                              : c.secondLarge ? "b" + TooLarge(now[1])
+                                              : "Z[02]";
+        const std::string path = dir.File("shared.po");
+        SaveScript(path, file, ScriptFormat::Po);
+        const std::string bytesBefore = Slurp(image);
+        const CliRun run = RunCli({"import", image, path, "--relocate"}, dir.path());
+        const Script after = ImageScript(image);
+        if (!c.alike) {
+            const std::string reason = "\trefused: " + now[0].id + " and " + now[1].id +
+                                       " share one string and have different translations\n";
+            EXPECT_EQ(run.exitCode, 1);
+            EXPECT_EQ(run.out, now[0].id + reason + now[1].id + reason +
+                                   "imported 0, relocated 0, refused 2, unchanged " +
+                                   std::to_string(now.size() - 2) + "\n");
+            EXPECT_TRUE(Slurp(image) == bytesBefore) << "a refused entry was written";
+            continue;
+        }
+        EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+        EXPECT_EQ(RelocatedTo(run.out), (std::vector<std::string>{"F00000", "F00000"}))
+            << run.out;
+        EXPECT_EQ(after[0].pointer, 0xF00000);
+        EXPECT_EQ(after[1].pointer, 0xF00000);
+        EXPECT_EQ(after[1].original, file[0].translation);
+        // One copy in the free area: the block after it is still filler.
+        const std::string bytes = Slurp(image);
+        EXPECT_EQ(bytes.substr(0x300300, 256), bytesBefore.substr(0x300300, 256));
+        std::vector<Span> spans{{0x300200, 256}};
+        for (const int r : facts.sharedRecords)
+            spans.push_back({TptRecord::kFirst + r * TptRecord::kSize + TptRecord::kPointerOffset, 4});
+        ExpectChangesOnlyIn(bytesBefore, bytes, spans);
+    }
+}
+
+// Two translations that the free area would hold but must not take: one
+// longer than the edit box, and one of a raw string nothing points to.
+TEST(ScriptCli, RelocationRefusesWhatCouldNeverBeShownOrEdited) {
+    TempDir dir;
+    build::ImageFacts facts;
+    const std::string image = MakeImage(dir, true, &facts);
+    // A megabyte, for a record's string.
+    Script file = ImageScript(image);
+    const std::vector<size_t> rows = RoomyRows(file, 1);
+    ASSERT_EQ(rows.size(), 1u);
+    file[rows[0]].translation = std::string(1 << 20, 'a') + "[02]";
+    const std::string big = dir.File("big.po");
+    SaveScript(big, file, ScriptFormat::Po);
+
+    // A raw string no record or code reaches, and one a record reaches.
+    Script raw = ImageScript(image, ListingMode::RawText);
+    size_t lonely = 0;
+    {
+        OpenRomResult open = OpenRom(image, RomImage::Access::ReadOnly);
+        ASSERT_TRUE(open.ok) << open.message;
+        for (size_t i = 1; i < raw.size() && lonely == 0; ++i)
+            if (!raw[i].cut && !FindReferences(*open.image, raw[i].pointer).ok) lonely = i;
+    }
+    ASSERT_GT(lonely, 0u);
+    ASSERT_EQ(raw[0].pointer, 0xC51B12);  // a record's
+    raw[0].translation = TooLarge(raw[0]);
+    raw[lonely].translation = TooLarge(raw[lonely]);
+    const std::string unreached = dir.File("unreached.po");
+    SaveScript(unreached, raw, ScriptFormat::Po);
+
+    const std::string bytesBefore = Slurp(image);
+    const CliRun refused = RunCli({"import", image, big, "--relocate"}, dir.path());
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.out, file[rows[0]].id +
+                               "\trefused: longer than 4000 characters\n"
+                               "imported 0, relocated 0, refused 1, unchanged " +
+                               std::to_string(file.size() - 1) + "\n");
+    EXPECT_TRUE(Slurp(image) == bytesBefore) << "the megabyte was written";
+
+    const CliRun run = RunCli({"import", image, unreached, "--relocate"}, dir.path());
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, raw[0].id + "\trelocated to $F00000\n" + raw[lonely].id +
+                           "\trefused: too large by 5 bytes; Nothing points to the start of "
+                           "this string, so a moved copy would never be shown\n"
+                           "imported 1, relocated 1, refused 1, unchanged " +
+                           std::to_string(raw.size() - 2) + "\n");
+    // The reached one moved, its record with it; nothing else changed.
+    const Script after = ImageScript(image, ListingMode::RawText);
+    EXPECT_EQ(after[lonely].original, raw[lonely].original);
+    std::vector<Span> spans{{0x300200, 256}};
+    for (int r = 0; r < TptRecord::kCount; ++r)
+        if (facts.tptPointers[static_cast<size_t>(r)] == raw[0].pointer)
+            spans.push_back(
+                {TptRecord::kFirst + r * TptRecord::kSize + TptRecord::kPointerOffset, 4});
+    ASSERT_EQ(spans.size(), 2u);
+    const std::string bytes = Slurp(image);
+    ExpectChangesOnlyIn(bytesBefore, bytes, spans);
+    EXPECT_EQ(bytes.substr(0x300300, 256), bytesBefore.substr(0x300300, 256));
 }
 
 // A text too large as plain characters fits once dictionary words stand

@@ -9,6 +9,7 @@
 #include <map>
 
 #include "actions/Listing.h"
+#include "actions/References.h"
 #include "actions/Script.h"
 #include "actions/ScriptFile.h"
 #include "tests/gui/FaultInjection.h"
@@ -147,6 +148,8 @@ private slots:
     void roundTrip_data();
     void roundTrip();
     void previewCountsAndReasons();
+    void previewSaysWhyAMoveIsRefused_data();
+    void previewSaysWhyAMoveIsRefused();
     void importRefusals_data();
     void importRefusals();
     void otherListing();
@@ -424,6 +427,85 @@ void ScriptCommandsTest::previewCountsAndReasons() {
     const QByteArray fine = Chars("Fine") + '\x02';
     expected.replace(qm::SnesToFileOffset(listed[fineRow].pointer), fine.size(), fine);
     QVERIFY2(WholeFile(image) == expected, "bytes outside the written entry changed");
+}
+
+void ScriptCommandsTest::previewSaysWhyAMoveIsRefused_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("two records on one string, translated differently") << "shared";
+    QTest::newRow("longer than the edit box holds") << "long";
+    QTest::newRow("a raw string nothing points to") << "lonely";
+}
+
+// On an expanded image, where each of them would find free space: the
+// preview lists the refusal, and Import writes only the entry that fits.
+void ScriptCommandsTest::previewSaysWhyAMoveIsRefused() {
+    QFETCH(QString, kind);
+    ImageFolder folder;
+    qm::build::ImageOptions options;
+    options.expanded = true;
+    options.sharedString = kind == QLatin1String("shared");
+    const QString image = folder.Make(QStringLiteral("image.smc"), options);
+    QVERIFY(!image.isEmpty());
+    const qm::ListingMode mode =
+        kind == QLatin1String("lonely") ? qm::ListingMode::RawText : qm::ListingMode::PointerTable;
+    const qm::Script listed = ImageScript(image, mode);
+    qm::Script file = listed;
+    const std::vector<size_t> rows = RoomyRows(listed, 1);
+    QCOMPARE(rows.size(), size_t{1});
+    file[rows[0]].translation = "Fine[02]";
+    QStringList reasons;
+    if (kind == QLatin1String("shared")) {
+        QCOMPARE(listed[0].pointer, listed[1].pointer);
+        file[0].translation = TooLarge(listed[0]);
+        file[1].translation = "Z[02]";
+        const QString why = QStringLiteral("\trefused: %1 and %2 share one string and have "
+                                           "different translations")
+                                .arg(QString::fromStdString(listed[0].id),
+                                     QString::fromStdString(listed[1].id));
+        reasons << QString::fromStdString(listed[0].id) + why
+                << QString::fromStdString(listed[1].id) + why;
+    } else if (kind == QLatin1String("long")) {
+        const size_t row = rows[0] == 0 ? 1 : 0;
+        file[row].translation = std::string(4001, 'a');
+        reasons << QString::fromStdString(listed[row].id) +
+                       QStringLiteral("\trefused: longer than 4000 characters");
+    } else {
+        size_t lonely = 0;
+        {
+            qm::OpenRomResult open = qm::OpenRom(Local(image), qm::RomImage::Access::ReadOnly);
+            QVERIFY(open.ok);
+            for (size_t i = 1; i < listed.size() && lonely == 0; ++i)
+                if (i != rows[0] && !listed[i].cut &&
+                    !qm::FindReferences(*open.image, listed[i].pointer).ok)
+                    lonely = i;
+        }
+        QVERIFY(lonely > 0);
+        file[lonely].translation = TooLarge(listed[lonely]);
+        reasons << QString::fromStdString(listed[lonely].id) +
+                       QStringLiteral("\trefused: too large by 5 bytes; Nothing points to the "
+                                      "start of this string, so a moved copy would never be "
+                                      "shown");
+    }
+    const QString path = folder.Path(QStringLiteral("cases.po"));
+    QVERIFY(SaveScript(path, file, qm::ScriptFormat::Po));
+
+    CEditorDlg window;
+    QVERIFY(OpenThroughMenu(window, image));
+    const QByteArray before = WholeFile(image);
+    Prompt::TakeShown();
+    Shown shown;
+    QVERIFY(ImportThroughMenu(window, path, &shown));
+
+    QVERIFY(shown.seen);
+    QCOMPARE(shown.reasons, reasons);
+    QCOMPARE(shown.inPlace, QStringLiteral("1"));
+    QCOMPARE(shown.relocated, QStringLiteral("0"));
+    QCOMPARE(shown.refused, QString::number(reasons.size()));
+    QVERIFY(shown.importEnabled);
+    QByteArray expected = before;
+    const QByteArray fine = Chars("Fine") + '\x02';
+    expected.replace(qm::SnesToFileOffset(listed[rows[0]].pointer), fine.size(), fine);
+    QVERIFY2(WholeFile(image) == expected, "a refused entry was written");
 }
 
 void ScriptCommandsTest::importRefusals_data() {
