@@ -51,12 +51,13 @@ void SettleSharedStrings(const Script& file, const std::vector<size_t>& claims, 
         int64_t end = endOf(order[first]);
         while (last < order.size() && plan.entries[order[last]].offset < end)
             end = std::max(end, endOf(order[last++]));
-        std::vector<size_t> group(order.begin() + static_cast<long>(first),
-                                  order.begin() + static_cast<long>(last));
+        const auto from = order.begin() + static_cast<long>(first);
+        const auto to = order.begin() + static_cast<long>(last);
         first = last;
-        if (group.size() < 2 || std::none_of(group.begin(), group.end(),
-                                             [&](size_t i) { return Writes(plan.entries[i]); }))
+        if (to - from < 2 ||
+            std::none_of(from, to, [&](size_t i) { return Writes(plan.entries[i]); }))
             continue;
+        std::vector<size_t> group(from, to);
         std::sort(group.begin(), group.end());  // file order
         const bool agree =
             std::all_of(group.begin(), group.end(), [&](size_t i) { return alike(i, group[0]); });

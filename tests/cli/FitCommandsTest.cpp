@@ -434,9 +434,8 @@ TEST_F(FitCommands, RelocateRefusesARawStringNothingPointsTo) {
     }
     ASSERT_GT(lonely, 0);
     for (const bool dryRun : {true, false}) {
-        std::vector<std::string> args{"relocate", "@",      std::to_string(lonely),
-                                      "--mode",   "raw",    "--text",
-                                      "Hi[02]"};
+        std::vector<std::string> args{"relocate", "@",     std::to_string(lonely), "--mode", "raw",
+                                      "--text",   "Hi[02]"};
         if (dryRun) args.push_back("--dry-run");
         const CliRun run = Run(args, path);
         EXPECT_EQ(run.exitCode, 1);

@@ -410,8 +410,7 @@ TEST(ScriptCli, ASharedStringIsWrittenOnceOrNotAtAll) {
             continue;
         }
         EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
-        EXPECT_EQ(RelocatedTo(run.out), (std::vector<std::string>{"F00000", "F00000"}))
-            << run.out;
+        EXPECT_EQ(RelocatedTo(run.out), (std::vector<std::string>{"F00000", "F00000"})) << run.out;
         EXPECT_EQ(after[0].pointer, 0xF00000);
         EXPECT_EQ(after[1].pointer, 0xF00000);
         EXPECT_EQ(after[1].original, file[0].translation);
@@ -420,7 +419,8 @@ TEST(ScriptCli, ASharedStringIsWrittenOnceOrNotAtAll) {
         EXPECT_EQ(bytes.substr(0x300300, 256), bytesBefore.substr(0x300300, 256));
         std::vector<Span> spans{{0x300200, 256}};
         for (const int r : facts.sharedRecords)
-            spans.push_back({TptRecord::kFirst + r * TptRecord::kSize + TptRecord::kPointerOffset, 4});
+            spans.push_back(
+                {TptRecord::kFirst + r * TptRecord::kSize + TptRecord::kPointerOffset, 4});
         ExpectChangesOnlyIn(bytesBefore, bytes, spans);
     }
 }

@@ -340,8 +340,7 @@ void FitCommandsTest::relocateIsThereForAMovableRow() {
         qm::FillListing(session, qm::ListingMode::RawText, labels);
         for (int row = 1; row < session.EntryTable.count() && (lonely < 0 || room < 0); ++row) {
             const int32_t pointer = session.EntryTable.entries[size_t(row)].pointer;
-            const int32_t size =
-                qm::WalkString(*session.image, qm::SnesToFileOffset(pointer));
+            const int32_t size = qm::WalkString(*session.image, qm::SnesToFileOffset(pointer));
             if (lonely < 0 && !qm::FindReferences(*session.image, pointer).ok) {
                 lonely = row;
                 lonelyPointer = pointer;

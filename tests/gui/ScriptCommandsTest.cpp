@@ -458,10 +458,11 @@ void ScriptCommandsTest::previewSaysWhyAMoveIsRefused() {
         QCOMPARE(listed[0].pointer, listed[1].pointer);
         file[0].translation = TooLarge(listed[0]);
         file[1].translation = "Z[02]";
-        const QString why = QStringLiteral("\trefused: %1 and %2 share one string and have "
-                                           "different translations")
-                                .arg(QString::fromStdString(listed[0].id),
-                                     QString::fromStdString(listed[1].id));
+        const QString why =
+            QStringLiteral(
+                "\trefused: %1 and %2 share one string and have "
+                "different translations")
+                .arg(QString::fromStdString(listed[0].id), QString::fromStdString(listed[1].id));
         reasons << QString::fromStdString(listed[0].id) + why
                 << QString::fromStdString(listed[1].id) + why;
     } else if (kind == QLatin1String("long")) {
@@ -482,9 +483,10 @@ void ScriptCommandsTest::previewSaysWhyAMoveIsRefused() {
         QVERIFY(lonely > 0);
         file[lonely].translation = TooLarge(listed[lonely]);
         reasons << QString::fromStdString(listed[lonely].id) +
-                       QStringLiteral("\trefused: too large by 5 bytes; Nothing points to the "
-                                      "start of this string, so a moved copy would never be "
-                                      "shown");
+                       QStringLiteral(
+                           "\trefused: too large by 5 bytes; Nothing points to the "
+                           "start of this string, so a moved copy would never be "
+                           "shown");
     }
     const QString path = folder.Path(QStringLiteral("cases.po"));
     QVERIFY(SaveScript(path, file, qm::ScriptFormat::Po));
