@@ -1,0 +1,513 @@
+#include "actions/Journal.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "rom/FileWriter.h"
+
+namespace qm {
+
+const char* const kJournalCaption = "Interrupted Write";
+
+namespace {
+
+constexpr char kMagic[8] = {'Q', 'M', 'J', 'O', 'U', 'R', 'N', 'L'};
+constexpr uint32_t kVersion = 1;
+constexpr size_t kJournalHeadSize = 8 + 4 + 8 + 4;
+constexpr size_t kRecordHead = 8 + 4;  // offset, length; then the bytes and the CRC
+
+void Put(std::vector<uint8_t>& out, uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+uint64_t Get(const uint8_t* in, int bytes) {
+    uint64_t value = 0;
+    for (int i = 0; i < bytes; ++i) value |= uint64_t{in[i]} << (8 * i);
+    return value;
+}
+
+uint32_t Crc(const uint8_t* data, size_t count) {
+    uLong crc = crc32(0L, Z_NULL, 0);
+    while (count > 0) {
+        const uInt n = static_cast<uInt>(std::min<size_t>(count, 1u << 30));
+        crc = crc32(crc, data, n);
+        data += n;
+        count -= n;
+    }
+    return static_cast<uint32_t>(crc);
+}
+
+std::string Folder(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+void SyncFolder(const std::string& path) {
+    const int fd = open(Folder(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    (void)fsync(fd);  // some file systems cannot sync a folder; the change stands
+    close(fd);
+}
+
+// A file system that keeps nothing to sync says so with these.
+bool SyncFailed(int fd) { return fsync(fd) != 0 && errno != EINVAL && errno != EROFS; }
+
+bool WriteAll(int fd, const uint8_t* data, size_t count) {
+    while (count > 0) {
+        const ssize_t n = write(fd, data, count);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            return false;
+        }
+        data += n;
+        count -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// The bytes the file holds now, short where it ends.
+bool ReadAt(int fd, int64_t offset, size_t count, std::vector<uint8_t>* out) {
+    out->resize(count);
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t n =
+            pread(fd, out->data() + done, count - done, static_cast<off_t>(offset) + done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) break;
+        done += static_cast<size_t>(n);
+    }
+    out->resize(done);
+    return true;
+}
+
+// The image's own file, opened again beside its stream: read from the file
+// itself (not the read cache) and synced. -1 when it cannot be.
+int OpenImageFile(const RomImage& image) {
+    const int fd = open(image.Path().c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return -1;
+    if (!image.IsSameFile(fd)) {
+        close(fd);
+        errno = ESTALE;
+        return -1;
+    }
+    return fd;
+}
+
+// The write scopes that keep a journal now, one per image.
+std::vector<JournaledWrite*>& Roots() {
+    static std::vector<JournaledWrite*> roots;
+    return roots;
+}
+
+volatile std::sig_atomic_t g_interrupted = 0;
+InterruptedWriteAction g_action = nullptr;
+
+extern "C" void NoteInterrupt(int signal) { g_interrupted = signal; }
+
+// The handlers while journaled writes are made; the ones before, to put back.
+struct SignalState {
+    int depth = 0;
+    struct sigaction interrupt, terminate, fileSize;
+};
+SignalState& Signals() {
+    static SignalState state;
+    return state;
+}
+
+void CatchSignals() {
+    SignalState& s = Signals();
+    if (s.depth++ > 0) return;
+    g_interrupted = 0;
+    struct sigaction note {};
+    note.sa_handler = NoteInterrupt;
+    sigemptyset(&note.sa_mask);
+    note.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &note, &s.interrupt);
+    sigaction(SIGTERM, &note, &s.terminate);
+    // Past a file size limit the write then fails with EFBIG and is taken back.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGXFSZ, &ignore, &s.fileSize);
+}
+
+void ReleaseSignals() {
+    SignalState& s = Signals();
+    if (s.depth == 0 || --s.depth > 0) return;
+    sigaction(SIGINT, &s.interrupt, nullptr);
+    sigaction(SIGTERM, &s.terminate, nullptr);
+    sigaction(SIGXFSZ, &s.fileSize, nullptr);
+}
+
+std::string Runs(size_t count) {
+    return std::to_string(count) + (count == 1 ? " run" : " runs");
+}
+
+// Writes every record back, the last first, so each byte ends as it was
+// before the first write; then syncs. False with *error at the first failure.
+bool PutBack(RomImage& image, int fd, const std::vector<JournalRecord>& records,
+             std::string* error) {
+    // The put-back is no write of a command: nobody watches it.
+    WriteObserver* const observer = image.GetWriteObserver();
+    image.SetWriteObserver(nullptr);
+    bool ok = true;
+    for (auto it = records.rbegin(); ok && it != records.rend(); ++it)
+        ok = image.Write(it->offset, it->bytes.data(), it->bytes.size(), error);
+    image.SetWriteObserver(observer);
+    if (ok && fd >= 0 && SyncFailed(fd)) {
+        *error = "Cannot flush " + image.Path() + " to disk: " + SystemReason(errno);
+        ok = false;
+    }
+    return ok;
+}
+
+}  // namespace
+
+std::string JournalPath(const std::string& imagePath) { return imagePath + ".journal"; }
+
+std::vector<uint8_t> JournalHeader(int64_t imageSize) {
+    std::vector<uint8_t> out(kMagic, kMagic + sizeof kMagic);
+    Put(out, kVersion, 4);
+    Put(out, static_cast<uint64_t>(imageSize), 8);
+    Put(out, Crc(out.data(), out.size()), 4);
+    return out;
+}
+
+std::vector<uint8_t> JournalRecordBytes(const JournalRecord& record) {
+    std::vector<uint8_t> out;
+    out.reserve(kRecordHead + record.bytes.size() + 4);
+    Put(out, static_cast<uint64_t>(record.offset), 8);
+    Put(out, record.bytes.size(), 4);
+    out.insert(out.end(), record.bytes.begin(), record.bytes.end());
+    Put(out, Crc(out.data(), out.size()), 4);
+    return out;
+}
+
+JournalReadResult ReadJournal(const std::string& imagePath, int64_t imageSize) {
+    JournalReadResult result;
+    result.caption = kJournalCaption;
+    const std::string path = JournalPath(imagePath);
+    auto damaged = [&](const std::string& why) {
+        result.state = JournalReadResult::State::Damaged;
+        result.records.clear();
+        result.message = path + " is damaged (" + why + "). It is left as it is, and " +
+                         imagePath + " is not written while it lies there.";
+        return result;
+    };
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT) {
+            result.message = "No write to " + imagePath + " was interrupted: there is no " + path +
+                             ".";
+            return result;
+        }
+        return damaged(SystemReason(errno));
+    }
+    // A journal is never a link, a folder or a device: none is read.
+    if (!S_ISREG(st.st_mode)) return damaged("it is not a regular file");
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return damaged("it cannot be read: " + SystemReason(errno));
+    std::vector<uint8_t> bytes;
+    const bool read = ReadAt(fd, 0, static_cast<size_t>(st.st_size), &bytes);
+    const int err = errno;
+    close(fd);
+    if (!read) return damaged("it cannot be read: " + SystemReason(err));
+
+    if (bytes.size() < kJournalHeadSize || !std::equal(kMagic, kMagic + sizeof kMagic, bytes.begin()))
+        return damaged("it is not a journal of this program");
+    if (Get(bytes.data() + 8, 4) != kVersion) return damaged("it is of an unknown version");
+    if (Get(bytes.data() + 20, 4) != Crc(bytes.data(), 20))
+        return damaged("its header does not match its checksum");
+    result.imageSize = static_cast<int64_t>(Get(bytes.data() + 12, 8));
+
+    size_t at = kJournalHeadSize;
+    while (at < bytes.size()) {
+        const size_t left = bytes.size() - at;
+        if (left < kRecordHead) break;  // cut off before its write was made
+        const uint64_t offset = Get(bytes.data() + at, 8);
+        const uint64_t length = Get(bytes.data() + at + 8, 4);
+        if (left - kRecordHead < length + 4) break;
+        const size_t size = kRecordHead + static_cast<size_t>(length);
+        if (Get(bytes.data() + at + size, 4) != Crc(bytes.data() + at, size)) {
+            // The last record may be cut mid-way; one before another is damage.
+            if (at + size + 4 == bytes.size()) break;
+            return damaged("a record at byte " + std::to_string(at) +
+                           " does not match its checksum");
+        }
+        if (offset > static_cast<uint64_t>(result.imageSize) ||
+            length > static_cast<uint64_t>(result.imageSize) - offset)
+            return damaged("a record lies past the end of the image");
+        JournalRecord record;
+        record.offset = static_cast<int64_t>(offset);
+        record.bytes.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at + kRecordHead),
+                            bytes.begin() + static_cast<std::ptrdiff_t>(at + size));
+        result.records.push_back(std::move(record));
+        at += size + 4;
+    }
+    if (result.imageSize != imageSize) {
+        result.state = JournalReadResult::State::Mismatched;
+        result.records.clear();
+        result.message = path + " was kept for a file of " + std::to_string(result.imageSize) +
+                         " bytes, and " + imagePath + " has " + std::to_string(imageSize) +
+                         ": it is not this image's. It is left as it is, and " + imagePath +
+                         " is not written while it lies there.";
+        return result;
+    }
+    result.state = JournalReadResult::State::Ready;
+    result.ok = true;
+    return result;
+}
+
+std::string InterruptedWriteQuestion(const std::string& imagePath) {
+    return "A write to " + imagePath + " was interrupted. Put back the bytes it had before?";
+}
+
+namespace {
+
+// The refusal while the journal of an interrupted write lies beside the image.
+Result JournalRefusal(const RomImage& image) {
+    const std::string path = JournalPath(image.Path());
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 && errno == ENOENT) return Result::Done();
+    return Result::Failed("A write to " + image.Path() + " was interrupted, and " + path +
+                              " still holds the bytes it had before. Nothing was written: "
+                              "settle it first (open the image in the editor, or run "
+                              "quillmark-cli recover " +
+                              image.Path() + ", with --keep to keep the file as it is).",
+                          kJournalCaption);
+}
+
+}  // namespace
+
+Result CheckNoJournal(const RomImage& image) {
+    for (const JournaledWrite* root : Roots())
+        if (&root->Image() == &image) return Result::Done();
+    return JournalRefusal(image);
+}
+
+SettleResult SettleJournal(RomImage& image, bool putBack) {
+    SettleResult result;
+    result.caption = kJournalCaption;
+    std::string error;
+    const int64_t size = image.SizeNow(&error);
+    if (size < 0) {
+        result.message = error;
+        return result;
+    }
+    JournalReadResult journal = ReadJournal(image.Path(), size);
+    if (!journal.ok) {
+        result.message = journal.message;
+        return result;
+    }
+    const std::string path = JournalPath(image.Path());
+    if (putBack) {
+        const int fd = OpenImageFile(image);
+        if (fd < 0) {
+            result.message = "Cannot open " + image.Path() + " to flush it: " +
+                             SystemReason(errno) + ". " + path + " is kept.";
+            return result;
+        }
+        const bool ok = PutBack(image, fd, journal.records, &error);
+        close(fd);
+        if (!ok) {
+            result.message = "The bytes of the interrupted write cannot all be put back: " +
+                             error + ". " + path + " is kept.";
+            return result;
+        }
+        result.records = journal.records.size();
+    }
+    if (unlink(path.c_str()) != 0) {
+        result.message = "Cannot remove " + path + ": " + SystemReason(errno) + ".";
+        return result;
+    }
+    SyncFolder(path);
+    result.removed = true;
+    result.ok = true;
+    result.message =
+        putBack ? "Put back " + Runs(result.records) + " of bytes in " + image.Path() +
+                      " as they were before the interrupted write, and removed " + path + "."
+                : "Kept " + image.Path() + " as it is, and removed " + path + ".";
+    return result;
+}
+
+void SetInterruptedWriteAction(InterruptedWriteAction action) { g_action = action; }
+
+JournaledWrite::JournaledWrite(RomImage& image) : image_(image), root_(this) {
+    for (JournaledWrite* root : Roots())
+        if (&root->image_ == &image) root_ = root;
+    if (root_ != this) return;
+    Roots().push_back(this);
+    journalPath_ = JournalPath(image.Path());
+    previous_ = image.GetWriteObserver();
+    image.SetWriteObserver(this);
+    CatchSignals();
+}
+
+JournaledWrite::~JournaledWrite() { Finish(); }
+
+const RomImage& JournaledWrite::Image() const { return image_; }
+
+void JournaledWrite::KeepJournal() {
+    if (root_ == this) keep_ = true;
+}
+
+bool JournaledWrite::Covered(int64_t offset, size_t count) const {
+    auto it = covered_.upper_bound(offset);
+    if (it == covered_.begin()) return false;
+    --it;
+    return it->first <= offset && it->second >= offset + static_cast<int64_t>(count);
+}
+
+void JournaledWrite::MarkCovered(int64_t offset, size_t count) {
+    int64_t lo = offset, hi = offset + static_cast<int64_t>(count);
+    auto it = covered_.upper_bound(lo);
+    if (it != covered_.begin() && std::prev(it)->second >= lo) --it;
+    while (it != covered_.end() && it->first <= hi) {
+        lo = std::min(lo, it->first);
+        hi = std::max(hi, it->second);
+        it = covered_.erase(it);
+    }
+    covered_.emplace(lo, hi);
+}
+
+Result JournaledWrite::Cover(const std::vector<ByteRange>& ranges) {
+    if (root_ != this) return root_->Cover(ranges);
+    if (finished_) return Result::Failed("The write to " + image_.Path() + " is over.");
+    auto failed = [&](const std::string& why) {
+        return Result::Failed(
+            "Cannot keep the bytes about to be written in " + journalPath_ + ": " + why +
+                ". Nothing more was written.",
+            kJournalCaption);
+    };
+    if (imageFd_ < 0) {
+        // The journal of an interrupted write is settled first, never replaced.
+        if (const Result free = JournalRefusal(image_); !free.ok) return free;
+        imageFd_ = OpenImageFile(image_);
+        if (imageFd_ < 0) return failed("cannot open " + image_.Path() + ": " + SystemReason(errno));
+    }
+    std::vector<JournalRecord> taken;
+    for (const ByteRange& range : ranges) {
+        if (range.count == 0 || range.offset < 0 || Covered(range.offset, range.count)) continue;
+        JournalRecord record;
+        record.offset = range.offset;
+        if (!ReadAt(imageFd_, range.offset, range.count, &record.bytes))
+            return failed("cannot read " + image_.Path() + ": " + SystemReason(errno));
+        if (record.bytes.empty()) continue;  // past the end: no write can go there
+        MarkCovered(record.offset, record.bytes.size());
+        taken.push_back(std::move(record));
+    }
+    const Result appended = Append(taken);
+    if (!appended.ok) return failed(appended.message);
+    return Result::Done();
+}
+
+Result JournaledWrite::Append(const std::vector<JournalRecord>& records) {
+    std::vector<uint8_t> bytes;
+    for (const JournalRecord& record : records) {
+        const std::vector<uint8_t> one = JournalRecordBytes(record);
+        bytes.insert(bytes.end(), one.begin(), one.end());
+    }
+    if (journalFd_ < 0) {
+        // The first part through the one writer: made exclusively, never
+        // through a link, flushed to disk before any byte of the image changes.
+        struct stat st;
+        if (fstat(imageFd_, &st) != 0) return Result::Failed(SystemReason(errno));
+        std::vector<uint8_t> file = JournalHeader(st.st_size);
+        file.insert(file.end(), bytes.begin(), bytes.end());
+        FileWriterOptions options;
+        options.image = &image_;
+        options.mayReplace = false;
+        const Result written = WriteWholeFile(journalPath_, file, options);
+        if (!written.ok) return written;
+        journalFd_ = open(journalPath_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW);
+        if (journalFd_ < 0 || fstat(journalFd_, &st) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_size != static_cast<off_t>(file.size())) {
+            const int err = journalFd_ < 0 ? errno : EBUSY;
+            if (journalFd_ >= 0) close(journalFd_);
+            journalFd_ = -1;
+            // Made but not ours to grow: nothing of the image changed yet.
+            if (err != EBUSY) unlink(journalPath_.c_str());
+            return Result::Failed(SystemReason(err));
+        }
+    } else if (!bytes.empty()) {
+        if (!WriteAll(journalFd_, bytes.data(), bytes.size()) || SyncFailed(journalFd_))
+            return Result::Failed(SystemReason(errno));
+    }
+    for (const JournalRecord& record : records) records_.push_back(record);
+    return Result::Done();
+}
+
+bool JournaledWrite::BeforeWrite(RomImage& image, int64_t offset, size_t count,
+                                 std::string* error) {
+    if (previous_ && !previous_->BeforeWrite(image, offset, count, error)) return false;
+    if (&image != &image_ || finished_) return true;
+    if (g_interrupted) PutBackAndExit();
+    if (Covered(offset, count)) return true;
+    const Result covered = Cover({{offset, count}});
+    if (!covered.ok && error) *error = covered.message;
+    return covered.ok;
+}
+
+void JournaledWrite::AfterWrite(RomImage& image, int64_t offset, const uint8_t* data,
+                                size_t count) {
+    if (previous_) previous_->AfterWrite(image, offset, data, count);
+}
+
+void JournaledWrite::Finish() {
+    if (root_ != this || finished_) return;
+    if (g_interrupted) PutBackAndExit();
+    finished_ = true;
+    if (image_.GetWriteObserver() == this) image_.SetWriteObserver(previous_);
+    if (journalFd_ >= 0) {
+        close(journalFd_);
+        journalFd_ = -1;
+        // Only once every write is on disk may the bytes before them go.
+        const bool synced = !SyncFailed(imageFd_);
+        if (synced && !keep_) {
+            unlink(journalPath_.c_str());
+            SyncFolder(journalPath_);
+        }
+    }
+    if (imageFd_ >= 0) close(imageFd_);
+    imageFd_ = -1;
+    auto& roots = Roots();
+    roots.erase(std::remove(roots.begin(), roots.end(), this), roots.end());
+    ReleaseSignals();
+}
+
+void JournaledWrite::PutBackAndExit() {
+    std::string error;
+    const bool restored = imageFd_ < 0 || PutBack(image_, imageFd_, records_, &error);
+    if (journalFd_ >= 0 && restored) {
+        unlink(journalPath_.c_str());
+        SyncFolder(journalPath_);
+    }
+    const Result what = Result::Failed(
+        restored ? "The write to " + image_.Path() +
+                       " was interrupted; every byte it had changed was put back."
+                 : "The write to " + image_.Path() +
+                       " was interrupted, and its bytes cannot all be put back: " + error +
+                       "\n" + journalPath_ +
+                       " keeps them: quillmark-cli recover " + image_.Path() + " puts them back.",
+        kJournalCaption);
+    if (g_action)
+        g_action(what);
+    else
+        std::fprintf(stderr, "%s\n", what.message.c_str());
+    std::fflush(nullptr);
+    std::_Exit(1);
+}
+
+}  // namespace qm
