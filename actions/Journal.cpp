@@ -151,9 +151,7 @@ void ReleaseSignals() {
     sigaction(SIGXFSZ, &s.fileSize, nullptr);
 }
 
-std::string Runs(size_t count) {
-    return std::to_string(count) + (count == 1 ? " run" : " runs");
-}
+std::string Runs(size_t count) { return std::to_string(count) + (count == 1 ? " run" : " runs"); }
 
 // Writes every record back, the last first, so each byte ends as it was
 // before the first write; then syncs. False with *error at the first failure.
@@ -202,15 +200,15 @@ JournalReadResult ReadJournal(const std::string& imagePath, int64_t imageSize) {
     auto damaged = [&](const std::string& why) {
         result.state = JournalReadResult::State::Damaged;
         result.records.clear();
-        result.message = path + " is damaged (" + why + "). It is left as it is, and " +
-                         imagePath + " is not written while it lies there.";
+        result.message = path + " is damaged (" + why + "). It is left as it is, and " + imagePath +
+                         " is not written while it lies there.";
         return result;
     };
     struct stat st;
     if (lstat(path.c_str(), &st) != 0) {
         if (errno == ENOENT) {
-            result.message = "No write to " + imagePath + " was interrupted: there is no " + path +
-                             ".";
+            result.message =
+                "No write to " + imagePath + " was interrupted: there is no " + path + ".";
             return result;
         }
         return damaged(SystemReason(errno));
@@ -225,7 +223,8 @@ JournalReadResult ReadJournal(const std::string& imagePath, int64_t imageSize) {
     close(fd);
     if (!read) return damaged("it cannot be read: " + SystemReason(err));
 
-    if (bytes.size() < kJournalHeadSize || !std::equal(kMagic, kMagic + sizeof kMagic, bytes.begin()))
+    if (bytes.size() < kJournalHeadSize ||
+        !std::equal(kMagic, kMagic + sizeof kMagic, bytes.begin()))
         return damaged("it is not a journal of this program");
     if (Get(bytes.data() + 8, 4) != kVersion) return damaged("it is of an unknown version");
     if (Get(bytes.data() + 20, 4) != Crc(bytes.data(), 20))
@@ -315,15 +314,15 @@ SettleResult SettleJournal(RomImage& image, bool putBack) {
     if (putBack) {
         const int fd = OpenImageFile(image);
         if (fd < 0) {
-            result.message = "Cannot open " + image.Path() + " to flush it: " +
-                             SystemReason(errno) + ". " + path + " is kept.";
+            result.message = "Cannot open " + image.Path() +
+                             " to flush it: " + SystemReason(errno) + ". " + path + " is kept.";
             return result;
         }
         const bool ok = PutBack(image, fd, journal.records, &error);
         close(fd);
         if (!ok) {
-            result.message = "The bytes of the interrupted write cannot all be put back: " +
-                             error + ". " + path + " is kept.";
+            result.message = "The bytes of the interrupted write cannot all be put back: " + error +
+                             ". " + path + " is kept.";
             return result;
         }
         result.records = journal.records.size();
@@ -335,10 +334,10 @@ SettleResult SettleJournal(RomImage& image, bool putBack) {
     SyncFolder(path);
     result.removed = true;
     result.ok = true;
-    result.message =
-        putBack ? "Put back " + Runs(result.records) + " of bytes in " + image.Path() +
-                      " as they were before the interrupted write, and removed " + path + "."
-                : "Kept " + image.Path() + " as it is, and removed " + path + ".";
+    result.message = putBack ? "Put back " + Runs(result.records) + " of bytes in " + image.Path() +
+                                   " as they were before the interrupted write, and removed " +
+                                   path + "."
+                             : "Kept " + image.Path() + " as it is, and removed " + path + ".";
     return result;
 }
 
@@ -386,16 +385,16 @@ Result JournaledWrite::Cover(const std::vector<ByteRange>& ranges) {
     if (root_ != this) return root_->Cover(ranges);
     if (finished_) return Result::Failed("The write to " + image_.Path() + " is over.");
     auto failed = [&](const std::string& why) {
-        return Result::Failed(
-            "Cannot keep the bytes about to be written in " + journalPath_ + ": " + why +
-                ". Nothing more was written.",
-            kJournalCaption);
+        return Result::Failed("Cannot keep the bytes about to be written in " + journalPath_ +
+                                  ": " + why + ". Nothing more was written.",
+                              kJournalCaption);
     };
     if (imageFd_ < 0) {
         // The journal of an interrupted write is settled first, never replaced.
         if (const Result free = JournalRefusal(image_); !free.ok) return free;
         imageFd_ = OpenImageFile(image_);
-        if (imageFd_ < 0) return failed("cannot open " + image_.Path() + ": " + SystemReason(errno));
+        if (imageFd_ < 0)
+            return failed("cannot open " + image_.Path() + ": " + SystemReason(errno));
     }
     std::vector<JournalRecord> taken;
     for (const ByteRange& range : ranges) {
@@ -498,9 +497,9 @@ void JournaledWrite::PutBackAndExit() {
         restored ? "The write to " + image_.Path() +
                        " was interrupted; every byte it had changed was put back."
                  : "The write to " + image_.Path() +
-                       " was interrupted, and its bytes cannot all be put back: " + error +
-                       "\n" + journalPath_ +
-                       " keeps them: quillmark-cli recover " + image_.Path() + " puts them back.",
+                       " was interrupted, and its bytes cannot all be put back: " + error + "\n" +
+                       journalPath_ + " keeps them: quillmark-cli recover " + image_.Path() +
+                       " puts them back.",
         kJournalCaption);
     if (g_action)
         g_action(what);

@@ -42,7 +42,7 @@ public:
 private:
     RomImage& image_;
     JournaledWrite journal_;  // joins the write this one is part of
-    WriteCapture own_;  // unused when the caller gives a capture
+    WriteCapture own_;        // unused when the caller gives a capture
     WriteCapture& capture_;
     size_t writes_ = 0;
 };

@@ -37,9 +37,9 @@ struct Ended {
 };
 
 struct Fault {
-    int signal = 0;            // raised after `after` writes to the image
-    int after = 0;             //
-    int64_t sizeLimit = -1;    // RLIMIT_FSIZE, SIGXFSZ as the tool leaves it
+    int signal = 0;          // raised after `after` writes to the image
+    int after = 0;           //
+    int64_t sizeLimit = -1;  // RLIMIT_FSIZE, SIGXFSZ as the tool leaves it
 };
 
 // The tool with the signal shim preloaded, or under a file size limit.
@@ -64,9 +64,8 @@ Ended RunFaulty(const std::vector<std::string>& args, const std::string& folder,
             setenv("QM_TEST_SIGNAL_FILE", image.c_str(), 1);
             // A sanitizer build wants its runtime first; the shim comes first here.
             const char* asan = std::getenv("ASAN_OPTIONS");
-            const std::string options =
-                std::string(asan ? asan : "") + (asan && *asan ? ":" : "") +
-                "verify_asan_link_order=0";
+            const std::string options = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") +
+                                        "verify_asan_link_order=0";
             setenv("ASAN_OPTIONS", options.c_str(), 1);
         }
         if (fault.sizeLimit >= 0) {
@@ -171,11 +170,11 @@ TEST_P(KilledImport, LeavesAJournalThatRefusesWritesUntilRecoverSettlesIt) {
     ASSERT_TRUE(Exists(journal));
     const Bytes kept = ReadBytes(journal);
 
-    const std::string refusal = Err(
-        "A write to " + image + " was interrupted, and " + journal +
-        " still holds the bytes it had before. Nothing was written: settle it first (open the "
-        "image in the editor, or run quillmark-cli recover " +
-        image + ", with --keep to keep the file as it is).");
+    const std::string refusal =
+        Err("A write to " + image + " was interrupted, and " + journal +
+            " still holds the bytes it had before. Nothing was written: settle it first (open the "
+            "image in the editor, or run quillmark-cli recover " +
+            image + ", with --keep to keep the file as it is).");
     for (const std::vector<std::string>& write :
          {std::vector<std::string>{"import", image, script},
           std::vector<std::string>{"checksum", image, "--fix"},

@@ -242,7 +242,8 @@ struct BadJournal {
 const BadJournal kBadJournals[] = {
     {"NotAJournal", [](Bytes& j, Bytes&) { j[0] = 'X'; }, "is damaged (it is not a journal"},
     {"HeaderChecksum", [](Bytes& j, Bytes&) { j[13] ^= 1; }, "its header does not match"},
-    {"RecordBeforeAnother", [](Bytes& j, Bytes&) { j[24 + 12] ^= 1; }, "does not match its checksum"},
+    {"RecordBeforeAnother", [](Bytes& j, Bytes&) { j[24 + 12] ^= 1; },
+     "does not match its checksum"},
     {"ImageOfAnotherSize", [](Bytes&, Bytes& image) { image.push_back(0); }, "is not this image's"},
     {"RecordPastTheImage",
      [](Bytes& j, Bytes&) {

@@ -87,8 +87,8 @@ void JournalTest::openAsksAboutTheInterruptedWrite() {
     QVERIFY(window.GetSession().image);
     const QList<Prompt::Shown> shown = Messages();
     QCOMPARE(shown.size(), 1);
-    QCOMPARE(shown[0].text, QString::fromStdString(qm::InterruptedWriteQuestion(
-                                window.GetSession().image->Path())));
+    QCOMPARE(shown[0].text, QString::fromStdString(
+                                qm::InterruptedWriteQuestion(window.GetSession().image->Path())));
     QCOMPARE(shown[0].caption, QStringLiteral("Interrupted Write"));
     QCOMPARE(shown[0].icon, PromptIcon::Question);
 
