@@ -1,6 +1,7 @@
 #include "actions/Journal.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -193,10 +194,22 @@ std::vector<uint8_t> JournalRecordBytes(const JournalRecord& record) {
     return out;
 }
 
-JournalReadResult ReadJournal(const std::string& imagePath, int64_t imageSize) {
+namespace {
+
+// "IMAGE is being written by another program."
+std::string InUseMessage(const std::string& imagePath) {
+    return imagePath + " is being written by another program.";
+}
+
+// Reads the journal under a lock of its own (lock: LOCK_SH or LOCK_EX): the
+// program whose write is in progress holds it, so that write's journal is
+// never taken for an interrupted one. *fd gets the journal, open and
+// locked, for the caller to close; -1 when it was not opened.
+JournalReadResult ReadLocked(const std::string& imagePath, int64_t imageSize, int lock, int* fd) {
     JournalReadResult result;
     result.caption = kJournalCaption;
     const std::string path = JournalPath(imagePath);
+    *fd = -1;
     auto damaged = [&](const std::string& why) {
         result.state = JournalReadResult::State::Damaged;
         result.records.clear();
@@ -215,14 +228,28 @@ JournalReadResult ReadJournal(const std::string& imagePath, int64_t imageSize) {
     }
     // A journal is never a link, a folder or a device: none is read.
     if (!S_ISREG(st.st_mode)) return damaged("it is not a regular file");
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) return damaged("it cannot be read: " + SystemReason(errno));
+    const int opened = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (opened < 0) return damaged("it cannot be read: " + SystemReason(errno));
+    if (flock(opened, lock | LOCK_NB) != 0) {
+        const int err = errno;
+        close(opened);
+        if (err != EWOULDBLOCK) return damaged("it cannot be locked: " + SystemReason(err));
+        result.state = JournalReadResult::State::InUse;
+        result.message = InUseMessage(imagePath);
+        return result;
+    }
+    *fd = opened;
+    // A writer removes its journal before it lets the lock go: one that is
+    // gone once the lock is had was no interrupted write's.
+    struct stat held;
+    if (fstat(opened, &held) != 0 || lstat(path.c_str(), &st) != 0 || held.st_dev != st.st_dev ||
+        held.st_ino != st.st_ino) {
+        result.message = "No write to " + imagePath + " was interrupted: there is no " + path + ".";
+        return result;
+    }
     std::vector<uint8_t> bytes;
-    const bool read = ReadAt(fd, 0, static_cast<size_t>(st.st_size), &bytes);
-    const int err = errno;
-    close(fd);
-    if (!read) return damaged("it cannot be read: " + SystemReason(err));
-
+    if (fstat(opened, &st) != 0 || !ReadAt(opened, 0, static_cast<size_t>(st.st_size), &bytes))
+        return damaged("it cannot be read: " + SystemReason(errno));
     if (bytes.size() < kJournalHeadSize ||
         !std::equal(kMagic, kMagic + sizeof kMagic, bytes.begin()))
         return damaged("it is not a journal of this program");
@@ -269,6 +296,15 @@ JournalReadResult ReadJournal(const std::string& imagePath, int64_t imageSize) {
     return result;
 }
 
+}  // namespace
+
+JournalReadResult ReadJournal(const std::string& imagePath, int64_t imageSize) {
+    int fd = -1;
+    JournalReadResult result = ReadLocked(imagePath, imageSize, LOCK_SH, &fd);
+    if (fd >= 0) close(fd);
+    return result;
+}
+
 std::string InterruptedWriteQuestion(const std::string& imagePath) {
     return "A write to " + imagePath + " was interrupted. Put back the bytes it had before?";
 }
@@ -280,6 +316,11 @@ Result JournalRefusal(const RomImage& image) {
     const std::string path = JournalPath(image.Path());
     struct stat st;
     if (lstat(path.c_str(), &st) != 0 && errno == ENOENT) return Result::Done();
+    // A journal its writer still holds is of a write in progress.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    const bool inUse = fd >= 0 && flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    if (fd >= 0) close(fd);
+    if (inUse) return Result::Failed(InUseMessage(image.Path()), kJournalCaption);
     return Result::Failed("A write to " + image.Path() + " was interrupted, and " + path +
                               " still holds the bytes it had before. Nothing was written: "
                               "settle it first (open the image in the editor, or run "
@@ -305,7 +346,15 @@ SettleResult SettleJournal(RomImage& image, bool putBack) {
         result.message = error;
         return result;
     }
-    JournalReadResult journal = ReadJournal(image.Path(), size);
+    // Locked for the whole of it: no other program settles it meanwhile.
+    int locked = -1;
+    const JournalReadResult journal = ReadLocked(image.Path(), size, LOCK_EX, &locked);
+    struct Unlock {
+        int fd;
+        ~Unlock() {
+            if (fd >= 0) close(fd);
+        }
+    } unlock{locked};
     if (!journal.ok) {
         result.message = journal.message;
         return result;
@@ -430,14 +479,21 @@ Result JournaledWrite::Append(const std::vector<JournalRecord>& records) {
         options.mayReplace = false;
         const Result written = WriteWholeFile(journalPath_, file, options);
         if (!written.ok) return written;
+        // Held locked while the write lasts, so that no other program takes
+        // it for an interrupted write's; the lock goes with this program.
         journalFd_ = open(journalPath_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW);
-        if (journalFd_ < 0 || fstat(journalFd_, &st) != 0 || !S_ISREG(st.st_mode) ||
-            st.st_size != static_cast<off_t>(file.size())) {
+        struct stat there;
+        const bool ours = journalFd_ >= 0 && flock(journalFd_, LOCK_EX | LOCK_NB) == 0 &&
+                          fstat(journalFd_, &st) == 0 && S_ISREG(st.st_mode) &&
+                          st.st_size == static_cast<off_t>(file.size()) &&
+                          lstat(journalPath_.c_str(), &there) == 0 && there.st_dev == st.st_dev &&
+                          there.st_ino == st.st_ino;
+        if (!ours) {
+            // Taken or replaced meanwhile by another program: nothing of
+            // the image changed yet, and what lies there is not ours to remove.
             const int err = journalFd_ < 0 ? errno : EBUSY;
             if (journalFd_ >= 0) close(journalFd_);
             journalFd_ = -1;
-            // Made but not ours to grow: nothing of the image changed yet.
-            if (err != EBUSY) unlink(journalPath_.c_str());
             return Result::Failed(SystemReason(err));
         }
     } else if (!bytes.empty()) {
@@ -470,14 +526,15 @@ void JournaledWrite::Finish() {
     finished_ = true;
     if (image_.GetWriteObserver() == this) image_.SetWriteObserver(previous_);
     if (journalFd_ >= 0) {
-        close(journalFd_);
-        journalFd_ = -1;
-        // Only once every write is on disk may the bytes before them go.
+        // Only once every write is on disk may the bytes before them go,
+        // and only then the lock that says the write is at work.
         const bool synced = !SyncFailed(imageFd_);
         if (synced && !keep_) {
             unlink(journalPath_.c_str());
             SyncFolder(journalPath_);
         }
+        close(journalFd_);
+        journalFd_ = -1;
     }
     if (imageFd_ >= 0) close(imageFd_);
     imageFd_ = -1;

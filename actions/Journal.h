@@ -6,6 +6,9 @@
 // for SIGINT and SIGTERM, by the next open (or quillmark-cli recover) for
 // the rest.
 //
+// The writer holds the journal locked (flock) while its write lasts, so a
+// journal nobody holds is an interrupted write's.
+//
 // The file: a header (magic, version, the image's size, its own CRC-32),
 // then records (file offset, length, the bytes, a CRC-32 of the three),
 // appended in the order they were taken. A record cut off at the end was
@@ -42,7 +45,8 @@ std::vector<uint8_t> JournalHeader(int64_t imageSize);
 std::vector<uint8_t> JournalRecordBytes(const JournalRecord& record);
 
 struct [[nodiscard]] JournalReadResult : Result {
-    enum class State { None, Ready, Damaged, Mismatched };
+    // InUse: the program whose write it keeps is still at work
+    enum class State { None, Ready, Damaged, Mismatched, InUse };
     // ok: State Ready; message: why a journal cannot be used
     State state = State::None;
     int64_t imageSize = -1;              // as the journal has it

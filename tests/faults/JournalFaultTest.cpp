@@ -320,3 +320,44 @@ TEST(Journal, NothingIsWrittenWhileAJournalLiesThere) {
 
 }  // namespace
 }  // namespace qm::faults
+
+namespace qm::faults {
+namespace {
+
+// The journal of a write still at work is no interrupted write's: another
+// program (here another open of the file) neither settles it nor writes.
+TEST(Journal, AWriteAtWorkIsNeitherSettledNorWrittenOver) {
+    ScratchDir dir;
+    const std::string path = dir.File("image.smc");
+    WriteGenerated(path);
+    std::unique_ptr<RomImage> writing = OpenForUpdate(path);
+    std::unique_ptr<RomImage> other = OpenForUpdate(path);
+    {
+        JournaledWrite write(*writing);
+        const Result covered = write.Cover({{0x60000, 4}});
+        ASSERT_TRUE(covered.ok) << covered.message;
+        const uint8_t bytes[4] = {9, 9, 9, 9};
+        std::string error;
+        ASSERT_TRUE(writing->Write(0x60000, bytes, 4, &error)) << error;
+        const Bytes midway = ReadFile(path);
+        const Bytes journal = ReadFile(JournalPath(path));
+
+        const std::string inUse = writing->Path() + " is being written by another program.";
+        EXPECT_TRUE(CheckNoJournal(*writing).ok);
+        EXPECT_EQ(CheckNoJournal(*other).message, inUse);
+        EXPECT_EQ(ReadJournal(path, other->Size()).state, JournalReadResult::State::InUse);
+        for (const bool putBack : {true, false}) {
+            const SettleResult settled = SettleJournal(*other, putBack);
+            EXPECT_FALSE(settled.ok);
+            EXPECT_EQ(settled.message, inUse);
+        }
+        EXPECT_FALSE(FixChecksum(*other).ok);
+        EXPECT_EQ(ReadFile(path), midway);
+        EXPECT_EQ(ReadFile(JournalPath(path)), journal);
+    }
+    EXPECT_FALSE(Exists(JournalPath(path)));
+    EXPECT_TRUE(CheckNoJournal(*other).ok);
+}
+
+}  // namespace
+}  // namespace qm::faults
