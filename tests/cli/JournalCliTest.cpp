@@ -160,6 +160,8 @@ struct Settle {
     bool keep;
 };
 
+void PrintTo(const Settle& c, std::ostream* os) { *os << c.name; }
+
 class KilledImport : public JournalCli, public ::testing::WithParamInterface<Settle> {};
 
 TEST_P(KilledImport, LeavesAJournalThatRefusesWritesUntilRecoverSettlesIt) {

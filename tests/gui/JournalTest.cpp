@@ -3,14 +3,28 @@
 // and either removes the journal. A damaged journal is reported and left
 // alone, and nothing is written while it lies there.
 
+#include <dlfcn.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QFile>
 
 #include "GuiTestSupport.h"
+#include "actions/Checksum.h"
 #include "actions/Journal.h"
 
 using namespace guitest;
 
 namespace {
+
+// Armed, the next write to one file raises SIGTERM just after it is made.
+struct TermAfterWrite {
+    bool armed = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+} TheTrap;
 
 // An image whose bytes at two offsets an interrupted write changed, and
 // the journal that write left.
@@ -53,6 +67,21 @@ Interrupted MakeInterrupted(const ImageFolder& folder) {
 
 }  // namespace
 
+// Every write of a stream in this program comes here first; only a write to
+// the trapped file, while armed, raises the signal.
+extern "C" size_t fwrite(const void* data, size_t size, size_t count, FILE* stream) {
+    using Write = size_t (*)(const void*, size_t, size_t, FILE*);
+    static const Write real = reinterpret_cast<Write>(dlsym(RTLD_NEXT, "fwrite"));
+    const size_t done = real(data, size, count, stream);
+    struct stat st;
+    if (TheTrap.armed && fstat(fileno(stream), &st) == 0 && st.st_dev == TheTrap.device &&
+        st.st_ino == TheTrap.inode) {
+        TheTrap.armed = false;
+        raise(SIGTERM);
+    }
+    return done;
+}
+
 class JournalTest : public QObject {
     Q_OBJECT
 
@@ -64,6 +93,7 @@ private Q_SLOTS:
     void openAsksAboutTheInterruptedWrite_data();
     void openAsksAboutTheInterruptedWrite();
     void damagedJournalIsReportedAndKeepsWritesAway();
+    void sigtermDuringAWritePutsBackEveryByte();
 
 private:
     std::optional<guitest::TestScope> Scope;
@@ -123,6 +153,37 @@ void JournalTest::damagedJournalIsReportedAndKeepsWritesAway() {
              qPrintable(shown.last().text));
     QCOMPARE(WholeFile(made.path), made.changed);
     QCOMPARE(WholeFile(made.journal), journal);
+}
+
+// Fix Checksum writes the size byte, then the checksum; SIGTERM after the
+// first puts it back, and the window exits 1. The window works in a child,
+// which the signal ends.
+void JournalTest::sigtermDuringAWritePutsBackEveryByte() {
+    ImageFolder folder;
+    const QString path = folder.Make(QStringLiteral("game.smc"));
+    QVERIFY(!path.isEmpty());
+    QByteArray spoiled = WholeFile(path);
+    spoiled[qsizetype(qm::kHeaderSize + qm::kRomSizeByteOffset)] ^= 1;
+    spoiled[qsizetype(qm::kHeaderSize + qm::kChecksumOffset)] ^= 0x7F;
+    QVERIFY(WriteAll(path, spoiled));
+
+    CEditorDlg window;
+    QVERIFY(OpenThroughMenu(window, path));
+    QVERIFY(window.GetSession().image);
+    struct stat st;
+    QCOMPARE(stat(QFile::encodeName(path).constData(), &st), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        TheTrap = TermAfterWrite{true, st.st_dev, st.st_ino};
+        TriggerAction(window, ID_FIX_CHECKSUM);
+        _exit(0);
+    }
+    int status = 0;
+    QCOMPARE(waitpid(pid, &status, 0), pid);
+    QVERIFY2(WIFEXITED(status), qPrintable(QStringLiteral("status %1").arg(status)));
+    QCOMPARE(WEXITSTATUS(status), 1);
+    QCOMPARE(WholeFile(path), spoiled);
+    QVERIFY(!QFile::exists(path + QStringLiteral(".journal")));
 }
 
 QTEST_MAIN(JournalTest)
