@@ -433,7 +433,8 @@ void JournaledWrite::MarkCovered(int64_t offset, size_t count) {
 Result JournaledWrite::Cover(const std::vector<ByteRange>& ranges) {
     if (root_ != this) return root_->Cover(ranges);
     if (finished_) return Result::Failed("The write to " + image_.Path() + " is over.");
-    auto failed = [&](const std::string& why) {
+    auto failed = [&](std::string why) {
+        if (!why.empty() && why.back() == '.') why.pop_back();
         return Result::Failed("Cannot keep the bytes about to be written in " + journalPath_ +
                                   ": " + why + ". Nothing more was written.",
                               kJournalCaption);
@@ -452,12 +453,12 @@ Result JournaledWrite::Cover(const std::vector<ByteRange>& ranges) {
         record.offset = range.offset;
         if (!ReadAt(imageFd_, range.offset, range.count, &record.bytes))
             return failed("cannot read " + image_.Path() + ": " + SystemReason(errno));
-        if (record.bytes.empty()) continue;  // past the end: no write can go there
-        MarkCovered(record.offset, record.bytes.size());
-        taken.push_back(std::move(record));
+        if (!record.bytes.empty()) taken.push_back(std::move(record));  // else past the end
     }
     const Result appended = Append(taken);
     if (!appended.ok) return failed(appended.message);
+    // Covered only once on disk: a write over bytes not kept is never let through.
+    for (const JournalRecord& record : taken) MarkCovered(record.offset, record.bytes.size());
     return Result::Done();
 }
 

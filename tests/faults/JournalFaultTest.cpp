@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -357,6 +358,40 @@ TEST(Journal, AWriteAtWorkIsNeitherSettledNorWrittenOver) {
     }
     EXPECT_FALSE(Exists(JournalPath(path)));
     EXPECT_TRUE(CheckNoJournal(*other).ok);
+}
+
+}  // namespace
+}  // namespace qm::faults
+
+namespace qm::faults {
+namespace {
+
+// A journal that cannot be made (a folder nothing may be added to) stops
+// the write before any byte of the image changes.
+TEST(Journal, NoJournalNoWrite) {
+    ScratchDir dir;
+    const std::string folder = dir.File("locked");
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    const std::string path = folder + "/image.smc";
+    Bytes start = GeneratedImage();
+    start[kHeaderSize + kRomSizeByteOffset] ^= 1;
+    WriteFile(path, start);
+    Session session(OpenForUpdate(path));
+    FileAttribute attribute(folder, FileAttribute::Immutable);
+    if (!attribute.Available()) GTEST_SKIP() << "no immutable attribute here: " << attribute.Why();
+
+    const ChecksumFixResult fixed = FixChecksum(*session.image);
+    EXPECT_FALSE(fixed.ok);
+    EXPECT_NE(fixed.message.find("Cannot keep the bytes about to be written in " +
+                                 JournalPath(session.image->Path())),
+              std::string::npos)
+        << fixed.message;
+    WriteHistory history;
+    history.Record(WriteStep{"step", {{0x60000, {1}, {start[0x60000]}}}});
+    EXPECT_FALSE(history.Undo(*session.image).ok);
+    attribute.Clear();
+    EXPECT_EQ(ReadFile(path), start);
+    EXPECT_FALSE(Exists(JournalPath(path)));
 }
 
 }  // namespace
