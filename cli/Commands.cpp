@@ -516,14 +516,14 @@ bool Writes(Command command) {
            command == Command::Recover;
 }
 
-// An interrupted write is settled before anything else is written.
+// After SIGINT or SIGTERM put a write's bytes back (or could not): the
+// message, on standard error as every failure's.
 void SayInterrupted(const Result& what) { (void)Report(what); }
 
 }  // namespace
 
 int RunCommand(const Invocation& inv) {
-    // SIGINT or SIGTERM during a journaled write: its bytes are put back,
-    // this says so, and the tool exits 1.
+    // The core puts the bytes back, this says so, and the tool exits 1.
     SetInterruptedWriteAction(SayInterrupted);
     Run run;
     if (IsSharingCommand(inv.command)) {
@@ -537,6 +537,7 @@ int RunCommand(const Invocation& inv) {
         if (!open.ok) return Report(open);
         if (const Result listing = CheckListing(*open.image, inv); !listing.ok)
             return Report(listing);
+        // An interrupted write is settled (recover) before anything else is written.
         if (Writes(inv.command) && !inv.dryRun && inv.command != Command::Recover) {
             if (const Result free = CheckNoJournal(*open.image); !free.ok) return Report(free);
         }
