@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "actions/Journal.h"
 #include "text/Hex.h"
 
 namespace qm {
@@ -161,15 +162,25 @@ ChecksumFixResult FixChecksum(RomImage& image, WriteHistory* history, int64_t he
     const uint8_t pair[4] = {
         static_cast<uint8_t>(e.complement), static_cast<uint8_t>(e.complement >> 8),
         static_cast<uint8_t>(e.checksum), static_cast<uint8_t>(e.checksum >> 8)};
+    // The size byte and the pair are two writes: both go to the journal first.
+    JournaledWrite journal(image);
+    if (const Result covered = journal.Cover(
+            {{headerSize + kRomSizeByteOffset, 1}, {headerSize + kComplementOffset, sizeof pair}});
+        !covered.ok) {
+        result.message = "The checksum cannot be fixed: " + covered.message;
+        return result;
+    }
     WriteCapture capture(image);
     std::string error;
     if (!capture.Write(headerSize + kRomSizeByteOffset, &e.romSize, 1, &error) ||
         !capture.Write(headerSize + kComplementOffset, pair, sizeof pair, &error)) {
         result.message = "The checksum cannot be fixed: " + error + ".";
         std::string again;
-        if (!capture.RollBack(&again))
+        if (!capture.RollBack(&again)) {
             result.message +=
                 " The ROM size byte written before could not be put back: " + again + ".";
+            journal.KeepJournal();
+        }
         return result;
     }
     result.step = capture.Finish("Fix Checksum");

@@ -39,6 +39,13 @@ bool WriteInPlaceEntries(WriteTransaction& transaction, const Script& file, cons
     // File order: the image's blocks are then read and written front to back.
     std::sort(order.begin(), order.end(),
               [&](size_t a, size_t b) { return plan.entries[a].offset < plan.entries[b].offset; });
+    // Every string's bytes go to the journal at once, before the first write.
+    std::vector<ByteRange> ranges;
+    for (size_t i : order) ranges.push_back({plan.entries[i].offset, plan.entries[i].bytes.size()});
+    if (const Result covered = transaction.Cover(ranges); !covered.ok) {
+        *error = covered.message;
+        return false;
+    }
     for (size_t i : order) {
         std::string failed;
         if (!transaction.Write(plan.entries[i].offset, plan.entries[i].bytes, &failed)) {
@@ -97,6 +104,8 @@ ImportWriteOutcome WriteImportPlan(RomImage& image, const Script& file, const Sc
                                    ImportPlan& plan, const CompressionDictionary* compression,
                                    const KeepGoing& keepGoing) {
     ImportWriteOutcome outcome;
+    // One journal for the whole import: the relocations' writes join it.
+    JournaledWrite journal(image);
     // One capture watches every write the import makes, the relocations'
     // own included; when one fails, it puts back every byte changed.
     WriteCapture changed(image);
@@ -140,6 +149,7 @@ ImportWriteOutcome WriteImportPlan(RomImage& image, const Script& file, const Sc
                                     : "\nNot every byte could be put back: " + undoError +
                                           "\nNothing was imported; the image may be damaged.";
         outcome.wrote = !restored;
+        if (!restored) journal.KeepJournal();
     } else {
         outcome.wrote = transaction.writes() > 0 || relocated;
     }

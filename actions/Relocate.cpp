@@ -208,6 +208,13 @@ RelocationResult Relocate(RomImage& image, const RelocationPlan& plan) {
 
     std::string error;
     WriteTransaction transaction(image);
+    std::vector<ByteRange> ranges;
+    for (const Change& c : changes) ranges.push_back({c.offset, c.after.size()});
+    if (const Result covered = transaction.Cover(ranges); !covered.ok) {
+        result.caption = kWriteErrorCaption;
+        result.message = "The text could not be relocated.\n" + covered.message;
+        return result;
+    }
     bool written = true;
     for (const Change& c : changes)
         if (!(written = transaction.Write(c.offset, c.after, &error))) break;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "actions/Apply.h"
+#include "actions/Journal.h"
 
 namespace qm {
 
@@ -195,6 +196,14 @@ HistoryResult Turn(RomImage& image, const WriteStep& step, bool undo) {
             return result;
         }
     }
+    // The step's runs are written one by one: the journal keeps them all first.
+    JournaledWrite journal(image);
+    std::vector<ByteRange> ranges;
+    for (const ChangedBytes& c : step.changes) ranges.push_back({c.offset, c.before.size()});
+    if (const Result covered = journal.Cover(ranges); !covered.ok) {
+        result.message = covered.message;
+        return result;
+    }
     for (size_t i = 0; i < step.changes.size(); ++i) {
         const ChangedBytes& c = step.changes[i];
         std::string why;
@@ -211,7 +220,10 @@ HistoryResult Turn(RomImage& image, const WriteStep& step, bool undo) {
                 restored = false;
             }
         }
-        if (restored) result.message += " The image is as it was.";
+        if (restored)
+            result.message += " The image is as it was.";
+        else
+            journal.KeepJournal();
         return result;
     }
     result.ok = true;

@@ -23,6 +23,8 @@ bool WriteTransaction::Write(int64_t offset, const std::vector<uint8_t>& bytes,
 
 bool WriteTransaction::Rollback(std::string* error) {
     const bool ok = capture_.RollBack(error);
+    // The image may hold part of the writes: the journal can put them back later.
+    if (!ok) journal_.KeepJournal();
     // What could not be put back is not tried again by a later rollback.
     (void)capture_.Finish(std::string());
     writes_ = 0;

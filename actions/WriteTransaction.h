@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "actions/Journal.h"
 #include "actions/WriteHistory.h"
 #include "rom/RomImage.h"
 
@@ -13,11 +14,12 @@ namespace qm {
 
 class WriteTransaction {
 public:
-    explicit WriteTransaction(RomImage& image) : image_(image), own_(image), capture_(own_) {}
+    explicit WriteTransaction(RomImage& image)
+        : image_(image), journal_(image), own_(image), capture_(own_) {}
     // Writes through a capture of the caller's, one that may watch the image
     // for other writes too, so that each write is kept once.
     WriteTransaction(RomImage& image, WriteCapture& capture)
-        : image_(image), own_(image), capture_(capture) {}
+        : image_(image), journal_(image), own_(image), capture_(capture) {}
     WriteTransaction(const WriteTransaction&) = delete;
     WriteTransaction& operator=(const WriteTransaction&) = delete;
 
@@ -33,9 +35,14 @@ public:
 
     size_t writes() const { return writes_; }
 
+    // The bytes the ranges hold now go to the image's journal before any
+    // write; not ok (write nothing) when they cannot.
+    Result Cover(const std::vector<ByteRange>& ranges) { return journal_.Cover(ranges); }
+
 private:
     RomImage& image_;
-    WriteCapture own_;  // unused when the caller gives a capture
+    JournaledWrite journal_;  // joins the write this one is part of
+    WriteCapture own_;        // unused when the caller gives a capture
     WriteCapture& capture_;
     size_t writes_ = 0;
 };

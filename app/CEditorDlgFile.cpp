@@ -8,6 +8,7 @@
 
 #include "Version.h"
 #include "actions/AddHeader.h"
+#include "actions/Journal.h"
 #include "app/CEditBox.h"
 #include "app/CEditorDlg.h"
 #include "app/CEntryListModel.h"
@@ -56,6 +57,25 @@ QString SaveCopyWithHeader(CEditorDlg* owner, const QString& path, const qm::Rom
     return out;
 }
 
+// A journal beside the image: an earlier write to it was cut short. Asked
+// before anything is read from it, so the listing shows the bytes settled.
+void SettleInterruptedWrite(CEditorDlg* owner, qm::RomImage& image) {
+    std::string error;
+    const qm::JournalReadResult journal = qm::ReadJournal(image.Path(), image.SizeNow(&error));
+    if (journal.state == qm::JournalReadResult::State::None) return;
+    if (!journal.ok) {
+        // Damaged, or another file's: left alone, and writes stay refused.
+        owner->Report(journal);
+        return;
+    }
+    const bool putBack =
+        Prompt::Message(owner, QString::fromStdString(qm::InterruptedWriteQuestion(image.Path())),
+                        QString::fromLatin1(qm::kJournalCaption), PromptIcon::Question,
+                        QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    const qm::SettleResult settled = qm::SettleJournal(image, putBack);
+    if (!settled.ok) owner->Report(settled);
+}
+
 }  // namespace
 
 void CEditorDlg::OnFileOpen() {
@@ -85,6 +105,7 @@ void CEditorDlg::OpenImageFile(const QString& path) {
             break;
     }
 
+    SettleInterruptedWrite(this, *opened.image);
     // Only an accepted image moves the current directory, so dumps land beside it.
     QDir::setCurrent(QFileInfo(path).absolutePath());
     RomFileName = opened.image->FileName();

@@ -11,6 +11,7 @@
 #include "actions/Backup.h"
 #include "actions/Checksum.h"
 #include "actions/FileBytes.h"
+#include "actions/Journal.h"
 #include "actions/Patch.h"
 #include "app/CommandIds.h"
 #include "app/EditorHost.h"
@@ -40,7 +41,8 @@ public:
 
     bool BeforeWrite(qm::RomImage& image, int64_t offset, size_t count,
                      std::string* error) override {
-        return Owner.BackUpIfDue(error) && Capture.BeforeWrite(image, offset, count, error);
+        return Settled(image, error) && Owner.BackUpIfDue(error) &&
+               Capture.BeforeWrite(image, offset, count, error);
     }
     void AfterWrite(qm::RomImage& image, int64_t offset, const uint8_t* data,
                     size_t count) override {
@@ -51,6 +53,13 @@ public:
     qm::WriteCapture Capture;
 
 private:
+    // An interrupted write's journal is settled before anything is written.
+    static bool Settled(const qm::RomImage& image, std::string* error) {
+        const qm::Result free = qm::CheckNoJournal(image);
+        if (!free.ok && error) *error = free.message;
+        return free.ok;
+    }
+
     SharingCommands& Owner;
 };
 
@@ -128,7 +137,15 @@ bool SharingCommands::BackUpFirst() {
     return false;
 }
 
-bool SharingCommands::BeforeExpand() { return BackUpFirst(); }
+bool SharingCommands::BeforeExpand() {
+    if (const qm::RomImage* image = Host.GetSession().image.get()) {
+        if (const qm::Result free = qm::CheckNoJournal(*image); !free.ok) {
+            Host.Report(free);
+            return false;
+        }
+    }
+    return BackUpFirst();
+}
 
 void SharingCommands::ImageOpened() {
     History.Clear();

@@ -41,6 +41,7 @@ enum Option : unsigned {
     // export and import
     OptScriptFormat = 1u << 21,
     OptImport = 1u << 22,  // --relocate, --force, --report
+    OptKeep = 1u << 23,
 };
 
 struct Positional {
@@ -164,6 +165,12 @@ const CommandSpec kCommands[] = {
      "Write a translated script's entries into the image.",
      {kImage, {"FILE", "The translated PO or CSV file."}},
      OptScriptFormat | OptImport | OptCompress | OptDryRun | OptBackup,
+     ""},
+    {"recover",
+     Command::Recover,
+     "Settle an interrupted write's journal: put back the bytes the image had before.",
+     {kImage},
+     OptKeep,
      ""},
 };
 
@@ -473,6 +480,10 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     if (opts & OptImport)
         for (const QCommandLineOption* option : {&relocate, &force, &report})
             parser.addOption(*option);
+    const QCommandLineOption keep(
+        QStringLiteral("keep"),
+        QStringLiteral("Keep IMAGE as it is now and only remove the journal."));
+    if (opts & OptKeep) parser.addOption(keep);
     const QString name = QLatin1String(command->name);
     parser.addPositionalArgument(name, QStringLiteral("The command."), name);
     for (const Positional& p : command->positionals)
@@ -649,6 +660,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         if (inv.hasReport && inv.report.empty())
             return UsageError(command, QStringLiteral("The --report file name is empty."));
     }
+    if (opts & OptKeep) inv.keep = parser.isSet(keep);
     result.run = true;
     return result;
 }

@@ -13,6 +13,7 @@
 #include "actions/Details.h"
 #include "actions/Dump.h"
 #include "actions/Expand.h"
+#include "actions/Journal.h"
 #include "actions/Listing.h"
 #include "actions/Search.h"
 #include "actions/Session.h"
@@ -440,6 +441,15 @@ int AddHeader(const Invocation& inv) {
     return Report(AddCopierHeader(request));
 }
 
+// What was left of an interrupted write: its bytes put back, or the file
+// kept as it is; the journal goes either way.
+Run Recover(Session& session, const Invocation& inv) {
+    const SettleResult settled = SettleJournal(*session.image, !inv.keep);
+    if (!settled.ok) return Status(Report(settled));
+    OutLine(settled.message);
+    return Run{kExitDone, settled.records > 0};
+}
+
 // The window grays the expanded ROM listing on a shorter image.
 Result CheckListing(RomImage& image, const Invocation& inv) {
     if (inv.listingMode != ListingMode::ExpandedRom) return Result::Done();
@@ -492,18 +502,27 @@ Run Dispatch(Session& session, const Invocation& inv) {
             run.status = ImportCommand(session, inv, &run.wrote);
             return run;
         }
+        case Command::Recover:
+            return Recover(session, inv);
     }
     return Status(kExitFailed);
 }
 
 bool Writes(Command command) {
     return command == Command::Apply || command == Command::EditTpt || command == Command::Expand ||
-           command == Command::Relocate || command == Command::Import;
+           command == Command::Relocate || command == Command::Import ||
+           command == Command::Recover;
 }
+
+// After SIGINT or SIGTERM put a write's bytes back (or could not): the
+// message, on standard error as every failure's.
+void SayInterrupted(const Result& what) { (void)Report(what); }
 
 }  // namespace
 
 int RunCommand(const Invocation& inv) {
+    // The core puts the bytes back, this says so, and the tool exits 1.
+    SetInterruptedWriteAction(SayInterrupted);
     Run run;
     if (IsSharingCommand(inv.command)) {
         run.status = RunSharingCommand(inv, &run.wrote);
@@ -516,6 +535,10 @@ int RunCommand(const Invocation& inv) {
         if (!open.ok) return Report(open);
         if (const Result listing = CheckListing(*open.image, inv); !listing.ok)
             return Report(listing);
+        // An interrupted write is settled (recover) before anything else is written.
+        if (Writes(inv.command) && !inv.dryRun && inv.command != Command::Recover) {
+            if (const Result free = CheckNoJournal(*open.image); !free.ok) return Report(free);
+        }
         if (inv.backup && Writes(inv.command) && !inv.dryRun) {
             if (const Result backup = BackUpBeforeWriting(inv); !backup.ok) return Report(backup);
         }

@@ -31,7 +31,9 @@ enum class Command {
     Refs,
     // The translator's script file
     Export,
-    Import
+    Import,
+    // The journal an interrupted write left
+    Recover
 };
 
 struct Invocation {
@@ -70,6 +72,7 @@ struct Invocation {
     bool relocate = false, force = false;
     bool hasReport = false;
     std::string report;  // import --report
+    bool keep = false;   // recover --keep: keep the file as it is
 };
 
 // Exit statuses: done, refused or failed, usage error.

@@ -12,6 +12,7 @@
 #include "actions/Backup.h"
 #include "actions/Checksum.h"
 #include "actions/FileBytes.h"
+#include "actions/Journal.h"
 #include "actions/Patch.h"
 #include "cli/Output.h"
 #include "rom/OutputFile.h"
@@ -105,6 +106,9 @@ int Checksum(const Invocation& inv, bool* wrote) {
         OpenRom(inv.image, inv.fix ? RomImage::Access::ReadWrite : RomImage::Access::ReadOnly);
     if (!open.ok) return Report(open);
     RomImage& image = *open.image;
+    if (inv.fix) {
+        if (const Result free = CheckNoJournal(image); !free.ok) return Report(free);
+    }
     const ChecksumResult check = CheckChecksum(image);
     if (!check.ok) return Report(check);
     PrintFields(check);
