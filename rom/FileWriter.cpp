@@ -24,9 +24,17 @@ std::string BaseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The temporary's name: hidden, after the target, and short enough for
+// the folder whatever the target's length.
+std::string TemporaryPattern(const std::string& path) {
+    constexpr size_t kLongestBase = 200;
+    return Folder(path) + "/." + BaseName(path).substr(0, kLongestBase) + ".XXXXXX";
+}
+
 // A new file gets what an ordinary create would give it; a replaced one
 // keeps its own permissions.
-mode_t ModeFor(const std::string& path) {
+mode_t ModeFor(const std::string& path, int permissions) {
+    if (permissions >= 0) return static_cast<mode_t>(permissions) & 07777;
     struct stat st;
     if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 07777;
     const mode_t mask = umask(0);
@@ -34,11 +42,20 @@ mode_t ModeFor(const std::string& path) {
     return 0666 & ~mask;
 }
 
-// A device or FIFO named directly (/dev/null, /dev/stdout's target, a
-// pipe) is written as it is: there is no file there to lose, and
-// replacing it would take the device away.
-bool IsStreamTarget(const struct stat& st) {
-    return S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
+bool StartsWith(const std::string& text, const char* prefix) {
+    return text.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
+}
+
+// A device or FIFO named directly (/dev/null, /dev/full, a pipe) is
+// written as it is: there is no file there to lose, and replacing it would
+// take the device away. So are the names the system gives a descriptor
+// (/dev/stdout, /proc/self/fd/1): they are links in the system's own
+// folders, and writing to them means writing to the descriptor.
+bool IsStreamTarget(const std::string& path, const struct stat& st) {
+    if (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) return true;
+    return S_ISLNK(st.st_mode) &&
+           (path == "/dev/stdout" || path == "/dev/stderr" || StartsWith(path, "/dev/fd/") ||
+            StartsWith(path, "/proc/self/fd/") || StartsWith(path, "/proc/thread-self/fd/"));
 }
 
 void SyncFolder(const std::string& folder) {
@@ -46,6 +63,13 @@ void SyncFolder(const std::string& folder) {
     if (fd < 0) return;
     (void)fsync(fd);  // some file systems cannot sync a folder; the rename stands
     close(fd);
+}
+
+FileWriteResult Refused(FileWriteFailure failure, std::string message) {
+    FileWriteResult result;
+    result.failure = failure;
+    result.message = std::move(message);
+    return result;
 }
 
 }  // namespace
@@ -59,67 +83,78 @@ void FileWriter::Discard() {
     temporary_.clear();
 }
 
-Result FileWriter::Refusal(const std::string& why) {
+FileWriteResult FileWriter::Failure(FileWriteFailure failure, int err) {
     Discard();
-    return Result::Failed(why);
+    FileWriteResult result;
+    result.failure = failure;
+    result.reason = SystemReason(err);
+    result.message = "Cannot write " + path_ + ": " + result.reason;
+    return result;
 }
 
-Result FileWriter::CheckTarget() const {
+FileWriteResult FileWriter::CheckTarget() const {
     if (options_.image) {
         const SameFileResult same = IsTheOpenImage(*options_.image, path_);
-        if (same.same) return Result::Failed(same.message);
+        if (same.same) return Refused(FileWriteFailure::TheImage, same.message);
     }
     for (const std::string& keep : options_.keep)
         if (IsSameFile(path_, keep))
-            return Result::Failed(path_ + " is " + keep + "; it is not overwritten.");
+            return Refused(FileWriteFailure::Kept, path_ + " is " + keep + "; it is not overwritten.");
     struct stat st;
-    if (lstat(path_.c_str(), &st) == 0) {
-        if (!options_.mayReplace) return Result::Failed(path_ + " already exists; it is not overwritten.");
-        if (S_ISDIR(st.st_mode)) return Result::Failed("Cannot write " + path_ + ": " + SystemReason(EISDIR));
-    }
-    return Result::Done();
+    if (lstat(path_.c_str(), &st) == 0 && !options_.mayReplace)
+        return Refused(FileWriteFailure::Exists, path_ + " already exists; it is not overwritten.");
+    FileWriteResult fine;
+    fine.ok = true;
+    return fine;
 }
 
-Result FileWriter::Open(const std::string& path, FileWriterOptions options) {
+FileWriteResult FileWriter::Open(const std::string& path, FileWriterOptions options) {
     Discard();
     path_ = path;
     options_ = std::move(options);
     writeError_ = 0;
-    if (path_.empty()) return Result::Failed("Cannot write a file without a name.");
-    const Result checked = CheckTarget();
+    if (path_.empty()) {
+        FileWriteResult unnamed = Refused(FileWriteFailure::Create, "Cannot write a file without a name.");
+        unnamed.reason = SystemReason(ENOENT);
+        return unnamed;
+    }
+    FileWriteResult checked = CheckTarget();
     if (!checked.ok) return checked;
 
     struct stat st;
-    if (lstat(path_.c_str(), &st) == 0 && IsStreamTarget(st)) {
-        const int fd = open(path_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-        if (fd < 0) return Refusal("Cannot write " + path_ + ": " + SystemReason(errno));
+    const bool exists = lstat(path_.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode)) return Failure(FileWriteFailure::Create, EISDIR);
+    if (exists && IsStreamTarget(path_, st)) {
+        // Appended to: a descriptor's name may lead to a file the shell opened.
+        const int fd = open(path_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0) return Failure(FileWriteFailure::Create, errno);
         file_ = fdopen(fd, "w");
         if (!file_) {
             const int err = errno;
             close(fd);
-            return Refusal("Cannot write " + path_ + ": " + SystemReason(err));
+            return Failure(FileWriteFailure::Create, err);
         }
-        return Result::Done();
+        return checked;
     }
 
     // mkostemp creates with O_EXCL: never a name that exists, never
     // through a link.
-    std::string name = Folder(path_) + "/." + BaseName(path_) + ".XXXXXX";
+    std::string name = TemporaryPattern(path_);
     const int fd = mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) return Refusal("Cannot write " + path_ + ": " + SystemReason(errno));
+    if (fd < 0) return Failure(FileWriteFailure::Create, errno);
     temporary_ = name;
-    if (fchmod(fd, ModeFor(path_)) != 0) {
+    if (fchmod(fd, ModeFor(path_, options_.permissions)) != 0) {
         const int err = errno;
         close(fd);
-        return Refusal("Cannot write " + path_ + ": " + SystemReason(err));
+        return Failure(FileWriteFailure::Create, err);
     }
     file_ = fdopen(fd, "wb");
     if (!file_) {
         const int err = errno;
         close(fd);
-        return Refusal("Cannot write " + path_ + ": " + SystemReason(err));
+        return Failure(FileWriteFailure::Create, err);
     }
-    return Result::Done();
+    return checked;
 }
 
 bool FileWriter::Write(const void* data, size_t count) {
@@ -137,8 +172,8 @@ bool FileWriter::Write(const void* data, size_t count) {
     return true;
 }
 
-Result FileWriter::Commit() {
-    if (!file_) return Result::Failed("Cannot write " + path_ + ": " + SystemReason(EBADF));
+FileWriteResult FileWriter::Commit() {
+    if (!file_) return Failure(FileWriteFailure::Write, writeError_ ? writeError_ : EBADF);
     int err = writeError_;
     errno = 0;
     if (!err && (std::fflush(file_) != 0 || std::ferror(file_))) err = errno ? errno : EIO;
@@ -147,40 +182,45 @@ Result FileWriter::Commit() {
     file_ = nullptr;
     errno = 0;
     if (std::fclose(file) != 0 && !err) err = errno ? errno : EIO;
-    if (err) return Refusal("Cannot write " + path_ + ": " + SystemReason(err));
-    if (temporary_.empty()) return Result::Done();  // a device, written as it is
+    if (err) return Failure(FileWriteFailure::Write, err);
+    FileWriteResult done;
+    done.ok = true;
+    if (temporary_.empty()) return done;  // a device, written as it is
 
     // Checked again: the target may have become a link to the image while
     // the temporary was written.
-    const Result checked = CheckTarget();
-    if (!checked.ok) return Refusal(checked.message);
+    FileWriteResult checked = CheckTarget();
+    if (!checked.ok) {
+        Discard();
+        return checked;
+    }
     if (options_.mayReplace) {
         if (rename(temporary_.c_str(), path_.c_str()) != 0)
-            return Refusal("Cannot write " + path_ + ": " + SystemReason(errno));
+            return Failure(FileWriteFailure::Write, errno);
     } else {
         // link refuses a name that exists, so nothing made meanwhile is lost.
         if (link(temporary_.c_str(), path_.c_str()) != 0) {
             const int linkErr = errno;
-            return Refusal(linkErr == EEXIST ? path_ + " already exists; it is not overwritten."
-                                             : "Cannot write " + path_ + ": " + SystemReason(linkErr));
+            if (linkErr != EEXIST) return Failure(FileWriteFailure::Write, linkErr);
+            Discard();
+            return Refused(FileWriteFailure::Exists,
+                           path_ + " already exists; it is not overwritten.");
         }
         unlink(temporary_.c_str());
     }
     temporary_.clear();
     SyncFolder(Folder(path_));
-    return Result::Done();
+    return done;
 }
 
-Result WriteWholeFile(const std::string& path, const void* data, size_t count,
-                      FileWriterOptions options) {
+FileWriteResult WriteWholeFile(const std::string& path, const void* data, size_t count,
+                               FileWriterOptions options) {
     FileWriter writer;
-    const Result opened = writer.Open(path, std::move(options));
+    FileWriteResult opened = writer.Open(path, std::move(options));
     if (!opened.ok) return opened;
-    if (!writer.Write(data, count)) {
-        const int err = errno;
-        writer.Discard();
-        return Result::Failed("Cannot write " + path + ": " + SystemReason(err));
-    }
+    // A failed Write is kept and reported by Commit, which then drops the
+    // temporary.
+    (void)writer.Write(data, count);
     return writer.Commit();
 }
 
