@@ -313,10 +313,11 @@ int Dump(Session& session, const Invocation& inv) {
     FileWriterOptions options;
     options.image = &image;
     FileWriter writer;
-    if (const FileWriteResult opened = writer.Open(inv.output, options); !opened.ok)
-        return Report(opened.failure == FileWriteFailure::Create
-                          ? Result::Failed("Cannot create " + inv.output + ": " + opened.reason)
-                          : opened);
+    if (const FileWriteResult opened = writer.Open(inv.output, options); !opened.ok) {
+        if (opened.failure == FileWriteFailure::Create)
+            return Report(Result::Failed("Cannot create " + inv.output + ": " + opened.reason));
+        return Report(opened);
+    }
     if (const Result written = WriteDump(session, writer.Stream()); !written.ok)
         return Report(Result::Failed("Cannot write " + inv.output + ": " + written.message));
     return Report(writer.Commit());
