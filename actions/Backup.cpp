@@ -92,8 +92,8 @@ BackupResult BackUpImage(RomImage& image) {
     struct stat pathStat;
     FileWriterOptions options;
     options.image = &image;
-    options.permissions =
-        static_cast<int>(stat(image.Path().c_str(), &pathStat) == 0 ? pathStat.st_mode & 07777 : 0644);
+    options.permissions = static_cast<int>(
+        stat(image.Path().c_str(), &pathStat) == 0 ? pathStat.st_mode & 07777 : 0644);
     FileWriter writer;
     if (const FileWriteResult opened = writer.Open(result.path, options); !opened.ok)
         return refuse(WhyNot(opened));
@@ -104,8 +104,8 @@ BackupResult BackUpImage(RomImage& image) {
     if (size < 0) return refuse("the image cannot be read (" + error + ")");
     std::vector<uint8_t> buffer(1 << 20);
     for (int64_t at = 0; at < size;) {
-        const size_t n = static_cast<size_t>(
-            std::min<int64_t>(size - at, static_cast<int64_t>(buffer.size())));
+        const size_t n =
+            static_cast<size_t>(std::min<int64_t>(size - at, static_cast<int64_t>(buffer.size())));
         if (!ReadImageBytes(image, at, n, buffer.data()))
             return refuse("the image cannot be read to its end");
         if (!writer.Write(buffer.data(), n)) break;  // Commit reports it

@@ -99,7 +99,8 @@ FileWriteResult FileWriter::CheckTarget() const {
     }
     for (const std::string& keep : options_.keep)
         if (IsSameFile(path_, keep))
-            return Refused(FileWriteFailure::Kept, path_ + " is " + keep + "; it is not overwritten.");
+            return Refused(FileWriteFailure::Kept,
+                           path_ + " is " + keep + "; it is not overwritten.");
     struct stat st;
     if (lstat(path_.c_str(), &st) == 0 && !options_.mayReplace)
         return Refused(FileWriteFailure::Exists, path_ + " already exists; it is not overwritten.");
@@ -114,7 +115,8 @@ FileWriteResult FileWriter::Open(const std::string& path, FileWriterOptions opti
     options_ = std::move(options);
     writeError_ = 0;
     if (path_.empty()) {
-        FileWriteResult unnamed = Refused(FileWriteFailure::Create, "Cannot write a file without a name.");
+        FileWriteResult unnamed =
+            Refused(FileWriteFailure::Create, "Cannot write a file without a name.");
         unnamed.reason = SystemReason(ENOENT);
         return unnamed;
     }

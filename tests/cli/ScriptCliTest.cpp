@@ -509,11 +509,10 @@ TEST(ScriptCli, LinksAtTheOutputAreNeverWrittenThrough) {
 
         const bool exporting = std::string(c.command) == "export";
         const std::string out = dir.File(exporting ? "out.po" : "rep.txt");
-        const CliRun run =
-            RunCli(exporting ? std::vector<std::string>{"export", image, "--output", out}
-                             : std::vector<std::string>{"import", image, po, "--dry-run",
-                                                        "--report", out},
-                   dir.path());
+        const CliRun run = RunCli(
+            exporting ? std::vector<std::string>{"export", image, "--output", out}
+                      : std::vector<std::string>{"import", image, po, "--dry-run", "--report", out},
+            dir.path());
         EXPECT_EQ(run.exitCode, 0) << run.err;
         EXPECT_EQ(Slurp(image), bytesBefore);
         EXPECT_EQ(Slurp(dir.File("other.txt")), "kept");

@@ -1,5 +1,3 @@
-#include "rom/FileWriter.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,6 +7,7 @@
 #include <filesystem>
 
 #include "../common/TempFiles.h"
+#include "rom/FileWriter.h"
 
 namespace qm {
 namespace {
@@ -104,13 +103,17 @@ struct LateChange {
 
 const LateChange kLateChanges[] = {
     {"LinkToTheImage", true,
-     [](const std::string& t, const std::string& i) { ASSERT_EQ(symlink(i.c_str(), t.c_str()), 0); },
+     [](const std::string& t, const std::string& i) {
+         ASSERT_EQ(symlink(i.c_str(), t.c_str()), 0);
+     },
      FileWriteFailure::TheImage},
     {"HardLinkToTheImage", true,
      [](const std::string& t, const std::string& i) { ASSERT_EQ(link(i.c_str(), t.c_str()), 0); },
      FileWriteFailure::TheImage},
     {"AFileMadeMeanwhile", false,
-     [](const std::string& t, const std::string&) { ASSERT_TRUE(WriteBytes(t, {'m', 'e'})); },
+     [](const std::string& t, const std::string&) {
+         ASSERT_TRUE(WriteBytes(t, {'m', 'e'}));
+     },
      FileWriteFailure::Exists},
 };
 

@@ -15,13 +15,7 @@
 namespace qm::faults {
 namespace {
 
-enum class Place {
-    MissingFolder,
-    FileAsFolder,
-    FolderAsDumpFile,
-    ImmutableFolder,
-    SizeLimit
-};
+enum class Place { MissingFolder, FileAsFolder, FolderAsDumpFile, ImmutableFolder, SizeLimit };
 
 struct DumpCase {
     const char* name;
