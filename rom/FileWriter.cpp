@@ -5,7 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
+#include <chrono>
+#include <random>
 
 #include "rom/OutputFile.h"
 
@@ -24,22 +25,37 @@ std::string BaseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The temporary's name: hidden, after the target, and short enough for
-// the folder whatever the target's length.
-std::string TemporaryPattern(const std::string& path) {
+// Creates the temporary beside path: hidden, after the target, short
+// enough for the folder whatever the target's length. O_EXCL never takes a
+// name that exists and never goes through a link; created as an ordinary
+// file is (0666 less the umask and the folder's default ACL), its mode set
+// after only when it must be another. -1 with errno set.
+int CreateTemporary(const std::string& path, std::string* name) {
     constexpr size_t kLongestBase = 200;
-    return Folder(path) + "/." + BaseName(path).substr(0, kLongestBase) + ".XXXXXX";
+    const std::string stem = Folder(path) + "/." + BaseName(path).substr(0, kLongestBase) + ".";
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    // O_EXCL makes the name unique; the letters only make a clash rare.
+    static unsigned calls = 0;
+    std::minstd_rand random(static_cast<unsigned>(
+        std::chrono::steady_clock::now().time_since_epoch().count() ^ (getpid() << 16) ^ ++calls));
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        *name = stem;
+        for (int i = 0; i < 6; ++i) *name += kLetters[random() % (sizeof kLetters - 1)];
+        const int fd =
+            open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
 }
 
-// A new file gets what an ordinary create would give it; a replaced one
-// keeps its own permissions.
-mode_t ModeFor(const std::string& path, int permissions) {
-    if (permissions >= 0) return static_cast<mode_t>(permissions) & 07777;
+// The mode the new file must have when the created one's will not do: the
+// one asked for, or a replaced file's own; -1 to keep the created one.
+int ModeFor(const std::string& path, int permissions) {
+    if (permissions >= 0) return permissions & 07777;
     struct stat st;
     if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 07777;
-    const mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
+    return -1;
 }
 
 bool StartsWith(const std::string& text, const char* prefix) {
@@ -139,13 +155,12 @@ FileWriteResult FileWriter::Open(const std::string& path, FileWriterOptions opti
         return checked;
     }
 
-    // mkostemp creates with O_EXCL: never a name that exists, never
-    // through a link.
-    std::string name = TemporaryPattern(path_);
-    const int fd = mkostemp(name.data(), O_CLOEXEC);
+    std::string name;
+    const int fd = CreateTemporary(path_, &name);
     if (fd < 0) return Failure(FileWriteFailure::Create, errno);
     temporary_ = name;
-    if (fchmod(fd, ModeFor(path_, options_.permissions)) != 0) {
+    if (const int mode = ModeFor(path_, options_.permissions);
+        mode >= 0 && fchmod(fd, static_cast<mode_t>(mode)) != 0) {
         const int err = errno;
         close(fd);
         return Failure(FileWriteFailure::Create, err);

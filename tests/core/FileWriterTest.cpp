@@ -149,7 +149,13 @@ TEST(FileWriterTest, GivesANewFileItsPermissionsAndKeepsAReplacedOnes) {
     ASSERT_TRUE(WriteBytes(old, {'o'}));
     ASSERT_EQ(chmod(old.c_str(), 0604), 0);
     ASSERT_TRUE(WriteWholeFile(old, std::string("y")).ok);
+    const mode_t mask = umask(027);
+    const FileWriteResult plain = WriteWholeFile(dir.File("plain.txt"), std::string("z"));
+    umask(mask);
+    ASSERT_TRUE(plain.ok) << plain.message;
     struct stat st;
+    ASSERT_EQ(stat(dir.File("plain.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u) << "as an ordinary create gives it";
     ASSERT_EQ(stat(dir.File("new.bak").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     ASSERT_EQ(stat(old.c_str(), &st), 0);
