@@ -143,9 +143,16 @@ FileWriteResult FileWriter::Open(const std::string& path, FileWriterOptions opti
     const bool exists = lstat(path_.c_str(), &st) == 0;
     if (exists && S_ISDIR(st.st_mode)) return Failure(FileWriteFailure::Create, EISDIR);
     if (exists && IsStreamTarget(path_, st)) {
-        // Appended to: a descriptor's name may lead to a file the shell opened.
-        const int fd = open(path_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY);
+        // Appended to: a descriptor's name may lead to a file the shell
+        // opened. A FIFO nobody reads is refused rather than waited on.
+        const int fd = open(path_.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
         if (fd < 0) return Failure(FileWriteFailure::Create, errno);
+        const int flags = fcntl(fd, F_GETFL);
+        if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+            const int err = errno;
+            close(fd);
+            return Failure(FileWriteFailure::Create, err);
+        }
         file_ = fdopen(fd, "w");
         if (!file_) {
             const int err = errno;

@@ -194,6 +194,18 @@ TEST(FileWriterTest, WritesToADescriptorsNameUnlessItIsTheImage) {
     EXPECT_EQ(ReadBytes(image->Path()), bytes);
 }
 
+TEST(FileWriterTest, AFifoNobodyReadsIsRefusedAtOnce) {
+    TempDir dir;
+    const std::string fifo = dir.File("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const FileWriteResult written = WriteWholeFile(fifo, std::string("x"));
+    EXPECT_FALSE(written.ok);
+    EXPECT_EQ(written.failure, FileWriteFailure::Create);
+    struct stat st;
+    ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the FIFO was replaced";
+}
+
 TEST(FileWriterTest, WritesADeviceAsItIs) {
     if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
     const Result full = WriteWholeFile("/dev/full", std::string("x"));
