@@ -19,8 +19,9 @@ struct FileWriterOptions {
     const RomImage* image = nullptr;  // refused as a target, through any path or link
     std::vector<std::string> keep;    // other files the target must not be
     bool mayReplace = true;           // false: an existing target is refused
-    int permissions = -1;             // the new file's; -1: a replaced file's own, else 0666
-                                      // less the umask
+    // The new file's permissions; -1: a replaced file's own, else what an
+    // ordinary create gives (0666 less the umask).
+    int permissions = -1;
 };
 
 // Why a write did not happen, for callers that word it their own way.
