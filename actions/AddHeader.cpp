@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "rom/FileWriter.h"
+#include "rom/OutputFile.h"
 #include "rom/RomImage.h"
 
 namespace qm {
@@ -27,12 +29,6 @@ public:
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
     int get() const { return fd_; }
-    // Closes now, for the caller that must see close's own failure.
-    int Close() {
-        const int status = ::close(fd_);
-        fd_ = -1;
-        return status;
-    }
 
 private:
     int fd_;
@@ -82,38 +78,27 @@ bool LooksHeaderless(int fd) {
     return !IsEarthBoundTitle(placed) && placed != "MOTHER-2       ";
 }
 
-bool WriteAll(int fd, const uint8_t* data, size_t count) {
-    while (count > 0) {
-        const ssize_t n = ::write(fd, data, count);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = EIO;
-            return false;
-        }
-        data += n;
-        count -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// Header and image into fd; false with errno set.
-bool CopyWithHeader(int in, int64_t inSize, int out) {
+// Header and image into the writer. False on a failure: *readError is
+// set when it was reading the image, the writer keeps its own otherwise.
+bool CopyWithHeader(int in, int64_t inSize, FileWriter& out, int* readError) {
     uint8_t header[kHeaderSize] = {};
     const int64_t blocks = (inSize + 0x1FFF) / 0x2000;
     const unsigned field = blocks > 0xFFFF ? 0xFFFFu : static_cast<unsigned>(blocks);
     header[0] = static_cast<uint8_t>(field & 0xFF);
     header[1] = static_cast<uint8_t>(field >> 8);
-    if (!WriteAll(out, header, sizeof header)) return false;
+    if (!out.Write(header, sizeof header)) return false;
     uint8_t buffer[64 * 1024];
     for (off_t at = 0;;) {
         const ssize_t n = ::pread(in, buffer, sizeof buffer, at);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) break;
-        if (!WriteAll(out, buffer, static_cast<size_t>(n))) return false;
+        if (n < 0) {
+            *readError = errno;
+            return false;
+        }
+        if (n == 0) return true;
+        if (!out.Write(buffer, static_cast<size_t>(n))) return false;
         at += n;
     }
-    return ::fsync(out) == 0;
 }
 
 }  // namespace
@@ -137,6 +122,11 @@ AddHeaderResult AddCopierHeader(const AddHeaderRequest& request) {
                          "Nothing was written.";
         return result;
     }
+    const std::string overTheImage = "The copy cannot go over the image itself (" + out +
+                                     "). Choose another file; nothing was written.";
+    const std::string overTheOpenImage = "The copy cannot go over " + out +
+                                         ", the image that is open. Choose another file; "
+                                         "nothing was written.";
 
     struct stat outStat;
     const bool exists = ::stat(out.c_str(), &outStat) == 0;
@@ -147,16 +137,13 @@ AddHeaderResult AddCopierHeader(const AddHeaderRequest& request) {
     }
     if (exists) {
         if (SameFile(inStat, outStat)) {
-            result.message = "The copy cannot go over the image itself (" + out +
-                             "). Choose another file; nothing was written.";
+            result.message = overTheImage;
             return result;
         }
         for (const std::string& kept : request.keep) {
             struct stat keptStat;
             if (::stat(kept.c_str(), &keptStat) == 0 && SameFile(keptStat, outStat)) {
-                result.message = "The copy cannot go over " + out +
-                                 ", the image that is open. Choose another file; nothing was "
-                                 "written.";
+                result.message = overTheOpenImage;
                 return result;
             }
         }
@@ -170,43 +157,43 @@ AddHeaderResult AddCopierHeader(const AddHeaderRequest& request) {
         }
     }
 
-    // A replaced file is written beside it and renamed over it, so a failed
-    // copy leaves it as it was; a new one is created only if it still does
-    // not exist.
-    const mode_t mode = inStat.st_mode & 0666;
-    std::string written = out;
-    int fd;
-    if (exists) {
-        written = out + ".XXXXXX";
-        fd = ::mkstemp(written.data());
-        if (fd >= 0) ::fchmod(fd, mode);
-    } else {
-        fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    // A new copy is made only if nothing is there meanwhile; a replaced
+    // one is as it was until the whole copy is on disk. The writer checks
+    // the target again before it puts the copy there.
+    FileWriterOptions options;
+    options.keep = request.keep;
+    options.keep.insert(options.keep.begin(), request.in);
+    options.mayReplace = exists;
+    options.permissions = static_cast<int>(inStat.st_mode & 0666);
+    FileWriter writer;
+    FileWriteResult written = writer.Open(out, options);
+    if (written.ok) {
+        int readError = 0;
+        if (!CopyWithHeader(in.get(), inStat.st_size, writer, &readError) && readError) {
+            writer.Discard();
+            result.message = "Cannot read " + request.in + ": " + SystemReason(readError) +
+                             ". Nothing was written.";
+            return result;
+        }
+        written = writer.Commit();
     }
-    if (fd < 0) {
-        result.message = (errno == EEXIST ? out + " exists"
-                                          : "Cannot write " + out + ": " + SystemReason(errno)) +
-                         ". Nothing was written.";
-        return result;
+    switch (written.failure) {
+        case FileWriteFailure::None:
+            result.ok = true;
+            break;
+        case FileWriteFailure::TheImage:
+        case FileWriteFailure::Kept:
+            result.message = IsSameFile(out, request.in) ? overTheImage : overTheOpenImage;
+            break;
+        case FileWriteFailure::Exists:
+            result.message = out + " exists. Nothing was written.";
+            break;
+        case FileWriteFailure::Create:
+        case FileWriteFailure::Write:
+            result.message =
+                "Cannot write " + out + ": " + written.reason + ". Nothing was written.";
+            break;
     }
-    Fd copy(fd);
-    bool ok = CopyWithHeader(in.get(), inStat.st_size, copy.get());
-    int err = ok ? 0 : errno;
-    if (copy.Close() != 0 && ok) {
-        ok = false;
-        err = errno;
-    }
-    if (ok && exists && ::rename(written.c_str(), out.c_str()) != 0) {
-        ok = false;
-        err = errno;
-    }
-    if (!ok) {
-        ::unlink(written.c_str());
-        result.message =
-            "Cannot write " + out + ": " + SystemReason(err) + ". Nothing was written.";
-        return result;
-    }
-    result.ok = true;
     return result;
 }
 

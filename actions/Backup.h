@@ -18,10 +18,9 @@ struct [[nodiscard]] BackupResult : Result {
     std::string path;  // the backup's path
 };
 
-// Copies the image to its backup path, replacing an older backup. The copy
-// is written to a temporary file and renamed into place, so a copy that
-// fails leaves the older backup as it was. Refuses a backup path that is
-// the image itself.
+// Copies the image to its backup path through FileWriter, replacing an
+// older backup (or a link there) whole, so a copy that fails leaves the
+// older backup as it was. Refuses a backup path that is the image itself.
 BackupResult BackUpImage(const std::string& imagePath);
 
 // The same for an image open in the editor, copied from the open file: the

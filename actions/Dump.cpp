@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "index/EntryTable.h"
-#include "rom/OutputFile.h"
+#include "rom/FileWriter.h"
 #include "text/Decoder.h"
 
 namespace qm {
@@ -53,18 +53,22 @@ DumpResult DumpToTextFile(Session& session, ListingMode mode, const std::string&
     std::string path = result.fileName;
     if (!folder.empty()) path = folder + (folder.back() == '/' ? "" : "/") + result.fileName;
 
-    const OutputFile opened = OpenOutputFile(session.image.get(), path);
-    std::FILE* out = opened.file;
-    if (!out) {
-        result.message = "The text could not be dumped to " + path + ".\n" + opened.message;
-        result.caption = "Dump Failed";
-        return result;
+    FileWriterOptions options;
+    options.image = session.image.get();
+    FileWriter writer;
+    FileWriteResult written = writer.Open(path, options);
+    if (written.ok) {
+        if (const Result dumped = WriteDump(session, writer.Stream()); !dumped.ok) {
+            writer.Discard();
+            written.ok = false;
+            written.reason = dumped.message;
+        } else {
+            written = writer.Commit();
+        }
     }
-    Result written = WriteDump(session, out);
-    errno = 0;
-    if (std::fclose(out) != 0 && written.ok) written = Result::Failed(SystemReason(errno));
     if (!written.ok) {
-        result.message = "The text could not be dumped to " + path + ".\n" + written.message;
+        result.message = "The text could not be dumped to " + path + ".\n" +
+                         (written.reason.empty() ? written.message : written.reason);
         result.caption = "Dump Failed";
         return result;
     }

@@ -21,8 +21,9 @@ struct [[nodiscard]] DumpResult : Result {
     std::string fileName;  // bare name
 };
 
-// Creates (or overwrites) the listing's dump file in folder and writes it.
-// Nothing is written when the file cannot be created or is the open image.
+// Writes the listing's dump file in folder through FileWriter, replacing
+// any file or link of that name. Nothing is written when the file cannot be
+// made or is the open image.
 DumpResult DumpToTextFile(Session& session, ListingMode mode, const std::string& folder);
 
 }  // namespace qm

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "rom/FileWriter.h"
 #include "rom/Result.h"
 
 namespace qm {
@@ -80,29 +81,18 @@ bool ReadFileBytes(const std::string& path, std::vector<uint8_t>* bytes, std::st
 }
 
 bool WriteNewFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        const int err = errno;
-        if (error)
-            *error = err == EEXIST ? path + " already exists; it is not overwritten"
-                                   : "Cannot create " + path + ": " + SystemReason(err);
-        return false;
+    FileWriterOptions options;
+    options.mayReplace = false;
+    const FileWriteResult written = WriteWholeFile(path, bytes, options);
+    if (!written.ok && error) {
+        if (written.failure == FileWriteFailure::Exists)
+            *error = path + " already exists; it is not overwritten";
+        else if (written.failure == FileWriteFailure::Create)
+            *error = "Cannot create " + path + ": " + written.reason;
+        else
+            *error = written.message;
     }
-    bool ok = WriteAllTo(fd, bytes.data(), bytes.size());
-    int err = ok ? 0 : errno;
-    if (ok && fsync(fd) != 0 && errno != EINVAL) {
-        ok = false;
-        err = errno;
-    }
-    if (close(fd) != 0 && ok) {
-        ok = false;
-        err = errno;
-    }
-    if (!ok) {
-        unlink(path.c_str());
-        if (error) *error = "Cannot write " + path + ": " + SystemReason(err);
-    }
-    return ok;
+    return written.ok;
 }
 
 }  // namespace qm

@@ -16,8 +16,8 @@ constexpr int64_t kMaxWholeFileBytes = 256 * 1024 * 1024;
 [[nodiscard]] bool ReadFileBytes(const std::string& path, std::vector<uint8_t>* bytes,
                                  std::string* error);
 
-// Creates path, which must not exist yet, and writes bytes into it. A write
-// that fails removes the file it created, so nothing half-written is left.
+// Creates path, which must not exist yet, with bytes in it, through
+// FileWriter: a failed write leaves nothing at path.
 [[nodiscard]] bool WriteNewFile(const std::string& path, const std::vector<uint8_t>& bytes,
                                 std::string* error);
 

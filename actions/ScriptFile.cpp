@@ -2,11 +2,8 @@
 
 #include <strings.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-
 #include "actions/ScriptCsv.h"
+#include "rom/FileWriter.h"
 
 namespace qm {
 
@@ -56,29 +53,16 @@ ScriptTextResult ExportScript(Session& session, ListingMode mode,
     return result;
 }
 
+Result SaveScriptFile(const std::string& path, const std::string& text, const RomImage& image) {
+    FileWriterOptions options;
+    options.image = &image;
+    return WriteWholeFile(path, text, options);
+}
+
 bool SaveScriptFile(const std::string& path, const std::string& text, std::string* error) {
-    const std::string temporary = path + ".part";
-    auto fail = [&](const std::string& what, int err) {
-        *error = what + ": " + std::strerror(err);
-        std::remove(temporary.c_str());
-        return false;
-    };
-    errno = 0;
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (!file) {
-        *error = "Cannot create " + temporary + ": " + std::strerror(errno);
-        return false;
-    }
-    errno = 0;
-    const bool written =
-        std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fflush(file) == 0;
-    const int writeErr = errno;
-    errno = 0;
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed) return fail("Cannot write " + path, written ? errno : writeErr);
-    if (std::rename(temporary.c_str(), path.c_str()) != 0)
-        return fail("Cannot replace " + path, errno);
-    return true;
+    const FileWriteResult saved = WriteWholeFile(path, text);
+    if (!saved.ok) *error = saved.message;
+    return saved.ok;
 }
 
 bool ReadScriptFile(const std::string& path, ScriptFormat format, Script* script,

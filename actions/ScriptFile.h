@@ -29,8 +29,11 @@ ScriptTextResult ExportScript(Session& session, ListingMode mode,
                               const std::vector<TextEntry>& entries, ScriptFormat format,
                               const PoHeader& header);
 
-// Writes text to path through a temporary file beside it, so a failed write
-// leaves an existing file as it was.
+// Writes text to path through FileWriter, so a failed write leaves an
+// existing file as it was and no link is written through. A path that is
+// the open image, through any name or link, is refused.
+Result SaveScriptFile(const std::string& path, const std::string& text, const RomImage& image);
+// The same with no image open; *error is the message.
 [[nodiscard]] bool SaveScriptFile(const std::string& path, const std::string& text,
                                   std::string* error);
 

@@ -156,20 +156,18 @@ void ScriptCommands::ExportScript() {
     qm::PoHeader header;
     header.project = image.FileName() + " (" + ListingWords(mode) + " listing)";
     qm::ScriptTextResult made;
-    std::string error;
-    bool saved = false;
+    qm::Result saved;
     {
         WaitCursor wait;
         made = qm::ExportScript(session, mode, session.EntryTable.entries, format, header);
-        saved = made.ok && qm::SaveScriptFile(NativePath(path), made.text, &error);
+        if (made.ok) saved = qm::SaveScriptFile(NativePath(path), made.text, image);
     }
     if (!made.ok) {
         Host.Report(qm::Result::Failed("Cannot export the script: " + made.message, kExportFailed));
         return;
     }
-    if (!saved) {
-        Host.Report(
-            qm::Result::Failed("Cannot write " + NativePath(path) + ": " + error, kExportFailed));
+    if (!saved.ok) {
+        Host.Report(qm::Result::Failed(saved.message, kExportFailed));
         return;
     }
     Host.Report(qm::Result::Done("Exported " + std::to_string(session.EntryTable.count()) +

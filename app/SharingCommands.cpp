@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSettings>
 #include <cstdio>
 #include <vector>
@@ -19,6 +18,7 @@
 #include "dialogs/NativePath.h"
 #include "dialogs/Prompt.h"
 #include "dialogs/SaveTyped.h"
+#include "rom/FileWriter.h"
 #include "rom/OutputFile.h"
 #include "text/Hex.h"
 
@@ -209,12 +209,12 @@ void SharingCommands::CreatePatch() {
     const qm::PatchFormat format = saved.type == 1 ? qm::PatchFormat::Ips : qm::PatchFormat::Bps;
 
     const std::string targetPath = NativePath(target);
+    const auto madeFrom = [this](const std::string& input) {
+        Host.Report(PatchFailed("The patch cannot be saved as " + input +
+                                ", which it is made from. Nothing was written."));
+    };
     for (const std::string& input : {NativePath(original), image->Path()})
-        if (qm::IsSameFile(targetPath, input)) {
-            Host.Report(PatchFailed("The patch cannot be saved as " + input +
-                                    ", which it is made from. Nothing was written."));
-            return;
-        }
+        if (qm::IsSameFile(targetPath, input)) return madeFrom(input);
     std::vector<uint8_t> before, after;
     for (const auto& [path, bytes] :
          {std::pair{NativePath(original), &before}, std::pair{image->Path(), &after}}) {
@@ -229,16 +229,17 @@ void SharingCommands::CreatePatch() {
         Host.Report(PatchFailed(patch.message));
         return;
     }
-    // Written whole to a temporary file and renamed over the target, so a
-    // failed save leaves no half patch and an older file as it was.
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(reinterpret_cast<const char*>(patch.bytes.data()),
-                   static_cast<qint64>(patch.bytes.size())) !=
-            static_cast<qint64>(patch.bytes.size()) ||
-        !file.commit()) {
+    // A failed save leaves no half patch and an older file as it was; a
+    // link at the target is replaced, and the images are checked again.
+    qm::FileWriterOptions options;
+    options.image = image;
+    options.keep = {NativePath(original)};
+    const qm::FileWriteResult written = qm::WriteWholeFile(targetPath, patch.bytes, options);
+    if (written.failure == qm::FileWriteFailure::TheImage) return madeFrom(image->Path());
+    if (written.failure == qm::FileWriteFailure::Kept) return madeFrom(NativePath(original));
+    if (!written.ok) {
         Host.Report(PatchFailed("The patch cannot be saved as " + targetPath + ": " +
-                                file.errorString().toStdString() + ". Nothing was written."));
+                                written.reason + ". Nothing was written."));
         return;
     }
     Host.Report(qm::Result::Done(patch.message + " It was saved as " + targetPath + ".",

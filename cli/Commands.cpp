@@ -25,6 +25,7 @@
 #include "cli/ScriptCommands.h"
 #include "cli/Sharing.h"
 #include "index/EntryTable.h"
+#include "rom/FileWriter.h"
 #include "rom/OutputFile.h"
 #include "rom/Result.h"
 #include "rom/RomImage.h"
@@ -300,27 +301,25 @@ int Dump(Session& session, const Invocation& inv) {
     RomImage& image = *session.image;
     LabelList labels;
     FillAndShow(session, inv.listingMode, labels);
-    std::FILE* out = stdout;
-    if (inv.hasOutput) {
-        const OutputFile opened = OpenOutputFile(&image, inv.output);
-        if (!opened.file)
-            return Report(Result::Failed(opened.isImage ? opened.message
-                                                        : "Cannot create " + inv.output + ": " +
-                                                              opened.message));
-        out = opened.file;
-    } else if (const SameFileResult same = IsTheOpenImage(image, fileno(stdout), "Standard output");
-               same.same) {
-        return Report(Result::Failed(same.message));  // "dump IMAGE >> IMAGE"
+    if (!inv.hasOutput) {
+        if (const SameFileResult same = IsTheOpenImage(image, fileno(stdout), "Standard output");
+            same.same)
+            return Report(Result::Failed(same.message));  // "dump IMAGE >> IMAGE"
+        Result written = WriteDump(session, stdout);
+        if (!written.ok) written.message = "Cannot write the dump: " + written.message;
+        return Report(written);
     }
-    Result written = WriteDump(session, out);
-    if (out != stdout) {
-        errno = 0;
-        if (std::fclose(out) != 0 && written.ok) written = Result::Failed(std::strerror(errno));
+    FileWriterOptions options;
+    options.image = &image;
+    FileWriter writer;
+    if (const FileWriteResult opened = writer.Open(inv.output, options); !opened.ok) {
+        if (opened.failure == FileWriteFailure::Create)
+            return Report(Result::Failed("Cannot create " + inv.output + ": " + opened.reason));
+        return Report(opened);
     }
-    if (!written.ok)
-        written.message =
-            "Cannot write " + (inv.hasOutput ? inv.output : "the dump") + ": " + written.message;
-    return Report(written);
+    if (const Result written = WriteDump(session, writer.Stream()); !written.ok)
+        return Report(Result::Failed("Cannot write " + inv.output + ": " + written.message));
+    return Report(writer.Commit());
 }
 
 bool ReadTextFile(const std::string& path, std::string* text, std::string* error) {

@@ -35,17 +35,6 @@ ScriptFormat FormatOf(const std::string& chosen, const std::string& path) {
     return format;
 }
 
-// A file the tool writes beside the image: never the image itself, and the
-// whole text or nothing.
-bool SaveBeside(const RomImage& image, const std::string& path, const std::string& text,
-                std::string* error) {
-    if (const SameFileResult same = IsTheOpenImage(image, path); same.same) {
-        *error = same.message;
-        return false;
-    }
-    return SaveScriptFile(path, text, error);
-}
-
 }  // namespace
 
 int ExportCommand(Session& session, const Invocation& inv) {
@@ -69,9 +58,8 @@ int ExportCommand(Session& session, const Invocation& inv) {
         Out(made.text);
         return kExitDone;
     }
-    std::string error;
-    if (!SaveBeside(image, inv.output, made.text, &error))
-        return Fail("Cannot write " + inv.output + ": " + error);
+    if (const Result saved = SaveScriptFile(inv.output, made.text, image); !saved.ok)
+        return Fail(saved.message);
     return kExitDone;
 }
 
@@ -122,9 +110,8 @@ int ImportCommand(Session& session, const Invocation& inv, bool* wrote) {
     const ImportTotals totals = CountImport(plan, rolledBack);
     if (inv.hasReport) {
         // An import that landed stays reported as such, as a write's output does.
-        if (!SaveBeside(image, inv.report, report, &error)) {
-            Message("Cannot write " + inv.report + ": " + error +
-                    (*wrote && !rolledBack ? "\nThe image was written." : ""));
+        if (const Result saved = SaveScriptFile(inv.report, report, image); !saved.ok) {
+            Message(saved.message + (*wrote && !rolledBack ? "\nThe image was written." : ""));
             if (!*wrote && !rolledBack) return kExitFailed;
         }
     } else {

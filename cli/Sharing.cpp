@@ -23,9 +23,8 @@ namespace qm::cli {
 
 namespace {
 
-// Whether two paths name one file: the same device and inode, through any
-// path or link. A path that does not exist is no file.
-// OUT must be a new file, and never one of the files the command reads.
+// OUT must be a new file, and never one of the files the command reads;
+// WriteNewFile checks again as it puts the file there.
 Result CheckNewOutput(const std::string& out, const std::vector<std::string>& inputs) {
     for (const std::string& input : inputs)
         if (IsSameFile(out, input))

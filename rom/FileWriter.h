@@ -19,6 +19,25 @@ struct FileWriterOptions {
     const RomImage* image = nullptr;  // refused as a target, through any path or link
     std::vector<std::string> keep;    // other files the target must not be
     bool mayReplace = true;           // false: an existing target is refused
+    // The new file's permissions; -1: a replaced file's own, else what an
+    // ordinary create gives (0666 less the umask).
+    int permissions = -1;
+};
+
+// Why a write did not happen, for callers that word it their own way.
+enum class FileWriteFailure {
+    None,
+    TheImage,  // message: IsTheOpenImage's refusal
+    Kept,      // the target is one of keep
+    Exists,    // mayReplace is false and something is at the target
+    Create,    // the temporary (or the device) cannot be made; reason set
+    Write,     // writing, flushing or renaming failed; reason set
+};
+
+struct [[nodiscard]] FileWriteResult : Result {
+    // message: the refusal, or "Cannot write PATH: REASON"
+    FileWriteFailure failure = FileWriteFailure::None;
+    std::string reason;  // the system's words, for Create and Write
 };
 
 class FileWriter {
@@ -30,7 +49,7 @@ public:
 
     // Checks the target and creates the temporary beside it. Nothing at
     // the target is touched until Commit.
-    Result Open(const std::string& path, FileWriterOptions options = {});
+    FileWriteResult Open(const std::string& path, FileWriterOptions options = {});
 
     // The temporary as a stream, for writers that print; null when not open.
     std::FILE* Stream() const { return file_; }
@@ -40,15 +59,15 @@ public:
     // Flushes the temporary to disk, checks the target again and renames
     // the temporary over it. On failure the target is as it was and the
     // temporary is gone.
-    Result Commit();
+    FileWriteResult Commit();
     // Drops the temporary without touching the target.
     void Discard();
 
     const std::string& Path() const { return path_; }
 
 private:
-    Result Refusal(const std::string& why);
-    Result CheckTarget() const;
+    FileWriteResult Failure(FileWriteFailure failure, int err);
+    FileWriteResult CheckTarget() const;
 
     std::string path_;
     std::string temporary_;
@@ -58,14 +77,14 @@ private:
 };
 
 // A whole file through FileWriter.
-Result WriteWholeFile(const std::string& path, const void* data, size_t count,
-                      FileWriterOptions options = {});
-inline Result WriteWholeFile(const std::string& path, const std::string& text,
-                             FileWriterOptions options = {}) {
+FileWriteResult WriteWholeFile(const std::string& path, const void* data, size_t count,
+                               FileWriterOptions options = {});
+inline FileWriteResult WriteWholeFile(const std::string& path, const std::string& text,
+                                      FileWriterOptions options = {}) {
     return WriteWholeFile(path, text.data(), text.size(), std::move(options));
 }
-inline Result WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes,
-                             FileWriterOptions options = {}) {
+inline FileWriteResult WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes,
+                                      FileWriterOptions options = {}) {
     return WriteWholeFile(path, bytes.data(), bytes.size(), std::move(options));
 }
 

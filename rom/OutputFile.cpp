@@ -37,40 +37,6 @@ SameFileResult IsTheOpenImage(const RomImage& image, const std::string& path) {
     return result;
 }
 
-OutputFile OpenOutputFile(const RomImage* image, const std::string& path) {
-    OutputFile out;
-    // Opened without truncating, so that the check comes before anything of
-    // the file is lost; the descriptor, not the path, is what is checked.
-    errno = 0;
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd < 0) {
-        out.message = SystemReason(errno);
-        return out;
-    }
-    if (image) {
-        SameFileResult same = IsTheOpenImage(*image, fd, path);
-        if (same.same) {
-            close(fd);
-            out.isImage = true;
-            out.message = same.message;
-            return out;
-        }
-    }
-    struct stat st;
-    errno = 0;
-    if (fstat(fd, &st) != 0 || (S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0)) {
-        out.message = SystemReason(errno);
-        close(fd);
-        return out;
-    }
-    out.file = fdopen(fd, "w");
-    if (!out.file) {
-        out.message = SystemReason(errno);
-        close(fd);
-    }
-    return out;
-}
-
 bool IsSameFile(const std::string& a, const std::string& b) {
     struct stat sa, sb;
     return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&

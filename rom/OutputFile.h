@@ -1,8 +1,8 @@
 #pragma once
 // Files the program writes beside the image (the dump, and any export, patch
-// or backup): never the open image itself, whatever path or link names it.
+// or backup) are never the open image itself, whatever path or link names
+// it; these tell. rom/FileWriter.h writes them.
 
-#include <cstdio>
 #include <string>
 
 #include "rom/RomImage.h"
@@ -23,15 +23,5 @@ SameFileResult IsTheOpenImage(const RomImage& image, int fd, const std::string& 
 // Whether two paths name one file (device and inode); false when either
 // does not exist.
 bool IsSameFile(const std::string& a, const std::string& b);
-
-struct [[nodiscard]] OutputFile {
-    std::FILE* file = nullptr;  // open for writing ("w"); the caller closes it
-    bool isImage = false;       // refused: path is the open image
-    std::string message;        // on failure: the refusal, or the system's reason
-};
-
-// Creates path, or empties the file there, for writing, unless it is the
-// open image: then nothing is created, emptied or written. image may be null.
-OutputFile OpenOutputFile(const RomImage* image, const std::string& path);
 
 }  // namespace qm

@@ -1,10 +1,8 @@
 #include "tools/ImageBuilder.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 
+#include "rom/FileWriter.h"
 #include "tools/TextGenerator.h"
 
 namespace qm::build {
@@ -230,24 +228,8 @@ bool WriteImage(const std::string& path, const ImageOptions& options, std::strin
         return fail(problem);
     const std::vector<uint8_t> image = BuildImage(options, facts);
 
-    // Into a temporary file beside the target, then over it in one step.
-    const std::string temporary = path + ".part";
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (!file) return fail("Cannot create " + temporary + ": " + std::strerror(errno) + ".");
-    const bool written =
-        std::fwrite(image.data(), 1, image.size(), file) == image.size() && std::fflush(file) == 0;
-    const int writeErrno = errno;
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed) {
-        std::remove(temporary.c_str());
-        return fail("Cannot write " + temporary + ": " +
-                    std::strerror(written ? errno : writeErrno) + ".");
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        const int renameErrno = errno;
-        std::remove(temporary.c_str());
-        return fail("Cannot replace " + path + ": " + std::strerror(renameErrno) + ".");
-    }
+    if (const Result written = WriteWholeFile(path, image); !written.ok)
+        return fail(written.message + ".");
     return true;
 }
 

@@ -108,6 +108,53 @@ INSTANTIATE_TEST_SUITE_P(Cases, BackupRefusal, ::testing::ValuesIn(kRefusals),
                              return std::string(info.param.name);
                          });
 
+// A link at IMAGE.bak is replaced by the backup, never written through,
+// whichever way the backup is asked for; one that leads to the image is
+// refused.
+TEST(Backup, ALinkAtTheBackupIsReplacedNotFollowed) {
+    struct Case {
+        const char* name;
+        bool open;       // backed up from the open image, not from its path
+        const char* to;  // where game.smc.bak leads
+        bool ok;
+    };
+    const Case kCases[] = {
+        {"ByPathLinkToAnotherFile", false, "other.smc", true},
+        {"OpenLinkToAnotherFile", true, "other.smc", true},
+        {"OpenLinkToTheImage", true, "game.smc", false},
+        {"OpenHardLinkToTheImage", true, "", false},
+    };
+    const Bytes other(0x300, 0xCD);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string image = dir.File("game.smc"), backup = dir.File("game.smc.bak");
+        ASSERT_TRUE(WriteBytes(image, ImageBytes()));
+        ASSERT_TRUE(WriteBytes(dir.File("other.smc"), other));
+        ASSERT_EQ(*c.to ? symlink(c.to, backup.c_str()) : link(image.c_str(), backup.c_str()), 0);
+        BackupResult r;
+        if (c.open) {
+            auto opened = RomImage::Open(image, RomImage::Access::ReadWrite, nullptr);
+            ASSERT_TRUE(opened);
+            r = BackUpImage(*opened);
+        } else {
+            r = BackUpImage(image);
+        }
+        EXPECT_EQ(r.ok, c.ok) << r.message;
+        EXPECT_TRUE(ReadBytes(image) == ImageBytes());
+        EXPECT_TRUE(ReadBytes(dir.File("other.smc")) == other);
+        if (c.ok) {
+            struct stat st;
+            ASSERT_EQ(lstat(backup.c_str(), &st), 0);
+            EXPECT_TRUE(S_ISREG(st.st_mode));
+            EXPECT_TRUE(ReadBytes(backup) == ImageBytes());
+        } else {
+            EXPECT_NE(r.message.find("it is the image itself"), std::string::npos) << r.message;
+        }
+        for (const std::string& stray : Strays(dir)) EXPECT_EQ(stray, "other.smc");
+    }
+}
+
 // The copy fails partway (the file may not grow past 64 KiB): the older
 // backup keeps its bytes and the half copy is removed.
 TEST(Backup, CopyThatFailsPartwayLeavesTheOlderBackup) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -37,6 +38,24 @@ TEST(FileBytes, ExistingFileIsNotOverwritten) {
     EXPECT_TRUE(ReadBytes(path) == Bytes(10, 1));
 }
 
+// A link at the new file's name counts as something there: refused, and
+// nothing is written where it leads, even where nothing is yet.
+TEST(FileBytes, ALinkAtTheNewFileIsNotWrittenThrough) {
+    for (const char* to : {"image.smc", "missing.smc"}) {
+        SCOPED_TRACE(to);
+        TempDir dir;
+        const Bytes image(0x100, 7);
+        ASSERT_TRUE(WriteBytes(dir.File("image.smc"), image));
+        const std::string path = dir.File("out.smc");
+        ASSERT_EQ(symlink(to, path.c_str()), 0);
+        std::string error;
+        EXPECT_FALSE(WriteNewFile(path, Bytes(20, 2), &error));
+        EXPECT_EQ(error, path + " already exists; it is not overwritten");
+        EXPECT_TRUE(ReadBytes(dir.File("image.smc")) == image);
+        EXPECT_FALSE(std::filesystem::exists(dir.File("missing.smc")));
+    }
+}
+
 TEST(FileBytes, WriteThatFailsLeavesNoFile) {
     TempDir dir;
     const std::string path = dir.File("out.smc");
@@ -47,7 +66,7 @@ TEST(FileBytes, WriteThatFailsLeavesNoFile) {
         EXPECT_FALSE(WriteNewFile(path, Bytes(0x4000, 3), &error));
     }
     EXPECT_NE(error.find(std::strerror(EFBIG)), std::string::npos) << error;
-    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "a file or temporary was left";
 }
 
 TEST(FileBytes, UnreadableFilesAreRefusedWithTheReason) {

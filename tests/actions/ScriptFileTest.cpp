@@ -2,7 +2,9 @@
 // gettext's own tools, CSV through libcsv, and the errors each names.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -163,6 +165,55 @@ TEST(ScriptFile, FormatFollowsTheFileName) {
     std::string error;
     EXPECT_FALSE(SaveScriptFile(dir.File("no/such/folder.po"), "x", &error));
     EXPECT_NE(error.find("no/such/folder.po"), std::string::npos) << error;
+}
+
+// A link at the script's name, or at the name a save once wrote first
+// (NAME.part), is never written through: the image and any other file keep
+// their bytes, and a name that is the image is refused.
+TEST(ScriptFile, SaveNeverWritesThroughALink) {
+    enum class Link { Soft, Hard };
+    struct Case {
+        const char* name;
+        const char* at;
+        const char* to;
+        Link kind;
+        bool saved;
+    };
+    const Case kCases[] = {
+        {"PartLinksToTheImage", "out.po.part", "image.smc", Link::Soft, true},
+        {"PartLinksToAnotherFile", "out.po.part", "other.txt", Link::Soft, true},
+        {"PartIsAHardLinkToTheImage", "out.po.part", "image.smc", Link::Hard, true},
+        {"NameLinksToAnotherFile", "out.po", "other.txt", Link::Soft, true},
+        {"NameLinksToTheImage", "out.po", "image.smc", Link::Soft, false},
+        {"NameIsAHardLinkToTheImage", "out.po", "image.smc", Link::Hard, false},
+    };
+    const std::vector<uint8_t> bytes(0x8000, 0x5A), kept{'k', 'e', 'p', 't'};
+    const std::string text = "msgid \"\"\nmsgstr \"\"\n";
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        auto image = OpenBytes(dir, bytes);
+        ASSERT_TRUE(image);
+        ASSERT_TRUE(WriteBytes(dir.File("other.txt"), kept));
+        const std::string at = dir.File(c.at);
+        ASSERT_EQ(c.kind == Link::Soft ? symlink(c.to, at.c_str())
+                                       : link(dir.File(c.to).c_str(), at.c_str()),
+                  0);
+        const Result saved = SaveScriptFile(dir.File("out.po"), text, *image);
+        EXPECT_EQ(saved.ok, c.saved) << saved.message;
+        EXPECT_EQ(ReadBytes(image->Path()), bytes);
+        EXPECT_EQ(ReadBytes(dir.File("other.txt")), kept);
+        if (c.saved) {
+            struct stat st;
+            ASSERT_EQ(lstat(dir.File("out.po").c_str(), &st), 0);
+            EXPECT_TRUE(S_ISREG(st.st_mode));
+            EXPECT_EQ(st.st_nlink, 1u);
+            const std::vector<uint8_t> written = ReadBytes(dir.File("out.po"));
+            EXPECT_EQ(std::string(written.begin(), written.end()), text);
+        } else {
+            EXPECT_NE(saved.message.find("is the open image"), std::string::npos) << saved.message;
+        }
+    }
 }
 
 // Cells as spreadsheets write them.

@@ -3,8 +3,10 @@
 // gettext's own tools or a spreadsheet wrote.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -583,16 +585,66 @@ TEST(ScriptCli, OutputsOntoTheImageAreRefused) {
     Script one{ImageScript(image)[RoomyRows(ImageScript(image), 1).at(0)]};
     one[0].translation = "X[02]";
     SaveScript(po, one, ScriptFormat::Po);
+    ASSERT_EQ(symlink("base.smc", dir.File("link.po").c_str()), 0);
+    ASSERT_EQ(link(image.c_str(), dir.File("hard.txt").c_str()), 0);
     const std::vector<std::vector<std::string>> kRuns = {
         {"export", image, "--output", image},
         {"export", image, "--format", "csv", "--output", dir.path() + "/./base.smc"},
+        {"export", image, "--output", dir.File("link.po")},
         {"import", image, po, "--report", image},
+        {"import", image, po, "--report", dir.File("hard.txt")},
     };
     for (const auto& args : kRuns) {
         const CliRun run = RunCli(args, dir.path());
         EXPECT_EQ(run.exitCode, 1) << args[0];
         EXPECT_NE(run.err.find("Nothing was written."), std::string::npos) << run.err;
         EXPECT_EQ(Slurp(image), bytesBefore);
+    }
+}
+
+// A link at the output's name, or at NAME.part where a save once wrote
+// first, is never written through: the export or report lands as a file of
+// its own, and the image and the other file keep their bytes.
+TEST(ScriptCli, LinksAtTheOutputAreNeverWrittenThrough) {
+    struct Case {
+        const char* name;
+        const char* command;
+        const char* at;  // the link
+        const char* to;
+    };
+    const Case kCases[] = {
+        {"ExportPartToTheImage", "export", "out.po.part", "base.smc"},
+        {"ExportPartToAnotherFile", "export", "out.po.part", "other.txt"},
+        {"ExportNameToAnotherFile", "export", "out.po", "other.txt"},
+        {"ReportPartToTheImage", "import", "rep.txt.part", "base.smc"},
+        {"ReportNameToAnotherFile", "import", "rep.txt", "other.txt"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string image = MakeImage(dir, false);
+        const std::string po = dir.File("one.po");
+        Script one{ImageScript(image)[RoomyRows(ImageScript(image), 1).at(0)]};
+        one[0].translation = "X[02]";
+        SaveScript(po, one, ScriptFormat::Po);
+        const std::string bytesBefore = Slurp(image);
+        Save(dir.File("other.txt"), "kept");
+        ASSERT_EQ(symlink(c.to, dir.File(c.at).c_str()), 0);
+
+        const bool exporting = std::string(c.command) == "export";
+        const std::string out = dir.File(exporting ? "out.po" : "rep.txt");
+        const CliRun run = RunCli(
+            exporting ? std::vector<std::string>{"export", image, "--output", out}
+                      : std::vector<std::string>{"import", image, po, "--dry-run", "--report", out},
+            dir.path());
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(Slurp(image), bytesBefore);
+        EXPECT_EQ(Slurp(dir.File("other.txt")), "kept");
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(out)));
+        if (exporting)
+            EXPECT_EQ(ReadBack(out, ScriptFormat::Po).size(), ImageScript(image).size());
+        else
+            EXPECT_NE(Slurp(out).find("imported 1"), std::string::npos) << Slurp(out);
     }
 }
 

@@ -1,5 +1,4 @@
-#include "rom/FileWriter.h"
-
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +7,7 @@
 #include <filesystem>
 
 #include "../common/TempFiles.h"
+#include "rom/FileWriter.h"
 
 namespace qm {
 namespace {
@@ -90,6 +90,120 @@ TEST(FileWriterTest, AFailureLeavesTheTargetAsItWas) {
     const Result folder = WriteWholeFile(dir.path(), std::string("new"));
     EXPECT_FALSE(folder.ok);
     EXPECT_EQ(Names(dir), std::vector<std::string>{"out.txt"});
+}
+
+// Between Open and Commit the target changes; the second check sees it,
+// the image keeps its bytes and the temporary goes.
+struct LateChange {
+    const char* name;
+    bool mayReplace;
+    void (*change)(const std::string& target, const std::string& image);
+    FileWriteFailure failure;
+};
+
+const LateChange kLateChanges[] = {
+    {"LinkToTheImage", true,
+     [](const std::string& t, const std::string& i) {
+         ASSERT_EQ(symlink(i.c_str(), t.c_str()), 0);
+     },
+     FileWriteFailure::TheImage},
+    {"HardLinkToTheImage", true,
+     [](const std::string& t, const std::string& i) { ASSERT_EQ(link(i.c_str(), t.c_str()), 0); },
+     FileWriteFailure::TheImage},
+    {"AFileMadeMeanwhile", false,
+     [](const std::string& t, const std::string&) {
+         ASSERT_TRUE(WriteBytes(t, {'m', 'e'}));
+     },
+     FileWriteFailure::Exists},
+};
+
+TEST(FileWriterTest, CommitChecksTheTargetAgain) {
+    for (const LateChange& c : kLateChanges) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::vector<uint8_t> bytes(4096, 0x02);
+        auto image = test::OpenBytes(dir, bytes);
+        ASSERT_TRUE(image);
+        const std::string out = dir.File("out.txt");
+        FileWriterOptions options;
+        options.image = image.get();
+        options.mayReplace = c.mayReplace;
+        FileWriter writer;
+        ASSERT_TRUE(writer.Open(out, options).ok);
+        ASSERT_TRUE(writer.Write("new", 3));
+        c.change(out, image->Path());
+        const FileWriteResult committed = writer.Commit();
+        EXPECT_FALSE(committed.ok);
+        EXPECT_EQ(committed.failure, c.failure) << committed.message;
+        EXPECT_EQ(ReadBytes(image->Path()), bytes);
+        EXPECT_EQ(Names(dir), (std::vector<std::string>{"image.smc", "out.txt"}));
+    }
+}
+
+TEST(FileWriterTest, GivesANewFileItsPermissionsAndKeepsAReplacedOnes) {
+    TempDir dir;
+    FileWriterOptions options;
+    options.permissions = 0640;
+    ASSERT_TRUE(WriteWholeFile(dir.File("new.bak"), std::string("x"), options).ok);
+    const std::string old = dir.File("old.txt");
+    ASSERT_TRUE(WriteBytes(old, {'o'}));
+    ASSERT_EQ(chmod(old.c_str(), 0604), 0);
+    ASSERT_TRUE(WriteWholeFile(old, std::string("y")).ok);
+    const mode_t mask = umask(027);
+    const FileWriteResult plain = WriteWholeFile(dir.File("plain.txt"), std::string("z"));
+    umask(mask);
+    ASSERT_TRUE(plain.ok) << plain.message;
+    struct stat st;
+    ASSERT_EQ(stat(dir.File("plain.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u) << "as an ordinary create gives it";
+    ASSERT_EQ(stat(dir.File("new.bak").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    ASSERT_EQ(stat(old.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0604u);
+}
+
+TEST(FileWriterTest, AMissingFolderIsReportedWithItsReason) {
+    TempDir dir;
+    const FileWriteResult written = WriteWholeFile(dir.File("no/such/out.txt"), std::string("x"));
+    EXPECT_FALSE(written.ok);
+    EXPECT_EQ(written.failure, FileWriteFailure::Create);
+    EXPECT_EQ(written.message,
+              "Cannot write " + dir.File("no/such/out.txt") + ": No such file or directory");
+}
+
+// A descriptor's name (standard output given as --output) is written to
+// as it is, unless the descriptor is the image.
+TEST(FileWriterTest, WritesToADescriptorsNameUnlessItIsTheImage) {
+    TempDir dir;
+    const std::vector<uint8_t> bytes(4096, 0x02);
+    auto image = test::OpenBytes(dir, bytes);
+    ASSERT_TRUE(image);
+    const std::string log = dir.File("log.txt");
+    ASSERT_TRUE(WriteBytes(log, {'a'}));
+    FileWriterOptions options;
+    options.image = image.get();
+    for (const std::string& file : {log, image->Path()}) {
+        const int fd = open(file.c_str(), O_WRONLY | O_APPEND);
+        ASSERT_GE(fd, 0);
+        const FileWriteResult written =
+            WriteWholeFile("/proc/self/fd/" + std::to_string(fd), std::string("b"), options);
+        close(fd);
+        EXPECT_EQ(written.ok, file == log) << written.message;
+    }
+    EXPECT_EQ(ReadBytes(log), (std::vector<uint8_t>{'a', 'b'}));
+    EXPECT_EQ(ReadBytes(image->Path()), bytes);
+}
+
+TEST(FileWriterTest, AFifoNobodyReadsIsRefusedAtOnce) {
+    TempDir dir;
+    const std::string fifo = dir.File("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const FileWriteResult written = WriteWholeFile(fifo, std::string("x"));
+    EXPECT_FALSE(written.ok);
+    EXPECT_EQ(written.failure, FileWriteFailure::Create);
+    struct stat st;
+    ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the FIFO was replaced";
 }
 
 TEST(FileWriterTest, WritesADeviceAsItIs) {

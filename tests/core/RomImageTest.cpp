@@ -617,32 +617,6 @@ TEST(SameFile, TheImageThroughAnyPathOrLink) {
     }
 }
 
-TEST(SameFile, OutputOntoTheImageLosesNothing) {
-    TempDir dir;
-    auto image = OpenBytes(dir, Hex("78 99 02"));
-    ASSERT_EQ(link(image->Path().c_str(), dir.File("ptrlist.txt").c_str()), 0);
-    OutputFile out = OpenOutputFile(image.get(), dir.File("ptrlist.txt"));
-    EXPECT_FALSE(out.file);
-    EXPECT_TRUE(out.isImage);
-    EXPECT_NE(out.message.find("is the open image"), std::string::npos) << out.message;
-    EXPECT_EQ(test::ReadBytes(image->Path()), Hex("78 99 02")) << "the image was emptied";
-
-    // Another file is created, or emptied, as "w" does.
-    ASSERT_TRUE(test::WriteBytes(dir.File("old.txt"), Hex("41 42 43 44")));
-    for (const std::string& name : {dir.File("new.txt"), dir.File("old.txt")}) {
-        out = OpenOutputFile(image.get(), name);
-        ASSERT_TRUE(out.file) << out.message;
-        EXPECT_FALSE(out.isImage);
-        std::fputs("x", out.file);
-        EXPECT_EQ(std::fclose(out.file), 0);
-        EXPECT_EQ(test::ReadBytes(name), Hex("78")) << name;
-    }
-    out = OpenOutputFile(image.get(), dir.File("no/such/folder.txt"));
-    EXPECT_FALSE(out.file);
-    EXPECT_FALSE(out.isImage);
-    EXPECT_EQ(out.message, std::strerror(ENOENT));
-}
-
 // ---- ExpandRom ----
 
 // ExpandRom's result as 1 grew, 0 already long enough, -1 failed; *error

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -14,14 +15,7 @@
 namespace qm::faults {
 namespace {
 
-enum class Place {
-    MissingFolder,
-    FileAsFolder,
-    FolderAsDumpFile,
-    ImmutableFolder,
-    FullDevice,
-    SizeLimit
-};
+enum class Place { MissingFolder, FileAsFolder, FolderAsDumpFile, ImmutableFolder, SizeLimit };
 
 struct DumpCase {
     const char* name;
@@ -56,10 +50,6 @@ TEST_P(DumpFault, IsReportedAndWritesNothingFalse) {
             if (!attribute->Available())
                 GTEST_SKIP() << "no immutable attribute here: " << attribute->Why();
             break;
-        case Place::FullDevice:
-            if (!Exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-            ASSERT_EQ(symlink("/dev/full", (folder + "/ptrlist.txt").c_str()), 0);
-            break;
         case Place::SizeLimit:
             break;
     }
@@ -90,11 +80,49 @@ const DumpCase kCases[] = {
     {"FileInPlaceOfFolder", Place::FileAsFolder, "Not a directory"},
     {"FolderInPlaceOfDumpFile", Place::FolderAsDumpFile, "Is a directory"},
     {"ImmutableFolder", Place::ImmutableFolder, "Operation not permitted"},
-    {"OntoFullDevice", Place::FullDevice, "No space left on device"},
     {"CutByFileSizeLimit", Place::SizeLimit, "too large"},
 };
 INSTANTIATE_TEST_SUITE_P(Faults, DumpFault, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A link named like the dump, to a device or to another file, is replaced
+// by the dump, never written through: the dump lands, the file the link led
+// to keeps its bytes. The same in the core and in the tool.
+TEST(DumpFault, ALinkNamedLikeTheDumpIsReplaced) {
+    if (CliPath().empty()) GTEST_SKIP() << "this build has no quillmark-cli";
+    if (!Exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    for (const bool tool : {false, true}) {
+        for (const bool toDevice : {true, false}) {
+            SCOPED_TRACE(std::string(tool ? "tool" : "core") +
+                         (toDevice ? ", to /dev/full" : ", to a file"));
+            ScratchDir dir;
+            const std::string path = dir.File("image.smc");
+            WriteGenerated(path);
+            const Bytes original = ReadFile(path);
+            const Bytes kept = {'k', 'e', 'p', 't'};
+            const std::string other = dir.File("other.txt"), dumpFile = dir.File("ptrlist.txt");
+            WriteFile(other, kept);
+            ASSERT_EQ(symlink(toDevice ? "/dev/full" : "other.txt", dumpFile.c_str()), 0);
+            if (tool) {
+                const CliRun run = RunCli({"dump", path, "--output", dumpFile}, 60);
+                EXPECT_EQ(run.exitCode, 0) << run.err;
+            } else {
+                Session session(RomImage::Open(path, RomImage::Access::ReadOnly, nullptr));
+                ASSERT_TRUE(session.image);
+                LabelList labels;
+                FillListing(session, ListingMode::PointerTable, labels);
+                const DumpResult r = DumpToTextFile(session, ListingMode::PointerTable, dir.path());
+                EXPECT_TRUE(r.ok) << r.message;
+            }
+            struct stat st;
+            ASSERT_EQ(lstat(dumpFile.c_str(), &st), 0);
+            EXPECT_TRUE(S_ISREG(st.st_mode)) << "the link was followed";
+            EXPECT_GT(st.st_size, 1000);
+            EXPECT_TRUE(ReadFile(other) == kept);
+            EXPECT_TRUE(ReadFile(path) == original);
+        }
+    }
+}
 
 // "dump IMAGE --output IMAGE" once replaced the image by its dump. Any name
 // of the open image is refused, standard output appended to it too, and the

@@ -51,8 +51,9 @@ private Q_SLOTS:
     void failedWrite();
     void failedExpansion_data();
     void failedExpansion();
-    void failedDump_data();
     void failedDump();
+    void dumpReplacesALink_data();
+    void dumpReplacesALink();
     void dumpOntoTheImage_data();
     void dumpOntoTheImage();
     void changedWhileLoaded_data();
@@ -344,19 +345,8 @@ void FaultTest::failedExpansion() {
     QCOMPARE(RowLabels(window), rows);
 }
 
-enum class DumpFault { ImmutableFolder, FullDevice };
-
-void FaultTest::failedDump_data() {
-    QTest::addColumn<DumpFault>("fault");
-    QTest::addColumn<QString>("reason");
-    QTest::newRow("unwritable folder") << DumpFault::ImmutableFolder << "Operation not permitted";
-    QTest::newRow("onto /dev/full") << DumpFault::FullDevice << "No space left on device";
-}
-
+// A folder that takes no new file: the dump is refused with the reason.
 void FaultTest::failedDump() {
-    QFETCH(DumpFault, fault);
-    QFETCH(QString, reason);
-
     ImageFolder folder;
     const QString images = folder.Path(QStringLiteral("images"));
     QVERIFY(QDir().mkdir(images));
@@ -368,31 +358,58 @@ void FaultTest::failedDump() {
     QVERIFY(OpenThroughMenu(window, path));
     Prompt::TakeShown();
 
-    std::unique_ptr<FileAttribute> attribute;
-    if (fault == DumpFault::FullDevice) {
-        if (!QFileInfo::exists(QStringLiteral("/dev/full"))) QSKIP("no /dev/full here");
-        QVERIFY(QFile::link(QStringLiteral("/dev/full"), dumpFile));
-    } else {
-        attribute = std::make_unique<FileAttribute>(images, FileAttribute::Immutable);
-        if (!attribute->Available())
-            QSKIP(qPrintable(QStringLiteral("no immutable attribute here: ") + attribute->Why()));
-    }
+    FileAttribute attribute(images, FileAttribute::Immutable);
+    if (!attribute.Available())
+        QSKIP(qPrintable(QStringLiteral("no immutable attribute here: ") + attribute.Why()));
     QVERIFY(TriggerAction(window, ID_DUMP_TO_TEXT_FILE));
-    if (attribute) attribute->Clear();
+    attribute.Clear();
 
     const QList<Prompt::Shown> messages = Messages();
     QCOMPARE(messages.size(), 1);
     QCOMPARE(messages[0].caption, QStringLiteral("Dump Failed"));
     QCOMPARE(messages[0].icon, PromptIcon::Warning);
     QVERIFY2(messages[0].text.contains(dumpFile), qPrintable(messages[0].text));
-    QVERIFY2(messages[0].text.contains(reason), qPrintable(messages[0].text));
+    QVERIFY2(messages[0].text.contains(QLatin1String("Operation not permitted")),
+             qPrintable(messages[0].text));
     QVERIFY(!messages[0].text.contains(QLatin1String("Text has been dumped")));
-    if (fault == DumpFault::FullDevice)
-        QCOMPARE(QFileInfo(dumpFile).symLinkTarget(), QStringLiteral("/dev/full"));
-    else
-        QVERIFY(!QFileInfo::exists(dumpFile));
+    QVERIFY(!QFileInfo::exists(dumpFile));
     QVERIFY(WholeFile(path) == before);
     QVERIFY(window.GetRomImage());
+}
+
+void FaultTest::dumpReplacesALink_data() {
+    QTest::addColumn<QString>("to");
+    QTest::newRow("a link to /dev/full") << "/dev/full";
+    QTest::newRow("a link to another file") << "other.txt";
+}
+
+// ptrlist.txt is a link to a device or to another file: the dump replaces
+// the link and lands, and what the link led to is left alone.
+void FaultTest::dumpReplacesALink() {
+    QFETCH(QString, to);
+    if (to.startsWith(QLatin1Char('/')) && !QFileInfo::exists(to)) QSKIP("no /dev/full here");
+    ImageFolder folder;
+    const QString path = folder.Make(QStringLiteral("image.smc"));
+    QVERIFY(!path.isEmpty());
+    const QByteArray before = WholeFile(path);
+    const QString other = folder.Path(QStringLiteral("other.txt"));
+    QFile file(other);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("kept\n") == 5);
+    file.close();
+    const QString dumpFile = folder.Path(QStringLiteral("ptrlist.txt"));
+    QVERIFY(QFile::link(to, dumpFile));
+    CEditorDlg window;
+    QVERIFY(OpenThroughMenu(window, path));
+    Prompt::TakeShown();
+
+    QVERIFY(TriggerAction(window, ID_DUMP_TO_TEXT_FILE));
+    const QList<Prompt::Shown> messages = Messages();
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages[0].caption, QStringLiteral("Text dumped"));
+    QVERIFY(!QFileInfo(dumpFile).isSymLink());
+    QCOMPARE(WholeFile(dumpFile).count('\n'), window.List()->model()->rowCount());
+    QCOMPARE(WholeFile(other), QByteArray("kept\n"));
+    QVERIFY(WholeFile(path) == before);
 }
 
 void FaultTest::dumpOntoTheImage_data() {

@@ -145,6 +145,8 @@ private slots:
     void exportAsksBeforeReplacing();
     void exportRefusals_data();
     void exportRefusals();
+    void exportThroughLinks_data();
+    void exportThroughLinks();
     void roundTrip_data();
     void roundTrip();
     void previewCountsAndReasons();
@@ -279,6 +281,58 @@ void ScriptCommandsTest::exportRefusals() {
     QCOMPARE(messages[0].icon, PromptIcon::Warning);
     QVERIFY2(messages[0].text.contains(reason), qPrintable(messages[0].text));
     QVERIFY(WholeFile(image) == before);
+}
+
+void ScriptCommandsTest::exportThroughLinks_data() {
+    QTest::addColumn<QString>("link");  // made in the image's folder
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<bool>("exported");
+    QTest::newRow(".part to the image") << "script.po.part"
+                                        << "image.smc" << true;
+    QTest::newRow(".part to another file") << "script.po.part"
+                                           << "other.txt" << true;
+    QTest::newRow("the name to another file") << "script.po"
+                                              << "other.txt" << true;
+    QTest::newRow("the name to the image") << "script.po"
+                                           << "image.smc" << false;
+}
+
+// A link at the script's name or beside it is never written through: the
+// export is a file of its own, or refused when it would be the image.
+void ScriptCommandsTest::exportThroughLinks() {
+    QFETCH(QString, link);
+    QFETCH(QString, to);
+    QFETCH(bool, exported);
+    ImageFolder folder;
+    const QString image = folder.Make(QStringLiteral("image.smc"));
+    QVERIFY(!image.isEmpty());
+    const QString other = folder.Path(QStringLiteral("other.txt"));
+    QFile file(other);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("kept\n") == 5);
+    file.close();
+    QVERIFY(QFile::link(to, folder.Path(link)));
+    CEditorDlg window;
+    QVERIFY(OpenThroughMenu(window, image));
+    const QByteArray before = WholeFile(image);
+    Prompt::TakeShown();
+
+    const QString script = folder.Path(QStringLiteral("script.po"));
+    Prompt::SetNextFileName(script);
+    Prompt::SetNextAnswer(QMessageBox::Yes);  // to replace what is there
+    QVERIFY(TriggerAction(window, ID_EXPORT_SCRIPT));
+    const QList<Prompt::Shown> messages = Messages();
+    QVERIFY(!messages.isEmpty());
+    QVERIFY2(messages.last().text.startsWith(exported ? QLatin1String("Exported ")
+                                                      : QLatin1String("")) &&
+                 messages.last().text.contains(exported ? QLatin1String("strings")
+                                                        : QLatin1String("is the open image")),
+             qPrintable(messages.last().text));
+    QVERIFY2(WholeFile(image) == before, "the export went into the image");
+    QCOMPARE(WholeFile(other), QByteArray("kept\n"));
+    if (exported) {
+        QVERIFY(!QFileInfo(script).isSymLink());
+        QCOMPARE(ReadScript(script, qm::ScriptFormat::Po).size(), ImageScript(image).size());
+    }
 }
 
 void ScriptCommandsTest::roundTrip_data() {

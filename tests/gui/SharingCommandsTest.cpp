@@ -3,6 +3,8 @@
 // Patch... checked by applying the patch back, and Fix Checksum after Expand
 // ROM. Every case is checked against the image's bytes.
 
+#include <unistd.h>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -65,7 +67,8 @@ private Q_SLOTS:
     void noBackupAfterAWriteLanded();
     void createPatch_data();
     void createPatch();
-    void createPatchOverItsOwnImage();
+    void createPatchOntoItsImagesOrALink_data();
+    void createPatchOntoItsImagesOrALink();
     void checksumAfterExpand_data();
     void checksumAfterExpand();
 
@@ -371,26 +374,67 @@ void SharingCommandsTest::createPatch() {
     QVERIFY(whole.bytes == Bytes(WholeFile(path)));
 }
 
-// Saving the patch over the image it is made of is refused.
-void SharingCommandsTest::createPatchOverItsOwnImage() {
+enum class PatchLink { None, Soft, Hard };
+Q_DECLARE_METATYPE(PatchLink)
+
+void SharingCommandsTest::createPatchOntoItsImagesOrALink_data() {
+    QTest::addColumn<QString>("target");  // in the image's folder
+    QTest::addColumn<PatchLink>("link");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("the image") << "image.smc" << PatchLink::None << "" << false;
+    QTest::newRow("the original") << "original.smc" << PatchLink::None << "" << false;
+    QTest::newRow("a link to the image") << "link.bps" << PatchLink::Soft << "image.smc" << false;
+    QTest::newRow("a hard link to the original")
+        << "hard.bps" << PatchLink::Hard << "original.smc" << false;
+    QTest::newRow("a link to another file")
+        << "other.bps" << PatchLink::Soft << "other.txt" << true;
+}
+
+// Saving the patch over an image it is made of, by any name, is refused;
+// a link to another file is replaced by the patch, not written through.
+void SharingCommandsTest::createPatchOntoItsImagesOrALink() {
+    QFETCH(QString, target);
+    QFETCH(PatchLink, link);
+    QFETCH(QString, to);
+    QFETCH(bool, saved);
     ImageFolder folder;
     const QString path = folder.Make(QStringLiteral("image.smc"));
     QVERIFY(!path.isEmpty());
     const QString original = folder.Path(QStringLiteral("original.smc"));
     QVERIFY(QFile::copy(path, original));
+    const QString other = folder.Path(QStringLiteral("other.txt"));
+    QFile file(other);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("kept\n") == 5);
+    file.close();
+    const QString targetPath = folder.Path(target);
+    if (link == PatchLink::Soft) QVERIFY(QFile::link(to, targetPath));
+    if (link == PatchLink::Hard)
+        QCOMPARE(::link(QFile::encodeName(folder.Path(to)).constData(),
+                        QFile::encodeName(targetPath).constData()),
+                 0);
     CEditorDlg window;
     QVERIFY(OpenThroughMenu(window, path));
-    const QByteArray before = WholeFile(path);
-    for (const QString& target : {path, original}) {
-        Prompt::TakeShown();
-        Prompt::SetNextFileName(original);
-        Prompt::SetNextFileName(target);
-        QVERIFY(TriggerAction(window, ID_CREATE_PATCH));
-        const QList<Prompt::Shown> messages = Messages();
-        QCOMPARE(messages.size(), 1);
-        QCOMPARE(messages[0].caption, QStringLiteral("Patch Error"));
-        QVERIFY(WholeFile(path) == before);
-        QVERIFY(WholeFile(original) == before);
+    window.SelectEntry(kRow);
+    QVERIFY(ApplyText(window, kNewText));
+    const QByteArray before = WholeFile(path), originalBefore = WholeFile(original);
+    Prompt::TakeShown();
+
+    Prompt::SetNextFileName(original);
+    Prompt::SetNextFileName(targetPath);
+    QVERIFY(TriggerAction(window, ID_CREATE_PATCH));
+    const QList<Prompt::Shown> messages = Messages();
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages[0].caption, QString::fromLatin1(saved ? "Create Patch" : "Patch Error"));
+    QVERIFY(WholeFile(path) == before);
+    QVERIFY(WholeFile(original) == originalBefore);
+    QCOMPARE(WholeFile(other), QByteArray("kept\n"));
+    if (saved) {
+        QVERIFY(!QFileInfo(targetPath).isSymLink());
+        QVERIFY(WholeFile(targetPath).startsWith("BPS1"));
+    } else {
+        QVERIFY2(messages[0].text.contains(QLatin1String("which it is made from")),
+                 qPrintable(messages[0].text));
     }
 }
 
