@@ -41,11 +41,15 @@ Result ReadableFile::Open(const std::string& path, int64_t limit) {
     path_ = path;
     limit_ = limit;
     size_ = 0;
+    // Looked at first, so that no device or socket is opened at all; checked
+    // again on the descriptor, since the path may change in between.
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        return Refusal(NotARegularFile(st.st_mode));
     // O_NONBLOCK: opening a FIFO with no writer, or a device, must not wait.
     // Reads of a regular file never block, so it can stay set.
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return Refusal(SystemReason(errno));
-    struct stat st;
     if (fstat(fd, &st) != 0) {
         const int err = errno;
         close(fd);
