@@ -17,11 +17,9 @@
 
 #include "rom/FileReader.h"
 
-// libgettextpo 0.21 keeps the name of every file it reads (lex_start) and
-// never frees it. A sanitizer build's fast unwinder sees no deeper than the
-// library's xmalloc, so that is what the leak checker is told to pass over;
-// everything the library hands us is freed (PoFile, the header copies).
-extern "C" const char* __lsan_default_suppressions() { return "leak:libgettextpo_xmalloc\n"; }
+// What libgettextpo itself keeps and never frees is in the leak checker's
+// suppressions (scripts/lsan-suppressions.txt); everything the library hands
+// us is freed (PoFile, the header copies).
 
 namespace qm {
 

@@ -33,6 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     FUZZ_CHECK(qm::FindRepeatedId(script).empty());
+    // The listing the identifiers name, or why none: never a crash.
+    const qm::ListingModeResult listing = qm::ListingModeOfScript(script);
+    FUZZ_CHECK(listing.ok || !listing.message.empty());
     // What the program writes of it, it reads back as it was.
     qm::Script again;
     FUZZ_CHECK(qm::ParseCsv(qm::FormatCsv(script), &again, &error));

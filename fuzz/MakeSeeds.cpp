@@ -84,8 +84,8 @@ qm::Script ExportedScript(const fs::path& scratch) {
     if (session.image) {
         qm::LabelList labels;
         qm::FillListing(session, qm::ListingMode::PointerTable, labels);
-        script = qm::BuildScript(session, qm::ListingMode::PointerTable,
-                                 session.EntryTable.entries);
+        script =
+            qm::BuildScript(session, qm::ListingMode::PointerTable, session.EntryTable.entries);
     }
     session.image.reset();
     fs::remove(path);
@@ -111,9 +111,10 @@ bool ScriptSeeds(const fs::path& root, const qm::Script& whole) {
             }
             const std::string name = std::to_string(n++);
             std::string po, error;
-            ok &= qm::FormatPo(part, {"seed.smc pointer table listing", "", "2024-01-01 00:00+0000"},
-                               &po, &error) &&
-                  Save(root / "po", "export-" + name, po);
+            ok &=
+                qm::FormatPo(part, {"seed.smc pointer table listing", "", "2024-01-01 00:00+0000"},
+                             &po, &error) &&
+                Save(root / "po", "export-" + name, po);
             ok &= Save(root / "csv", "export-" + name, qm::FormatCsv(part));
         }
     }

@@ -19,7 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string error;
     if (qm::ReadPo(file.Path(), &script, &error)) {
         FUZZ_CHECK(qm::FindRepeatedId(script).empty());
-        for (const qm::ScriptEntry& entry : script) FUZZ_CHECK(!entry.id.empty());
+        // The listing the identifiers name, or why none: never a crash.
+        const qm::ListingModeResult listing = qm::ListingModeOfScript(script);
+        FUZZ_CHECK(listing.ok || !listing.message.empty());
     } else {
         FUZZ_CHECK(script.empty());
         FUZZ_CHECK(error.find(file.Path()) != std::string::npos);

@@ -83,13 +83,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!plan.ok) {
         FUZZ_CHECK(!plan.message.empty());
         image.reset();
-        FUZZ_CHECK(scratch.Read(0, before.size()) ==
-                   std::string(before.begin(), before.end()));
+        FUZZ_CHECK(scratch.Read(0, before.size()) == std::string(before.begin(), before.end()));
         return 0;
     }
     FUZZ_CHECK(plan.byteCount == static_cast<int32_t>(plan.bytes.size()) && plan.byteCount > 0);
     FUZZ_CHECK(plan.fileOffset == SnesToFileOffset(plan.destination));
-    FUZZ_CHECK(plan.fileOffset >= kFreeAreaFirst && plan.fileOffset + plan.byteCount <= kFreeAreaEnd);
+    FUZZ_CHECK(plan.fileOffset >= kFreeAreaFirst &&
+               plan.fileOffset + plan.byteCount <= kFreeAreaEnd);
     // Every block the text takes was free in the image as it was.
     const FreeSpace space = FindFreeSpace(*image, ScanReferences(*image));
     for (int32_t block = (plan.fileOffset - kFreeAreaFirst) / kFreeBlockSize;
@@ -105,7 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // Only the text and the repointed addresses changed.
     std::vector<bool> may(before.size(), false);
-    for (int32_t i = 0; i < plan.byteCount; ++i) may[static_cast<size_t>(plan.fileOffset + i)] = true;
+    for (int32_t i = 0; i < plan.byteCount; ++i)
+        may[static_cast<size_t>(plan.fileOffset + i)] = true;
     for (const std::vector<Reference>* list : {&plan.records, &plan.codes})
         for (const Reference& r : *list)
             for (int32_t i = 0; i < 4; ++i)
