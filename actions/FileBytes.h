@@ -8,13 +8,15 @@
 
 namespace qm {
 
-// The files a patch command reads are held in memory whole; past this they
+// The images a patch command reads are held in memory whole; past this they
 // are refused rather than allocated.
 constexpr int64_t kMaxWholeFileBytes = 256 * 1024 * 1024;
 
-// False with *error naming the file and the reason; *bytes is then empty.
+// The file through ReadWholeFile (rom/FileReader.h): a regular file of at
+// most limit bytes. False with *error naming the file and the reason; *bytes
+// is then empty.
 [[nodiscard]] bool ReadFileBytes(const std::string& path, std::vector<uint8_t>* bytes,
-                                 std::string* error);
+                                 std::string* error, int64_t limit = kMaxWholeFileBytes);
 
 // Creates path, which must not exist yet, with bytes in it, through
 // FileWriter: a failed write leaves nothing at path.

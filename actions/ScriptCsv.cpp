@@ -10,6 +10,8 @@
 #include <cstring>
 #include <vector>
 
+#include "rom/FileReader.h"
+
 namespace qm {
 
 namespace {
@@ -198,21 +200,10 @@ bool ParseCsv(std::string_view text, Script* script, std::string* error) {
 }
 
 bool ReadCsv(const std::string& path, Script* script, std::string* error) {
-    errno = 0;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
-        *error = "Cannot open " + path + ": " + std::strerror(errno);
-        return false;
-    }
+    script->clear();
     std::string text;
-    char buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
-    const bool failed = std::ferror(file);
-    const int err = errno;
-    std::fclose(file);
-    if (failed) {
-        *error = "Cannot read " + path + ": " + std::strerror(err);
+    if (const Result read = ReadWholeFile(path, kScriptFileLimit, &text); !read.ok) {
+        *error = read.message;
         return false;
     }
     if (!ParseCsv(text, script, error)) {

@@ -15,11 +15,11 @@
 #include <memory>
 #include <vector>
 
-// libgettextpo 0.21 keeps the name of every file it reads (lex_start) and
-// never frees it. A sanitizer build's fast unwinder sees no deeper than the
-// library's xmalloc, so that is what the leak checker is told to pass over;
-// everything the library hands us is freed (PoFile, the header copies).
-extern "C" const char* __lsan_default_suppressions() { return "leak:libgettextpo_xmalloc\n"; }
+#include "rom/FileReader.h"
+
+// What libgettextpo itself keeps and never frees is in the leak checker's
+// suppressions (scripts/lsan-suppressions.txt); everything the library hands
+// us is freed (PoFile, the header copies).
 
 namespace qm {
 
@@ -335,23 +335,34 @@ bool FormatPo(const Script& script, const PoHeader& header, std::string* out, st
 
 bool ReadPo(const std::string& path, Script* script, std::string* error) {
     script->clear();
-    // The library gives no reason for a file it cannot open.
-    errno = 0;
-    std::FILE* probe = std::fopen(path.c_str(), "r");
-    if (!probe) {
-        *error = "Cannot open " + path + ": " + std::strerror(errno);
+    // The library opens the file by name and reads it whole, so it is
+    // checked first the way every file read is: a FIFO or device would
+    // block it, a folder or a huge file is refused before it gets one.
+    ReadableFile checked;
+    if (const Result opened = checked.Open(path, kScriptFileLimit); !opened.ok) {
+        *error = opened.message;
         return false;
     }
-    std::fclose(probe);
+    // The library is given the file just checked, not whatever the path
+    // names by the time it opens it.
+    std::string name = "/proc/self/fd/" + std::to_string(checked.Descriptor());
+    if (access(name.c_str(), R_OK) != 0) name = path;
 
     PoProblems problems;
     po_file_t raw = nullptr;
-    const char* name = path.c_str();
-    const bool finished = Guarded(problems, [&raw, name] { raw = po_file_read(name, &kHandler); });
+    const char* library = name.c_str();
+    errno = 0;
+    const bool finished =
+        Guarded(problems, [&raw, library] { raw = po_file_read(library, &kHandler); });
     PoFile file(raw);
+    if (name != path)  // what the library says names the file as the user does
+        for (std::string& problem : problems.errors)
+            for (size_t at = 0; (at = problem.find(name, at)) != std::string::npos;
+                 at += path.size())
+                problem.replace(at, name.size(), path);
     if (!finished || !file || !problems.errors.empty()) {
         *error = file || !finished ? FirstError(path, problems)
-                                   : "Cannot read " + path + ": " + std::strerror(errno);
+                                   : "Cannot read " + path + ": " + SystemReason(errno);
         return false;
     }
 

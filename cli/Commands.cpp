@@ -1,12 +1,17 @@
 // quillmark-cli's commands: each does what the editor does for the same
 // action, through the same action functions, in the same order of decodes.
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "actions/AddHeader.h"
 #include "actions/Apply.h"
@@ -25,6 +30,7 @@
 #include "cli/ScriptCommands.h"
 #include "cli/Sharing.h"
 #include "index/EntryTable.h"
+#include "rom/FileReader.h"
 #include "rom/FileWriter.h"
 #include "rom/OutputFile.h"
 #include "rom/Result.h"
@@ -323,21 +329,8 @@ int Dump(Session& session, const Invocation& inv) {
 }
 
 bool ReadTextFile(const std::string& path, std::string* text, std::string* error) {
-    errno = 0;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
-        *error = "Cannot open " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    text->clear();
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text->append(buffer, n);
-    const bool failed = std::ferror(file);
-    const int err = errno;
-    std::fclose(file);
-    if (failed) {
-        *error = "Cannot read " + path + ": " + std::strerror(err);
+    if (const Result read = ReadWholeFile(path, kTextFileLimit, text); !read.ok) {
+        *error = read.message;
         return false;
     }
     // One final line end is the file's, not the text's.
@@ -517,11 +510,33 @@ bool Writes(Command command) {
 // message, on standard error as every failure's.
 void SayInterrupted(const Result& what) { (void)Report(what); }
 
+// Standard output appended to the image ("list IMAGE >> IMAGE") would grow
+// it by what the command prints, and after a write would damage it: every
+// command refuses that before it reads or writes anything.
+Result CheckStandardOutput(const Invocation& inv) {
+    struct stat out;
+    if (fstat(STDOUT_FILENO, &out) != 0 || !S_ISREG(out.st_mode)) return Result::Done();
+    std::vector<std::string> images{inv.image};
+    if (inv.command == Command::Patch) images.push_back(inv.secondFile);  // MODIFIED
+    for (const std::string& path : images) {
+        struct stat st;
+        if (path.empty() || stat(path.c_str(), &st) != 0) continue;
+        if (st.st_dev != out.st_dev || st.st_ino != out.st_ino) continue;
+        std::error_code ec;
+        const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+        return Result::Failed("Standard output is the open image " +
+                              (ec ? path : absolute.lexically_normal().string()) +
+                              "; writing to it would change the image.\nNothing was written.");
+    }
+    return Result::Done();
+}
+
 }  // namespace
 
 int RunCommand(const Invocation& inv) {
     // The core puts the bytes back, this says so, and the tool exits 1.
     SetInterruptedWriteAction(SayInterrupted);
+    if (const Result out = CheckStandardOutput(inv); !out.ok) return Report(out);
     Run run;
     if (IsSharingCommand(inv.command)) {
         run.status = RunSharingCommand(inv, &run.wrote);

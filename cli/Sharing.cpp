@@ -15,6 +15,7 @@
 #include "actions/Journal.h"
 #include "actions/Patch.h"
 #include "cli/Output.h"
+#include "rom/FileReader.h"
 #include "rom/OutputFile.h"
 #include "rom/RomImage.h"
 #include "text/Hex.h"
@@ -38,9 +39,9 @@ Result CheckNewOutput(const std::string& out, const std::vector<std::string>& in
     return Result::Done();
 }
 
-Result ReadWhole(const std::string& path, std::vector<uint8_t>* bytes) {
+Result ReadPatchFile(const std::string& path, std::vector<uint8_t>* bytes) {
     std::string error;
-    if (!ReadFileBytes(path, bytes, &error)) return Result::Failed(error + ".");
+    if (!ReadFileBytes(path, bytes, &error, kPatchFileLimit)) return Result::Failed(error + ".");
     return Result::Done();
 }
 
@@ -78,11 +79,16 @@ int ApplyPatchFile(const Invocation& inv, bool* wrote) {
     bool padded = false;
     if (const Result read = ReadPatchImage(inv.image, HeaderOf(inv), &image, &padded); !read.ok)
         return Report(read);
-    if (const Result read = ReadWhole(inv.secondFile, &patch); !read.ok) return Report(read);
+    if (const Result read = ReadPatchFile(inv.secondFile, &patch); !read.ok) return Report(read);
     PatchResult patched = ApplyPatch(image, patch, HeaderOf(inv));
     if (!patched.ok) return Report(Result::Failed(patched.message + " Nothing was written."));
-    // An image without a header gives one without, as it came.
-    if (padded) patched.bytes.erase(patched.bytes.begin(), patched.bytes.begin() + kHeaderSize);
+    // An image without a header gives one without, as it came, and the
+    // message says the size of what is written.
+    if (padded) {
+        patched.bytes.erase(patched.bytes.begin(), patched.bytes.begin() + kHeaderSize);
+        patched.message =
+            "The patched image is " + std::to_string(patched.bytes.size()) + " bytes.";
+    }
     if (const Result written = WriteWhole(inv.output, patched.bytes); !written.ok)
         return Report(written);
     *wrote = true;

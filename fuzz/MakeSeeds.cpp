@@ -1,14 +1,23 @@
 // Writes the fuzzers' seed corpora from generated images into a folder:
-// decode/, listing/, encode/, tpt/ and cli/. Run at build time, so that no
-// image bytes live in the repository.
+// decode/, listing/, encode/, tpt/, cli/, and po/, csv/, bps/, ips/,
+// compress/ and relocate/ from what the program exports and makes of them.
+// Run at build time, so that no image bytes live in the repository.
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "actions/Listing.h"
+#include "actions/PatchFormats.h"
+#include "actions/Script.h"
+#include "actions/ScriptCsv.h"
+#include "actions/ScriptPo.h"
+#include "actions/Session.h"
 #include "rom/RomImage.h"
 #include "tools/ImageBuilder.h"
 
@@ -65,6 +74,144 @@ Bytes ListingSeed(uint8_t base, uint32_t length, uint8_t pick,
     return seed;
 }
 
+// The pointer table listing's script of a generated image, as exported.
+qm::Script ExportedScript(const fs::path& scratch) {
+    std::string error;
+    const std::string path = (scratch / "seed-image.smc").string();
+    if (!qm::build::WriteImage(path, qm::build::ImageOptions{}, &error)) return {};
+    qm::Session session(qm::RomImage::Open(path, qm::RomImage::Access::ReadOnly, &error));
+    qm::Script script;
+    if (session.image) {
+        qm::LabelList labels;
+        qm::FillListing(session, qm::ListingMode::PointerTable, labels);
+        script =
+            qm::BuildScript(session, qm::ListingMode::PointerTable, session.EntryTable.entries);
+    }
+    session.image.reset();
+    fs::remove(path);
+    return script;
+}
+
+// Script files of a few entries each (the fuzzers take 32 KiB at most):
+// untranslated, translated, fuzzy and with the bytes files make hard.
+bool ScriptSeeds(const fs::path& root, const qm::Script& whole) {
+    bool ok = !whole.empty();
+    const size_t starts[] = {0, 100, 700, whole.size() > 12 ? whole.size() - 12 : 0};
+    int n = 0;
+    for (size_t first : starts) {
+        for (int variant = 0; variant < 3; ++variant) {
+            qm::Script part(whole.begin() + static_cast<long>(std::min(first, whole.size())),
+                            whole.begin() + static_cast<long>(std::min(first + 12, whole.size())));
+            for (qm::ScriptEntry& e : part) {
+                if (variant >= 1) e.translation = "T " + e.original;
+                if (variant == 2) {
+                    e.fuzzy = e.row % 2 == 0;
+                    e.translation += "\"quoted\", a\\b\ttab\r\n\xE9\x04[00 03]";
+                }
+            }
+            const std::string name = std::to_string(n++);
+            std::string po, error;
+            ok &=
+                qm::FormatPo(part, {"seed.smc pointer table listing", "", "2024-01-01 00:00+0000"},
+                             &po, &error) &&
+                Save(root / "po", "export-" + name, po);
+            ok &= Save(root / "csv", "export-" + name, qm::FormatCsv(part));
+        }
+    }
+    return ok;
+}
+
+// A source and a target as the patch fuzzers take them: the source's length
+// in two bytes, the source, then the patch.
+Bytes PatchSeed(const Bytes& source, const Bytes& patch) {
+    Bytes seed;
+    Le(seed, static_cast<uint32_t>(source.size()), 2);
+    seed.insert(seed.end(), source.begin(), source.end());
+    seed.insert(seed.end(), patch.begin(), patch.end());
+    return seed;
+}
+
+bool PatchSeeds(const fs::path& root) {
+    qm::build::ImageOptions options;
+    const Bytes image = qm::build::BuildImage(options);
+    bool ok = true;
+    // Slices of the image, changed the ways a hack changes one.
+    const size_t slices[] = {0x200, 0x51D12, 0x8BE3E, 0xF8B92};
+    int n = 0;
+    for (size_t at : slices) {
+        const Bytes source(image.begin() + static_cast<long>(at),
+                           image.begin() + static_cast<long>(at + 0x1000));
+        for (int change = 0; change < 3; ++change) {
+            Bytes target = source;
+            if (change == 0)
+                for (size_t i = 17; i < target.size(); i += 301) target[i] ^= 0x5A;
+            if (change == 1) std::fill(target.begin() + 0x100, target.begin() + 0x900, 0x02);
+            if (change == 2) target.resize(0xC00);
+            const std::string name = std::to_string(n++);
+            ok &= Save(root / "bps", "slice-" + name,
+                       PatchSeed(source, qm::CreateBps(qm::ViewOf(source), qm::ViewOf(target))));
+            Bytes ips;
+            std::string error;
+            ok &= qm::CreateIps(qm::ViewOf(source), qm::ViewOf(target), &ips, &error) &&
+                  Save(root / "ips", "slice-" + name, PatchSeed(source, ips));
+        }
+    }
+    ok &= Save(root / "bps", "empty", PatchSeed({}, qm::CreateBps({}, {})));
+    return ok;
+}
+
+// Dictionary words and texts made of them, with codes between.
+bool CompressSeeds(const fs::path& root) {
+    qm::build::ImageFacts facts;
+    (void)qm::build::BuildImage(qm::build::ImageOptions{}, &facts);
+    bool ok = true;
+    for (size_t count : {size_t{0}, size_t{8}, size_t{60}, size_t{200}}) {
+        Bytes seed{static_cast<uint8_t>(count)};
+        std::string text;
+        for (size_t i = 0; i < count && i < facts.words.size(); ++i) {
+            seed.insert(seed.end(), facts.words[i].begin(), facts.words[i].end());
+            seed.push_back('\n');
+            if (i % 3 == 0) text += facts.words[i] + (i % 2 ? " " : "[03]");
+        }
+        text += "Hi there, the[1C 02 05]then[02]";
+        seed.insert(seed.end(), text.begin(), text.end());
+        ok &= Save(root / "compress", "words-" + std::to_string(count), seed);
+    }
+    int n = 0;
+    for (const char* text : {"[]", "[ ]", "the[", "]the"}) {
+        Bytes seed{1, 't', 'h', 'e', '\n'};
+        seed.insert(seed.end(), text, text + std::strlen(text));
+        ok &= Save(root / "compress", "rule-" + std::to_string(n++), seed);
+    }
+    return ok;
+}
+
+// Rows of the expanded image and texts of a few sizes; one with the free
+// area patched where the first texts would go.
+bool RelocateSeeds(const fs::path& root) {
+    bool ok = true;
+    int n = 0;
+    for (uint8_t flags : {0, 1, 2})
+        for (uint16_t row : {0, 5, 300, 1000})
+            for (size_t length : {1, 40, 700}) {
+                Bytes seed{flags, static_cast<uint8_t>(row), static_cast<uint8_t>(row >> 8), 0};
+                const std::string text = std::string(length, 'a') + "the[02]";
+                seed.insert(seed.end(), text.begin(), text.end());
+                ok &= Save(root / "relocate", "row-" + std::to_string(n++), seed);
+            }
+    Bytes patched{0, 7, 0, 2};
+    Le(patched, 0x300200, 3);
+    patched.push_back(200);
+    patched.insert(patched.end(), 200, 0x41);
+    Le(patched, 0x300300 + 255, 3);
+    patched.push_back(1);
+    patched.push_back(0x00);
+    const std::string text = std::string(300, 'b') + "[02]";
+    patched.insert(patched.end(), text.begin(), text.end());
+    ok &= Save(root / "relocate", "patched-free-area", patched);
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -73,9 +220,14 @@ int main(int argc, char** argv) {
         return 2;
     }
     const fs::path root = argv[1];
-    for (const char* sub : {"decode", "listing", "encode", "tpt", "cli"})
+    for (const char* sub : {"decode", "listing", "encode", "tpt", "cli", "po", "csv", "bps", "ips",
+                            "compress", "relocate"})
         fs::create_directories(root / sub);
     bool ok = true;
+    ok &= ScriptSeeds(root, ExportedScript(root));
+    ok &= PatchSeeds(root);
+    ok &= CompressSeeds(root);
+    ok &= RelocateSeeds(root);
 
     // Decoding: real strings of three images, with and without the dictionary,
     // every flag combination, and the string against the end of the file.

@@ -323,6 +323,9 @@ void EncodeCompressedText(const CompressionDictionary& dictionary, const char* t
     Scratch& s = scratch;
     Solve(dictionary, text, s);
     out.resize(static_cast<size_t>(s.total));  // every byte is written below
+    // A text of codes that encode to nothing ("[]"): no bytes to copy, and
+    // memcpy must not be given the empty vector's null pointer.
+    if (out.empty()) return;
     const uint8_t* bytes = s.bytes.data();
     uint8_t* to = out.data();
     // From the start: each pick the walk reaches, plain bytes between.

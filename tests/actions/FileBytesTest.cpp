@@ -69,11 +69,17 @@ TEST(FileBytes, WriteThatFailsLeavesNoFile) {
     EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "a file or temporary was left";
 }
 
+// A FIFO with no writer once blocked the patch commands for ever: it is
+// refused by name at once, as a file past the limit is.
 TEST(FileBytes, UnreadableFilesAreRefusedWithTheReason) {
     TempDir dir;
+    const std::string fifo = dir.File("patch.bps");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const std::pair<std::string, const char*> kCases[] = {
         {dir.File("missing.smc"), "No such file or directory"},
         {dir.path(), "Is a directory"},
+        {fifo, "it is a named pipe (FIFO), not a regular file"},
+        {"/dev/zero", "it is a character device, not a regular file"},
     };
     for (const auto& [path, reason] : kCases) {
         Bytes read{1, 2, 3};
@@ -82,6 +88,19 @@ TEST(FileBytes, UnreadableFilesAreRefusedWithTheReason) {
         EXPECT_EQ(error, "Cannot read " + path + ": " + reason);
         EXPECT_TRUE(read.empty());
     }
+}
+
+TEST(FileBytes, AFileLargerThanTheLimitIsRefused) {
+    TempDir dir;
+    const std::string path = dir.File("p.ips");
+    ASSERT_TRUE(WriteBytes(path, Bytes(5, 1)));
+    Bytes read;
+    std::string error;
+    EXPECT_TRUE(ReadFileBytes(path, &read, &error, 5)) << error;
+    EXPECT_TRUE(read == Bytes(5, 1));
+    EXPECT_FALSE(ReadFileBytes(path, &read, &error, 4));
+    EXPECT_EQ(error, "Cannot read " + path + ": the file is larger than 4 bytes");
+    EXPECT_TRUE(read.empty());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The script files: 8-bit texts through UTF-8, PO through libgettextpo and
 // gettext's own tools, CSV through libcsv, and the errors each names.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -149,6 +150,34 @@ TEST_P(ScriptFileFormats, KeepEveryByteOfEveryText) {
     Script back;
     ASSERT_TRUE(ReadScriptFile(path, GetParam(), &back, &error)) << error;
     EXPECT_EQ(Texts(back), Texts(script));
+}
+
+// A FIFO with no writer once blocked the import for ever, /dev/zero filled
+// memory until it ran out, and a folder given to the PO library leaked its
+// message. Each is refused by name at once, and so is a file past 64 MiB.
+TEST_P(ScriptFileFormats, RefusesWhatIsNotARegularFileOrTooLargeAtOnce) {
+    TempDir dir;
+    const std::string fifo = dir.File("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string big = dir.File("big");
+    const int fd = open(big.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, (int64_t{64} << 20) + 1), 0);  // sparse: nothing to write
+    close(fd);
+    const std::pair<std::string, std::string> kCases[] = {
+        {fifo, "it is a named pipe (FIFO), not a regular file"},
+        {"/dev/zero", "it is a character device, not a regular file"},
+        {dir.path(), "Is a directory"},
+        {big, "the file is larger than 64 MiB"},
+    };
+    for (const auto& [path, says] : kCases) {
+        SCOPED_TRACE(path);
+        Script script{AwkwardEntry()};
+        std::string error;
+        EXPECT_FALSE(ReadScriptFile(path, GetParam(), &script, &error));
+        EXPECT_EQ(error, "Cannot read " + path + ": " + says);
+        EXPECT_TRUE(script.empty());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, ScriptFileFormats,

@@ -143,10 +143,11 @@ public:
     }
 
     // "@" stands for the image's path.
-    CliRun Run(std::vector<std::string> args, const std::string& stdoutPath = "") const {
+    CliRun Run(std::vector<std::string> args, const std::string& stdoutPath = "",
+               StdoutTo to = StdoutTo::Replace) const {
         for (std::string& a : args)
             if (a == "@") a = image_;
-        return RunCli(args, dir_.path(), stdoutPath);
+        return RunCli(args, dir_.path(), stdoutPath, to);
     }
 
 private:
@@ -574,6 +575,73 @@ TEST(CliFullOutput, ARefusedWriteStillExitsOne) {
     EXPECT_EQ(run.err.find("standard output"), std::string::npos) << run.err;
     EXPECT_TRUE(scratch.Content() == ImageBytes(Img::Base));
 }
+
+// --- standard output that is the image ------------------------------------
+
+// "list IMAGE >> IMAGE" once grew the image by the listing, and a command
+// that writes printed after its write. Every command refuses it before it
+// reads or writes anything.
+struct StdoutCase {
+    const char* name;
+    Img img;
+    std::vector<std::string> args;  // "+NAME": a file beside the image
+};
+void PrintTo(const StdoutCase& c, std::ostream* os) { *os << c.name; }
+
+const StdoutCase kStdoutCases[] = {
+    {"Info", Img::Base, {"info", "@"}},
+    {"List", Img::Base, {"list", "@"}},
+    {"Show", Img::Base, {"show", "@", "0"}},
+    {"Decode", Img::Base, {"decode", "@", "0x51D12"}},
+    {"Details", Img::Base, {"details", "@", "0", "--page", "misc"}},
+    {"Search", Img::Base, {"search", "@", "a"}},
+    {"Refs", Img::Base, {"refs", "@", "0"}},
+    {"Checksum", Img::Base, {"checksum", "@"}},
+    {"Dump", Img::Base, {"dump", "@"}},
+    {"Apply", Img::Base, {"apply", "@", "0", "--text", "Hi[02]"}},
+    {"EditTpt", Img::Base, Tpt("C6A2F3")},
+    {"Expand", Img::Base, {"expand", "@"}},
+    {"Relocate", Img::Expanded, {"relocate", "@", "0", "--text", std::string(80, 'a') + "[02]"}},
+    {"Export", Img::Base, {"export", "@", "--output", "+new.po"}},
+    {"Import", Img::Base, {"import", "@", "+script.po"}},
+    {"Patch", Img::Base, {"patch", "@", "+copy.smc", "--output", "+new.bps"}},
+    {"PatchOfTheModified", Img::Base, {"patch", "+copy.smc", "@", "--output", "+new.bps"}},
+    {"ApplyPatch", Img::Base, {"apply-patch", "@", "+p.bps", "--output", "+new.smc"}},
+    {"AddHeader", Img::Headerless, {"add-header", "@", "+new.smc"}},
+};
+
+class CliStdoutIsTheImage : public ::testing::TestWithParam<StdoutCase> {};
+
+TEST_P(CliStdoutIsTheImage, IsRefusedAndTheImageKeepsItsBytes) {
+    const StdoutCase& c = GetParam();
+    Scratch scratch(c.img);
+    // What the commands read, made beside the image first.
+    Bytes copy = ImageBytes(c.img);
+    copy[0x60000] ^= 0x11;
+    ASSERT_TRUE(WriteBytes(scratch.File("copy.smc"), copy));
+    const CliRun patch =
+        scratch.Run({"patch", "@", scratch.File("copy.smc"), "--output", scratch.File("p.bps")});
+    const CliRun script = scratch.Run({"export", "@", "--output", scratch.File("script.po")});
+    if (c.img == Img::Base) {
+        ASSERT_EQ(patch.exitCode, 0) << patch.err;
+        ASSERT_EQ(script.exitCode, 0) << script.err;
+    }
+    const Bytes before = scratch.Content();
+
+    std::vector<std::string> args = c.args;
+    for (std::string& a : args)
+        if (a[0] == '+') a = scratch.File(a.substr(1));
+    const CliRun run = scratch.Run(args, scratch.Image(), StdoutTo::Append);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, Err("Standard output is the open image " + scratch.Image() +
+                           "; writing to it would change the image.\nNothing was written."));
+    EXPECT_TRUE(scratch.Content() == before) << "the image changed";
+    for (const char* made : {"new.po", "new.bps", "new.smc"})
+        EXPECT_FALSE(fs::exists(scratch.File(made))) << made;
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, CliStdoutIsTheImage, ::testing::ValuesIn(kStdoutCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // --- labels with tabs and line ends ---------------------------------------
 

@@ -33,12 +33,18 @@ inline std::string Slurp(const std::string& path) {
     return text;
 }
 
+// How standard output reaches a file the caller names.
+enum class StdoutTo { Replace, Append };
+
 // stdout and stderr go to files in folder, so large outputs cannot block;
-// stdout to stdoutPath instead when one is given (such as /dev/full).
+// stdout to stdoutPath instead when one is given (such as /dev/full), or
+// appended to it (">> IMAGE").
 inline CliRun RunCli(const std::vector<std::string>& args, const std::string& folder,
-                     const std::string& stdoutPath = "") {
+                     const std::string& stdoutPath = "", StdoutTo to = StdoutTo::Replace) {
     CliRun run;
     const std::string outPath = stdoutPath.empty() ? folder + "/cli.out" : stdoutPath;
+    const int outFlags =
+        O_WRONLY | O_CREAT | (to == StdoutTo::Append && !stdoutPath.empty() ? O_APPEND : O_TRUNC);
     const std::string errPath = folder + "/cli.err";
     std::vector<std::string> argv{QUILLMARK_CLI};
     argv.insert(argv.end(), args.begin(), args.end());
@@ -48,8 +54,7 @@ inline CliRun RunCli(const std::vector<std::string>& args, const std::string& fo
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), outFlags, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
     pid_t pid = 0;

@@ -188,10 +188,15 @@ TEST(CliPatchHeader, AHeaderlessCleanImageCountsAsTheSameGameData) {
             RunCli({"apply-patch", dir.File("a.smc"), patch, "--output", withHeader}, dir.path());
         ASSERT_EQ(full.exitCode, 0) << full.err;
         EXPECT_TRUE(ReadBytes(withHeader) == modified);
+        EXPECT_EQ(full.out,
+                  "The patched image is " + std::to_string(modified.size()) + " bytes.\n");
         const CliRun bareRun =
             RunCli({"apply-patch", dir.File("bare.sfc"), patch, "--output", without}, dir.path());
         ASSERT_EQ(bareRun.exitCode, 0) << bareRun.err;
         EXPECT_TRUE(ReadBytes(without) == Bytes(modified.begin() + kHeader, modified.end()));
+        // The size of the file written, not of the image with a header put in front.
+        EXPECT_EQ(bareRun.out, "The patched image is " + std::to_string(modified.size() - kHeader) +
+                                   " bytes.\n");
     }
 }
 

@@ -3,6 +3,9 @@
 // preview's counts and reasons, Cancel at every point before a write, and a
 // write that fails partway.
 
+#include <sys/stat.h>
+
+#include <QDir>
 #include <QProgressDialog>
 #include <QTableWidget>
 #include <algorithm>
@@ -154,6 +157,8 @@ private slots:
     void previewSaysWhyAMoveIsRefused();
     void importRefusals_data();
     void importRefusals();
+    void importNotARegularFile_data();
+    void importNotARegularFile();
     void otherListing();
     void tooLarge_data();
     void tooLarge();
@@ -619,6 +624,51 @@ void ScriptCommandsTest::importRefusals() {
     QVERIFY2(shown[1].text.contains(reason), qPrintable(shown[1].text));
     QVERIFY2(shown[1].text.endsWith(QStringLiteral("Nothing was imported.")),
              qPrintable(shown[1].text));
+    QVERIFY(WholeFile(image) == before);
+}
+
+void ScriptCommandsTest::importNotARegularFile_data() {
+    QTest::addColumn<QString>("name");  // made in the folder; or a path of its own
+    QTest::addColumn<QString>("says");
+    QTest::newRow("FIFO as PO") << "fifo.po"
+                                << "it is a named pipe (FIFO), not a regular file";
+    QTest::newRow("FIFO as CSV") << "fifo.csv"
+                                 << "it is a named pipe (FIFO), not a regular file";
+    QTest::newRow("device") << "/dev/zero"
+                            << "it is a character device, not a regular file";
+    QTest::newRow("folder as PO") << "folder.po"
+                                  << "Is a directory";
+}
+
+// A FIFO once blocked the window for ever and /dev/zero filled its memory:
+// each is refused by name at once, before any question, and nothing is written.
+void ScriptCommandsTest::importNotARegularFile() {
+    QFETCH(QString, name);
+    QFETCH(QString, says);
+    ImageFolder folder;
+    const QString image = folder.Make(QStringLiteral("image.smc"));
+    QVERIFY(!image.isEmpty());
+    QString path = name;
+    if (!name.startsWith(QLatin1Char('/'))) {
+        path = folder.Path(name);
+        const QByteArray native = QFile::encodeName(path);
+        if (name.startsWith(QLatin1String("fifo")))
+            QCOMPARE(mkfifo(native.constData(), 0600), 0);  // no writer
+        else
+            QVERIFY(QDir().mkdir(path));
+    }
+    CEditorDlg window;
+    QVERIFY(OpenThroughMenu(window, image));
+    const QByteArray before = WholeFile(image);
+    Prompt::TakeShown();
+    Prompt::SetNextFileName(path);
+    QVERIFY(TriggerAction(window, ID_IMPORT_SCRIPT));
+
+    const QList<Prompt::Shown> shown = Prompt::TakeShown();
+    QCOMPARE(shown.size(), 2);  // the Open dialog and the refusal
+    QCOMPARE(shown[1].caption, QStringLiteral("Import Script Failed"));
+    QCOMPARE(shown[1].text,
+             QStringLiteral("Cannot read %1: %2\nNothing was imported.").arg(path, says));
     QVERIFY(WholeFile(image) == before);
 }
 

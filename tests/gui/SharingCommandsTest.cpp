@@ -3,6 +3,7 @@
 // Patch... checked by applying the patch back, and Fix Checksum after Expand
 // ROM. Every case is checked against the image's bytes.
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -69,6 +70,7 @@ private Q_SLOTS:
     void createPatch();
     void createPatchOntoItsImagesOrALink_data();
     void createPatchOntoItsImagesOrALink();
+    void createPatchOfAnOriginalThatIsNotAFile();
     void checksumAfterExpand_data();
     void checksumAfterExpand();
 
@@ -435,6 +437,39 @@ void SharingCommandsTest::createPatchOntoItsImagesOrALink() {
     } else {
         QVERIFY2(messages[0].text.contains(QLatin1String("which it is made from")),
                  qPrintable(messages[0].text));
+    }
+}
+
+// An original that is a FIFO once blocked the window for ever: it is
+// refused by name at once, as a device or a folder is, and nothing is saved.
+void SharingCommandsTest::createPatchOfAnOriginalThatIsNotAFile() {
+    ImageFolder folder;
+    const QString path = folder.Make(QStringLiteral("image.smc"));
+    QVERIFY(!path.isEmpty());
+    const QString fifo = folder.Path(QStringLiteral("original.smc"));
+    QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);  // no writer
+    const QString target = folder.Path(QStringLiteral("image.bps"));
+    CEditorDlg window;
+    QVERIFY(OpenThroughMenu(window, path));
+    const QByteArray before = WholeFile(path);
+    const QList<QPair<QString, QString>> originals = {
+        {fifo, QStringLiteral("it is a named pipe (FIFO), not a regular file")},
+        {QStringLiteral("/dev/zero"),
+         QStringLiteral("it is a character device, not a regular file")},
+        {QFileInfo(path).absolutePath(), QStringLiteral("Is a directory")},
+    };
+    for (const auto& [original, says] : originals) {
+        Prompt::TakeShown();
+        Prompt::SetNextFileName(original);
+        Prompt::SetNextFileName(target);
+        QVERIFY(TriggerAction(window, ID_CREATE_PATCH));
+        const QList<Prompt::Shown> messages = Messages();
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].caption, QStringLiteral("Patch Error"));
+        QCOMPARE(messages[0].text,
+                 QStringLiteral("Cannot read %1: %2. Nothing was written.").arg(original, says));
+        QVERIFY(!QFileInfo::exists(target));
+        QVERIFY(WholeFile(path) == before);
     }
 }
 

@@ -1,0 +1,44 @@
+// Reading a translator's CSV file through libcsv: any text either gives a
+// script whose identifiers are each there once, which written out again
+// reads back the same, or is refused with a message and nothing kept.
+//
+// Input: the file's text.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "ScratchImage.h"
+#include "actions/Script.h"
+#include "actions/ScriptCsv.h"
+
+namespace {
+
+std::string Texts(const qm::Script& script) {
+    std::string all;
+    for (const qm::ScriptEntry& e : script)
+        all += e.id + '\x01' + e.original + '\x01' + e.translation + '\x02';
+    return all;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    qm::Script script;
+    std::string error;
+    if (!qm::ParseCsv(text, &script, &error)) {
+        FUZZ_CHECK(script.empty());
+        FUZZ_CHECK(!error.empty());
+        return 0;
+    }
+    FUZZ_CHECK(qm::FindRepeatedId(script).empty());
+    // The listing the identifiers name, or why none: never a crash.
+    const qm::ListingModeResult listing = qm::ListingModeOfScript(script);
+    FUZZ_CHECK(listing.ok || !listing.message.empty());
+    // What the program writes of it, it reads back as it was.
+    qm::Script again;
+    FUZZ_CHECK(qm::ParseCsv(qm::FormatCsv(script), &again, &error));
+    FUZZ_CHECK(Texts(again) == Texts(script));
+    return 0;
+}
