@@ -252,8 +252,8 @@ void CEditorDlg::Report(const qm::Result& result, QWidget* owner, qm::gui::Promp
                              result.ok ? qm::gui::PromptIcon::None : failureIcon);
 }
 
-void CEditorDlg::RunWrite(const std::string& label, const std::function<void()>& writes) {
-    Sharing->RunWrite(label, writes);
+bool CEditorDlg::RunWrite(const std::string& label, const std::function<void()>& writes) {
+    return Sharing->RunWrite(label, writes);
 }
 
 const qm::CompressionDictionary* CEditorDlg::Compression() { return Fit->Compression(); }

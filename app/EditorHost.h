@@ -53,7 +53,10 @@ public:
     // Every command that writes to the image makes its writes inside
     // writes(), so that they become one step of the write history and the
     // first write after open is preceded by the backup. label names the step.
-    virtual void RunWrite(const std::string& label, const std::function<void()>& writes) = 0;
+    // The image is locked against other writers meanwhile; false when
+    // another program holds the lock, reported, and writes() did not run.
+    [[nodiscard]] virtual bool RunWrite(const std::string& label,
+                                        const std::function<void()>& writes) = 0;
     // The dictionary writes compress with while Compress with Dictionary is
     // on, built once for the open image's words; null while it is off.
     virtual const qm::CompressionDictionary* Compression() = 0;

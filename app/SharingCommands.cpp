@@ -47,6 +47,10 @@ public:
         Owner.WriteLanded();
         Capture.AfterWrite(image, offset, data, count);
     }
+    void AfterPartWrite(qm::RomImage& image, int64_t offset, size_t count) override {
+        Owner.WriteLanded();
+        Capture.AfterPartWrite(image, offset, count);
+    }
 
     qm::WriteCapture Capture;
 
@@ -80,12 +84,18 @@ SharingCommands::SharingCommands(EditorHost& host) : Host(host) {
         BackupOn = settings->value(QLatin1String(kBackupKey), true).toBool();
 }
 
-void SharingCommands::RunWrite(const std::string& label, const std::function<void()>& writes) {
+bool SharingCommands::RunWrite(const std::string& label, const std::function<void()>& writes) {
     qm::RomImage* image = Host.GetSession().image.get();
     // A write inside another one's belongs to the outer step.
     if (!image || Capturing) {
         writes();
-        return;
+        return true;
+    }
+    // Held for this command's writes only, from the backup on: another
+    // program may write the image while the window merely has it open.
+    if (const qm::Result locked = image->LockForWriting(); !locked.ok) {
+        Host.Report(qm::Result::Failed(locked.message + "\nNothing was written.", locked.caption));
+        return false;
     }
     BackedUpCapture watch(*image, *this);
     Capturing = image;
@@ -96,17 +106,21 @@ void SharingCommands::RunWrite(const std::string& label, const std::function<voi
         SharingCommands& self;
         qm::RomImage* image;
         ~Stop() {
-            if (self.Capturing == image) image->SetWriteObserver(nullptr);
+            if (self.Capturing == image) {
+                image->SetWriteObserver(nullptr);
+                image->UnlockForWriting();
+            }
             self.Capturing = nullptr;
         }
     };
     {
         Stop stop{*this, image};
         writes();
-        if (Capturing != image) return;
+        if (Capturing != image) return true;
     }
     History.Record(watch.Capture.Finish(label));
     ShowHistoryState();
+    return true;
 }
 
 bool SharingCommands::BackUpIfDue(std::string* error) {
@@ -140,6 +154,15 @@ void SharingCommands::ImageOpened() {
 
 void SharingCommands::ImageClosed() { ImageOpened(); }
 
+void SharingCommands::ImageReloaded(bool replaced) {
+    // The same file keeps its history: a step another program's writes
+    // spoiled is refused by Undo, which compares the bytes first.
+    if (replaced)
+        ImageOpened();
+    else
+        ShowHistoryState();
+}
+
 void SharingCommands::ShowHistoryState() {
     const bool open = Host.GetSession().image != nullptr;
     Host.SetCommandEnabled(ID_UNDO_WRITE, open && History.CanUndo());
@@ -155,6 +178,12 @@ void SharingCommands::Turn(bool undo) {
     // The listing is refilled from the file: edits not applied would be lost.
     // Applying them is a write of its own, which may leave nothing to redo.
     if (!Host.MayDiscardEdit() || !(undo ? History.CanUndo() : History.CanRedo())) return;
+    const qm::ImageWriteLock lock(*image);
+    if (!lock.result().ok) {
+        Host.Report(qm::Result::Failed(lock.result().message + "\nNothing was written.",
+                                       lock.result().caption));
+        return;
+    }
     const qm::HistoryResult result = undo ? History.Undo(*image) : History.Redo(*image);
     ShowHistoryState();
     if (!result.ok) {
@@ -236,7 +265,7 @@ void SharingCommands::FixChecksum() {
     const qm::ChecksumResult check = qm::CheckChecksum(*image);
     if (check.ok && !check.matches && !BackUpFirst()) return;
     qm::ChecksumFixResult fixed;
-    Host.RunWrite("Fix Checksum", [&] { fixed = qm::FixChecksum(*image); });
+    if (!Host.RunWrite("Fix Checksum", [&] { fixed = qm::FixChecksum(*image); })) return;
     if (fixed.ok && fixed.written) fixed.message = Changed(fixed.check);
     Host.Report(fixed);
 }
