@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 
+#include "../common/DiskFaults.h"
 #include "GuiTestSupport.h"
 #include "Version.h"
 #include "dialogs/CTptEntryDlg.h"
@@ -58,6 +59,7 @@ private Q_SLOTS:
     void changedWhileLoaded_data();
     void changedWhileLoaded();
     void textPastTheEndOfTheFile();
+    void applyWhosePutBackFails();
 
 private:
     std::optional<guitest::TestScope> Scope;
@@ -554,4 +556,43 @@ void FaultTest::textPastTheEndOfTheFile() {
 }
 
 QTEST_MAIN(FaultTest)
+// The disk fails partway through Apply's write and again when the window puts
+// back what it wrote: the box says the image may be damaged and points to
+// Undo Write, which, once the disk works again, puts back every byte.
+void FaultTest::applyWhosePutBackFails() {
+    ImageFolder folder;
+    const QString path = folder.Make(QStringLiteral("image.smc"));
+    QVERIFY(!path.isEmpty());
+    CEditorDlg window;
+    QVERIFY(OpenThroughMenu(window, path));
+    window.SelectEntry(3);
+    const qint64 offset = EntryOffset(window.GetSession(), 3);
+    const QByteArray before = WholeFile(path);
+    Prompt::TakeShown();
+    {
+        const qm::test::FailingDisk disk(QFile::encodeName(path).toStdString(), 2);
+        QVERIFY(disk.Armed());
+        QVERIFY(ApplyText(window, kNewText));
+    }
+    const QList<Prompt::Shown> messages = Messages();
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages[0].caption, QStringLiteral("Write Error"));
+    QVERIFY2(messages[0].text.startsWith(QLatin1String(
+                 "The text was written only in part, and the bytes it had could not be put "
+                 "back: the image may be damaged.\n")),
+             qPrintable(messages[0].text));
+    QVERIFY2(messages[0].text.endsWith(QLatin1String(
+                 "Undo Write puts back the bytes the string held, once the file can be written "
+                 "again.")),
+             qPrintable(messages[0].text));
+    const QByteArray damaged = WholeFile(path);
+    QCOMPARE(damaged.mid(offset + 2), before.mid(offset + 2));
+    QCOMPARE(damaged.left(offset), before.left(offset));
+    QVERIFY(damaged != before);
+
+    QVERIFY(TriggerAction(window, ID_UNDO_WRITE));
+    QCOMPARE(Messages().size(), 0);
+    QVERIFY2(WholeFile(path) == before, "Undo Write did not put back every byte");
+}
+
 #include "FaultTest.moc"
