@@ -260,12 +260,21 @@ void SharingCommands::CreatePatch() {
 void SharingCommands::FixChecksum() {
     qm::RomImage* image = Host.GetSession().image.get();
     if (!image) return;
-    // The backup first, so that one that cannot be made is reported as
-    // itself rather than as a write that failed.
-    const qm::ChecksumResult check = qm::CheckChecksum(*image);
-    if (check.ok && !check.matches && !BackUpFirst()) return;
     qm::ChecksumFixResult fixed;
-    if (!Host.RunWrite("Fix Checksum", [&] { fixed = qm::FixChecksum(*image); })) return;
+    bool refused = false;
+    if (!Host.RunWrite("Fix Checksum",
+                       [&] {
+                           // The backup first, so that one that cannot be made is reported
+                           // as itself rather than as a write that failed.
+                           const qm::ChecksumResult check = qm::CheckChecksum(*image);
+                           if (check.ok && !check.matches && !BackUpFirst()) {
+                               refused = true;
+                               return;
+                           }
+                           fixed = qm::FixChecksum(*image);
+                       }) ||
+        refused)
+        return;
     if (fixed.ok && fixed.written) fixed.message = Changed(fixed.check);
     Host.Report(fixed);
 }

@@ -17,7 +17,7 @@ public:
     FailingDisk(const FailingDisk&) = delete;
     FailingDisk& operator=(const FailingDisk&) = delete;
 
-    bool Armed() const;    // false when path could not be looked at
+    bool Armed() const;     // false when path could not be looked at
     size_t Failed() const;  // writes that failed so far
 };
 

@@ -1,0 +1,195 @@
+// The image while another program has it too: the window's writes are
+// refused while that program holds the write lock, and a file it changed or
+// put in the image's place is read again before the next command. Every
+// case is checked against the image's bytes.
+
+#include <unistd.h>
+
+#include <QFileInfo>
+#include <cstdio>
+
+#include "GuiTestSupport.h"
+#include "actions/Checksum.h"
+
+using namespace guitest;
+
+namespace {
+
+constexpr const char* kNewText = "Brand new words[02]";
+constexpr int kRow = 5;
+
+std::string Native(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+// The file's checksum fields, as a fresh open of it reads them.
+bool ChecksumMatches(const QString& path) {
+    const qm::OpenRomResult open = qm::OpenRom(Native(path), qm::RomImage::Access::ReadOnly);
+    if (!open.ok) return false;
+    const qm::ChecksumResult check = qm::CheckChecksum(*open.image);
+    return check.ok && check.matches;
+}
+
+enum class Writer { Apply, EntryEditor, FixChecksum, ExpandRom, UndoWrite };
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Writer)
+
+class SharedImageTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
+    void init() { Scope.emplace(); }
+    void cleanup() { Scope.reset(); }
+    void lockedByAnotherProgram_data();
+    void lockedByAnotherProgram();
+    void fixChecksumAfterAnotherProgramWrote();
+    void fileRenamedOverTheImage();
+
+private:
+    std::optional<guitest::TestScope> Scope;
+};
+
+void SharedImageTest::lockedByAnotherProgram_data() {
+    QTest::addColumn<Writer>("writer");
+    QTest::newRow("Apply Changes") << Writer::Apply;
+    QTest::newRow("entry editor") << Writer::EntryEditor;
+    QTest::newRow("Fix Checksum") << Writer::FixChecksum;
+    QTest::newRow("Expand ROM") << Writer::ExpandRom;
+    QTest::newRow("Undo Write") << Writer::UndoWrite;
+}
+
+// Another program holds the image's write lock: each write of the window is
+// refused at once with the lock's message, and neither the image nor its
+// backup is written. Merely having the image open takes no lock.
+void SharedImageTest::lockedByAnotherProgram() {
+    QFETCH(Writer, writer);
+    ImageFolder folder;
+    const QString path = folder.Make(QStringLiteral("image.smc"));
+    QVERIFY(!path.isEmpty());
+    CEditorDlg window;
+    QVERIFY(OpenThroughMenu(window, path));
+    window.SelectEntry(kRow);
+    if (writer == Writer::UndoWrite) {
+        QVERIFY(ApplyText(window, kNewText));
+        QFile::remove(path + QStringLiteral(".bak"));
+    }
+    std::string error;
+    auto other = qm::RomImage::Open(Native(path), qm::RomImage::Access::ReadWrite, &error);
+    QVERIFY2(other, error.c_str());
+    const qm::Result held = other->LockForWriting();
+    QVERIFY2(held.ok, held.message.c_str());
+    const QByteArray before = WholeFile(path);
+    Prompt::TakeShown();
+
+    switch (writer) {
+        case Writer::Apply:
+            QVERIFY(ApplyText(window, kNewText));
+            break;
+        case Writer::EntryEditor:
+            // The dialog is never reached by a refusal after it; accepted or not.
+            EditTptEntry(window);
+            break;
+        case Writer::FixChecksum:
+            QVERIFY(TriggerAction(window, ID_FIX_CHECKSUM));
+            break;
+        case Writer::ExpandRom:
+            QVERIFY(TriggerAction(window, ID_EXPAND_ROM));
+            break;
+        case Writer::UndoWrite:
+            QVERIFY(TriggerAction(window, ID_UNDO_WRITE));
+            break;
+    }
+    const QList<Prompt::Shown> messages = Messages();
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages[0].caption, QStringLiteral("Image in Use"));
+    QCOMPARE(messages[0].text, QFileInfo(path).absoluteFilePath() +
+                                   QStringLiteral(" is being written by another program.\n"
+                                                  "Nothing was written."));
+    QVERIFY2(WholeFile(path) == before, "the window wrote under another program's lock");
+    QVERIFY2(!QFileInfo::exists(path + QStringLiteral(".bak")), "the backup was written");
+    QCOMPARE(Enabled(window, ID_UNDO_WRITE), writer == Writer::UndoWrite);
+
+    // Once the other program lets go, the window writes again.
+    other.reset();
+    if (writer == Writer::UndoWrite) {
+        QVERIFY(TriggerAction(window, ID_UNDO_WRITE));
+        QVERIFY(WholeFile(path) != before);
+    }
+}
+
+// Another program writes a byte the checksum covers after the window has
+// read the whole image: Fix Checksum reads the file again first, and the
+// sum it writes is the file's.
+void SharedImageTest::fixChecksumAfterAnotherProgramWrote() {
+    ImageFolder folder;
+    const QString path = folder.Make(QStringLiteral("image.smc"));
+    QVERIFY(!path.isEmpty());
+    CEditorDlg window;
+    QVERIFY(OpenThroughMenu(window, path));
+    QVERIFY(TriggerAction(window, ID_FIX_CHECKSUM));
+    QVERIFY(ChecksumMatches(path));
+    const QByteArray byte = ReadBytes(path, 0x280000, 1);
+    QVERIFY(PatchFile(path, 0x280000, QByteArray(1, static_cast<char>(byte[0] ^ 0x5A))));
+    QVERIFY(MarkModified(path));
+    QVERIFY(!ChecksumMatches(path));
+    Prompt::TakeShown();
+
+    QVERIFY(TriggerAction(window, ID_FIX_CHECKSUM));
+    const QList<Prompt::Shown> messages = Messages();
+    QCOMPARE(messages.size(), 2);
+    QCOMPARE(messages[0].caption, QStringLiteral("Image Changed"));
+    QCOMPARE(messages[0].text,
+             QFileInfo(path).absoluteFilePath() +
+                 QStringLiteral(" was changed by another program since it was read."));
+    QVERIFY2(messages[1].text.startsWith(QLatin1String("The ROM size byte, checksum and "
+                                                       "complement now match the image.")),
+             qPrintable(messages[1].text));
+    QVERIFY2(ChecksumMatches(path), "the checksum written is not the file's");
+    QCOMPARE(ReadBytes(path, 0x280000, 1)[0], static_cast<char>(byte[0] ^ 0x5A));
+}
+
+// mv other.smc image.smc while the window has image.smc open: the next
+// command works on the file now at the path. The old file keeps what it
+// had, and the write history, which was the old file's, starts afresh.
+void SharedImageTest::fileRenamedOverTheImage() {
+    ImageFolder folder;
+    const QString path = folder.Make(QStringLiteral("image.smc"));
+    // A copy of the image as it was: the edited row lists the same string.
+    const QString other = folder.Make(QStringLiteral("other.smc"));
+    const QString old = folder.Path(QStringLiteral("old.smc"));
+    QVERIFY(!path.isEmpty() && !other.isEmpty());
+    CEditorDlg window;
+    QVERIFY(OpenThroughMenu(window, path));
+    window.SelectEntry(kRow);
+    QVERIFY(ApplyText(window, "First words[02]"));
+    QVERIFY(Enabled(window, ID_UNDO_WRITE));
+    QCOMPARE(::link(qPrintable(path), qPrintable(old)), 0);
+    const QByteArray oldBytes = WholeFile(old);
+    const QByteArray fresh = WholeFile(other);
+    QCOMPARE(std::rename(qPrintable(other), qPrintable(path)), 0);
+    Prompt::TakeShown();
+
+    TypeOver(window, QString::fromLatin1(kNewText));
+    QVERIFY(TriggerAction(window, ID_APPLY_CHANGES));
+    const QList<Prompt::Shown> messages = Messages();
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages[0].caption, QStringLiteral("Image Changed"));
+    QCOMPARE(window.GetCurrentEntry(), kRow);
+    QVERIFY2(WholeFile(old) == oldBytes, "the write went into the file that was replaced");
+    const qint64 offset = EntryOffset(window.GetSession(), kRow);
+    QByteArray expected = fresh;
+    const QByteArray written = Chars("Brand new words") + '\x02';
+    expected.replace(offset, written.size(), written);
+    QVERIFY2(WholeFile(path) == expected, "the write did not land in the file at the path");
+
+    // Undo Write takes back the new file's write, and nothing of the old one's.
+    QVERIFY(TriggerAction(window, ID_UNDO_WRITE));
+    QCOMPARE(Messages().size(), 0);
+    QVERIFY(WholeFile(path) == fresh);
+    QVERIFY(!Enabled(window, ID_UNDO_WRITE));
+    QVERIFY(WholeFile(old) == oldBytes);
+}
+
+QTEST_MAIN(SharedImageTest)
+#include "SharedImageTest.moc"
