@@ -6,10 +6,14 @@
 #include <unistd.h>
 
 #include <QFileInfo>
+#include <QTableWidget>
 #include <cstdio>
 
 #include "GuiTestSupport.h"
 #include "actions/Checksum.h"
+#include "actions/Listing.h"
+#include "actions/Script.h"
+#include "actions/ScriptFile.h"
 
 using namespace guitest;
 
@@ -26,6 +30,16 @@ bool ChecksumMatches(const QString& path) {
     if (!open.ok) return false;
     const qm::ChecksumResult check = qm::CheckChecksum(*open.image);
     return check.ok && check.matches;
+}
+
+// The image's listing as the core builds it from the file as it is now.
+qm::Script ImageScript(const QString& path) {
+    qm::OpenRomResult open = qm::OpenRom(Native(path), qm::RomImage::Access::ReadOnly);
+    if (!open.ok) return {};
+    qm::Session session(std::move(open.image));
+    qm::LabelList labels;
+    qm::FillListing(session, qm::ListingMode::PointerTable, labels);
+    return qm::BuildScript(session, qm::ListingMode::PointerTable, session.EntryTable.entries);
 }
 
 enum class Writer { Apply, EntryEditor, FixChecksum, ExpandRom, UndoWrite };
@@ -45,6 +59,7 @@ private Q_SLOTS:
     void lockedByAnotherProgram();
     void fixChecksumAfterAnotherProgramWrote();
     void fileRenamedOverTheImage();
+    void importAfterAnotherProgramChangedAString();
 
 private:
     std::optional<guitest::TestScope> Scope;
@@ -189,6 +204,56 @@ void SharedImageTest::fileRenamedOverTheImage() {
     QVERIFY(WholeFile(path) == fresh);
     QVERIFY(!Enabled(window, ID_UNDO_WRITE));
     QVERIFY(WholeFile(old) == oldBytes);
+}
+
+// Another program changes a string after the window read it and after the
+// script was exported: Import Script reads the file again first, so the
+// entry is refused as changed since the export, and the other program's
+// text stays.
+void SharedImageTest::importAfterAnotherProgramChangedAString() {
+    ImageFolder folder;
+    const QString path = folder.Make(QStringLiteral("image.smc"));
+    QVERIFY(!path.isEmpty());
+    CEditorDlg window;
+    QVERIFY(OpenThroughMenu(window, path));
+    qm::Script script = ImageScript(path);
+    std::map<int32_t, int> uses;
+    for (const qm::ScriptEntry& e : script) ++uses[e.pointer];
+    size_t row = 0;
+    while (row < script.size() &&
+           (script[row].cut || script[row].size < 8 || uses[script[row].pointer] != 1))
+        ++row;
+    QVERIFY(row < script.size());
+    script[row].translation = "Neu[02]";
+    const QString file = folder.Path(QStringLiteral("script.po"));
+    std::string text, error;
+    QVERIFY2(qm::FormatScript(script, qm::ScriptFormat::Po, qm::PoHeader{}, &text, &error) &&
+                 qm::SaveScriptFile(Native(file), text, &error),
+             error.c_str());
+
+    const qint64 offset = qm::SnesToFileOffset(script[row].pointer);
+    const QByteArray theirs = Chars("Tool") + '\x02';
+    QVERIFY(PatchFile(path, offset, theirs));
+    QVERIFY(MarkModified(path));
+    const QByteArray before = WholeFile(path);
+    Prompt::TakeShown();
+
+    QStringList reasons;
+    Prompt::SetNextDialogHandler([&reasons](QDialog& dialog) {
+        if (const auto* table = dialog.findChild<QTableWidget*>(QStringLiteral("reasons")))
+            for (int r = 0; r < table->rowCount(); ++r)
+                reasons << table->item(r, 0)->text() + '\t' + table->item(r, 1)->text();
+        return int(QDialog::Accepted);
+    });
+    Prompt::SetNextFileName(file);
+    QVERIFY(TriggerAction(window, ID_IMPORT_SCRIPT));
+    QCOMPARE(ReadBytes(path, offset, theirs.size()), theirs);
+    QVERIFY2(WholeFile(path) == before, "the import wrote over the other program's text");
+    QCOMPARE(reasons, QStringList{QString::fromStdString(script[row].id) +
+                                  QStringLiteral("\tchanged since export")});
+    const QList<Prompt::Shown> messages = Messages();
+    QVERIFY(!messages.isEmpty());
+    QCOMPARE(messages[0].caption, QStringLiteral("Image Changed"));
 }
 
 QTEST_MAIN(SharedImageTest)
