@@ -599,7 +599,10 @@ int Expand(RomImage& image, uint32_t target, std::string* error) {
         if (truncate(path.c_str(), static_cast<off_t>(size)) != 0)
             return failAndReopen(message + "\nThe filler written so far could not be removed: " +
                                  SystemReason(errno));
-        return failAndReopen(message);
+        const int failed = failAndReopen(message);
+        // Its own filler taken back, the file is the one read, with a new time.
+        if (image.IsOpen() && image.SizeNow(nullptr) == size) image.RememberLoadedSize();
+        return failed;
     };
     constexpr uint64_t kBlocksPerChunk = 256;
     std::vector<uint8_t> chunk(256 * kBlocksPerChunk, 0);

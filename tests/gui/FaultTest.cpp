@@ -343,6 +343,8 @@ void FaultTest::failedExpansion() {
     QVERIFY(FindAction(window, ID_EXPAND_ROM)->isEnabled());
     QVERIFY(TriggerAction(window, ID_RAW_TEXT_LISTING));
     QVERIFY(TriggerAction(window, ID_POINTER_TABLE_LISTING));
+    // The filler it took back was its own: no change by another program.
+    QCOMPARE(Messages().size(), 0);
     QCOMPARE(RowLabels(window), rows);
 }
 
