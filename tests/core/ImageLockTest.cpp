@@ -187,7 +187,8 @@ TEST(ReadFromFile, SeesWhatTheBufferMisses) {
     uint8_t now = 0;
     ASSERT_TRUE(image->ReadFromFile(300, 1, &now));
     EXPECT_EQ(now, other);
-    EXPECT_FALSE(image->ReadFromFile(1020, 8, &now)) << "the file ends first";
+    uint8_t past[8];
+    EXPECT_FALSE(image->ReadFromFile(1020, sizeof past, past)) << "the file ends first";
 }
 
 }  // namespace
