@@ -103,7 +103,7 @@ public:
     // the window read it (or put another file at its path), says so, reads
     // the file at the path again and refills the list, keeping unapplied
     // edits in the edit box. False when no image is loaded after that.
-    bool ReloadIfChanged();
+    bool ReloadIfChanged(const std::string& note = std::string()) override;
 
     // The window's size and place between runs; the program restores them
     // at start-up and saves them when the window closes.

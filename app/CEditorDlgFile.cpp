@@ -104,12 +104,13 @@ void CEditorDlg::OpenImageFile(const QString& path) {
     FillEntryList();
 }
 
-bool CEditorDlg::ReloadIfChanged() {
+bool CEditorDlg::ReloadIfChanged(const std::string& note) {
     if (!Document.image) return false;
     const qm::FileChange change = Document.image->ChangeSinceLoaded();
     if (change == qm::FileChange::None) return true;
     std::string message =
         Document.image->Path() + " was changed by another program since it was read.";
+    if (!note.empty()) message += "\n" + note;
     qm::OpenRomResult failed;
     const int dropped = ReloadImage(change == qm::FileChange::Replaced, &failed);
     if (dropped >= 0)

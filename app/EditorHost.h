@@ -86,4 +86,8 @@ public:
     virtual bool BeforeExpand() = 0;
     // Back to no file without a question: the image can no longer be read.
     virtual void CloseImage() = 0;
+    // When another program changed the image's file since the window read
+    // it: says so (note, when given, on a line of its own after), reads the
+    // file again and refills the list. False when no image is loaded after.
+    virtual bool ReloadIfChanged(const std::string& note) = 0;
 };

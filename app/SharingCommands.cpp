@@ -97,6 +97,13 @@ bool SharingCommands::RunWrite(const std::string& label, const std::function<voi
         Host.Report(qm::Result::Failed(locked.message + "\nNothing was written.", locked.caption));
         return false;
     }
+    // Changed while the command asked its questions: what it worked out
+    // from the file no longer holds, so none of it is written.
+    if (image->ChangeSinceLoaded() != qm::FileChange::None) {
+        image->UnlockForWriting();
+        (void)Host.ReloadIfChanged("Nothing was written.");  // the image may be gone: reported
+        return false;
+    }
     BackedUpCapture watch(*image, *this);
     Capturing = image;
     image->SetWriteObserver(&watch);
@@ -178,6 +185,9 @@ void SharingCommands::Turn(bool undo) {
     // The listing is refilled from the file: edits not applied would be lost.
     // Applying them is a write of its own, which may leave nothing to redo.
     if (!Host.MayDiscardEdit() || !(undo ? History.CanUndo() : History.CanRedo())) return;
+    // Applying them reads the file again when another program changed it.
+    image = Host.GetSession().image.get();
+    if (!image) return;
     const qm::ImageWriteLock lock(*image);
     if (!lock.result().ok) {
         Host.Report(qm::Result::Failed(lock.result().message + "\nNothing was written.",
@@ -205,6 +215,8 @@ void SharingCommands::CreatePatch() {
     if (!image) return;
     // The patch is made of the file: edits not applied are not in it.
     if (!Host.MayDiscardEdit()) return;
+    image = Host.GetSession().image.get();  // applying them may read it again
+    if (!image) return;
     QWidget* owner = Host.HostWidget();
     const QString original = Prompt::OpenFileName(
         owner, QCoreApplication::translate("SharingCommands", "Original Image"),

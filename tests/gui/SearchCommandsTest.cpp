@@ -67,6 +67,7 @@ public:
     void ImageExpanded() override {}
     bool BeforeExpand() override { return true; }
     void CloseImage() override {}
+    bool ReloadIfChanged(const std::string&) override { return true; }
 
 private:
     void Show(int row) {

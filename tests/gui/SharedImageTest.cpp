@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTableWidget>
 #include <cstdio>
 
@@ -60,6 +62,7 @@ private Q_SLOTS:
     void fixChecksumAfterAnotherProgramWrote();
     void fileRenamedOverTheImage();
     void importAfterAnotherProgramChangedAString();
+    void changedWhileTheEntryEditorWasOpen();
 
 private:
     std::optional<guitest::TestScope> Scope;
@@ -254,6 +257,56 @@ void SharedImageTest::importAfterAnotherProgramChangedAString() {
     const QList<Prompt::Shown> messages = Messages();
     QVERIFY(!messages.isEmpty());
     QCOMPARE(messages[0].caption, QStringLiteral("Image Changed"));
+}
+
+// Another program writes the image while the entry editor is open: the
+// record the window would write was read before, so nothing of it is
+// written; the window says so and reads the file again.
+void SharedImageTest::changedWhileTheEntryEditorWasOpen() {
+    ImageFolder folder;
+    const QString path = folder.Make(QStringLiteral("image.smc"));
+    QVERIFY(!path.isEmpty());
+    CEditorDlg window;
+    QVERIFY(OpenThroughMenu(window, path));
+    int row = 0;
+    const auto& entries = window.GetSession().EntryTable.entries;
+    while (row < static_cast<int>(entries.size()) && entries[size_t(row)].location == 0) ++row;
+    QVERIFY(row < static_cast<int>(entries.size()));
+    window.SelectEntry(row);
+    const qint64 record = entries[size_t(row)].location;
+    const QByteArray theirs("\x11\x22\x33\x44\x55\x66\x77", 7);
+    QByteArray expected;
+    Prompt::TakeShown();
+
+    Prompt::SetNextDialogHandler([&](QDialog& dialog) {
+        auto* pointer = dialog.findChild<QLineEdit*>(QStringLiteral("1052"));
+        auto* sprite = dialog.findChild<QLineEdit*>(QStringLiteral("1053"));
+        auto* movement = dialog.findChild<QLineEdit*>(QStringLiteral("1054"));
+        auto* ok = dialog.findChild<QPushButton*>(QStringLiteral("1"));
+        if (!pointer || !sprite || !movement || !ok) return int(QDialog::Rejected);
+        dialog.show();
+        pointer->setText(QStringLiteral("C6A2F3"));
+        sprite->setText(QStringLiteral("300"));
+        movement->setText(QStringLiteral("7"));
+        // The other program, while the dialog is up.
+        PatchFile(path, record, theirs);
+        MarkModified(path);
+        expected = WholeFile(path);
+        ok->click();
+        return dialog.result();
+    });
+    QVERIFY(TriggerAction(window, ID_EDIT_TPT_ENTRY));
+    QVERIFY2(WholeFile(path) == expected, "the record was written over the other program's bytes");
+    const QList<Prompt::Shown> messages = Messages();
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages[0].caption, QStringLiteral("Image Changed"));
+    QCOMPARE(messages[0].text,
+             QFileInfo(path).absoluteFilePath() +
+                 QStringLiteral(" was changed by another program since it was read.\n"
+                                "Nothing was written."));
+    QVERIFY(!Enabled(window, ID_UNDO_WRITE));
+    // Read again: the next command finds nothing new.
+    QCOMPARE(window.GetSession().image->ChangeSinceLoaded(), qm::FileChange::None);
 }
 
 QTEST_MAIN(SharedImageTest)
