@@ -111,8 +111,13 @@ bool CEditorDlg::ReloadIfChanged(const std::string& note) {
     std::string message =
         Document.image->Path() + " was changed by another program since it was read.";
     if (!note.empty()) message += "\n" + note;
+    const bool replaced = change == qm::FileChange::Replaced;
+    if (replaced && (Action(ID_UNDO_WRITE)->isEnabled() || Action(ID_REDO_WRITE)->isEnabled()))
+        message +=
+            "\nUndo Write and Redo Write are gone: their writes went to the file that "
+            "was replaced.";
     qm::OpenRomResult failed;
-    const int dropped = ReloadImage(change == qm::FileChange::Replaced, &failed);
+    const int dropped = ReloadImage(replaced, &failed);
     if (dropped >= 0)
         message += "\nThe changes to line " + std::to_string(dropped + 1) +
                    " were not kept: the line no longer lists the string they were made to.";

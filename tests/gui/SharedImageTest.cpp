@@ -60,6 +60,7 @@ private Q_SLOTS:
     void lockedByAnotherProgram_data();
     void lockedByAnotherProgram();
     void fixChecksumAfterAnotherProgramWrote();
+    void fileRenamedOverTheImage_data();
     void fileRenamedOverTheImage();
     void importAfterAnotherProgramChangedAString();
     void changedWhileTheEntryEditorWasOpen();
@@ -167,10 +168,17 @@ void SharedImageTest::fixChecksumAfterAnotherProgramWrote() {
     QCOMPARE(ReadBytes(path, 0x280000, 1)[0], static_cast<char>(byte[0] ^ 0x5A));
 }
 
+void SharedImageTest::fileRenamedOverTheImage_data() {
+    QTest::addColumn<bool>("undoFirst");  // Undo Write is the first command after the rename
+    QTest::newRow("Apply Changes") << false;
+    QTest::newRow("Undo Write") << true;
+}
+
 // mv other.smc image.smc while the window has image.smc open: the next
 // command works on the file now at the path. The old file keeps what it
 // had, and the write history, which was the old file's, starts afresh.
 void SharedImageTest::fileRenamedOverTheImage() {
+    QFETCH(bool, undoFirst);
     ImageFolder folder;
     const QString path = folder.Make(QStringLiteral("image.smc"));
     // A copy of the image as it was: the edited row lists the same string.
@@ -187,12 +195,31 @@ void SharedImageTest::fileRenamedOverTheImage() {
     const QByteArray fresh = WholeFile(other);
     QCOMPARE(std::rename(qPrintable(other), qPrintable(path)), 0);
     Prompt::TakeShown();
+    const QString notice =
+        QFileInfo(path).absoluteFilePath() +
+        QStringLiteral(
+            " was changed by another program since it was read.\nUndo Write and Redo "
+            "Write are gone: their writes went to the file that was replaced.");
 
+    if (undoFirst) {
+        QVERIFY(TriggerAction(window, ID_UNDO_WRITE));
+        QVERIFY2(WholeFile(old) == oldBytes, "the undo went into the file that was replaced");
+        QVERIFY(WholeFile(path) == fresh);
+        const QList<Prompt::Shown> messages = Messages();
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].text, notice);
+        QVERIFY(!Enabled(window, ID_UNDO_WRITE));
+    }
     TypeOver(window, QString::fromLatin1(kNewText));
     QVERIFY(TriggerAction(window, ID_APPLY_CHANGES));
     const QList<Prompt::Shown> messages = Messages();
-    QCOMPARE(messages.size(), 1);
-    QCOMPARE(messages[0].caption, QStringLiteral("Image Changed"));
+    if (undoFirst) {
+        QCOMPARE(messages.size(), 0);
+    } else {
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].caption, QStringLiteral("Image Changed"));
+        QCOMPARE(messages[0].text, notice);
+    }
     QCOMPARE(window.GetCurrentEntry(), kRow);
     QVERIFY2(WholeFile(old) == oldBytes, "the write went into the file that was replaced");
     const qint64 offset = EntryOffset(window.GetSession(), kRow);
