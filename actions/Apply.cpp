@@ -140,9 +140,17 @@ ApplyResult ApplyChanges(Session& session, int cur, const char* text, const Appl
         return result;
     }
     int32_t written = 0;
-    if (!WriteTextBytes(*image, offset, bytes, written, &error))
+    if (!WriteTextBytes(*image, offset, bytes, written, &error)) {
+        result.damaged = image->FailedWriteLeftBytes();
+        if (result.damaged)
+            return Refused(result, Outcome::WriteFailed,
+                           "The text was written only in part, and the bytes it had could not "
+                           "be put back: the image may be damaged.\n" +
+                               error,
+                           kWriteErrorCaption);
         return Refused(result, Outcome::WriteFailed, "The text could not be written.\n" + error,
                        kWriteErrorCaption);
+    }
     result.outcome = Outcome::Written;
     result.ok = true;
     return result;

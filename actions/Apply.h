@@ -37,6 +37,9 @@ struct [[nodiscard]] ApplyResult : Result {
         Outcome::NoImage;  // ok when Written; message for the others but the first two
     int32_t newSize = 0;
     int32_t oldSize = 0;
+    // WriteFailed partway, and what was written could not be put back: the
+    // string holds part of the new text.
+    bool damaged = false;
 };
 
 // Writes text over entry cur's string. Nothing is written unless the outcome

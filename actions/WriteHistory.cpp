@@ -36,14 +36,24 @@ bool WriteCapture::Write(int64_t offset, const uint8_t* data, size_t count, std:
                      ": the write would run past the end of the image";
         return false;
     }
+    // From the file, not the read buffer: another program may have written
+    // there since, and an undo must put back what the file held.
     std::vector<uint8_t> old(count);
-    if (!ReadImageBytes(image_, offset, count, old.data())) {
+    if (!image_.ReadFromFile(offset, count, old.data())) {
         if (error) *error = "Cannot read " + image_.Path() + " before writing to it";
         if (unreadable) *unreadable = true;
         return false;
     }
     const uint64_t watched = watched_;
-    if (!image_.Write(offset, data, count, error)) return false;
+    if (!image_.Write(offset, data, count, error)) {
+        // Part of it stayed in the file: kept, so that a rollback or an
+        // undo tries to put it back.
+        std::vector<uint8_t> now(count);
+        if (watched_ == watched && image_.FailedWriteLeftBytes() &&
+            image_.ReadFromFile(offset, count, now.data()))
+            Merge(offset, old, now.data(), count);
+        return false;
+    }
     // Watching the image as well, the capture kept this write already.
     if (watched_ == watched) Merge(offset, old, data, count);
     return true;
@@ -53,7 +63,7 @@ bool WriteCapture::BeforeWrite(RomImage& image, int64_t offset, size_t count, st
     pendingOffset_ = -1;
     if (rollingBack_ || &image != &image_) return true;
     pending_.resize(count);
-    if (!ReadImageBytes(image_, offset, count, pending_.data())) {
+    if (!image_.ReadFromFile(offset, count, pending_.data())) {
         // A byte the capture cannot read could not be put back by an undo.
         if (error) *error = "Cannot read " + image_.Path() + " before writing to it";
         return false;
@@ -67,6 +77,18 @@ void WriteCapture::AfterWrite(RomImage& image, int64_t offset, const uint8_t* da
         return;
     pendingOffset_ = -1;
     Merge(offset, pending_, data, count);
+    ++watched_;
+}
+
+void WriteCapture::AfterPartWrite(RomImage& image, int64_t offset, size_t count) {
+    if (rollingBack_ || &image != &image_ || pendingOffset_ != offset || pending_.size() != count)
+        return;
+    pendingOffset_ = -1;
+    // The file holds part of the write: kept as the write's "after", an
+    // undo can put the bytes before it back.
+    std::vector<uint8_t> now(count);
+    if (!image_.ReadFromFile(offset, count, now.data())) return;
+    Merge(offset, pending_, now.data(), count);
     ++watched_;
 }
 

@@ -55,6 +55,7 @@ public:
     // As an observer: keeps what each write of the image changes.
     bool BeforeWrite(RomImage& image, int64_t offset, size_t count, std::string* error) override;
     void AfterWrite(RomImage& image, int64_t offset, const uint8_t* data, size_t count) override;
+    void AfterPartWrite(RomImage& image, int64_t offset, size_t count) override;
 
 private:
     void Merge(int64_t offset, const std::vector<uint8_t>& old, const uint8_t* data, size_t count);

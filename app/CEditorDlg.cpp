@@ -252,9 +252,10 @@ void CEditorDlg::Report(const qm::Result& result, QWidget* owner, qm::gui::Promp
                              result.ok ? qm::gui::PromptIcon::None : failureIcon);
 }
 
-void CEditorDlg::RunWrite(const std::string& label, const std::function<void()>& writes) {
-    Sharing->RunWrite(label, writes);
+bool CEditorDlg::RunWrite(const std::string& label, const std::function<void()>& writes) {
+    const bool ran = Sharing->RunWrite(label, writes);
     Fit->ForgetReferences();  // the writes may have moved a code
+    return ran;
 }
 
 const qm::CompressionDictionary* CEditorDlg::Compression() { return Fit->Compression(); }

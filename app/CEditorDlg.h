@@ -72,7 +72,8 @@ public:
     void RefreshListing() override;
     void Report(const qm::Result& result, QWidget* owner = nullptr,
                 qm::gui::PromptIcon failureIcon = qm::gui::PromptIcon::Warning) override;
-    void RunWrite(const std::string& label, const std::function<void()>& writes) override;
+    [[nodiscard]] bool RunWrite(const std::string& label,
+                                const std::function<void()>& writes) override;
     const qm::CompressionDictionary* Compression() override;
     void SetCommandEnabled(int id, bool enabled) override { SetEnabled(id, enabled); }
     void SetCommandChecked(int id, bool checked) override { SetChecked(id, checked); }
@@ -98,6 +99,12 @@ public:
     // failures get their message box and change nothing.
     void OpenImageFile(const QString& path);
 
+    // Before a command: when another program changed the image's file since
+    // the window read it (or put another file at its path), says so, reads
+    // the file at the path again and refills the list, keeping unapplied
+    // edits in the edit box. False when no image is loaded after that.
+    bool ReloadIfChanged(const std::string& note = std::string()) override;
+
     // The window's size and place between runs; the program restores them
     // at start-up and saves them when the window closes.
     void RestorePlace(QSettings& settings);
@@ -121,6 +128,9 @@ private:
     // the tests), the list's and the edit box's signals.
     void FillEntryList();
     void ShowEntry(int index);
+    // ReloadIfChanged's reload; the row whose unapplied edits could not be
+    // kept, or -1. *failed says why the file could not be opened again.
+    int ReloadImage(bool replaced, qm::OpenRomResult* failed);
 
     // File and Edit commands.
     void OnFileOpen();

@@ -9,8 +9,10 @@
 void CEditorDlg::OnApplyChanges() { ApplyEdit(); }
 
 bool CEditorDlg::ApplyEdit() {
+    // Every way to apply comes here (the button, the menu, the question
+    // about unapplied edits): the text goes into the file as it is now.
+    if (!ReloadIfChanged()) return false;
     const int cur = GetCurrentEntry();
-    if (!Document.image) return false;
     const std::string text = Edit->EditText();
     // The 8-bit text has no form for a character past U+00FF; the check of
     // the characters reads the text as shown, and names them as typed.
@@ -19,10 +21,17 @@ bool CEditorDlg::ApplyEdit() {
     options.preventOverwrites = PreventOverwrites;
     options.compression = Compression();  // null unless Compress with Dictionary is on
     qm::ApplyResult result;
-    RunWrite("Apply Changes", [&] {
-        result = qm::ApplyChanges(Document, cur, text.c_str(), options, shown.c_str());
-    });
+    if (!RunWrite("Apply Changes", [&] {
+            result = qm::ApplyChanges(Document, cur, text.c_str(), options, shown.c_str());
+        }))
+        return false;
     if (!result.ok) {
+        // Part of the text stayed in the file; the step that holds it is
+        // the way back.
+        if (result.damaged && Action(ID_UNDO_WRITE)->isEnabled())
+            result.message +=
+                "\nUndo Write puts back the bytes the string held, once the file "
+                "can be written again.";
         // Nothing was written; the edit box keeps the user's text. No image
         // or no entry has no message: nothing to apply to.
         Report(result);

@@ -26,6 +26,7 @@ QString Caption(const char* state) {
         .arg(QLatin1String(qm::kVersion), QLatin1String(state));
 }
 const char* const kOpenFailedCaption = "Cannot Open ROM";
+const char* const kChangedCaption = "Image Changed";
 const char* const kImageFilter = "SNES ROM (*.smc *.sfc *.fig);;All Files (*)";
 
 // After the refusal of an image that looks like EarthBound without its
@@ -122,6 +123,69 @@ void CEditorDlg::OpenImageFile(const QString& path) {
     SetEnabledWithImage(qm::RomFileSize(*Document.image));
 
     FillEntryList();
+}
+
+bool CEditorDlg::ReloadIfChanged(const std::string& note) {
+    if (!Document.image) return false;
+    const qm::FileChange change = Document.image->ChangeSinceLoaded();
+    if (change == qm::FileChange::None) return true;
+    std::string message =
+        Document.image->Path() + " was changed by another program since it was read.";
+    if (!note.empty()) message += "\n" + note;
+    const bool replaced = change == qm::FileChange::Replaced;
+    if (replaced && (Action(ID_UNDO_WRITE)->isEnabled() || Action(ID_REDO_WRITE)->isEnabled()))
+        message +=
+            "\nUndo Write and Redo Write are gone: their writes went to the file that "
+            "was replaced.";
+    qm::OpenRomResult failed;
+    const int dropped = ReloadImage(replaced, &failed);
+    if (dropped >= 0)
+        message += "\nThe changes to line " + std::to_string(dropped + 1) +
+                   " were not kept: the line no longer lists the string they were made to.";
+    Report(qm::Result::Failed(message, kChangedCaption), nullptr, PromptIcon::Information);
+    if (!Document.image) Report(failed);
+    return Document.image != nullptr;
+}
+
+int CEditorDlg::ReloadImage(bool replaced, qm::OpenRomResult* failed) {
+    const std::string path = Document.image->Path();
+    const int row = GetCurrentEntry();
+    const int editedRow = HasUnappliedEdit() ? ShownRow : -1;
+    const qm::TextEntry* edited = qm::EntryAt(Document, editedRow);
+    const int32_t editedPointer = edited ? edited->pointer : -1;
+    QString typed = Edit->document()->toRawText();
+    typed.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+
+    // The file at the path now: one renamed over the image is the image.
+    qm::OpenRomResult opened = qm::OpenRom(path);
+    if (!opened.ok) {
+        if (opened.caption.empty()) opened.caption = kOpenFailedCaption;
+        *failed = std::move(opened);
+        OnFileClose();
+        return -1;
+    }
+    Document.image = std::move(opened.image);
+    RomFileName = Document.image->FileName();
+    // Another file has none of the history's writes, nor its backup.
+    Sharing->ImageReloaded(replaced);
+    const long size = qm::RomFileSize(*Document.image);
+    SetEnabledWithImage(size);
+    if (Listing == qm::ListingMode::ExpandedRom &&
+        size < static_cast<long>(qm::kExpandedImageLimit)) {
+        Listing = qm::ListingMode::PointerTable;
+        SetChecked(ID_POINTER_TABLE_LISTING, true);
+        SetChecked(ID_EXPANDED_ROM_LISTING, false);
+    }
+    FillEntryList();
+    const int count = static_cast<int>(Document.EntryTable.count());
+    if (row > 0 && count > 0) MoveToRow(row < count ? row : count - 1);
+    if (editedRow < 0) return -1;
+    // Kept only over the string they were made to.
+    const qm::TextEntry* now = qm::EntryAt(Document, editedRow);
+    if (editedRow != ShownRow || !now || now->pointer != editedPointer) return editedRow;
+    Edit->setPlainText(typed);  // as typed: still unapplied
+    UpdateSizeLabel();
+    return -1;
 }
 
 void CEditorDlg::OnFileClose() {

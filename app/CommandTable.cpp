@@ -17,6 +17,32 @@
 #include "app/SearchCommands.h"
 #include "app/SharingCommands.h"
 
+namespace {
+
+// The commands that neither read nor write the open image.
+bool ReadsImage(int id) {
+    switch (id) {
+        case ID_FILE_OPEN:
+        case ID_FILE_CLOSE:
+        case ID_FILE_EXIT:
+        case ID_EDIT_UNDO:
+        case ID_EDIT_CUT:
+        case ID_EDIT_COPY:
+        case ID_EDIT_PASTE:
+        case ID_BACK_UP_BEFORE_WRITING:
+        case ID_PREVENT_OVERWRITES:
+        case ID_USE_COMPRESSION:
+        case ID_COMPRESS_WITH_DICTIONARY:
+        case ID_SHOW_HELP:
+        case ID_HELP_ABOUT:
+            return false;
+        default:
+            return true;
+    }
+}
+
+}  // namespace
+
 const std::vector<CommandBinding>& CEditorDlg::CommandTable() {
     using D = CEditorDlg;
     constexpr bool on = true, off = false;
@@ -155,10 +181,14 @@ void CEditorDlg::BuildMenu() {
         // Check marks belong to the handlers, as with a plain menu: undo the
         // toggle Qt makes before it reports the trigger.
         const auto handler = row.handler;
-        connect(action, &QAction::triggered, this, [this, action, handler](bool checked) {
-            if (action->isCheckable()) action->setChecked(!checked);
-            (this->*handler)();
-        });
+        const bool readsImage = ReadsImage(row.id);
+        connect(action, &QAction::triggered, this,
+                [this, action, handler, readsImage](bool checked) {
+                    if (action->isCheckable()) action->setChecked(!checked);
+                    // What the command reads of the image is the file as it is now.
+                    if (readsImage && Document.image && !ReloadIfChanged()) return;
+                    (this->*handler)();
+                });
     }
     // Find Next and the Apply Changes command are there whenever Search is:
     // while an image is loaded.

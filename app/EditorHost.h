@@ -53,7 +53,10 @@ public:
     // Every command that writes to the image makes its writes inside
     // writes(), so that they become one step of the write history and the
     // first write after open is preceded by the backup. label names the step.
-    virtual void RunWrite(const std::string& label, const std::function<void()>& writes) = 0;
+    // The image is locked against other writers meanwhile; false when
+    // another program holds the lock, reported, and writes() did not run.
+    [[nodiscard]] virtual bool RunWrite(const std::string& label,
+                                        const std::function<void()>& writes) = 0;
     // The dictionary writes compress with while Compress with Dictionary is
     // on, built once for the open image's words; null while it is off.
     virtual const qm::CompressionDictionary* Compression() = 0;
@@ -83,4 +86,8 @@ public:
     virtual bool BeforeExpand() = 0;
     // Back to no file without a question: the image can no longer be read.
     virtual void CloseImage() = 0;
+    // When another program changed the image's file since the window read
+    // it: says so (note, when given, on a line of its own after), reads the
+    // file again and refills the list. False when no image is loaded after.
+    virtual bool ReloadIfChanged(const std::string& note) = 0;
 };

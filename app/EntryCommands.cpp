@@ -23,11 +23,12 @@ void EntryCommands::EditTptEntry() {
         return;
 
     qm::TptEditResult result;
-    Host.RunWrite("Edit TPT entry", [&] {
-        result = qm::ApplyTptEdit(session, index,
-                                  qm::TptFields{static_cast<int32_t>(dialog.GetPointer()),
-                                                dialog.GetSprite(), dialog.GetMovement()});
-    });
+    if (!Host.RunWrite("Edit TPT entry", [&] {
+            result = qm::ApplyTptEdit(session, index,
+                                      qm::TptFields{static_cast<int32_t>(dialog.GetPointer()),
+                                                    dialog.GetSprite(), dialog.GetMovement()});
+        }))
+        return;
     if (!result.ok) {
         Host.Report(result);
         return;

@@ -152,7 +152,8 @@ void FitCommands::Relocate() {
         return;
 
     qm::RelocationResult done;
-    Host.RunWrite(qm::kRelocateCaption, [&] { done = qm::Relocate(*session.image, plan); });
+    if (!Host.RunWrite(qm::kRelocateCaption, [&] { done = qm::Relocate(*session.image, plan); }))
+        return;
     // The pointer table listing's row now reaches the new text; the message
     // comes over the refilled list.
     if (done.ok) Host.RefreshListing();

@@ -9,8 +9,16 @@
 
 void ImageCommands::ExpandRom() {
     qm::RomImage* image = Host.GetSession().image.get();
-    if (!image || !Host.BeforeExpand()) return;
-    const qm::ExpandResult result = qm::ExpandImage(*image);
+    if (!image) return;
+    // Locked from the backup to the last byte of filler.
+    if (const qm::Result locked = image->LockForWriting(); !locked.ok) {
+        Host.Report(qm::Result::Failed(locked.message + "\nNothing was written.", locked.caption));
+        return;
+    }
+    const bool backedUp = Host.BeforeExpand();
+    const qm::ExpandResult result = backedUp ? qm::ExpandImage(*image) : qm::ExpandResult{};
+    image->UnlockForWriting();
+    if (!backedUp) return;
     if (!result.ok) {
         Host.Report(result);
         // A stream that could not be reopened is dead: back to no file.

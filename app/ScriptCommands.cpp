@@ -264,10 +264,12 @@ void ScriptCommands::ImportScript() {
         WaitCursor wait;
         Progress writing(Host.HostWidget(), QStringLiteral("Writing the entries..."),
                          WaitingForRelocation(plan), false);
-        Host.RunWrite(kImportCaption, [&] {
-            outcome = qm::WriteImportPlan(image, file, now, plan, compression,
-                                          [&writing](size_t done) { return writing.Step(done); });
-        });
+        if (!Host.RunWrite(kImportCaption, [&] {
+                outcome =
+                    qm::WriteImportPlan(image, file, now, plan, compression,
+                                        [&writing](size_t done) { return writing.Step(done); });
+            }))
+            return;
     }
     // A rollback that could not put every byte back leaves changes to show.
     if (!outcome.rolledBack || outcome.wrote) Host.RefreshListing();

@@ -49,6 +49,10 @@ public:
         Owner.WriteLanded();
         Capture.AfterWrite(image, offset, data, count);
     }
+    void AfterPartWrite(qm::RomImage& image, int64_t offset, size_t count) override {
+        Owner.WriteLanded();
+        Capture.AfterPartWrite(image, offset, count);
+    }
 
     qm::WriteCapture Capture;
 
@@ -89,12 +93,25 @@ SharingCommands::SharingCommands(EditorHost& host) : Host(host) {
         BackupOn = settings->value(QLatin1String(kBackupKey), true).toBool();
 }
 
-void SharingCommands::RunWrite(const std::string& label, const std::function<void()>& writes) {
+bool SharingCommands::RunWrite(const std::string& label, const std::function<void()>& writes) {
     qm::RomImage* image = Host.GetSession().image.get();
     // A write inside another one's belongs to the outer step.
     if (!image || Capturing) {
         writes();
-        return;
+        return true;
+    }
+    // Held for this command's writes only, from the backup on: another
+    // program may write the image while the window merely has it open.
+    if (const qm::Result locked = image->LockForWriting(); !locked.ok) {
+        Host.Report(qm::Result::Failed(locked.message + "\nNothing was written.", locked.caption));
+        return false;
+    }
+    // Changed while the command asked its questions: what it worked out
+    // from the file no longer holds, so none of it is written.
+    if (image->ChangeSinceLoaded() != qm::FileChange::None) {
+        image->UnlockForWriting();
+        (void)Host.ReloadIfChanged("Nothing was written.");  // the image may be gone: reported
+        return false;
     }
     BackedUpCapture watch(*image, *this);
     Capturing = image;
@@ -105,17 +122,21 @@ void SharingCommands::RunWrite(const std::string& label, const std::function<voi
         SharingCommands& self;
         qm::RomImage* image;
         ~Stop() {
-            if (self.Capturing == image) image->SetWriteObserver(nullptr);
+            if (self.Capturing == image) {
+                image->SetWriteObserver(nullptr);
+                image->UnlockForWriting();
+            }
             self.Capturing = nullptr;
         }
     };
     {
         Stop stop{*this, image};
         writes();
-        if (Capturing != image) return;
+        if (Capturing != image) return true;
     }
     History.Record(watch.Capture.Finish(label));
     ShowHistoryState();
+    return true;
 }
 
 bool SharingCommands::BackUpIfDue(std::string* error) {
@@ -157,6 +178,15 @@ void SharingCommands::ImageOpened() {
 
 void SharingCommands::ImageClosed() { ImageOpened(); }
 
+void SharingCommands::ImageReloaded(bool replaced) {
+    // The same file keeps its history: a step another program's writes
+    // spoiled is refused by Undo, which compares the bytes first.
+    if (replaced)
+        ImageOpened();
+    else
+        ShowHistoryState();
+}
+
 void SharingCommands::ShowHistoryState() {
     const bool open = Host.GetSession().image != nullptr;
     Host.SetCommandEnabled(ID_UNDO_WRITE, open && History.CanUndo());
@@ -172,6 +202,15 @@ void SharingCommands::Turn(bool undo) {
     // The listing is refilled from the file: edits not applied would be lost.
     // Applying them is a write of its own, which may leave nothing to redo.
     if (!Host.MayDiscardEdit() || !(undo ? History.CanUndo() : History.CanRedo())) return;
+    // Applying them reads the file again when another program changed it.
+    image = Host.GetSession().image.get();
+    if (!image) return;
+    const qm::ImageWriteLock lock(*image);
+    if (!lock.result().ok) {
+        Host.Report(qm::Result::Failed(lock.result().message + "\nNothing was written.",
+                                       lock.result().caption));
+        return;
+    }
     const qm::HistoryResult result = undo ? History.Undo(*image) : History.Redo(*image);
     ShowHistoryState();
     if (!result.ok) {
@@ -193,6 +232,8 @@ void SharingCommands::CreatePatch() {
     if (!image) return;
     // The patch is made of the file: edits not applied are not in it.
     if (!Host.MayDiscardEdit()) return;
+    image = Host.GetSession().image.get();  // applying them may read it again
+    if (!image) return;
     QWidget* owner = Host.HostWidget();
     const QString original = Prompt::OpenFileName(
         owner, QCoreApplication::translate("SharingCommands", "Original Image"),
@@ -249,12 +290,21 @@ void SharingCommands::CreatePatch() {
 void SharingCommands::FixChecksum() {
     qm::RomImage* image = Host.GetSession().image.get();
     if (!image) return;
-    // The backup first, so that one that cannot be made is reported as
-    // itself rather than as a write that failed.
-    const qm::ChecksumResult check = qm::CheckChecksum(*image);
-    if (check.ok && !check.matches && !BackUpFirst()) return;
     qm::ChecksumFixResult fixed;
-    Host.RunWrite("Fix Checksum", [&] { fixed = qm::FixChecksum(*image); });
+    bool refused = false;
+    if (!Host.RunWrite("Fix Checksum",
+                       [&] {
+                           // The backup first, so that one that cannot be made is reported
+                           // as itself rather than as a write that failed.
+                           const qm::ChecksumResult check = qm::CheckChecksum(*image);
+                           if (check.ok && !check.matches && !BackUpFirst()) {
+                               refused = true;
+                               return;
+                           }
+                           fixed = qm::FixChecksum(*image);
+                       }) ||
+        refused)
+        return;
     if (fixed.ok && fixed.written) fixed.message = Changed(fixed.check);
     Host.Report(fixed);
 }

@@ -17,10 +17,14 @@ public:
     SharingCommands& operator=(const SharingCommands&) = delete;
 
     // Runs one command's writes as one step of the history, after the backup
-    // the first write after open needs.
-    void RunWrite(const std::string& label, const std::function<void()>& writes);
+    // the first write after open needs, holding the image's write lock.
+    // False (reported) when another program holds it: writes did not run.
+    [[nodiscard]] bool RunWrite(const std::string& label, const std::function<void()>& writes);
     void ImageOpened();  // a new image: a new history, a new backup
     void ImageClosed();
+    // The window read its image's file again, changed by another program;
+    // replaced: another file now stands at its path.
+    void ImageReloaded(bool replaced);
     // Expand ROM is no step of the history, but it is a write: the backup
     // comes first. False (reported) when it cannot be made.
     [[nodiscard]] bool BeforeExpand();

@@ -543,9 +543,7 @@ int RunCommand(const Invocation& inv) {
     } else if (inv.command == Command::AddHeader) {
         run.status = AddHeader(inv);
     } else {
-        OpenRomResult open =
-            OpenRom(inv.image, Writes(inv.command) && !inv.dryRun ? RomImage::Access::ReadWrite
-                                                                  : RomImage::Access::ReadOnly);
+        OpenRomResult open = OpenCommandImage(inv.image, Writes(inv.command) && !inv.dryRun);
         if (!open.ok) return Report(open);
         if (const Result listing = CheckListing(*open.image, inv); !listing.ok)
             return Report(listing);

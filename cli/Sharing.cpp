@@ -107,8 +107,7 @@ void PrintFields(const ChecksumResult& check) {
 }
 
 int Checksum(const Invocation& inv, bool* wrote) {
-    OpenRomResult open =
-        OpenRom(inv.image, inv.fix ? RomImage::Access::ReadWrite : RomImage::Access::ReadOnly);
+    OpenRomResult open = OpenCommandImage(inv.image, inv.fix);
     if (!open.ok) return Report(open);
     RomImage& image = *open.image;
     if (inv.fix) {
@@ -157,6 +156,21 @@ int RunSharingCommand(const Invocation& inv, bool* wrote) {
             break;
     }
     return kExitFailed;
+}
+
+OpenRomResult OpenCommandImage(const std::string& path, bool writes) {
+    OpenRomResult open =
+        OpenRom(path, writes ? RomImage::Access::ReadWrite : RomImage::Access::ReadOnly);
+    if (!open.ok || !writes) return open;
+    const Result locked = open.image->LockForWriting();
+    if (!locked.ok) {
+        open.ok = false;
+        open.outcome = OpenRomResult::Outcome::CannotOpen;
+        open.message = locked.message;
+        open.caption = locked.caption;
+        open.image.reset();
+    }
+    return open;
 }
 
 Result BackUpBeforeWriting(const Invocation& inv) {

@@ -1,6 +1,7 @@
 #include "rom/RomImage.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,6 +30,7 @@ const char* const kMother2Message = "This program does not work with the Mother 
 const char* const kMother2Caption = "Mother 2 ROM Not Supported";
 const char* const kUnknownMessage = "This is an unrecognized ROM.";
 const char* const kUnknownCaption = "Bad ROM";
+const char* const kImageBusyCaption = "Image in Use";
 
 // The mapping is applied to any value; done in unsigned arithmetic so that
 // values far outside the banks wrap like 32-bit ints.
@@ -122,6 +124,23 @@ std::FILE* OpenStream(const std::string& path, RomImage::Access access, std::str
     return file;
 }
 
+// pwrite until every byte is written; the bytes written, fewer on a failure
+// (errno says why).
+size_t WriteAll(int fd, const uint8_t* data, size_t count, int64_t offset) {
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t n = pwrite(fd, data + done, count - done,
+                                 static_cast<off_t>(offset) + static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return done;
+}
+
 std::string Hex(int64_t value) {
     char text[24];
     std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(value));
@@ -135,6 +154,7 @@ RomImage::RomImage(std::FILE* file, std::string path, Access access)
 
 RomImage::~RomImage() {
     if (file_) std::fclose(file_);
+    if (lockFd_ >= 0) close(lockFd_);
 }
 
 std::unique_ptr<RomImage> RomImage::Open(const std::string& path, Access access,
@@ -254,7 +274,96 @@ void RomImage::Notice(int64_t size, int64_t modifiedNs) {
     seenModifiedNs_ = modifiedNs;
 }
 
-void RomImage::RememberLoadedSize() { loadedSize_ = seenSize_; }
+void RomImage::RememberLoadedSize() {
+    loadedSize_ = seenSize_;
+    loadedModifiedNs_ = seenModifiedNs_;
+    struct stat st;
+    if (file_ && fstat(fileno(file_), &st) == 0) {
+        loadedSize_ = st.st_size;
+        loadedModifiedNs_ = ModifiedNs(st);
+        loadedDevice_ = st.st_dev;
+        loadedInode_ = st.st_ino;
+    }
+}
+
+FileChange RomImage::ChangeSinceLoaded() {
+    struct stat open, atPath;
+    if (!file_ || fstat(fileno(file_), &open) != 0) return FileChange::Replaced;
+    // Only another file can take the image's place: with none at the path
+    // (removed, or a folder there) the open file is still the one to work on.
+    if (open.st_dev != loadedDevice_ || open.st_ino != loadedInode_ ||
+        (stat(path_.c_str(), &atPath) == 0 && S_ISREG(atPath.st_mode) &&
+         (atPath.st_dev != open.st_dev || atPath.st_ino != open.st_ino)))
+        return FileChange::Replaced;
+    if (open.st_size != loadedSize_ || ModifiedNs(open) != loadedModifiedNs_)
+        return FileChange::Written;
+    return FileChange::None;
+}
+
+bool RomImage::ReadFromFile(int64_t offset, size_t count, uint8_t* out) {
+    if (!file_ || offset < 0) return false;
+    const int fd = fileno(file_);
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t n =
+            pread(fd, out + done, count - done, static_cast<off_t>(offset + int64_t(done)));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+Result RomImage::LockForWriting() {
+    if (lockDepth_ > 0) {
+        ++lockDepth_;
+        return Result::Done();
+    }
+    if (!file_) return Result::Failed("Cannot write to " + path_ + ": the image is not open");
+    // A descriptor of its own: the lock then stays with this image through
+    // an expansion's reopen, and ends when this descriptor closes, whatever
+    // else holds the image's file open. Reached through the open file, not
+    // the path, which may name another file by now.
+    const std::string self = "/proc/self/fd/" + std::to_string(fileno(file_));
+    int fd = open(self.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (fd >= 0 && !IsSameFile(fd)) {
+            close(fd);
+            return Result::Failed("Cannot write to " + path_ +
+                                      ": another file has taken the image's place since it "
+                                      "was opened.",
+                                  kImageBusyCaption);
+        }
+    }
+    if (fd < 0)
+        return Result::Failed("Cannot lock " + path_ + " for writing: " + SystemReason(errno),
+                              kImageBusyCaption);
+    int locked;
+    do {
+        locked = flock(fd, LOCK_EX | LOCK_NB);
+    } while (locked != 0 && errno == EINTR);
+    if (locked != 0) {
+        const int err = errno;
+        close(fd);
+        if (err == EWOULDBLOCK)
+            return Result::Failed(path_ + " is being written by another program.",
+                                  kImageBusyCaption);
+        return Result::Failed("Cannot lock " + path_ + " for writing: " + SystemReason(err),
+                              kImageBusyCaption);
+    }
+    lockFd_ = fd;
+    lockDepth_ = 1;
+    return Result::Done();
+}
+
+void RomImage::UnlockForWriting() {
+    if (lockDepth_ == 0 || --lockDepth_ > 0) return;
+    // Every write went to the file itself (no buffer of this process holds
+    // any), so the next writer may start now.
+    close(lockFd_);
+    lockFd_ = -1;
+}
 
 bool RomImage::IsSameFile(int fd) const {
     struct stat mine, theirs;
@@ -263,6 +372,7 @@ bool RomImage::IsSameFile(int fd) const {
 }
 
 bool RomImage::Write(int64_t offset, const uint8_t* data, size_t count, std::string* error) {
+    failedWriteLeftBytes_ = false;
     auto fail = [&](const char* what, int err) {
         Invalidate();
         if (error) *error = std::string(what) + " " + path_ + ": " + SystemReason(err);
@@ -278,11 +388,27 @@ bool RomImage::Write(int64_t offset, const uint8_t* data, size_t count, std::str
         if (error) *error = "Cannot write to " + path_ + ": the image is open read-only";
         return false;
     }
+    // A writer that took no lock for its command still never writes while
+    // another program holds one.
+    const ImageWriteLock lock(*this);
+    if (!lock.result().ok) {
+        if (error) *error = lock.result().message;
+        return false;
+    }
     // The file as it is now, not as it was when the image last looked: a file
     // cut by another program must not grow back with a gap of zeros.
     const int fd = fileno(file_);
     struct stat st;
     if (fstat(fd, &st) != 0) return fail("Cannot write to", errno);
+    // Only a file as it was read stays so after this image's own write.
+    const bool asLoaded = st.st_size == loadedSize_ && ModifiedNs(st) == loadedModifiedNs_;
+    auto keepLoaded = [&] {
+        struct stat now;
+        if (asLoaded && fstat(fd, &now) == 0) {
+            loadedSize_ = now.st_size;
+            loadedModifiedNs_ = ModifiedNs(now);
+        }
+    };
     Notice(st.st_size, ModifiedNs(st));
     const int64_t end = offset + static_cast<int64_t>(count);
     if (end > st.st_size) {
@@ -308,29 +434,22 @@ bool RomImage::Write(int64_t offset, const uint8_t* data, size_t count, std::str
         }
     }
     // What the write covers now, so that one failing partway can be taken
-    // back (the stream is unbuffered, so the descriptor sees what it sees).
+    // back.
     std::vector<uint8_t> before(count);
-    const ssize_t kept = pread(fd, before.data(), count, static_cast<off_t>(offset));
-    auto undo = [&] {
-        if (kept > 0 && pwrite(fd, before.data(), static_cast<size_t>(kept),
-                               static_cast<off_t>(offset)) != kept) {
+    const bool kept = ReadFromFile(offset, count, before.data());
+    errno = 0;
+    const size_t done = WriteAll(fd, data, count, offset);
+    if (done < count) {
+        const int err = errno;
+        // Only the bytes that landed need to go back.
+        failedWriteLeftBytes_ =
+            done > 0 && (!kept || WriteAll(fd, before.data(), done, offset) != done);
+        keepLoaded();
+        if (failedWriteLeftBytes_ && observer) {
+            observing_ = true;
+            observer->AfterPartWrite(*this, offset, count);
+            observing_ = false;
         }
-    };
-    errno = 0;
-    if (fseeko(file_, static_cast<off_t>(offset), SEEK_SET) != 0)
-        return fail("Cannot seek in", errno);
-    if (std::fflush(file_) != 0) return fail("Cannot write to", errno);
-    errno = 0;
-    if (std::fwrite(data, 1, count, file_) != count) {
-        const int err = errno;
-        std::clearerr(file_);
-        undo();
-        return fail("Cannot write to", err);
-    }
-    if (std::fflush(file_) != 0) {
-        const int err = errno;
-        std::clearerr(file_);
-        undo();
         return fail("Cannot write to", err);
     }
     // The cache keeps serving reads: give it the bytes of the write. A write
@@ -347,6 +466,7 @@ bool RomImage::Write(int64_t offset, const uint8_t* data, size_t count, std::str
         seenSize_ = st.st_size;
         seenModifiedNs_ = ModifiedNs(st);
     }
+    keepLoaded();
     pos_ = end;
     if (observer) {
         observing_ = true;
@@ -399,6 +519,12 @@ int Expand(RomImage& image, uint32_t target, std::string* error) {
     const std::string& path = image.Path();
     if (!image.IsOpen()) {
         if (error) *error = "Cannot expand " + path + ": the image is not open";
+        return -1;
+    }
+    // The lock is the image's own: it stays through the reopen below.
+    const ImageWriteLock lock(image);
+    if (!image.IsReadOnly() && !lock.result().ok) {
+        if (error) *error = lock.result().message;
         return -1;
     }
     const int64_t size = image.SizeNow(nullptr);
@@ -473,7 +599,10 @@ int Expand(RomImage& image, uint32_t target, std::string* error) {
         if (truncate(path.c_str(), static_cast<off_t>(size)) != 0)
             return failAndReopen(message + "\nThe filler written so far could not be removed: " +
                                  SystemReason(errno));
-        return failAndReopen(message);
+        const int failed = failAndReopen(message);
+        // Its own filler taken back, the file is the one read, with a new time.
+        if (image.IsOpen() && image.SizeNow(nullptr) == size) image.RememberLoadedSize();
+        return failed;
     };
     constexpr uint64_t kBlocksPerChunk = 256;
     std::vector<uint8_t> chunk(256 * kBlocksPerChunk, 0);

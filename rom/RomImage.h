@@ -48,7 +48,17 @@ public:
     // Those bytes were written (a write that failed is not reported: the
     // image took it back).
     virtual void AfterWrite(RomImage& image, int64_t offset, const uint8_t* data, size_t count) = 0;
+    // The write of those bytes failed partway and what it wrote could not be
+    // put back: the file holds some of the new bytes and some of the old.
+    virtual void AfterPartWrite(RomImage& /*image*/, int64_t /*offset*/, size_t /*count*/) {}
 };
+
+// What became of the file an image was read from, as another program may
+// have changed it: written over (its size or modification time differ),
+// replaced (another regular file is at its path now).
+enum class FileChange { None, Written, Replaced };
+
+extern const char* const kImageBusyCaption;  // "Image in Use"
 
 class RomImage {
 public:
@@ -104,7 +114,25 @@ public:
     // write, flush). A write that would end past the end of the file, as the
     // file is now, is refused: the image never grows by a write. Returns
     // false with *error set when it was refused or any step failed.
+    // A write made while the image holds no write lock takes one for itself.
     [[nodiscard]] bool Write(int64_t offset, const uint8_t* data, size_t count, std::string* error);
+    // After a Write that failed: whether some of its bytes stay in the file,
+    // because putting back what it had written failed too.
+    bool FailedWriteLeftBytes() const { return failedWriteLeftBytes_; }
+
+    // count bytes at offset as the file holds them now, past the read
+    // buffer; false when the file ends first or cannot be read.
+    [[nodiscard]] bool ReadFromFile(int64_t offset, size_t count, uint8_t* out);
+
+    // An exclusive advisory lock on the file (flock on a descriptor of the
+    // image's own), so that no two programs write it at once: taken at once
+    // or refused ("IMAGE is being written by another program."), never
+    // waited for. Taken again while held, it is only counted; each
+    // LockForWriting that succeeded is ended by one UnlockForWriting, or by
+    // closing the image. It outlives CloseStream and ReopenStream.
+    [[nodiscard]] Result LockForWriting();
+    void UnlockForWriting();
+    bool IsLockedForWriting() const { return lockDepth_ > 0; }
 
     // The one observer of every write from now on (null: none), not owned.
     // The observer's own writes to this image are not shown to it.
@@ -123,7 +151,14 @@ public:
     // The size the file had when it was opened, or after its own expansion:
     // a different size now means another program changed it meanwhile.
     int64_t LoadedSize() const { return loadedSize_; }
+    // Takes the file as it is now as the one read: its size, modification
+    // time and identity (device and inode).
     void RememberLoadedSize();
+    // Whether the file changed since it was read (opened, or expanded),
+    // other than by this image's own writes: compares the path's file with
+    // the open one, and the open one's size and modification time with what
+    // they were.
+    FileChange ChangeSinceLoaded();
 
     // Whether the open descriptor fd is this image's file (same device and
     // inode, whatever path or link reached it).
@@ -167,6 +202,12 @@ private:
     int64_t seenSize_ = -1;        // the file's size and modification time
     int64_t seenModifiedNs_ = -1;  // when the image last asked
     int64_t loadedSize_ = -1;
+    int64_t loadedModifiedNs_ = -1;  // and with it the file's time and identity
+    uint64_t loadedDevice_ = 0;
+    uint64_t loadedInode_ = 0;
+    int lockFd_ = -1;  // the descriptor that holds the write lock
+    int lockDepth_ = 0;
+    bool failedWriteLeftBytes_ = false;
     std::vector<uint8_t> cache_;  // the file's bytes, block by block as read
     std::vector<bool> loaded_;    // blocks of cache_ that hold the file's bytes
     int64_t singleBlock_ = -1;    // the block a huge file's cache_ holds
@@ -197,11 +238,32 @@ public:
         if (previous_) previous_->AfterWrite(image, offset, data, count);
         if (observer_) observer_->AfterWrite(image, offset, data, count);
     }
+    void AfterPartWrite(RomImage& image, int64_t offset, size_t count) override {
+        if (previous_) previous_->AfterPartWrite(image, offset, count);
+        if (observer_) observer_->AfterPartWrite(image, offset, count);
+    }
 
 private:
     RomImage& image_;
     WriteObserver* previous_;
     WriteObserver* observer_;
+};
+
+// Holds an image's write lock for as long as it lives (see LockForWriting);
+// result() says whether it was taken.
+class ImageWriteLock {
+public:
+    explicit ImageWriteLock(RomImage& image) : image_(image), result_(image.LockForWriting()) {}
+    ~ImageWriteLock() {
+        if (result_.ok) image_.UnlockForWriting();
+    }
+    ImageWriteLock(const ImageWriteLock&) = delete;
+    ImageWriteLock& operator=(const ImageWriteLock&) = delete;
+    const Result& result() const { return result_; }
+
+private:
+    RomImage& image_;
+    Result result_;
 };
 
 RomType IdentifyRom(RomImage& image);

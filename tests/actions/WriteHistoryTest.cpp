@@ -2,13 +2,17 @@
 // refused once the file was changed elsewhere, and a write that fails
 // partway through an undo leaves the file as it was.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <set>
 
 #include "../common/FaultInjection.h"
 #include "Fixture.h"
 #include "actions/WriteHistory.h"
+#include "actions/WriteTransaction.h"
 
 namespace qm::test {
 namespace {
@@ -301,6 +305,59 @@ TEST(WriteCapture, WritePastTheEndIsRefusedAndWritesNothing) {
     EXPECT_TRUE(ReadBytes(image->Path()) == before);
     EXPECT_FALSE(history.CanUndo());
 }
+
+// Another program writes bytes the image has read, and puts the file's time
+// back: nothing shows the image that its read buffer is stale. A write over
+// them, then its rollback or its undo, leaves the file with what it held,
+// never with the buffer's old bytes.
+enum class TakeBack { Rollback, Undo };
+
+class StaleBuffer : public ::testing::TestWithParam<TakeBack> {};
+
+TEST_P(StaleBuffer, TakingBackPutsBackWhatTheFileHeld) {
+    TempDir dir;
+    Fixture f;
+    f.bytes.assign(kImageSize, 0x11);
+    auto image = f.Open(dir);
+    ASSERT_TRUE(image);
+    const int64_t at = 0x2000;
+    Bytes buffered(8);
+    ASSERT_TRUE(ReadImageBytes(*image, at, buffered.size(), buffered.data()));
+
+    const Bytes theirs = Hex("C1 C2 C3 C4 C5 C6 C7 C8");
+    const int fd = open(image->Path().c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    struct stat st;
+    ASSERT_EQ(fstat(fd, &st), 0);
+    ASSERT_EQ(pwrite(fd, theirs.data(), theirs.size(), at), static_cast<ssize_t>(theirs.size()));
+    const timespec times[2] = {st.st_atim, st.st_mtim};
+    ASSERT_EQ(futimens(fd, times), 0);
+    close(fd);
+    Bytes expected = ReadBytes(image->Path());
+
+    const Bytes mine = Hex("0A 0B 0C 0D");
+    std::string error;
+    if (GetParam() == TakeBack::Rollback) {
+        WriteTransaction transaction(*image);
+        ASSERT_TRUE(transaction.Write(at + 2, mine, &error)) << error;
+        ASSERT_TRUE(transaction.Rollback(&error)) << error;
+    } else {
+        WriteHistory history;
+        ASSERT_TRUE(history.Write(*image, at + 2, mine.data(), mine.size(), "Apply Changes").ok);
+        const HistoryResult undone = history.Undo(*image);
+        ASSERT_TRUE(undone.ok) << undone.message;
+    }
+    const Bytes now = ReadBytes(image->Path());
+    EXPECT_EQ(Bytes(now.begin() + at, now.begin() + at + 8), theirs)
+        << "the read buffer's stale bytes were put back";
+    EXPECT_TRUE(now == expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Both, StaleBuffer, ::testing::Values(TakeBack::Rollback, TakeBack::Undo),
+                         [](const auto& info) {
+                             return std::string(info.param == TakeBack::Rollback ? "Rollback"
+                                                                                 : "Undo");
+                         });
 
 }  // namespace
 }  // namespace qm::test

@@ -1,11 +1,12 @@
 // Preloaded into quillmark-cli by the journal tests: raises a signal in the
-// tool just after its nth write to one file, so a write can be cut short at
+// tool just after its nth write (pwrite) to one file, so a write can be cut short at
 // a known point. QM_TEST_SIGNAL (the signal's number), QM_TEST_SIGNAL_AFTER
 // (the count of writes) and QM_TEST_SIGNAL_FILE (the file) say which.
 
 #include <dlfcn.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -40,14 +41,14 @@ Watch& TheWatch() {
 
 }  // namespace
 
-extern "C" size_t fwrite(const void* data, size_t size, size_t count, FILE* stream) {
-    using Write = size_t (*)(const void*, size_t, size_t, FILE*);
-    static const Write real = reinterpret_cast<Write>(dlsym(RTLD_NEXT, "fwrite"));
-    const size_t done = real(data, size, count, stream);
+extern "C" ssize_t pwrite(int fd, const void* data, size_t count, off_t offset) {
+    using Write = ssize_t (*)(int, const void*, size_t, off_t);
+    static const Write real = reinterpret_cast<Write>(dlsym(RTLD_NEXT, "pwrite"));
+    const ssize_t done = real(fd, data, count, offset);
     Watch& watch = TheWatch();
     struct stat st;
-    if (watch.signal > 0 && watch.after > 0 && fstat(fileno(stream), &st) == 0 &&
-        st.st_dev == watch.device && st.st_ino == watch.inode && --watch.after == 0)
+    if (watch.signal > 0 && watch.after > 0 && fstat(fd, &st) == 0 && st.st_dev == watch.device &&
+        st.st_ino == watch.inode && --watch.after == 0)
         raise(watch.signal);
     return done;
 }

@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include "../common/DiskFaults.h"
 #include "FaultSupport.h"
 #include "actions/Apply.h"
 #include "actions/Listing.h"
 #include "actions/TptEdit.h"
+#include "actions/WriteHistory.h"
 #include "index/EntryTable.h"
 
 namespace qm::faults {
@@ -121,6 +123,60 @@ const WriteFaultCase kCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Faults, WriteFault, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The disk fails two bytes into Apply's write and again when those bytes are
+// put back: the string holds part of the new text, and Apply says the image
+// may be damaged instead of that nothing was written. A capture watching
+// the write keeps what the file holds, so an undo, once the disk works
+// again, puts back every byte.
+TEST(WriteFault, ApplyWhosePutBackFailsSaysTheImageMayBeDamaged) {
+    ScratchDir dir;
+    const std::string path = dir.File("image.smc");
+    WriteGenerated(path);
+    const Bytes original = ReadFile(path);
+    Session session(OpenForUpdate(path));
+    ASSERT_TRUE(session.image);
+    LabelList labels;
+    FillListing(session, ListingMode::PointerTable, labels);
+    const int64_t offset = SnesToFileOffset(session.EntryTable.entries.at(kRow).pointer);
+
+    WriteCapture capture(*session.image);
+    ApplyResult result;
+    {
+        const ScopedWriteObserver watch(*session.image, &capture);
+        const test::FailingDisk disk(path, 2);
+        ASSERT_TRUE(disk.Armed());
+        result = ApplyChanges(session, kRow, "Quite another text than before[02]", false);
+        EXPECT_GE(disk.Failed(), 2u) << "the write or its put-back did not fail";
+    }
+    EXPECT_EQ(result.outcome, ApplyResult::Outcome::WriteFailed);
+    EXPECT_TRUE(result.damaged);
+    EXPECT_EQ(result.message.rfind("The text was written only in part, and the bytes it had could "
+                                   "not be put back: the image may be damaged.\n",
+                                   0),
+              0u)
+        << result.message;
+    EXPECT_NE(result.message.find("Input/output error"), std::string::npos) << result.message;
+    EXPECT_EQ(result.caption, "Write Error");
+
+    const Bytes now = ReadFile(path);
+    ASSERT_EQ(now.size(), original.size());
+    size_t changed = 0;
+    for (size_t i = 0; i < now.size(); ++i) {
+        if (now[i] == original[i]) continue;
+        ++changed;
+        EXPECT_TRUE(static_cast<int64_t>(i) >= offset && static_cast<int64_t>(i) < offset + 2)
+            << "changed at " << i;
+    }
+    EXPECT_GT(changed, 0u);
+
+    WriteHistory history;
+    history.Record(capture.Finish("Apply Changes"));
+    ASSERT_TRUE(history.CanUndo()) << "the bytes left in the file were not kept";
+    const HistoryResult undone = history.Undo(*session.image);
+    ASSERT_TRUE(undone.ok) << undone.message;
+    EXPECT_TRUE(ReadFile(path) == original);
+}
 
 // A device that takes no bytes is no image: refused when opened, so no
 // write can go out to it and be taken for done.

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 
+#include "../common/DiskFaults.h"
 #include "GuiTestSupport.h"
 #include "Version.h"
 #include "dialogs/CTptEntryDlg.h"
@@ -59,6 +60,7 @@ private Q_SLOTS:
     void changedWhileLoaded_data();
     void changedWhileLoaded();
     void textPastTheEndOfTheFile();
+    void applyWhosePutBackFails();
 
 private:
     std::optional<guitest::TestScope> Scope;
@@ -342,6 +344,8 @@ void FaultTest::failedExpansion() {
     QVERIFY(FindAction(window, ID_EXPAND_ROM)->isEnabled());
     QVERIFY(TriggerAction(window, ID_RAW_TEXT_LISTING));
     QVERIFY(TriggerAction(window, ID_POINTER_TABLE_LISTING));
+    // The filler it took back was its own: no change by another program.
+    QCOMPARE(Messages().size(), 0);
     QCOMPARE(RowLabels(window), rows);
 }
 
@@ -454,28 +458,26 @@ enum class Then { Apply, Expand };
 void FaultTest::changedWhileLoaded_data() {
     QTest::addColumn<Change>("change");
     QTest::addColumn<Then>("then");
-    QTest::addColumn<QString>("reason");  // part of the box; empty: no box
-    QTest::newRow("cut, then Apply")
-        << Change::CutTo327680 << Then::Apply
-        << "past the end of the image (327680 bytes).\nNothing was written.";
+    QTest::addColumn<bool>("editKept");   // the listing still has the edited row
+    QTest::addColumn<QString>("reason");  // part of the command's box; empty: none
+    QTest::newRow("cut, then Apply") << Change::CutTo327680 << Then::Apply << false << QString();
     QTest::newRow("cut inside the text, then Apply")
-        << Change::CutInsideTheText << Then::Apply
-        << "the file lacks 11 bytes.\nNothing was written.";
-    QTest::newRow("grown, then Apply") << Change::Grown << Then::Apply << QString();
+        << Change::CutInsideTheText << Then::Apply << false << QString();
+    QTest::newRow("grown, then Apply") << Change::Grown << Then::Apply << true << QString();
     QTest::newRow("cut, then Expand ROM")
-        << Change::CutTo327680 << Then::Expand
-        << "changed size since it was opened: it was 3146240 bytes and is now 327680 bytes";
+        << Change::CutTo327680 << Then::Expand << true << "ROM expanded to 0x4001FF bytes.";
     QTest::newRow("grown, then Expand ROM")
-        << Change::Grown << Then::Expand
-        << "changed size since it was opened: it was 3146240 bytes and is now 3150336 bytes";
+        << Change::Grown << Then::Expand << true << "ROM expanded to 0x4001FF bytes.";
 }
 
-// Another program cuts or grows the image while the window has it, and the
-// command comes at once, with no new listing: the file as it is then is
-// what counts, and a cut file never grows back with zeros.
+// Another program cuts or grows the image while the window has it: the
+// next command says so first, reads the file again, and goes on with the
+// file as it is then; a cut file never grows back with zeros under a
+// listing of the old one.
 void FaultTest::changedWhileLoaded() {
     QFETCH(Change, change);
     QFETCH(Then, then);
+    QFETCH(bool, editKept);
     QFETCH(QString, reason);
 
     ImageFolder folder;
@@ -484,6 +486,7 @@ void FaultTest::changedWhileLoaded() {
     CEditorDlg window;
     QVERIFY(OpenThroughMenu(window, path));
     window.SelectEntry(3);
+    if (then == Then::Apply) QVERIFY(TriggerAction(window, ID_PREVENT_OVERWRITES));
     const qint64 offset = EntryOffset(window.GetSession(), 3);
     const qint64 size = QFileInfo(path).size();
     const qint64 changedTo = change == Change::CutTo327680        ? 327680
@@ -493,25 +496,44 @@ void FaultTest::changedWhileLoaded() {
     QByteArray expected = WholeFile(path);
     Prompt::TakeShown();
 
-    if (then == Then::Apply)
-        QVERIFY(ApplyText(window, kNewText));
-    else
+    if (then == Then::Apply) {
+        // Typed, so that the text is an edit the reload keeps.
+        TypeOver(window, QString::fromLatin1(kNewText));
+        QVERIFY(TriggerAction(window, ID_APPLY_CHANGES));
+    } else {
         QVERIFY(TriggerAction(window, ID_EXPAND_ROM));
+    }
     const QList<Prompt::Shown> messages = Messages();
+    QVERIFY(!messages.isEmpty());
+    QCOMPARE(messages[0].caption, QStringLiteral("Image Changed"));
+    const QString notice = QFileInfo(path).absoluteFilePath() +
+                           QStringLiteral(" was changed by another program since it was read.");
+    if (then == Then::Apply && !editKept)
+        QCOMPARE(messages[0].text,
+                 notice + QStringLiteral("\nThe changes to line 4 were not kept: the line no "
+                                         "longer lists the string they were made to."));
+    else
+        QCOMPARE(messages[0].text, notice);
+    QCOMPARE(messages[0].icon, PromptIcon::Information);
     if (reason.isEmpty()) {
-        QCOMPARE(messages.size(), 0);
+        QCOMPARE(messages.size(), 1);
+    } else {
+        QVERIFY(messages.size() >= 2);
+        QVERIFY2(messages[1].text.contains(reason), qPrintable(messages[1].text));
+    }
+    const qint64 listed = EntryOffset(window.GetSession(), window.GetCurrentEntry());
+    if (then == Then::Expand) {
+        // The file as it was then, and the filler after it.
+        QCOMPARE(WholeFile(path).left(expected.size()), expected);
+        QCOMPARE(ReadBytes(path, 0x4001FF, 1), QByteArray(1, 0x02));
+    } else if (change == Change::Grown) {
+        QCOMPARE(listed, offset);
         const QByteArray written = Chars("Brand new words") + '\x02';
         expected.replace(offset, written.size(), written);
-    } else {
-        QCOMPARE(messages.size(), 1);
-        QCOMPARE(messages[0].caption,
-                 QLatin1String(then == Then::Apply ? "Write Error" : "Expand ROM Failed"));
-        QVERIFY2(messages[0].text.contains(reason), qPrintable(messages[0].text));
-        QVERIFY(!messages[0].text.contains(QLatin1String("Have a nice day")));
     }
-    QVERIFY2(WholeFile(path) == expected, "the image is not as the other program left it");
+    if (then == Then::Apply)
+        QVERIFY2(WholeFile(path) == expected, "the image is not as the other program left it");
     QVERIFY(window.GetRomImage());
-    if (then == Then::Expand) QVERIFY(!FindAction(window, ID_EXPANDED_ROM_LISTING)->isEnabled());
 }
 
 // An image cut three bytes into the first string of the last raw range:
@@ -553,4 +575,43 @@ void FaultTest::textPastTheEndOfTheFile() {
 }
 
 QTEST_MAIN(FaultTest)
+// The disk fails partway through Apply's write and again when the window puts
+// back what it wrote: the box says the image may be damaged and points to
+// Undo Write, which, once the disk works again, puts back every byte.
+void FaultTest::applyWhosePutBackFails() {
+    ImageFolder folder;
+    const QString path = folder.Make(QStringLiteral("image.smc"));
+    QVERIFY(!path.isEmpty());
+    CEditorDlg window;
+    QVERIFY(OpenThroughMenu(window, path));
+    window.SelectEntry(3);
+    const qint64 offset = EntryOffset(window.GetSession(), 3);
+    const QByteArray before = WholeFile(path);
+    Prompt::TakeShown();
+    {
+        const qm::test::FailingDisk disk(QFile::encodeName(path).toStdString(), 2);
+        QVERIFY(disk.Armed());
+        QVERIFY(ApplyText(window, kNewText));
+    }
+    const QList<Prompt::Shown> messages = Messages();
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages[0].caption, QStringLiteral("Write Error"));
+    QVERIFY2(messages[0].text.startsWith(QLatin1String(
+                 "The text was written only in part, and the bytes it had could not be put "
+                 "back: the image may be damaged.\n")),
+             qPrintable(messages[0].text));
+    QVERIFY2(messages[0].text.endsWith(QLatin1String(
+                 "Undo Write puts back the bytes the string held, once the file can be written "
+                 "again.")),
+             qPrintable(messages[0].text));
+    const QByteArray damaged = WholeFile(path);
+    QCOMPARE(damaged.mid(offset + 2), before.mid(offset + 2));
+    QCOMPARE(damaged.left(offset), before.left(offset));
+    QVERIFY(damaged != before);
+
+    QVERIFY(TriggerAction(window, ID_UNDO_WRITE));
+    QCOMPARE(Messages().size(), 0);
+    QVERIFY2(WholeFile(path) == before, "Undo Write did not put back every byte");
+}
+
 #include "FaultTest.moc"

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -68,6 +69,15 @@ inline bool PatchFile(const QString& path, qint64 offset, const QByteArray& byte
         return false;
     }
     return true;
+}
+
+// Gives the file a modification time of its own, a minute ahead: a change
+// made within the clock's last tick would show no new time.
+inline bool MarkModified(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite) &&
+           file.setFileTime(QDateTime::currentDateTime().addSecs(60),
+                            QFileDevice::FileModificationTime);
 }
 
 inline QByteArray ReadBytes(const QString& path, qint64 offset, qint64 count) {

@@ -67,14 +67,14 @@ Interrupted MakeInterrupted(const ImageFolder& folder) {
 
 }  // namespace
 
-// Every write of a stream in this program comes here first; only a write to
-// the trapped file, while armed, raises the signal.
-extern "C" size_t fwrite(const void* data, size_t size, size_t count, FILE* stream) {
-    using Write = size_t (*)(const void*, size_t, size_t, FILE*);
-    static const Write real = reinterpret_cast<Write>(dlsym(RTLD_NEXT, "fwrite"));
-    const size_t done = real(data, size, count, stream);
+// Every write of the image in this program comes here first; only a write
+// to the trapped file, while armed, raises the signal.
+extern "C" ssize_t pwrite(int fd, const void* data, size_t count, off_t offset) {
+    using Write = ssize_t (*)(int, const void*, size_t, off_t);
+    static const Write real = reinterpret_cast<Write>(dlsym(RTLD_NEXT, "pwrite"));
+    const ssize_t done = real(fd, data, count, offset);
     struct stat st;
-    if (TheTrap.armed && fstat(fileno(stream), &st) == 0 && st.st_dev == TheTrap.device &&
+    if (TheTrap.armed && fstat(fd, &st) == 0 && st.st_dev == TheTrap.device &&
         st.st_ino == TheTrap.inode) {
         TheTrap.armed = false;
         raise(SIGTERM);

@@ -52,7 +52,10 @@ public:
     void Report(const qm::Result& result, QWidget* owner, qm::gui::PromptIcon icon) override {
         Reports.append({result.message, owner, icon});
     }
-    void RunWrite(const std::string&, const std::function<void()>& writes) override { writes(); }
+    bool RunWrite(const std::string&, const std::function<void()>& writes) override {
+        writes();
+        return true;
+    }
     const qm::CompressionDictionary* Compression() override { return nullptr; }
     void SetCommandEnabled(int, bool) override {}
     void SetCommandChecked(int, bool) override {}
@@ -64,6 +67,7 @@ public:
     void ImageExpanded() override {}
     bool BeforeExpand() override { return true; }
     void CloseImage() override {}
+    bool ReloadIfChanged(const std::string&) override { return true; }
 
 private:
     void Show(int row) {

@@ -133,8 +133,9 @@ void SharingCommandsTest::undoAndRedo() {
     QVERIFY(!Enabled(window, ID_UNDO_WRITE));
 }
 
-// Another program wrote over the string meanwhile: the undo says so and
-// leaves the file as it finds it.
+// Another program wrote over the string meanwhile: the window reads the file
+// again first, and the undo says it cannot be made and leaves the file as it
+// finds it.
 void SharingCommandsTest::undoRefusedAfterAChangeElsewhere() {
     ImageFolder folder;
     const QString path = folder.Make(QStringLiteral("image.smc"));
@@ -144,14 +145,16 @@ void SharingCommandsTest::undoRefusedAfterAChangeElsewhere() {
     window.SelectEntry(kRow);
     QVERIFY(ApplyText(window, kNewText));
     QVERIFY(PatchFile(path, EntryOffset(window.GetSession(), kRow), Chars("Other")));
+    QVERIFY(MarkModified(path));
     const QByteArray changed = WholeFile(path);
     Prompt::TakeShown();
 
     QVERIFY(TriggerAction(window, ID_UNDO_WRITE));
     const QList<Prompt::Shown> messages = Messages();
-    QCOMPARE(messages.size(), 1);
-    QCOMPARE(messages[0].caption, QStringLiteral("Undo Write"));
-    QVERIFY(messages[0].text.contains(QLatin1String("changed elsewhere")));
+    QCOMPARE(messages.size(), 2);
+    QCOMPARE(messages[0].caption, QStringLiteral("Image Changed"));
+    QCOMPARE(messages[1].caption, QStringLiteral("Undo Write"));
+    QVERIFY(messages[1].text.contains(QLatin1String("changed elsewhere")));
     QVERIFY(WholeFile(path) == changed);
     QVERIFY(Enabled(window, ID_UNDO_WRITE));
     QVERIFY(!Enabled(window, ID_REDO_WRITE));
