@@ -346,6 +346,13 @@ SettleResult SettleJournal(RomImage& image, bool putBack) {
         result.message = error;
         return result;
     }
+    // The image's write lock too: no other program writes it while its
+    // bytes are put back.
+    const ImageWriteLock imageLock(image);
+    if (!imageLock.result().ok) {
+        result.message = imageLock.result().message;
+        return result;
+    }
     // Locked for the whole of it: no other program settles it meanwhile.
     int locked = -1;
     const JournalReadResult journal = ReadLocked(image.Path(), size, LOCK_EX, &locked);

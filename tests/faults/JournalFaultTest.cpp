@@ -234,6 +234,28 @@ TEST(Journal, ARecordCutOffAtTheEndIsLeftOut) {
     EXPECT_EQ(ReadFile(path), made.original);
 }
 
+// Another program writing the image (holding its lock) keeps a settle from
+// putting bytes back under it.
+TEST(Journal, ASettleWaitsForNoWriterOfTheImage) {
+    ScratchDir dir;
+    const std::string path = dir.File("image.smc");
+    const HandMade made = MakeJournal({0x60000});
+    WriteFile(path, made.changed);
+    WriteFile(JournalPath(path), made.journal);
+    std::unique_ptr<RomImage> writer = OpenForUpdate(path);
+    ASSERT_TRUE(writer->LockForWriting().ok);
+    std::unique_ptr<RomImage> image = OpenForUpdate(path);
+    const SettleResult settled = SettleJournal(*image, true);
+    EXPECT_FALSE(settled.ok);
+    EXPECT_EQ(settled.message, image->Path() + " is being written by another program.");
+    EXPECT_EQ(ReadFile(path), made.changed);
+    EXPECT_EQ(ReadFile(JournalPath(path)), made.journal);
+    writer->UnlockForWriting();
+    EXPECT_TRUE(SettleJournal(*image, true).ok);
+    image.reset();
+    EXPECT_EQ(ReadFile(path), made.original);
+}
+
 struct BadJournal {
     const char* name;
     void (*spoil)(Bytes& journal, Bytes& image);
