@@ -162,10 +162,9 @@ int List(Session& session, const Invocation& inv) {
     JsonObject doc;
     doc.Text("listing", ListingName(inv.listingMode))
         .Number("count", static_cast<int64_t>(labels.size()));
-    const auto row = [&](size_t i) {
+    const auto row = [&](size_t i, JsonRow& entry) {
         const TextEntry& e = session.EntryTable.entries[i];
         const int index = static_cast<int>(i);
-        JsonObject entry;
         entry.Number("index", index)
             .Text("location", Hex(static_cast<uint32_t>(e.location)))
             .Text("pointer", Hex(static_cast<uint32_t>(e.pointer)))
@@ -176,7 +175,6 @@ int List(Session& session, const Invocation& inv) {
             .Text(
                 "text",
                 ShowEntryText(session, index, DisplayMode::TextAndCodes, inv.listingMode).editText);
-        return entry;
     };
     doc.WriteWithRows("entries", labels.size(), row, [](std::string_view bytes) { Out(bytes); });
     return kExitDone;

@@ -4,6 +4,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
 
 namespace qm::cli {
 
@@ -52,21 +55,116 @@ std::string JsonObject::Document() const {
 }
 
 void JsonObject::WriteWithRows(const char* key, size_t count,
-                               const std::function<JsonObject(size_t)>& row,
+                               const std::function<void(size_t, JsonRow&)>& row,
                                const std::function<void(std::string_view)>& out) {
     // The document with the array empty, cut open where the rows go.
     object_->insert(QLatin1String(key), QJsonArray());
     const QByteArray empty = QJsonDocument(*object_).toJson(QJsonDocument::Compact);
     const QByteArray slot = '"' + QByteArray(key) + "\":[]";
     const qsizetype at = empty.indexOf(slot) + slot.size() - 1;
-    out(std::string_view(empty.constData(), static_cast<size_t>(at)));
+    constexpr size_t kChunk = 64 * 1024;
+    std::string text(empty.constData(), static_cast<size_t>(at));
+    text.reserve(2 * kChunk);
+    JsonRow fields;
     for (size_t i = 0; i < count; ++i) {
-        if (i) out(",");
-        const QByteArray text = QJsonDocument(*row(i).object_).toJson(QJsonDocument::Compact);
-        out(std::string_view(text.constData(), static_cast<size_t>(text.size())));
+        if (i) text += ',';
+        row(i, fields);
+        fields.AppendTo(text);
+        if (text.size() >= kChunk) {
+            out(text);
+            text.clear();
+        }
     }
-    out(std::string_view(empty.constData() + at, static_cast<size_t>(empty.size() - at)));
-    out("\n");
+    text.append(empty.constData() + at, static_cast<size_t>(empty.size() - at));
+    text += '\n';
+    out(text);
+}
+
+void AppendJsonString(std::string_view latin1, std::string& out) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    out += '"';
+    size_t plain = 0;  // bytes from here on that go out as they are
+    const auto flush = [&](size_t i) {
+        out.append(latin1.data() + plain, i - plain);
+        plain = i + 1;
+    };
+    for (size_t i = 0; i < latin1.size(); ++i) {
+        const auto c = static_cast<unsigned char>(latin1[i]);
+        if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') continue;
+        flush(i);
+        if (c >= 0x80) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+            continue;
+        }
+        out += '\\';
+        switch (c) {
+            case '"':
+                out += '"';
+                break;
+            case '\\':
+                out += '\\';
+                break;
+            case '\b':
+                out += 'b';
+                break;
+            case '\f':
+                out += 'f';
+                break;
+            case '\n':
+                out += 'n';
+                break;
+            case '\r':
+                out += 'r';
+                break;
+            case '\t':
+                out += 't';
+                break;
+            default:
+                out += "u00";
+                out += kHex[c >> 4];
+                out += kHex[c & 0xF];
+        }
+    }
+    out.append(latin1.data() + plain, latin1.size() - plain);
+    out += '"';
+}
+
+size_t JsonRow::Key(const char* key) {
+    const size_t from = text_.size();
+    AppendJsonString(key, text_);
+    text_ += ':';
+    return from;
+}
+
+JsonRow& JsonRow::Text(const char* key, std::string_view latin1) {
+    const size_t from = Key(key);
+    AppendJsonString(latin1, text_);
+    fields_.push_back({key, from, text_.size()});
+    return *this;
+}
+
+JsonRow& JsonRow::Number(const char* key, int64_t value) {
+    const size_t from = Key(key);
+    char digits[24];
+    const int n = std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(value));
+    text_.append(digits, static_cast<size_t>(n));
+    fields_.push_back({key, from, text_.size()});
+    return *this;
+}
+
+void JsonRow::AppendTo(std::string& out) {
+    // QJsonObject keeps its keys sorted.
+    std::stable_sort(fields_.begin(), fields_.end(),
+                     [](const Field& a, const Field& b) { return std::strcmp(a.key, b.key) < 0; });
+    out += '{';
+    for (size_t i = 0; i < fields_.size(); ++i) {
+        if (i) out += ',';
+        out.append(text_, fields_[i].from, fields_[i].to - fields_[i].from);
+    }
+    out += '}';
+    fields_.clear();
+    text_.clear();
 }
 
 JsonArray::JsonArray() : array_(std::make_unique<QJsonArray>()) {}
