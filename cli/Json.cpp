@@ -5,6 +5,8 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 
@@ -88,9 +90,15 @@ void AppendJsonString(std::string_view latin1, std::string& out) {
         out.append(latin1.data() + plain, i - plain);
         plain = i + 1;
     };
+    // The bytes that go out as they are.
+    static const auto kPlain = [] {
+        std::array<bool, 256> plain{};
+        for (int c = 0x20; c < 0x80; ++c) plain[static_cast<size_t>(c)] = c != '"' && c != '\\';
+        return plain;
+    }();
     for (size_t i = 0; i < latin1.size(); ++i) {
         const auto c = static_cast<unsigned char>(latin1[i]);
-        if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') continue;
+        if (kPlain[c]) continue;
         flush(i);
         if (c >= 0x80) {
             out += static_cast<char>(0xC0 | (c >> 6));
@@ -134,6 +142,7 @@ size_t JsonRow::Key(const char* key) {
     const size_t from = text_.size();
     AppendJsonString(key, text_);
     text_ += ':';
+    keys_.push_back(key);
     return from;
 }
 
@@ -147,23 +156,31 @@ JsonRow& JsonRow::Text(const char* key, std::string_view latin1) {
 JsonRow& JsonRow::Number(const char* key, int64_t value) {
     const size_t from = Key(key);
     char digits[24];
-    const int n = std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(value));
-    text_.append(digits, static_cast<size_t>(n));
+    text_.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
     fields_.push_back({key, from, text_.size()});
     return *this;
 }
 
 void JsonRow::AppendTo(std::string& out) {
-    // QJsonObject keeps its keys sorted.
-    std::stable_sort(fields_.begin(), fields_.end(),
-                     [](const Field& a, const Field& b) { return std::strcmp(a.key, b.key) < 0; });
+    // QJsonObject keeps its keys sorted. Rows of one listing name the same
+    // keys in the same order, so the order is worked out once for them.
+    if (keys_ != lastKeys_) {
+        order_.resize(fields_.size());
+        for (size_t i = 0; i < order_.size(); ++i) order_[i] = i;
+        std::stable_sort(order_.begin(), order_.end(), [&](size_t a, size_t b) {
+            return std::strcmp(fields_[a].key, fields_[b].key) < 0;
+        });
+        lastKeys_ = keys_;
+    }
     out += '{';
-    for (size_t i = 0; i < fields_.size(); ++i) {
+    for (size_t i = 0; i < order_.size(); ++i) {
         if (i) out += ',';
-        out.append(text_, fields_[i].from, fields_[i].to - fields_[i].from);
+        const Field& field = fields_[order_[i]];
+        out.append(text_, field.from, field.to - field.from);
     }
     out += '}';
     fields_.clear();
+    keys_.clear();
     text_.clear();
 }
 

@@ -35,6 +35,8 @@ private:
     size_t Key(const char* key);
     std::vector<Field> fields_;
     std::string text_;
+    std::vector<const char*> keys_, lastKeys_;  // the keys given, by address
+    std::vector<size_t> order_;                 // the fields of lastKeys_ in key order
 };
 
 // A text as a JSON string, each byte the Latin-1 code point of its value.
