@@ -73,28 +73,29 @@ FreeSpaceList::FreeSpaceList(RomImage& image, const ReferenceIndex& references)
 void FreeSpaceList::Recheck(const ReferenceIndex& references, int block) {
     const int64_t first = kFreeAreaFirst + int64_t{block} * kFreeBlockSize;
     const int64_t snes = first + kSnesToFileDelta;
-    space_.free[static_cast<size_t>(block)] =
+    const bool free =
         filler_[static_cast<size_t>(block)] && !references.AnyInto(snes, snes + kFreeBlockSize - 1);
-    longest_ = -1;
-}
-
-int FreeSpaceList::LongestRun() const {
-    if (longest_ < 0) {
-        int run = 0;
-        longest_ = 0;
-        for (const bool free : space_.free) {
-            run = free ? run + 1 : 0;
-            longest_ = std::max(longest_, run);
-        }
-    }
-    return longest_;
+    auto kept = space_.free[static_cast<size_t>(block)];
+    if (kept == free) return;
+    kept = free;
+    freeBlocks_ += free ? 1 : -1;
+    if (free) firstFree_ = std::min(firstFree_, block);
 }
 
 int32_t FreeSpaceList::FirstRun(int32_t bytes, int64_t avoidFirst, int64_t avoidEnd) const {
     if (bytes <= 0) return -1;
     const int64_t needed = (int64_t{bytes} + kFreeBlockSize - 1) / kFreeBlockSize;
-    if (needed > LongestRun()) return -1;
-    return space_.FirstRun(bytes, avoidFirst, avoidEnd);
+    if (needed > freeBlocks_) return -1;
+    while (firstFree_ < kFreeAreaBlocks && !space_.free[static_cast<size_t>(firstFree_)])
+        ++firstFree_;
+    int64_t run = 0;
+    for (int i = firstFree_; i < kFreeAreaBlocks; ++i) {
+        const int64_t first = kFreeAreaFirst + int64_t{i} * kFreeBlockSize;
+        const bool avoided = first < avoidEnd && avoidFirst < first + kFreeBlockSize;
+        run = space_.free[static_cast<size_t>(i)] && !avoided ? run + 1 : 0;
+        if (run == needed) return static_cast<int32_t>(first - (needed - 1) * kFreeBlockSize);
+    }
+    return -1;
 }
 
 void FreeSpaceList::Changed(RomImage& image, const ReferenceIndex& references, int64_t offset,

@@ -40,7 +40,8 @@ public:
     FreeSpaceList(RomImage& image, const ReferenceIndex& references);
 
     const FreeSpace& Space() const { return space_; }
-    // As FreeSpace::FirstRun; a request longer than every run is refused at once.
+    // As FreeSpace::FirstRun, looking from the first free block on; a
+    // request for more blocks than are free is refused at once.
     int32_t FirstRun(int32_t bytes, int64_t avoidFirst = 0, int64_t avoidEnd = 0) const;
 
     // The count bytes at offset were written, and the references' targets
@@ -50,12 +51,12 @@ public:
 
 private:
     void Recheck(const ReferenceIndex& references, int block);
-    int LongestRun() const;
 
     long fileSize_ = 0;
     FreeSpace space_;
     std::vector<bool> filler_ = std::vector<bool>(kFreeAreaBlocks, false);
-    mutable int longest_ = -1;  // blocks in the longest run of free ones; -1 unknown
+    int freeBlocks_ = 0;
+    mutable int firstFree_ = 0;  // no block before it is free
 };
 
 }  // namespace qm
