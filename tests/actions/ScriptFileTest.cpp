@@ -233,6 +233,31 @@ TEST(ScriptCsv, NamesTheLineOfAProblem) {
     }
 }
 
+// The message names the first entry, in file order, whose id came before.
+TEST(Script, FindRepeatedIdNamesTheFirstRepeat) {
+    const struct {
+        std::vector<const char*> ids;
+        const char* repeated;  // "" when none is
+    } cases[] = {
+        {{}, ""},
+        {{"raw $1", "raw $2", "raw $3"}, ""},
+        {{"raw $1", "raw $2", "raw $1"}, "raw $1"},
+        {{"raw $1", "raw $2", "raw $2", "raw $1"}, "raw $2"},
+        {{"raw $9", "raw $1", "raw $1", "raw $1", "raw $9"}, "raw $1"},
+    };
+    for (const auto& c : cases) {
+        Script script;
+        for (const char* id : c.ids) {
+            script.emplace_back();
+            script.back().id = id;
+        }
+        const std::string want = *c.repeated ? "The identifier \"" + std::string(c.repeated) +
+                                                   "\" appears more than once."
+                                             : "";
+        EXPECT_EQ(FindRepeatedId(script), want) << c.ids.size();
+    }
+}
+
 // A file is read a piece at a time: a row, a quoted cell over two lines, a
 // problem and its line number read the same wherever a piece ends.
 TEST(ScriptCsv, AFileReadsAsItsTextWherePiecesEnd) {
