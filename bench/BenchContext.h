@@ -45,5 +45,8 @@ void RegisterPatchBenchmarks(const BenchContext& context);
 void RegisterCliBenchmarks(const BenchContext& context);
 void RegisterTranslateBenchmarks(const BenchContext& context);
 void RegisterHistoryBenchmarks(const BenchContext& context);
+void RegisterWholeImportBenchmarks(const BenchContext& context);
+// quillmark-bench --read-script FILE, run by the benchmark of its peak memory.
+int ReadScriptOnly(const char* path);
 
 }  // namespace qm::bench
