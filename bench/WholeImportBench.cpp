@@ -51,7 +51,8 @@ std::string OwnSize(const ScriptEntry& e) {
 // Every string as a text two bytes longer: each must move.
 std::string Longer(const ScriptEntry& e) { return Letters(e.size + 1, e.row) + "[02]"; }
 
-Script Translated(Session& session, ListingMode mode, std::string (*translate)(const ScriptEntry&)) {
+Script Translated(Session& session, ListingMode mode,
+                  std::string (*translate)(const ScriptEntry&)) {
     LabelList labels;
     FillListing(session, mode, labels);
     Script script = BuildScript(session, mode, session.EntryTable.entries);
@@ -71,7 +72,8 @@ const Script& CaseScript(const std::string& source, ListingMode mode,
                          std::string (*translate)(const ScriptEntry&)) {
     static std::string key;
     static Script script;
-    const std::string wanted = source + "/" + ListingName(mode) + (translate == OwnSize ? "=" : "+");
+    const std::string wanted =
+        source + "/" + ListingName(mode) + (translate == OwnSize ? "=" : "+");
     if (key != wanted) {
         Script().swap(script);
         Session session(OpenImage(source));
@@ -100,7 +102,8 @@ void Import(benchmark::State& state, const std::string& source, const std::strin
         const Script now = BuildScript(session, mode, session.EntryTable.entries);
         ImportPlan plan = PlanImport(file, now, session.image->Size(), ImportOptions{});
         if (!relocate) RefuseOversized(plan);
-        const ImportWriteOutcome outcome = WriteImportPlan(*session.image, file, now, plan, nullptr);
+        const ImportWriteOutcome outcome =
+            WriteImportPlan(*session.image, file, now, plan, nullptr);
         if (outcome.rolledBack) {
             state.SkipWithError(outcome.failure.c_str());
             break;
@@ -271,8 +274,7 @@ void RegisterWholeImportBenchmarks(const BenchContext& context) {
     const std::string copy = (folder / "whole-import.smc").string();
     for (const Case& c : kCases) {
         const std::string source = context.images.Get(c.image).path;
-        const std::string name =
-            std::string(c.job) + "/" + c.image + "/" + ListingName(c.mode);
+        const std::string name = std::string(c.job) + "/" + c.image + "/" + ListingName(c.mode);
         const ListingMode mode = c.mode;
         const auto translate = c.translate;
         if (c.relocate) {
@@ -311,12 +313,12 @@ void RegisterWholeImportBenchmarks(const BenchContext& context) {
                  "the same import without --relocate"});
     r.AddTarget({"ImportRelocate/expanded/pointer", "ImportRelocate/expanded/pointer/floor", 5,
                  "the same import without relocation"});
-    r.AddTarget({"ImportRelocate/stress-1M/expanded", "ImportRelocate/stress-1M/expanded/floor",
-                 10, "the same import without relocation"});
+    r.AddTarget({"ImportRelocate/stress-1M/expanded", "ImportRelocate/stress-1M/expanded/floor", 10,
+                 "the same import without relocation"});
     r.AddTarget({"ImportAdjacent/expanded/expanded", "ImportAdjacent/expanded/expanded/floor", 5,
                  "a dump plus the writes"});
-    r.AddTarget({"ImportAdjacent/stress-1M/expanded", "ImportAdjacent/stress-1M/expanded/floor",
-                 10, "a dump plus the writes"});
+    r.AddTarget({"ImportAdjacent/stress-1M/expanded", "ImportAdjacent/stress-1M/expanded/floor", 10,
+                 "a dump plus the writes"});
     r.AddTarget({"ImportAdjacent/stress-1M/expanded", "ImportAdjacent/stress-512K/expanded", 2.3,
                  "the import of half the strings"});
 
@@ -324,15 +326,15 @@ void RegisterWholeImportBenchmarks(const BenchContext& context) {
     // The million strings' CSV, every entry translated in place.
     const std::string source = context.images.Get("stress-1M").path;
     const std::string csv = (folder / "stress-1M.csv").string();
-    const std::vector<std::string> import = {QUILLMARK_CLI, "import", copy, csv, "--report",
-                                             "/dev/null"};
-    Add(context, "PeakImport/csv/stress-1M/expanded",
-        [=](benchmark::State& s) { Peak(s, source, copy, csv, import); })
-        ->Iterations(1);
+    const std::vector<std::string> import = {QUILLMARK_CLI, "import",   copy,
+                                             csv,           "--report", "/dev/null"};
+    Add(context, "PeakImport/csv/stress-1M/expanded", [=](benchmark::State& s) {
+        Peak(s, source, copy, csv, import);
+    })->Iterations(1);
     const std::vector<std::string> read = {"/proc/self/exe", "--read-script", csv};
-    Add(context, "PeakRead/csv/stress-1M/expanded",
-        [=](benchmark::State& s) { Peak(s, source, copy, csv, read); })
-        ->Iterations(1);
+    Add(context, "PeakRead/csv/stress-1M/expanded", [=](benchmark::State& s) {
+        Peak(s, source, copy, csv, read);
+    })->Iterations(1);
 #endif
 }
 
