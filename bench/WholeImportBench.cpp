@@ -229,7 +229,10 @@ void Peak(benchmark::State& state, const std::string& source, const std::string&
 void CliImport(benchmark::State& state, const std::string& source, const std::string& copy,
                const std::string& csv, ListingMode mode, bool relocate) {
     WriteCsv(csv, source, mode, Longer);
-    std::vector<std::string> args = {QUILLMARK_CLI, "import", copy, csv, "--report", "/dev/null"};
+    // The report goes to a file beside the image: the tool replaces the file
+    // it writes it to, so it must never be /dev/null.
+    std::vector<std::string> args = {QUILLMARK_CLI, "import",   copy,
+                                     csv,           "--report", copy + ".report"};
     if (relocate) args.push_back("--relocate");
     for (auto _ : state) {
         state.PauseTiming();
@@ -327,7 +330,7 @@ void RegisterWholeImportBenchmarks(const BenchContext& context) {
     const std::string source = context.images.Get("stress-1M").path;
     const std::string csv = (folder / "stress-1M.csv").string();
     const std::vector<std::string> import = {QUILLMARK_CLI, "import",   copy,
-                                             csv,           "--report", "/dev/null"};
+                                             csv,           "--report", copy + ".report"};
     Add(context, "PeakImport/csv/stress-1M/expanded", [=](benchmark::State& s) {
         Peak(s, source, copy, csv, import);
     })->Iterations(1);
