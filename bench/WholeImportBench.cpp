@@ -184,9 +184,9 @@ void WriteCsv(const std::string& path, const std::string& source, ListingMode mo
 }
 
 #ifdef QUILLMARK_CLI
-// Peak resident memory of a child process, in bytes; -1 when it could not
-// run or exited with more than refusals (1).
-int64_t PeakOf(std::vector<std::string> args) {
+// Runs a program, its output to /dev/null; its exit status, or -1 when it
+// could not run or exited with more than refusals (1).
+int Run(std::vector<std::string> args) {
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -198,10 +198,22 @@ int64_t PeakOf(std::vector<std::string> args) {
     const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     int status = 0;
-    struct rusage usage {};
-    if (spawned != 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status)) return -1;
-    if (WEXITSTATUS(status) > 1) return -1;
-    return int64_t{usage.ru_maxrss} * 1024;
+    if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status) > 1 ? -1 : WEXITSTATUS(status);
+}
+
+// Peak resident memory of a run, in bytes; -1 when it failed. A process
+// started from this one would count this one's memory as its own (Linux
+// keeps the peak across exec), so a small one in between starts it.
+int64_t PeakOf(const std::vector<std::string>& args, const std::string& out) {
+    std::vector<std::string> peak = {"/proc/self/exe", "--peak", out};
+    peak.insert(peak.end(), args.begin(), args.end());
+    std::remove(out.c_str());
+    if (Run(peak) < 0) return -1;
+    std::ifstream in(out);
+    int64_t bytes = -1;
+    in >> bytes;
+    return in ? bytes : -1;
 }
 
 // What the peak of a run says: its bytes and their multiple of the file's size.
@@ -213,7 +225,7 @@ void Peak(benchmark::State& state, const std::string& source, const std::string&
         state.PauseTiming();
         CopyImage(source, copy);
         state.ResumeTiming();
-        peak = PeakOf(args);
+        peak = PeakOf(args, copy + ".peak");
         if (peak < 0) {
             state.SkipWithError("the run failed");
             break;
@@ -238,7 +250,7 @@ void CliImport(benchmark::State& state, const std::string& source, const std::st
         state.PauseTiming();
         CopyImage(source, copy);
         state.ResumeTiming();
-        if (PeakOf(args) < 0) {
+        if (Run(args) < 0) {
             state.SkipWithError("quillmark-cli import failed");
             break;
         }
@@ -264,12 +276,28 @@ const Case kCases[] = {
 
 }  // namespace
 
-// quillmark-bench --read-script FILE: reads a script file as an import
-// does and exits, for its peak memory. 0 when it was read.
 int ReadScriptOnly(const char* path) {
     Script script;
     std::string error;
     return ReadScriptFile(path, ScriptFormatForPath(path), &script, &error) ? 0 : 1;
+}
+
+int PeakRun(int argc, char** argv) {
+    if (argc < 2) return 2;
+    const pid_t pid = fork();
+    if (pid < 0) return 2;
+    if (pid == 0) {
+        if (std::strcmp(argv[1], "--read-script") == 0)
+            _exit(argc == 3 ? ReadScriptOnly(argv[2]) : 2);
+        execv(argv[1], argv + 1);
+        _exit(2);
+    }
+    int status = 0;
+    struct rusage usage {};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status)) return 2;
+    std::ofstream out(argv[0]);
+    out << int64_t{usage.ru_maxrss} * 1024 << "\n";
+    return out ? WEXITSTATUS(status) : 2;
 }
 
 void RegisterWholeImportBenchmarks(const BenchContext& context) {
@@ -334,7 +362,7 @@ void RegisterWholeImportBenchmarks(const BenchContext& context) {
     Add(context, "PeakImport/csv/stress-1M/expanded", [=](benchmark::State& s) {
         Peak(s, source, copy, csv, import);
     })->Iterations(1);
-    const std::vector<std::string> read = {"/proc/self/exe", "--read-script", csv};
+    const std::vector<std::string> read = {"--read-script", csv};
     Add(context, "PeakRead/csv/stress-1M/expanded", [=](benchmark::State& s) {
         Peak(s, source, copy, csv, read);
     })->Iterations(1);
