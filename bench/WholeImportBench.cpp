@@ -28,6 +28,7 @@
 #include "actions/Script.h"
 #include "actions/ScriptCsv.h"
 #include "actions/ScriptFile.h"
+#include "actions/ScriptPo.h"
 #include "index/EntryTable.h"
 
 extern char** environ;
@@ -171,16 +172,20 @@ void DumpPlusWrites(benchmark::State& state, const std::string& source, const st
     state.counters["bytes"] = static_cast<double>(bytes);
 }
 
-// The case's script as a CSV file, written once.
-void WriteCsv(const std::string& path, const std::string& source, ListingMode mode,
-              std::string (*translate)(const ScriptEntry&)) {
+// The case's script as a CSV or PO file (by its name), written once.
+void WriteScript(const std::string& path, const std::string& source, ListingMode mode,
+                 std::string (*translate)(const ScriptEntry&)) {
     if (std::filesystem::exists(path)) return;
     const Script& script = CaseScript(source, mode, translate);
-    std::ofstream out(path, std::ios::binary);
-    std::string rows;
-    AppendCsvHeader(rows);
-    for (const ScriptEntry& e : script) AppendCsvRow(e, rows);
-    out << rows;
+    std::string text, error;
+    if (ScriptFormatForPath(path) == ScriptFormat::Po) {
+        if (!FormatPo(script, PoHeader{"bench", "", "2024-01-01 00:00+0000"}, &text, &error))
+            std::fprintf(stderr, "bench: %s\n", error.c_str());
+    } else {
+        AppendCsvHeader(text);
+        for (const ScriptEntry& e : script) AppendCsvRow(e, text);
+    }
+    std::ofstream(path, std::ios::binary) << text;
 }
 
 #ifdef QUILLMARK_CLI
@@ -219,7 +224,7 @@ int64_t PeakOf(const std::vector<std::string>& args, const std::string& out) {
 // What the peak of a run says: its bytes and their multiple of the file's size.
 void Peak(benchmark::State& state, const std::string& source, const std::string& copy,
           const std::string& file, std::vector<std::string> args) {
-    WriteCsv(file, source, ListingMode::ExpandedRom, OwnSize);
+    WriteScript(file, source, ListingMode::ExpandedRom, OwnSize);
     int64_t peak = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -240,7 +245,7 @@ void Peak(benchmark::State& state, const std::string& source, const std::string&
 // the tool is used: the process, reading the file, planning and writing.
 void CliImport(benchmark::State& state, const std::string& source, const std::string& copy,
                const std::string& csv, ListingMode mode, bool relocate) {
-    WriteCsv(csv, source, mode, Longer);
+    WriteScript(csv, source, mode, Longer);
     // The report goes to a file beside the image: the tool replaces the file
     // it writes it to, so it must never be /dev/null.
     std::vector<std::string> args = {QUILLMARK_CLI, "import",   copy,
@@ -365,6 +370,11 @@ void RegisterWholeImportBenchmarks(const BenchContext& context) {
     const std::vector<std::string> read = {"--read-script", csv};
     Add(context, "PeakRead/csv/stress-1M/expanded", [=](benchmark::State& s) {
         Peak(s, source, copy, csv, read);
+    })->Iterations(1);
+    const std::string po = (folder / "stress-1M.po").string();
+    const std::vector<std::string> readPo = {"--read-script", po};
+    Add(context, "PeakRead/po/stress-1M/expanded", [=](benchmark::State& s) {
+        Peak(s, source, copy, po, readPo);
     })->Iterations(1);
 #endif
 }
