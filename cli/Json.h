@@ -19,7 +19,8 @@ class JsonArray;
 // One object of texts and numbers written straight out as QJsonDocument's
 // compact form writes the same JsonObject: keys in order, the same escapes.
 // For the rows of a long listing, where a QJsonObject a row costs more than
-// the rest of the listing.
+// the rest of the listing. Keys are string literals: rows that give the
+// same ones (by address) in the same order reuse the first row's order.
 class JsonRow {
 public:
     JsonRow& Text(const char* key, std::string_view latin1);
