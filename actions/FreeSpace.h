@@ -33,4 +33,30 @@ struct FreeSpace {
 // references: what ScanReferences found in the same image.
 FreeSpace FindFreeSpace(RomImage& image, const std::vector<Reference>& references);
 
+// FindFreeSpace kept as it would find it again while a run of relocations
+// writes to the image and repoints references (kept in a ReferenceIndex).
+class FreeSpaceList {
+public:
+    FreeSpaceList(RomImage& image, const ReferenceIndex& references);
+
+    const FreeSpace& Space() const { return space_; }
+    // As FreeSpace::FirstRun, looking from the first free block on; a
+    // request for more blocks than are free is refused at once.
+    int32_t FirstRun(int32_t bytes, int64_t avoidFirst = 0, int64_t avoidEnd = 0) const;
+
+    // The count bytes at offset were written, and the references' targets
+    // moved (TakeMovedTargets) are those given.
+    void Changed(RomImage& image, const ReferenceIndex& references, int64_t offset, int64_t count,
+                 const std::vector<int32_t>& movedTargets);
+
+private:
+    void Recheck(const ReferenceIndex& references, int block);
+
+    long fileSize_ = 0;
+    FreeSpace space_;
+    std::vector<bool> filler_ = std::vector<bool>(kFreeAreaBlocks, false);
+    int freeBlocks_ = 0;
+    mutable int firstFree_ = 0;  // no block before it is free
+};
+
 }  // namespace qm

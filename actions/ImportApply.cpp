@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <optional>
 
 #include "actions/Relocate.h"
 #include "actions/WriteHistory.h"
@@ -100,9 +102,13 @@ EncodeForImport CompressedEncoding(const CompressionDictionary& dictionary) {
     };
 }
 
-ImportWriteOutcome WriteImportPlan(RomImage& image, const Script& file, const Script& now,
-                                   ImportPlan& plan, const CompressionDictionary* compression,
-                                   const KeepGoing& keepGoing) {
+namespace {
+
+// The in-place entries in one transaction, then relocate, which makes the
+// relocations through the same capture and says false when one failed or
+// was stopped; then the rollback, or the outcome of the plan's entries.
+ImportWriteOutcome WriteWith(RomImage& image, const Script& file, ImportPlan& plan,
+                             const std::function<bool(ImportWriteOutcome&)>& relocate) {
     ImportWriteOutcome outcome;
     // One journal for the whole import: the relocations' writes join it.
     JournaledWrite journal(image);
@@ -111,35 +117,8 @@ ImportWriteOutcome WriteImportPlan(RomImage& image, const Script& file, const Sc
     WriteCapture changed(image);
     ScopedWriteObserver watch(image, &changed);
     WriteTransaction transaction(image, changed);
-    bool relocated = false;
-    bool failed = !WriteInPlaceEntries(transaction, file, plan, &outcome.failure);
-    size_t moves = 0;
-    for (size_t i = 0; !failed && i < plan.entries.size(); ++i) {
-        PlannedEntry& planned = plan.entries[i];
-        // The entry it shares its string with moves it, and its records too.
-        if (planned.outcome != ImportOutcome::NeedsRelocation || planned.sameWrite) continue;
-        if (keepGoing && !keepGoing(moves)) {
-            failed = outcome.stopped = true;
-            break;
-        }
-        ++moves;
-        const RelocationPlan move =
-            PlanRelocation(image, now[static_cast<size_t>(planned.row)].pointer,
-                           file[i].translation.c_str(), compression);
-        if (!move.ok) {
-            RefuseRelocation(planned, move.message);
-            continue;
-        }
-        const RelocationResult moved = Relocate(image, move);
-        if (!moved.ok) {
-            failed = true;
-            outcome.failure = file[i].id + ": " + moved.message;
-            break;
-        }
-        relocated = true;
-        planned.outcome = ImportOutcome::Relocated;
-        planned.relocatedTo = move.destination;
-    }
+    const bool failed =
+        !WriteInPlaceEntries(transaction, file, plan, &outcome.failure) || !relocate(outcome);
     if (failed) {
         outcome.rolledBack = true;
         std::string undoError;
@@ -151,11 +130,75 @@ ImportWriteOutcome WriteImportPlan(RomImage& image, const Script& file, const Sc
         outcome.wrote = !restored;
         if (!restored) journal.KeepJournal();
     } else {
-        outcome.wrote = transaction.writes() > 0 || relocated;
+        outcome.wrote = transaction.writes() > 0 || !outcome.relocations.empty();
     }
     RefuseOversized(plan);
     SettleSameWrites(plan);
     return outcome;
+}
+
+}  // namespace
+
+ImportWriteOutcome WriteImportPlan(RomImage& image, const Script& file, const Script& now,
+                                   ImportPlan& plan, const CompressionDictionary* compression,
+                                   const KeepGoing& keepGoing) {
+    return WriteWith(image, file, plan, [&](ImportWriteOutcome& outcome) {
+        // Found once, after the in-place writes, and kept up to date as
+        // each relocation writes.
+        std::optional<RelocationScan> scan;
+        size_t moves = 0;
+        for (size_t i = 0; i < plan.entries.size(); ++i) {
+            PlannedEntry& planned = plan.entries[i];
+            // The entry it shares its string with moves it, and its records too.
+            if (planned.outcome != ImportOutcome::NeedsRelocation || planned.sameWrite) continue;
+            if (keepGoing && !keepGoing(moves)) {
+                outcome.stopped = true;
+                return false;
+            }
+            ++moves;
+            if (!scan) scan.emplace(image);
+            RelocationPlan move =
+                PlanRelocation(image, *scan, now[static_cast<size_t>(planned.row)].pointer,
+                               file[i].translation.c_str(), compression);
+            if (!move.ok) {
+                RefuseRelocation(planned, move.message);
+                continue;
+            }
+            const RelocationResult moved = Relocate(image, move);
+            if (!moved.ok) {
+                outcome.failure = file[i].id + ": " + moved.message;
+                return false;
+            }
+            scan->Relocated(image, move);
+            planned.outcome = ImportOutcome::Relocated;
+            planned.relocatedTo = move.destination;
+            outcome.relocations.push_back({i, std::move(move)});
+        }
+        return true;
+    });
+}
+
+ImportWriteOutcome WritePreviewedImport(RomImage& image, const Script& file, ImportPlan& previewed,
+                                        const std::vector<ImportRelocation>& relocations,
+                                        const KeepGoing& keepGoing) {
+    return WriteWith(image, file, previewed, [&](ImportWriteOutcome& outcome) {
+        for (size_t k = 0; k < relocations.size(); ++k) {
+            if (keepGoing && !keepGoing(k)) {
+                outcome.stopped = true;
+                return false;
+            }
+            const ImportRelocation& made = relocations[k];
+            const RelocationResult moved = Relocate(image, made.move);
+            if (!moved.ok) {
+                const std::string id =
+                    made.entry < file.size() ? file[made.entry].id : std::string("an entry");
+                outcome.failure = id + ": " + moved.message;
+                return false;
+            }
+            outcome.relocations.push_back(made);
+        }
+        return true;
+    });
 }
 
 ImportPreviewResult PreviewImportPlan(const RomImage& image, const Script& file, const Script& now,

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "actions/ImportPlan.h"
+#include "actions/Relocate.h"
 #include "actions/WriteTransaction.h"
 #include "rom/Result.h"
 #include "text/Compressor.h"
@@ -36,12 +37,20 @@ int FirstUnshownCharacter(std::string_view text);
 // outlive the plan.
 EncodeForImport CompressedEncoding(const CompressionDictionary& dictionary);
 
+// One relocation an import made: its entry (an index into the plan) and
+// what was written for it.
+struct ImportRelocation {
+    size_t entry = 0;
+    RelocationPlan move;
+};
+
 // What writing a whole plan did.
 struct ImportWriteOutcome {
     bool rolledBack = false;  // a write failed, or keepGoing stopped it, and it was taken back
     bool stopped = false;     // keepGoing said stop
     bool wrote = false;       // bytes of the image stayed changed
     std::string failure;      // after a failed write: what failed, and what was put back
+    std::vector<ImportRelocation> relocations;  // those made, in the order made
 };
 
 // Writes the plan: the in-place entries in one transaction, then each entry
@@ -53,6 +62,15 @@ struct ImportWriteOutcome {
 ImportWriteOutcome WriteImportPlan(RomImage& image, const Script& file, const Script& now,
                                    ImportPlan& plan, const CompressionDictionary* compression,
                                    const KeepGoing& keepGoing = {});
+
+// Writes a plan that WriteImportPlan settled on a copy of the image as it
+// is now (PreviewImportPlan): its in-place entries, then the relocations
+// it made there, none of them planned again. A relocation the image no
+// longer allows fails the write, and every byte is put back, as when
+// keepGoing (asked before each relocation) stops it.
+ImportWriteOutcome WritePreviewedImport(RomImage& image, const Script& file, ImportPlan& previewed,
+                                        const std::vector<ImportRelocation>& relocations,
+                                        const KeepGoing& keepGoing = {});
 
 // WriteImportPlan on a temporary copy of the image, which goes away after,
 // so that a preview or a dry run shows where each relocation would land.

@@ -3,9 +3,13 @@
 // address (the control-code table marks them) whose address lies inside it.
 
 #include <cstdint>
+#include <map>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "index/EntryTable.h"
 #include "rom/Result.h"
 #include "rom/RomImage.h"
 
@@ -31,6 +35,56 @@ std::vector<Reference> ScanReferences(RomImage& image);
 // given.
 std::vector<Reference> ReferencesInto(const std::vector<Reference>& references, int32_t pointer,
                                       int32_t size);
+
+// What ScanReferences finds, found once and kept as it would find it again
+// while the image is written to, so that a run of relocations scans the
+// image only once: each change costs what re-reading the records and
+// re-walking the strings it touches costs.
+class ReferenceIndex {
+public:
+    explicit ReferenceIndex(RomImage& image);
+
+    // ReferencesInto(ScanReferences(image), pointer, size) as the image is now.
+    std::vector<Reference> Into(int32_t pointer, int32_t size) const;
+    // Whether a reference's target lies in [first, last] (SNES addresses).
+    bool AnyInto(int64_t first, int64_t last) const;
+    // Every reference, as ScanReferences gives them.
+    std::vector<Reference> All() const;
+
+    // The count bytes at offset were written: the records and the strings
+    // that hold them are read again.
+    void Changed(RomImage& image, int64_t offset, int64_t count);
+    // The targets of every reference added, dropped or repointed since the
+    // last call, old and new.
+    std::vector<int32_t> TakeMovedTargets();
+
+private:
+    // One range's walk, string by string as ScanReferences steps it.
+    struct Walk {
+        TextRange range;
+        std::vector<int32_t> starts;  // every string's offset, in order
+        int64_t end = 0;              // where the last string ends
+    };
+    struct Code {
+        Reference ref;
+        uint32_t walks = 0;  // bit w: walks_[w] meets it
+    };
+    // File order, records before codes at one offset.
+    static int64_t Key(const Reference& ref) {
+        return int64_t{ref.offset} * 2 + (ref.kind == Reference::Kind::Code ? 1 : 0);
+    }
+    const Reference& At(int64_t key) const;
+    void Insert(const Reference& ref);
+    void Erase(const Reference& ref);
+    void Rewalk(RomImage& image, size_t w, int64_t offset, int64_t end);
+
+    long fileSize_ = 0;
+    std::vector<Reference> records_;  // every record, in file order
+    std::map<int32_t, Code> codes_;   // by offset
+    std::vector<Walk> walks_;
+    std::set<std::pair<int32_t, int64_t>> byTarget_;  // (target, Key)
+    std::vector<int32_t> moved_;
+};
 
 extern const char* const kNoReferencesMessage;  // "No references found."
 extern const char* const kReferencesCaption;    // "Find References"

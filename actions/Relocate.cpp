@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <functional>
+#include <utility>
 
 #include "actions/Apply.h"
 #include "actions/FreeSpace.h"
@@ -101,8 +103,17 @@ bool Repointable(const Reference& ref, int32_t pointer, int32_t size) {
     return ref.kind == Reference::Kind::Record || ref.offset < start || ref.offset >= start + size;
 }
 
-RelocationPlan PlanRelocation(RomImage& image, int32_t oldPointer, const char* text,
-                              const CompressionDictionary* compression) {
+namespace {
+
+// What a plan needs to know of the image's references and free space, from
+// a fresh scan or from a RelocationScan.
+struct Surroundings {
+    std::function<std::vector<Reference>(int32_t pointer, int32_t size)> into;
+    std::function<int32_t(int32_t bytes, int64_t avoidFirst, int64_t avoidEnd)> firstRun;
+};
+
+RelocationPlan Plan(RomImage& image, int32_t oldPointer, const char* text,
+                    const CompressionDictionary* compression, const Surroundings& around) {
     RelocationPlan plan;
     plan.oldPointer = oldPointer;
     if (!text) text = "";
@@ -136,8 +147,7 @@ RelocationPlan PlanRelocation(RomImage& image, int32_t oldPointer, const char* t
                        kPreWriteErrorCaption);
 
     plan.oldSize = WalkString(image, static_cast<int32_t>(oldOffset));
-    const std::vector<Reference> refs = ScanReferences(image);
-    for (const Reference& ref : ReferencesInto(refs, oldPointer, plan.oldSize)) {
+    for (const Reference& ref : around.into(oldPointer, plan.oldSize)) {
         if (!Repointable(ref, oldPointer, plan.oldSize))
             plan.left.push_back(ref);
         else if (ref.kind == Reference::Kind::Record)
@@ -150,8 +160,7 @@ RelocationPlan PlanRelocation(RomImage& image, int32_t oldPointer, const char* t
         return Refused(std::move(plan), kNothingPointsMessage, kRelocateCaption);
 
     // The old string keeps its bytes, even where it lies in filler.
-    const int32_t destination =
-        FindFreeSpace(image, refs).FirstRun(count, oldOffset, oldOffset + plan.oldSize);
+    const int32_t destination = around.firstRun(count, oldOffset, oldOffset + plan.oldSize);
     if (destination < 0)
         return Refused(std::move(plan), NoFreeSpaceMessage(count), kRelocateCaption);
     plan.fileOffset = destination;
@@ -165,6 +174,53 @@ RelocationPlan PlanRelocation(RomImage& image, int32_t oldPointer, const char* t
     plan.ok = true;
     plan.caption = kRelocateCaption;
     return plan;
+}
+
+}  // namespace
+
+RelocationPlan PlanRelocation(RomImage& image, int32_t oldPointer, const char* text,
+                              const CompressionDictionary* compression) {
+    // One relocation: a scan of its own, and no index to build.
+    std::vector<Reference> refs;
+    bool scanned = false;
+    const auto scan = [&] {
+        if (!scanned) refs = ScanReferences(image);
+        scanned = true;
+    };
+    Surroundings around;
+    around.into = [&](int32_t pointer, int32_t size) {
+        scan();
+        return ReferencesInto(refs, pointer, size);
+    };
+    around.firstRun = [&](int32_t bytes, int64_t avoidFirst, int64_t avoidEnd) {
+        scan();
+        return FindFreeSpace(image, refs).FirstRun(bytes, avoidFirst, avoidEnd);
+    };
+    return Plan(image, oldPointer, text, compression, around);
+}
+
+RelocationPlan PlanRelocation(RomImage& image, const RelocationScan& scan, int32_t oldPointer,
+                              const char* text, const CompressionDictionary* compression) {
+    Surroundings around;
+    around.into = [&](int32_t pointer, int32_t size) {
+        return scan.references.Into(pointer, size);
+    };
+    around.firstRun = [&](int32_t bytes, int64_t avoidFirst, int64_t avoidEnd) {
+        return scan.freeSpace.FirstRun(bytes, avoidFirst, avoidEnd);
+    };
+    return Plan(image, oldPointer, text, compression, around);
+}
+
+void RelocationScan::Relocated(RomImage& image, const RelocationPlan& plan) {
+    std::vector<std::pair<int64_t, int64_t>> writes{
+        {plan.fileOffset, static_cast<int64_t>(plan.bytes.size())}};
+    for (const auto* list : {&plan.records, &plan.codes})
+        for (const Reference& ref : *list) writes.emplace_back(ref.addressOffset, 4);
+    for (const auto& [offset, count] : writes) references.Changed(image, offset, count);
+    const std::vector<int32_t> moved = references.TakeMovedTargets();
+    for (size_t i = 0; i < writes.size(); ++i)
+        freeSpace.Changed(image, references, writes[i].first, writes[i].second,
+                          i == 0 ? moved : std::vector<int32_t>{});
 }
 
 std::string RelocationQuestion(const RelocationPlan& plan, int line) {

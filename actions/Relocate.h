@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "actions/FreeSpace.h"
 #include "actions/References.h"
 #include "rom/Result.h"
 #include "rom/RomImage.h"
@@ -51,6 +52,20 @@ bool Repointable(const Reference& ref, int32_t pointer, int32_t size);
 // lack of free space.
 RelocationPlan PlanRelocation(RomImage& image, int32_t oldPointer, const char* text,
                               const CompressionDictionary* compression);
+
+// The references and the free space of one image, found once for a run of
+// relocations (a whole import's) and kept up to date as each is made.
+struct RelocationScan {
+    explicit RelocationScan(RomImage& image) : references(image), freeSpace(image, references) {}
+    ReferenceIndex references;
+    FreeSpaceList freeSpace;
+    // Relocate carried plan out on image.
+    void Relocated(RomImage& image, const RelocationPlan& plan);
+};
+
+// PlanRelocation of an image whose references and free space scan holds.
+RelocationPlan PlanRelocation(RomImage& image, const RelocationScan& scan, int32_t oldPointer,
+                              const char* text, const CompressionDictionary* compression);
 
 // "Write line %d at $%X and repoint %d pointer-table records and %d codes?"
 std::string RelocationQuestion(const RelocationPlan& plan, int line);

@@ -1,8 +1,11 @@
 #include "actions/Script.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <unordered_set>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include "text/Decoder.h"
 
@@ -192,12 +195,29 @@ bool Utf8ToEightBit(std::string_view utf8, std::string* out, ForeignCharacter* f
 }
 
 std::string FindRepeatedId(const Script& script) {
-    std::unordered_set<std::string_view> seen;
-    seen.reserve(script.size());
-    for (const ScriptEntry& entry : script)
-        if (!seen.insert(entry.id).second)
-            return "The identifier \"" + entry.id + "\" appears more than once.";
-    return {};
+    // Each id's hash and entry, sorted: a third of what a set of a million
+    // ids takes, beside the script it checks.
+    std::vector<std::pair<size_t, size_t>> keys(script.size());
+    const std::hash<std::string_view> hash;
+    for (size_t i = 0; i < script.size(); ++i) keys[i] = {hash(script[i].id), i};
+    std::sort(keys.begin(), keys.end());
+    size_t repeat = script.size();  // the first entry whose id came before it
+    for (size_t a = 0; a < keys.size();) {
+        size_t b = a + 1;
+        while (b < keys.size() && keys[b].first == keys[a].first) ++b;
+        // Alike ids next to each other, each run in file order.
+        std::stable_sort(keys.begin() + static_cast<long>(a), keys.begin() + static_cast<long>(b),
+                         [&](const auto& x, const auto& y) {
+                             return script[x.second].id < script[y.second].id;
+                         });
+        for (size_t i = a + 1; i < b; ++i)
+            if (script[keys[i].second].id == script[keys[i - 1].second].id &&
+                (i == a + 1 || script[keys[i - 2].second].id != script[keys[i].second].id))
+                repeat = std::min(repeat, keys[i].second);
+        a = b;
+    }
+    if (repeat == script.size()) return {};
+    return "The identifier \"" + script[repeat].id + "\" appears more than once.";
 }
 
 }  // namespace qm

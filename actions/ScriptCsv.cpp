@@ -161,52 +161,117 @@ std::string FormatCsv(const Script& script) {
     return out;
 }
 
-bool ParseCsv(std::string_view text, Script* script, std::string* error) {
-    script->clear();
-    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-    csv_parser parser;
-    if (csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI) != 0) {
-        *error = "the CSV reader could not start";
-        return false;
-    }
-    csv_set_space_func(&parser, NoSpace);
-    CsvReader reader;
-    reader.script = script;
-    // Fed a line at a time, so that a problem can name its line.
-    size_t at = 0;
-    while (at < text.size() && reader.error.empty()) {
-        const size_t newline = text.find('\n', at);
-        const size_t end = newline == std::string_view::npos ? text.size() : newline + 1;
-        if (csv_parse(&parser, text.data() + at, end - at, OnCell, OnRow, &reader) != end - at) {
-            reader.Fail(reader.line, csv_error(&parser) == CSV_EPARSE
-                                         ? "a quote inside a cell that does not start with one, "
-                                           "or text after a closing quote"
-                                         : csv_strerror(csv_error(&parser)));
-        }
-        at = end;
-        if (newline != std::string_view::npos && end < text.size()) ++reader.line;
-    }
-    if (reader.error.empty() && csv_fini(&parser, OnCell, OnRow, &reader) != 0)
-        reader.Fail(reader.rowLine, "a quoted cell is never closed");
-    csv_free(&parser);
-    if (reader.error.empty() && reader.header) reader.Fail(1, "the file has no header row");
-    if (reader.error.empty()) reader.error = FindRepeatedId(*script);
-    if (!reader.error.empty()) {
-        *error = reader.error;
+namespace {
+
+// The parser fed the file a piece at a time, so that no more than a piece
+// and the row being read are held besides the script.
+class CsvFeed {
+public:
+    explicit CsvFeed(Script* script) {
         script->clear();
-        return false;
+        reader_.script = script;
+        started_ = csv_init(&parser_, CSV_STRICT | CSV_STRICT_FINI) == 0;
+        if (started_) csv_set_space_func(&parser_, NoSpace);
     }
-    return true;
+    ~CsvFeed() {
+        if (started_) csv_free(&parser_);
+    }
+    CsvFeed(const CsvFeed&) = delete;
+    CsvFeed& operator=(const CsvFeed&) = delete;
+
+    bool started() const { return started_; }
+
+    // The next bytes of the text; nothing more is read once a problem is found.
+    void Feed(std::string_view bytes) {
+        if (!started_) return;
+        // A leading byte order mark is skipped, even split between pieces.
+        if (head_.size() < 3 && !headDone_) {
+            const size_t take = std::min(bytes.size(), 3 - head_.size());
+            head_.append(bytes.data(), take);
+            bytes.remove_prefix(take);
+            if (head_.size() < 3) return;
+            headDone_ = true;
+            if (head_ != "\xEF\xBB\xBF") Lines(head_);
+        }
+        Lines(bytes);
+    }
+
+    // After the last bytes: true with the script read, else false with *error.
+    bool Finish(std::string* error) {
+        if (!started_) {
+            *error = "the CSV reader could not start";
+            return false;
+        }
+        if (!headDone_) {
+            headDone_ = true;
+            Lines(head_);
+        }
+        if (reader_.error.empty() && csv_fini(&parser_, OnCell, OnRow, &reader_) != 0)
+            reader_.Fail(reader_.rowLine, "a quoted cell is never closed");
+        if (reader_.error.empty() && reader_.header) reader_.Fail(1, "the file has no header row");
+        if (reader_.error.empty()) reader_.error = FindRepeatedId(*reader_.script);
+        if (!reader_.error.empty()) {
+            *error = reader_.error;
+            reader_.script->clear();
+            return false;
+        }
+        return true;
+    }
+
+private:
+    // Fed a line at a time, so that a problem can name its line.
+    void Lines(std::string_view text) {
+        size_t at = 0;
+        while (at < text.size() && reader_.error.empty()) {
+            // A line end counts once a byte after it comes.
+            if (afterNewline_) ++reader_.line;
+            afterNewline_ = false;
+            const size_t newline = text.find('\n', at);
+            const size_t end = newline == std::string_view::npos ? text.size() : newline + 1;
+            if (csv_parse(&parser_, text.data() + at, end - at, OnCell, OnRow, &reader_) !=
+                end - at) {
+                reader_.Fail(reader_.line,
+                             csv_error(&parser_) == CSV_EPARSE
+                                 ? "a quote inside a cell that does not start with one, "
+                                   "or text after a closing quote"
+                                 : csv_strerror(csv_error(&parser_)));
+            }
+            at = end;
+            afterNewline_ = newline != std::string_view::npos;
+        }
+    }
+
+    csv_parser parser_;
+    bool started_ = false;
+    CsvReader reader_;
+    std::string head_;  // the first three bytes, until they are known not to be a mark
+    bool headDone_ = false;
+    bool afterNewline_ = false;
+};
+
+}  // namespace
+
+bool ParseCsv(std::string_view text, Script* script, std::string* error) {
+    CsvFeed feed(script);
+    feed.Feed(text);
+    return feed.Finish(error);
 }
 
 bool ReadCsv(const std::string& path, Script* script, std::string* error) {
     script->clear();
-    std::string text;
-    if (const Result read = ReadWholeFile(path, kScriptFileLimit, &text); !read.ok) {
-        *error = read.message;
+    ReadableFile file;
+    if (const Result opened = file.Open(path, kScriptFileLimit); !opened.ok) {
+        *error = opened.message;
         return false;
     }
-    if (!ParseCsv(text, script, error)) {
+    CsvFeed feed(script);
+    if (const Result read = file.ReadPieces([&](std::string_view piece) { feed.Feed(piece); });
+        !read.ok) {
+        *error = read.message;
+        script->clear();
+        return false;
+    }
+    if (!feed.Finish(error)) {
         *error = "Cannot read " + path + ": " + *error;
         return false;
     }

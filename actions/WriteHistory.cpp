@@ -94,39 +94,67 @@ void WriteCapture::AfterPartWrite(RomImage& image, int64_t offset, size_t count)
 
 void WriteCapture::Merge(int64_t offset, const std::vector<uint8_t>& old, const uint8_t* data,
                          size_t count) {
-    // One run for the write and every run it overlaps or touches: the
-    // older runs know what their bytes held first, the write what they hold now.
-    const int64_t end = offset + static_cast<int64_t>(count);
-    // The runs are sorted and apart, so their ends are sorted too: the first
-    // one the write reaches is found by halving (an import makes thousands).
-    auto first = std::partition_point(runs_.begin(), runs_.end(), [&](const ChangedBytes& r) {
-        return r.offset + static_cast<int64_t>(r.before.size()) < offset;
+    kept_.push_back({offset, count, pool_.size()});
+    pool_.insert(pool_.end(), old.begin(), old.end());
+    pool_.insert(pool_.end(), data, data + count);
+}
+
+void WriteCapture::Settle() {
+    if (kept_.empty()) return;
+    // Every run and write, the runs first: a write's bytes came later.
+    struct Piece {
+        int64_t offset;
+        size_t count;
+        size_t order;
+        const uint8_t* before;
+        const uint8_t* after;
+    };
+    std::vector<Piece> pieces;
+    pieces.reserve(runs_.size() + kept_.size());
+    for (const ChangedBytes& run : runs_)
+        pieces.push_back(
+            {run.offset, run.before.size(), pieces.size(), run.before.data(), run.after.data()});
+    for (const Kept& k : kept_)
+        pieces.push_back(
+            {k.offset, k.count, pieces.size(), pool_.data() + k.at, pool_.data() + k.at + k.count});
+    std::sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) {
+        return a.offset != b.offset ? a.offset < b.offset : a.order < b.order;
     });
-    auto last = first;
-    while (last != runs_.end() && last->offset <= end) ++last;
-    int64_t lo = offset, hi = end;
-    if (first != last) {
-        lo = std::min(lo, first->offset);
-        hi = std::max(
-            hi, std::prev(last)->offset + static_cast<int64_t>(std::prev(last)->before.size()));
-    }
-    ChangedBytes merged;
-    merged.offset = lo;
-    merged.before.resize(static_cast<size_t>(hi - lo));
-    merged.after.resize(static_cast<size_t>(hi - lo));
-    std::copy(old.begin(), old.end(), merged.before.begin() + (offset - lo));
-    std::copy(data, data + count, merged.after.begin() + (offset - lo));
-    for (auto it = first; it != last; ++it) {
-        for (size_t i = 0; i < it->before.size(); ++i) {
-            const int64_t at = it->offset + static_cast<int64_t>(i);
-            merged.before[static_cast<size_t>(at - lo)] = it->before[i];
-            if (at < offset || at >= end) merged.after[static_cast<size_t>(at - lo)] = it->after[i];
+    // One run for every set of pieces that overlap or touch: the oldest
+    // piece of a byte knows what it held first, the newest what it holds now.
+    std::vector<ChangedBytes> runs;
+    for (size_t first = 0; first < pieces.size();) {
+        int64_t end = pieces[first].offset + static_cast<int64_t>(pieces[first].count);
+        size_t last = first + 1;
+        while (last < pieces.size() && pieces[last].offset <= end) {
+            end = std::max(end, pieces[last].offset + static_cast<int64_t>(pieces[last].count));
+            ++last;
         }
+        std::sort(pieces.begin() + static_cast<long>(first),
+                  pieces.begin() + static_cast<long>(last),
+                  [](const Piece& a, const Piece& b) { return a.order < b.order; });
+        ChangedBytes merged;
+        merged.offset = pieces[first].offset;
+        for (size_t i = first; i < last; ++i)
+            merged.offset = std::min(merged.offset, pieces[i].offset);
+        merged.before.resize(static_cast<size_t>(end - merged.offset));
+        merged.after.resize(merged.before.size());
+        for (size_t i = last; i-- > first;)
+            std::copy(pieces[i].before, pieces[i].before + pieces[i].count,
+                      merged.before.begin() + (pieces[i].offset - merged.offset));
+        for (size_t i = first; i < last; ++i)
+            std::copy(pieces[i].after, pieces[i].after + pieces[i].count,
+                      merged.after.begin() + (pieces[i].offset - merged.offset));
+        runs.push_back(std::move(merged));
+        first = last;
     }
-    runs_.insert(runs_.erase(first, last), std::move(merged));
+    runs_ = std::move(runs);
+    kept_.clear();
+    pool_.clear();
 }
 
 bool WriteCapture::RollBack(std::string* error) {
+    Settle();
     rollingBack_ = true;
     bool ok = true;
     std::vector<ChangedBytes> left;
@@ -143,6 +171,7 @@ bool WriteCapture::RollBack(std::string* error) {
 }
 
 WriteStep WriteCapture::Finish(std::string label) {
+    Settle();
     WriteStep step;
     step.label = std::move(label);
     for (const ChangedBytes& run : runs_) {

@@ -59,10 +59,24 @@ public:
 
 private:
     void Merge(int64_t offset, const std::vector<uint8_t>& old, const uint8_t* data, size_t count);
+    // Folds the writes kept since into runs_.
+    void Settle();
+
+    // A write kept as it came: count bytes before at pool_[at], after them
+    // the count bytes it wrote.
+    struct Kept {
+        int64_t offset;
+        size_t count;
+        size_t at;
+    };
 
     RomImage& image_;
-    std::vector<ChangedBytes> runs_;  // sorted, apart, may still hold unchanged bytes
-    std::vector<uint8_t> pending_;    // what the write being watched covers now
+    std::vector<ChangedBytes> runs_;  // settled: sorted, apart, may still hold unchanged bytes
+    // Writes since the last Settle, in the order made: each costs only its
+    // own bytes, however large the runs it will join.
+    std::vector<Kept> kept_;
+    std::vector<uint8_t> pool_;
+    std::vector<uint8_t> pending_;  // what the write being watched covers now
     int64_t pendingOffset_ = -1;
     uint64_t watched_ = 0;      // writes kept as an observer
     bool rollingBack_ = false;  // its own writes back are not kept

@@ -240,9 +240,10 @@ void ScriptCommands::ImportScript() {
     // Relocation needs the expanded area's free space.
     if (!expanded) qm::RefuseOversized(plan);
 
-    // The plan as it stands is what Import writes; the preview tries the
-    // relocations on a copy, to show where each would land.
+    // The preview tries the relocations on a copy, to show where each
+    // would land; Import then writes what the preview found.
     qm::ImportPlan preview = plan;
+    std::vector<qm::ImportRelocation> relocations;
     if (const size_t moves = WaitingForRelocation(plan); moves > 0) {
         Progress finding(Host.HostWidget(), QStringLiteral("Finding free space..."), moves, true);
         const qm::ImportPreviewResult tried =
@@ -253,6 +254,7 @@ void ScriptCommands::ImportScript() {
         if (tried.outcome.rolledBack)
             return refuse("Cannot preview the import: " +
                           tried.outcome.failure.substr(0, tried.outcome.failure.find('\n')));
+        relocations = tried.outcome.relocations;
     }
 
     CImportPreviewDlg dialog(Host.HostWidget());
@@ -263,11 +265,11 @@ void ScriptCommands::ImportScript() {
     {
         WaitCursor wait;
         Progress writing(Host.HostWidget(), QStringLiteral("Writing the entries..."),
-                         WaitingForRelocation(plan), false);
+                         relocations.size(), false);
         if (!Host.RunWrite(kImportCaption, [&] {
-                outcome =
-                    qm::WriteImportPlan(image, file, now, plan, compression,
-                                        [&writing](size_t done) { return writing.Step(done); });
+                outcome = qm::WritePreviewedImport(
+                    image, file, preview, relocations,
+                    [&writing](size_t done) { return writing.Step(done); });
             }))
             return;
     }
@@ -277,5 +279,5 @@ void ScriptCommands::ImportScript() {
         Host.Report(qm::Result::Failed(outcome.failure, kImportFailed));
         return;
     }
-    Host.Report(qm::Result::Done(TotalsLine(file, plan), kImportCaption));
+    Host.Report(qm::Result::Done(TotalsLine(file, preview), kImportCaption));
 }

@@ -45,5 +45,12 @@ void RegisterPatchBenchmarks(const BenchContext& context);
 void RegisterCliBenchmarks(const BenchContext& context);
 void RegisterTranslateBenchmarks(const BenchContext& context);
 void RegisterHistoryBenchmarks(const BenchContext& context);
+void RegisterWholeImportBenchmarks(const BenchContext& context);
+// For the peaks of memory: quillmark-bench --read-script FILE reads a
+// script file as an import does (0 when it was read); quillmark-bench
+// --peak OUT PROGRAM ARGS... (or OUT --read-script FILE) runs it in a
+// process of its own and writes its peak resident bytes to OUT.
+int ReadScriptOnly(const char* path);
+int PeakRun(int argc, char** argv);  // argv: OUT, then what to run
 
 }  // namespace qm::bench

@@ -63,7 +63,12 @@ void RegisterCliBenchmarks(const BenchContext& context) {
         const std::vector<std::string> dump = {"dump", path, "--mode", ListingName(c.mode)};
         Add(context, "CliList/" + suffix, [list](benchmark::State& s) { Command(s, list); });
         Add(context, "CliDump/" + suffix, [dump](benchmark::State& s) { Command(s, dump); });
+        std::vector<std::string> json = list;
+        json.push_back("--json");
+        Add(context, "CliListJson/" + suffix, [json](benchmark::State& s) { Command(s, json); });
     }
+    context.reporter.AddTarget(
+        {"CliListJson/stress-1M/expanded", "CliDump/stress-1M/expanded", 5, "the dump"});
     context.reporter.AddTarget(
         {"CliList/stress-1M/expanded", "CliDump/stress-1M/expanded", 1.5, "the dump"});
 #else

@@ -44,6 +44,10 @@ const char* ListingName(ListingMode mode) {
 }  // namespace qm::bench
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--read-script") == 0)
+        return qm::bench::ReadScriptOnly(argv[2]);
+    if (argc > 2 && std::strcmp(argv[1], "--peak") == 0)
+        return qm::bench::PeakRun(argc - 2, argv + 2);
     bool smoke = false;
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
@@ -69,6 +73,7 @@ int main(int argc, char** argv) {
     RegisterCliBenchmarks(context);
     RegisterTranslateBenchmarks(context);
     RegisterHistoryBenchmarks(context);
+    RegisterWholeImportBenchmarks(context);
 
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

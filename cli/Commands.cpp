@@ -170,21 +170,30 @@ int List(Session& session, const Invocation& inv) {
     JsonObject doc;
     doc.Text("listing", ListingName(inv.listingMode))
         .Number("count", static_cast<int64_t>(labels.size()));
-    const auto row = [&](size_t i) {
+    std::vector<char> text(kEditTextSize);
+    const auto row = [&](size_t i, JsonRow& entry) {
         const TextEntry& e = session.EntryTable.entries[i];
         const int index = static_cast<int>(i);
-        JsonObject entry;
+        char location[8], pointer[8];
+        const std::string_view locationHex(
+            location,
+            static_cast<size_t>(PutHex(location, static_cast<uint32_t>(e.location)) - location));
+        const std::string_view pointerHex(
+            pointer,
+            static_cast<size_t>(PutHex(pointer, static_cast<uint32_t>(e.pointer)) - pointer));
         entry.Number("index", index)
-            .Text("location", Hex(static_cast<uint32_t>(e.location)))
-            .Text("pointer", Hex(static_cast<uint32_t>(e.pointer)))
+            .Text("location", locationHex)
+            .Text("pointer", pointerHex)
             .Number("sprite", e.sprite)
             .Number("movement", e.movement)
             .Number("size", sizes[i])
-            .Text("label", labels.at(i))
-            .Text(
-                "text",
-                ShowEntryText(session, index, DisplayMode::TextAndCodes, inv.listingMode).editText);
-        return entry;
+            .Text("label", labels.at(i));
+        // ShowEntryText's decode in text-and-codes display, without its labels.
+        int32_t size = 0;
+        bool cut = false;
+        // The edit text ends at its terminator.
+        (void)session.Decode(SnesToFileOffset(e.pointer), text.data(), true, false, size, &cut);
+        entry.Text("text", std::string_view(text.data()));
     };
     doc.WriteWithRows("entries", labels.size(), row, [](std::string_view bytes) { Out(bytes); });
     return kExitDone;

@@ -16,6 +16,33 @@ namespace qm::cli {
 
 class JsonArray;
 
+// One object of texts and numbers written straight out as QJsonDocument's
+// compact form writes the same JsonObject: keys in order, the same escapes.
+// For the rows of a long listing, where a QJsonObject a row costs more than
+// the rest of the listing. Keys are string literals: rows that give the
+// same ones (by address) in the same order reuse the first row's order.
+class JsonRow {
+public:
+    JsonRow& Text(const char* key, std::string_view latin1);
+    JsonRow& Number(const char* key, int64_t value);
+    // Appends the object to out and starts afresh.
+    void AppendTo(std::string& out);
+
+private:
+    struct Field {
+        const char* key;
+        size_t from, to;  // its "key":value in text_
+    };
+    size_t Key(const char* key);
+    std::vector<Field> fields_;
+    std::string text_;
+    std::vector<const char*> keys_, lastKeys_;  // the keys given, by address
+    std::vector<size_t> order_;                 // the fields of lastKeys_ in key order
+};
+
+// A text as a JSON string, each byte the Latin-1 code point of its value.
+void AppendJsonString(std::string_view latin1, std::string& out);
+
 class JsonObject {
 public:
     JsonObject();
@@ -32,10 +59,11 @@ public:
     // The whole document on one line, with a final line end.
     std::string Document() const;
 
-    // The document with an array key of count rows, each made by row and
-    // written through out as soon as it is made: a listing of a million
-    // rows is never held whole.
-    void WriteWithRows(const char* key, size_t count, const std::function<JsonObject(size_t)>& row,
+    // The document with an array key of count rows, each filled in by row
+    // and written through out a few at a time: a listing of a million rows
+    // is never held whole.
+    void WriteWithRows(const char* key, size_t count,
+                       const std::function<void(size_t, JsonRow&)>& row,
                        const std::function<void(std::string_view)>& out);
 
 private:

@@ -100,6 +100,24 @@ Result ReadableFile::ReadInto(Buffer* out) {
     return Result::Done();
 }
 
+Result ReadableFile::ReadPieces(const std::function<void(std::string_view)>& take) {
+    if (fd_ < 0) return Refusal(SystemReason(EBADF));
+    std::vector<char> buffer(64 * 1024);
+    int64_t got = 0;
+    for (off_t at = 0;;) {
+        const ssize_t n = pread(fd_, buffer.data(), buffer.size(), at);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return Refusal(SystemReason(errno));
+        }
+        if (n == 0) return Result::Done();
+        got += n;
+        at += n;
+        if (got > limit_) return Refusal("the file is larger than " + Mebibytes(limit_));
+        take(std::string_view(buffer.data(), static_cast<size_t>(n)));
+    }
+}
+
 Result ReadableFile::ReadAll(std::string* text) { return ReadInto(text); }
 Result ReadableFile::ReadAll(std::vector<uint8_t>* bytes) { return ReadInto(bytes); }
 

@@ -6,7 +6,9 @@
 // memory.
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "rom/Result.h"
@@ -38,6 +40,9 @@ public:
     // it had when opened; refused once it holds more than the limit.
     Result ReadAll(std::string* text);
     Result ReadAll(std::vector<uint8_t>* bytes);
+    // The same a piece at a time, for a reader that need not hold it whole;
+    // the pieces before a refusal have been taken.
+    Result ReadPieces(const std::function<void(std::string_view)>& take);
 
 private:
     template <typename Buffer>

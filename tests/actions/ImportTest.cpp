@@ -568,6 +568,56 @@ TEST(Import, RelocatesOnlyStringsSomethingPointsTo) {
     EXPECT_TRUE(r.after == expected);
 }
 
+// The window's import writes what its preview found on a copy: the same
+// bytes as planning and writing at once, and when the image no longer
+// allows a previewed relocation, nothing at all rather than a new plan.
+TEST(Import, WritesWhatItsPreviewFoundWithoutPlanningAgain) {
+    Fixture f;
+    Expand(f);
+    f.Strings({Encoded("Hello[02]"), Encoded("Yo there[02]"), Encoded("Bye[02]")});
+    const std::map<size_t, std::string> translations = {{0, kMoved}, {1, "Hi[02]"}, {2, kMovedToo}};
+    Imported once;
+    once.Run(f, ListingMode::PointerTable, translations);
+    ASSERT_FALSE(once.outcome.rolledBack) << once.outcome.failure;
+    ASSERT_EQ(once.outcome.relocations.size(), 2u);
+
+    for (const bool blockTaken : {false, true}) {
+        SCOPED_TRACE(blockTaken ? "the first destination taken since" : "as previewed");
+        TempDir dir;
+        Session session(f.Open(dir));
+        LabelList labels;
+        FillListing(session, ListingMode::PointerTable, labels);
+        const Script now =
+            BuildScript(session, ListingMode::PointerTable, session.EntryTable.entries);
+        Script file = now;
+        for (const auto& [row, text] : translations) file.at(row).translation = text;
+        ImportPlan preview = PlanImport(file, now, session.image->Size(), ImportOptions{});
+        const ImportPreviewResult tried =
+            PreviewImportPlan(*session.image, file, now, preview, nullptr);
+        ASSERT_TRUE(tried.ok) << tried.message;
+        ASSERT_EQ(tried.outcome.relocations.size(), 2u);
+        if (blockTaken) {
+            const uint8_t taken = 0x41;
+            std::string error;
+            ASSERT_TRUE(session.image->Write(Block(0), &taken, 1, &error)) << error;
+        }
+        const std::vector<uint8_t> before = ReadBytes(session.image->Path());
+        const ImportWriteOutcome written =
+            WritePreviewedImport(*session.image, file, preview, tried.outcome.relocations);
+        if (!blockTaken) {
+            EXPECT_FALSE(written.rolledBack) << written.failure;
+            EXPECT_EQ(ReadBytes(session.image->Path()), once.after);
+            EXPECT_EQ(FormatImportReport(file, preview), once.Report());
+            continue;
+        }
+        EXPECT_TRUE(written.rolledBack);
+        EXPECT_NE(written.failure.find("The image changed since the relocation was worked out"),
+                  std::string::npos)
+            << written.failure;
+        EXPECT_EQ(ReadBytes(session.image->Path()), before);
+    }
+}
+
 // A stop asked for while planning leaves the rest unplanned; one asked for
 // before a relocation puts back the in-place writes made already.
 TEST(Import, StopsWhenToldAndLeavesTheImageAsItWas) {

@@ -142,6 +142,60 @@ TEST(Relocate, AFillerStringNeverLandsOnItself) {
     EXPECT_TRUE(plan.codes.empty() && plan.left.empty());
 }
 
+// A run of relocations planned from one scan, kept up to date, plans what
+// a fresh scan before each would: the same references (texts that bring
+// codes of their own, codes repointed), the same free blocks (a moved
+// filler string's block comes free again) and the same destinations.
+TEST(Relocate, OneScanForManyPlansAsAFreshScanForEach) {
+    Layout layout;
+    layout.f.Record(12, kAreaSnes + 5 * 256, 0, 0);
+    TempDir dir;
+    Session session(layout.f.Open(dir));
+    RomImage* image = session.image.get();
+    ASSERT_TRUE(image);
+    const std::string longText = std::string(300, 'a') + "[02]";
+    const struct {
+        int32_t pointer;
+        std::string text;
+        int32_t fileOffset;
+    } moves[] = {
+        {kSnes, "Hi[0A 00 02 F0 00] there[02]", Block(0)},  // its code reaches block 2
+        {kAreaSnes + 5 * 256, longText, Block(6)},          // leaves block 5, two blocks
+        {FileOffsetToSnes(layout.at[1]), "Go on[02]", Block(1)},
+        {FileOffsetToSnes(layout.at[2]), std::string(200, 'b') + "[02]", Block(4)},
+        {kAreaSnes + 6 * 256, "[0A 00 00 F0 00][02]", Block(5)},  // into block 5, free again
+    };
+    RelocationScan scan(*image);
+    for (const auto& move : moves) {
+        SCOPED_TRACE(move.text.substr(0, 20));
+        const RelocationPlan fresh =
+            PlanRelocation(*image, move.pointer, move.text.c_str(), nullptr);
+        const RelocationPlan kept =
+            PlanRelocation(*image, scan, move.pointer, move.text.c_str(), nullptr);
+        ASSERT_TRUE(fresh.ok) << fresh.message;
+        ASSERT_TRUE(kept.ok) << kept.message;
+        EXPECT_EQ(kept.fileOffset, move.fileOffset);
+        EXPECT_EQ(kept.fileOffset, fresh.fileOffset);
+        EXPECT_EQ(Offsets(kept.records), Offsets(fresh.records));
+        EXPECT_EQ(Offsets(kept.codes), Offsets(fresh.codes));
+        EXPECT_EQ(Offsets(kept.left), Offsets(fresh.left));
+        ASSERT_TRUE(Relocate(*image, kept).ok);
+        scan.Relocated(*image, kept);
+
+        const std::vector<Reference> now = ScanReferences(*image);
+        const std::vector<Reference> all = scan.references.All();
+        ASSERT_EQ(all.size(), now.size());
+        for (size_t i = 0; i < now.size(); ++i) {
+            EXPECT_EQ(all[i].kind, now[i].kind) << i;
+            EXPECT_EQ(all[i].offset, now[i].offset) << i;
+            EXPECT_EQ(all[i].addressOffset, now[i].addressOffset) << i;
+            EXPECT_EQ(all[i].target, now[i].target) << i;
+            EXPECT_EQ(all[i].group, now[i].group) << i;
+        }
+        EXPECT_EQ(scan.freeSpace.Space().free, FindFreeSpace(*image, now).free);
+    }
+}
+
 struct RefusalCase {
     const char* name;
     void (*setup)(Fixture&);

@@ -313,6 +313,61 @@ TEST(ScriptCsv, NamesTheLineOfAProblem) {
     }
 }
 
+// The message names the first entry, in file order, whose id came before.
+TEST(Script, FindRepeatedIdNamesTheFirstRepeat) {
+    const struct {
+        std::vector<const char*> ids;
+        const char* repeated;  // "" when none is
+    } cases[] = {
+        {{}, ""},
+        {{"raw $1", "raw $2", "raw $3"}, ""},
+        {{"raw $1", "raw $2", "raw $1"}, "raw $1"},
+        {{"raw $1", "raw $2", "raw $2", "raw $1"}, "raw $2"},
+        {{"raw $9", "raw $1", "raw $1", "raw $1", "raw $9"}, "raw $1"},
+    };
+    for (const auto& c : cases) {
+        Script script;
+        for (const char* id : c.ids) {
+            script.emplace_back();
+            script.back().id = id;
+        }
+        const std::string want = *c.repeated ? "The identifier \"" + std::string(c.repeated) +
+                                                   "\" appears more than once."
+                                             : "";
+        EXPECT_EQ(FindRepeatedId(script), want) << c.ids.size();
+    }
+}
+
+// A file is read a piece at a time: a row, a quoted cell over two lines, a
+// problem and its line number read the same wherever a piece ends.
+TEST(ScriptCsv, AFileReadsAsItsTextWherePiecesEnd) {
+    TempDir dir;
+    const std::string tails[] = {
+        "raw $y,\"one\r\ntwo\",\"t\"\r\nraw $z,a,b\r\n",
+        "raw $y,a,b\nraw $z,a\"b,c\n",
+        "raw $y,\"a\n\nb,c\n",
+    };
+    for (const std::string& tail : tails) {
+        for (size_t shift = 0; shift < 24; shift += 3) {
+            std::string text = "\xEF\xBB\xBFid,original,translation\n";
+            for (int i = 0; text.size() + tail.size() / 2 + shift < 65536; ++i)
+                text += "raw $" + std::to_string(i) + ",a,b\n";
+            text += tail;
+            const std::string path = dir.File("pieces.csv");
+            std::string saveError;
+            ASSERT_TRUE(SaveScriptFile(path, text, &saveError)) << saveError;
+            Script whole, read;
+            std::string wholeError, readError;
+            const bool parsed = ParseCsv(text, &whole, &wholeError);
+            EXPECT_EQ(ReadCsv(path, &read, &readError), parsed) << shift;
+            EXPECT_EQ(Texts(read), Texts(whole)) << shift;
+            if (!parsed) {
+                EXPECT_EQ(readError, "Cannot read " + path + ": " + wholeError) << shift;
+            }
+        }
+    }
+}
+
 TEST(ScriptPo, ReadsWhatGettextWrites) {
     TempDir dir;
     struct Case {

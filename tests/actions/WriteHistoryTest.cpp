@@ -46,6 +46,15 @@ const SequenceCase kSequences[] = {
     {"SameBytesAsBefore", {{{0x500, "00 00 00"}}}, 0},
     {"PartlyChanged", {{{0x600, "00 11 00 22 33 00"}}}, 1},
     {"LastByteOfTheImage", {{{kImageSize - 2, "EE FF"}}}, 1},
+    // Neighbouring strings, as an import writes them, in either order.
+    {"NeighboursFrontToBack",
+     {{{0x700, "01 02"}, {0x702, "03 04"}, {0x704, "05"}, {0x705, "06"}}},
+     1},
+    {"NeighboursBackToFront",
+     {{{0x805, "06"}, {0x804, "05"}, {0x802, "03 04"}, {0x800, "01 02"}}},
+     1},
+    {"AWriteJoinsTwoRuns", {{{0x900, "01 02"}, {0x906, "03 04"}, {0x901, "AA BB CC DD EE FF"}}}, 1},
+    {"RewrittenThenPartlyBack", {{{0xA00, "01 02 03"}, {0xA01, "00"}, {0xA00, "05"}}}, 1},
 };
 
 // Offsets where two snapshots differ.

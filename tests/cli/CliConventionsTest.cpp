@@ -17,6 +17,7 @@
 #include "actions/Details.h"
 #include "actions/Dump.h"
 #include "actions/Listing.h"
+#include "cli/Json.h"
 #include "index/EntryTable.h"
 #include "rom/RomImage.h"
 #include "text/ControlCodes.h"
@@ -747,6 +748,65 @@ TEST_F(CliJson, ListHoldsEveryRowWithItsFullTexts) {
     EXPECT_TRUE(longer) << "no text longer than a label: the full texts are not shown";
     // 8-bit bytes are Latin-1 code points; tabs and line ends stay.
     EXPECT_EQ(entries[OddRow()].toObject()["label"].toString(), QString::fromUtf8("\t\n\r\u00CF"));
+}
+
+QByteArray Compact(const QJsonObject& object) {
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+// The listing's rows are written without a QJsonObject each: the document
+// is byte for byte the one QJsonDocument writes of the same rows.
+TEST_F(CliJson, ListIsByteForByteWhatQJsonDocumentWrites) {
+    QJsonArray entries;
+    for (int i = 0; i < session_.EntryTable.count(); ++i) {
+        const TextEntry& t = session_.EntryTable.entries[static_cast<size_t>(i)];
+        QJsonObject e;
+        e.insert("index", i);
+        e.insert("location", QString::number(t.location, 16).toUpper());
+        e.insert("pointer", QString::number(t.pointer, 16).toUpper());
+        e.insert("sprite", t.sprite);
+        e.insert("movement", t.movement);
+        e.insert("size", sizes_[static_cast<size_t>(i)]);
+        e.insert("label", L1(labels_.at(static_cast<size_t>(i))));
+        e.insert("text",
+                 L1(ShowEntryText(session_, i, DisplayMode::TextAndCodes, ListingMode::PointerTable)
+                        .editText));
+        entries.append(e);
+    }
+    QJsonObject doc;
+    doc.insert("listing", "pointer");
+    doc.insert("count", session_.EntryTable.count());
+    doc.insert("entries", entries);
+    const CliRun run = scratch_.Run({"list", "@", "--json"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, (Compact(doc) + "\n").toStdString());
+}
+
+// Every byte as a Latin-1 code point, numbers of either sign and any size,
+// keys given in any order: as QJsonDocument writes them.
+TEST(JsonRow, WritesWhatQJsonDocumentWrites) {
+    std::string every;
+    for (int b = 0; b < 256; ++b) every += static_cast<char>(b);
+    const struct {
+        std::string_view text;
+        int64_t number;
+    } cases[] = {
+        {every, 0},
+        {"", -1},
+        {"plain", INT64_C(9007199254740993)},
+        {"\"\\/\x7F\xFF", INT64_MIN + 1},
+    };
+    for (const auto& c : cases) {
+        cli::JsonRow row;
+        row.Text("text", c.text).Number("b", c.number).Text("a", c.text.substr(0, 3));
+        std::string written;
+        row.AppendTo(written);
+        QJsonObject object;
+        object.insert("text", L1(c.text));
+        object.insert("b", static_cast<qint64>(c.number));
+        object.insert("a", L1(c.text.substr(0, 3)));
+        EXPECT_EQ(written, Compact(object).toStdString()) << c.number;
+    }
 }
 
 TEST_F(CliJson, ShowDetailsSearchAndInfoHoldWhatThePlainOutputsSay) {
