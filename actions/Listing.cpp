@@ -33,6 +33,22 @@ std::string_view LabelList::at(size_t row) const {
     return std::string_view(chars_).substr(begin, ends_[row] - begin);
 }
 
+namespace {
+
+// A label's first kLabelLength characters: bytes of the 8-bit text, or
+// UTF-8 characters through a table, never half of one.
+int LabelLength(const char* text, int length, bool utf8) {
+    if (!utf8) return std::min(length, kLabelLength);
+    int characters = 0;
+    for (int i = 0; i < length; ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && characters++ == kLabelLength)
+            return i;
+    }
+    return length;
+}
+
+}  // namespace
+
 const TextEntry* EntryAt(const Session& session, int index) {
     if (index < 0 || index >= session.EntryTable.count()) return nullptr;
     return &session.EntryTable.entries[static_cast<size_t>(index)];
@@ -50,13 +66,16 @@ void FillListing(Session& session, ListingMode mode, LabelList& labels,
     session.TextDictionary = LoadDictionary(image);
     labels.Clear();
     if (sizes) sizes->clear();
+    const bool utf8 = session.Table != nullptr;
     if (mode != ListingMode::PointerTable) {
         // The scan decodes every string anyway: take its label from there.
-        BuildEntryTable(image, session.TextDictionary, session.Log, mode, session.EntryTable,
-                        [&](const char* text, int length, int32_t size) {
-                            labels.Append(std::string_view(text, std::min(length, kLabelLength)));
-                            if (sizes) sizes->push_back(size);
-                        });
+        BuildEntryTable(
+            image, session.TextDictionary, session.Log, mode, session.EntryTable,
+            [&](const char* text, int length, int32_t size) {
+                labels.Append(std::string_view(text, LabelLength(text, length, utf8)));
+                if (sizes) sizes->push_back(size);
+            },
+            session.Table.get());
         return;
     }
     BuildEntryTable(image, session.TextDictionary, session.Log, mode, session.EntryTable);
@@ -65,7 +84,7 @@ void FillListing(Session& session, ListingMode mode, LabelList& labels,
         int32_t size = 0;
         const int length =
             session.Decode(SnesToFileOffset(entry.pointer), text, false, false, size);
-        labels.Append(std::string_view(text, std::min(length, kLabelLength)));
+        labels.Append(std::string_view(text, LabelLength(text, length, utf8)));
         if (sizes) sizes->push_back(size);
     }
 }
@@ -76,7 +95,7 @@ std::string EntryLabel(Session& session, int index, bool whole) {
     char text[kEditTextSize];
     int32_t size = 0;
     const int length = session.Decode(SnesToFileOffset(entry->pointer), text, false, false, size);
-    return std::string(text, whole ? length : std::min(length, kLabelLength));
+    return std::string(text, whole ? length : LabelLength(text, length, session.Table != nullptr));
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "text/CharTable.h"
 #include "text/ControlCodes.h"
 
 namespace qm {
@@ -178,13 +179,17 @@ struct Source {
 // steps are inlined there and nothing takes its address, so the compiler
 // keeps the text's length, the size and the buffer position in registers
 // although every step stores characters through a char pointer.
-template <bool kCodes, bool kLog>
+// kTable: through a character table, whose classes and letters replace the
+// character mapping; a decode without one never looks at it.
+template <bool kCodes, bool kLog, bool kTable = false>
 class Steps {
 public:
     // source: the image and its dictionary, which only a refill and a word
     // read, behind one pointer so that the hot loops keep a register free.
-    Steps(const Source& source, InterpreterLogState& log, TextSink& out, int32_t size)
+    Steps(const Source& source, InterpreterLogState& log, TextSink& out, int32_t size,
+          const CharTable* table = nullptr)
         : source_(source),
+          table_(table),
           log_(log.sink),
           out_(out.buffer),
           capacity_(out.capacity),
@@ -198,7 +203,15 @@ public:
         const Item* const items = Items().items;
         while (size_ < kEditTextSize) {
             const uint8_t b = Take();
-            switch (items[b]) {
+            Item item = items[b];
+            if (kTable) {
+                if (b == 0 && table_->LineBreaks()) {
+                    LineBreak();
+                    continue;
+                }
+                if (table_->Class(b) == ByteClass::Character) item = Item::Characters;
+            }
+            switch (item) {
                 case Item::Characters:
                     Characters();
                     break;
@@ -322,6 +335,7 @@ private:
     // bytes, up to the size limit; a run that reaches the end of the buffer
     // goes on as the next item.
     [[gnu::always_inline]] void Characters() {
+        if (kTable) return TableCharacters();
         BeginText();
         const uint8_t* const first = buffered_ + used_ - 1;  // never read past the end
         const size_t limit =
@@ -353,12 +367,63 @@ private:
         previous_ = ByteClass::Character;
     }
 
+    // An entry's text whole, or nothing and the text is cut.
+    [[gnu::always_inline]] void PutShown(uint8_t byte) {
+        const CharTable::Shown& shown = table_->ShownAs(byte);
+        const char* text = table_->Pool() + shown.offset;
+        if (shown.length <= 16 && length_ + 16 < capacity_) {
+            std::memcpy(out_ + length_, text, 16);  // the pool is padded for it
+            length_ += static_cast<int>(shown.length);
+        } else if (length_ + static_cast<int64_t>(shown.length) < capacity_) {
+            std::memcpy(out_ + length_, text, shown.length);
+            length_ += static_cast<int>(shown.length);
+        } else {
+            cut_ = true;
+        }
+    }
+
+    // Characters() through the table: each byte's letters, one at a time.
+    [[gnu::always_inline]] void TableCharacters() {
+        BeginText();
+        const uint8_t* const first = buffered_ + used_ - 1;
+        const size_t limit =
+            std::min(available_ - used_ + 1, static_cast<size_t>(kEditTextSize - size_));
+        size_t run = 0;
+        do {
+            PutShown(first[run]);
+            ++run;
+        } while (run < limit && table_->Class(first[run]) == ByteClass::Character);
+        if (kLog) {
+            for (size_t i = 0; i < run; ++i) log_.Append(MapCharacter(first[i]));
+        }
+        used_ += run - 1;
+        size_ += static_cast<int32_t>(run);
+        logFlags_ &= kCodeKnown;  // no longer the first item
+        previous_ = ByteClass::Character;
+    }
+
+    // A line-break code under *00: CR LF in the text, the code in the log.
+    [[gnu::always_inline]] void LineBreak() {
+        size_ += 1;
+        if (groupOpen_) {
+            Put(']');
+            groupOpen_ = false;
+        }
+        Put('\r');
+        Put('\n');
+        previous_ = ByteClass::ControlCode;
+        (void)Consume(0, FindControlCode(0, kNoSubCode), 0);  // 00 never ends the string
+    }
+
     [[gnu::always_inline]] void Word(uint8_t first) {
         BeginText();
         const uint8_t second = Take();
         const char* word = source_.dictionary[static_cast<size_t>((first - 0x15) * 256 + second)];
         const size_t length = WordLength(word);
-        if (static_cast<size_t>(length_) + kWordLength < static_cast<size_t>(capacity_)) {
+        if (kTable) {
+            for (size_t i = 0; i < length; ++i)
+                PutShown(static_cast<uint8_t>(static_cast<unsigned char>(word[i]) + 0x30));
+        } else if (static_cast<size_t>(length_) + kWordLength < static_cast<size_t>(capacity_)) {
             std::memcpy(out_ + length_, word, kWordLength);  // the whole entry in one copy
             length_ += static_cast<int>(length);
         } else {
@@ -378,6 +443,9 @@ private:
             if (used_ == available_ || size_ >= kEditTextSize) return false;
             code = buffered_[used_];
             if (items[code] != Item::LoneCode) return false;
+            if (kTable && (table_->Class(code) == ByteClass::Character ||
+                           (code == 0 && table_->LineBreaks())))
+                return false;
             ++used_;
         }
     }
@@ -395,6 +463,7 @@ private:
     }
 
     const Source& source_;
+    const CharTable* const table_;
     TextSink& log_;
     char* const out_;
     const int capacity_;
@@ -413,14 +482,14 @@ private:
     ByteClass previous_ = ByteClass::Character;
 };
 
-template <bool kCodes, bool kLog>
+template <bool kCodes, bool kLog, bool kTable>
 int32_t DecodeWith(RomImage& image, const Dictionary& dictionary, InterpreterLogState& log,
-                   TextSink& out, int32_t offset) {
+                   TextSink& out, int32_t offset, const CharTable* table) {
     image.Seek(offset);
     log.sink.Clear();
     log.FirstLogItem = true;
     const Source source{image, dictionary};
-    Steps<kCodes, kLog> steps(source, log, out, 0);
+    Steps<kCodes, kLog, kTable> steps(source, log, out, 0, table);
     steps.Run();
     int32_t size = 0;
     steps.Finish(out, log, size);
@@ -437,20 +506,28 @@ bool ConsumeCodeWith(RomImage& image, const Dictionary& dictionary, InterpreterL
     return stop;
 }
 
+template <bool kTable>
 int32_t DecodeAt(RomImage& image, const Dictionary& dictionary, InterpreterLogState& log,
-                 TextSink& out, int32_t offset, bool codes, bool logging) {
+                 TextSink& out, int32_t offset, bool codes, bool logging, const CharTable* table) {
     if (codes) {
-        return logging ? DecodeWith<true, true>(image, dictionary, log, out, offset)
-                       : DecodeWith<true, false>(image, dictionary, log, out, offset);
+        return logging
+                   ? DecodeWith<true, true, kTable>(image, dictionary, log, out, offset, table)
+                   : DecodeWith<true, false, kTable>(image, dictionary, log, out, offset, table);
     }
-    return logging ? DecodeWith<false, true>(image, dictionary, log, out, offset)
-                   : DecodeWith<false, false>(image, dictionary, log, out, offset);
+    return logging ? DecodeWith<false, true, kTable>(image, dictionary, log, out, offset, table)
+                   : DecodeWith<false, false, kTable>(image, dictionary, log, out, offset, table);
+}
+
+int32_t DecodeAt(RomImage& image, const Dictionary& dictionary, InterpreterLogState& log,
+                 TextSink& out, int32_t offset, bool codes, bool logging, const CharTable* table) {
+    if (table) return DecodeAt<true>(image, dictionary, log, out, offset, codes, logging, table);
+    return DecodeAt<false>(image, dictionary, log, out, offset, codes, logging, nullptr);
 }
 
 }  // namespace
 
 int32_t StringDecoder::Decode(int32_t offset) {
-    return DecodeAt(image_, dictionary_, log_, out_, offset, codes_, logging_);
+    return DecodeAt(image_, dictionary_, log_, out_, offset, codes_, logging_, table_);
 }
 
 bool StringDecoder::ConsumeCode(uint8_t code, int32_t& size) {
@@ -465,19 +542,20 @@ bool StringDecoder::ConsumeCode(uint8_t code, int32_t& size) {
 // ---- the functions ----
 
 int DecodeString(RomImage& image, const Dictionary& dictionary, InterpreterLogState& state,
-                 int32_t offset, char* out, bool codes, bool log, int32_t& size, bool* cut) {
+                 int32_t offset, char* out, bool codes, bool log, int32_t& size, bool* cut,
+                 const CharTable* table) {
     TextSink text(out, kEditTextSize);
-    size = DecodeAt(image, dictionary, state, text, offset, codes, log);
+    size = DecodeAt(image, dictionary, state, text, offset, codes, log, table);
     if (cut) *cut = text.cut;
     return text.length;
 }
 
 std::string DecodeText(RomImage& image, const Dictionary& dictionary, int32_t offset, bool codes,
-                       int32_t* size) {
+                       int32_t* size, const CharTable* table) {
     char buffer[kEditTextSize];
     int32_t measured = 0;
     InterpreterLogState own;
-    DecodeString(image, dictionary, own, offset, buffer, codes, false, measured);
+    DecodeString(image, dictionary, own, offset, buffer, codes, false, measured, nullptr, table);
     if (size) *size = measured;
     return std::string(buffer);
 }
