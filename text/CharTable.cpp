@@ -79,8 +79,8 @@ std::string ByteName(uint8_t byte) {
 
 }  // namespace
 
-CharTable::CharTable(std::string name,
-                     const std::vector<std::pair<uint8_t, std::string>>& entries, bool lineBreaks)
+CharTable::CharTable(std::string name, const std::vector<std::pair<uint8_t, std::string>>& entries,
+                     bool lineBreaks)
     : name_(std::move(name)), lineBreaks_(lineBreaks) {
     for (const auto& [byte, text] : entries) {
         entries_[byte] = text;
@@ -142,9 +142,8 @@ CharTableResult ParseCharTable(std::string_view text, const std::string& name) {
         if (line[0] == '#') continue;
         if (line == "*00") {
             if (lineBreakLine)
-                return refuse(number, "*00 is given twice (lines " +
-                                          std::to_string(lineBreakLine) + " and " +
-                                          std::to_string(number) + ")");
+                return refuse(number, "*00 is given twice (lines " + std::to_string(lineBreakLine) +
+                                          " and " + std::to_string(number) + ")");
             lineBreakLine = number;
             continue;
         }

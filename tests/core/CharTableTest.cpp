@@ -153,16 +153,14 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"SeveralCharacters", "B0=the", "B0 50 02", true, "the [02]", 3},
         DecodeCase{"BracketBytesOverridden", "8B=\xC3\xA0\n8D=\xC3\xA8", "8B 8D 02", true,
                    "\xC3\xA0\xC3\xA8[02]", 3},
-        DecodeCase{"LineBreakEndsGroup", "*00", "1C 02 05 00 03 02", true,
-                   "[1C 02 05]\r\n[03 02]", 6},
-        DecodeCase{"LineBreakAsArgumentStays", "*00", "1C 02 00 78 02", true, "[1C 02 00]H[02]",
-                   5},
+        DecodeCase{"LineBreakEndsGroup", "*00", "1C 02 05 00 03 02", true, "[1C 02 05]\r\n[03 02]",
+                   6},
+        DecodeCase{"LineBreakAsArgumentStays", "*00", "1C 02 00 78 02", true, "[1C 02 00]H[02]", 5},
         DecodeCase{"LineBreaksInText", "*00", "78 00 00 99 02", true, "H\r\n\r\ni[02]", 5},
         DecodeCase{"LineBreakWithoutCodes", "*00", "78 00 99 02", false, "H\r\ni", 4},
         DecodeCase{"NoLineBreakWithoutStar", "AB=x", "78 00 99 02", true, "H[00]i[02]", 4},
         DecodeCase{"WordThroughTable", "AB=\xC3\xA9", "15 05 02", true, "A\xC3\xA9[[02]", 3},
-        DecodeCase{"WordOverrides", "71=\xD0\x90\n8B=q", "15 05 02", true, "\xD0\x90{q[02]",
-                   3}),
+        DecodeCase{"WordOverrides", "71=\xD0\x90\n8B=q", "15 05 02", true, "\xD0\x90{q[02]", 3}),
     [](const ::testing::TestParamInfo<DecodeCase>& info) { return std::string(info.param.name); });
 
 // Each byte value then END OF STRING: the built-in table shows what no
@@ -193,8 +191,8 @@ TEST(DecodeThrough, LongTextIsCutWholeCharacters) {
     char out[kEditTextSize];
     int32_t size = 0;
     bool cut = false;
-    const int length = DecodeString(*image, Dictionary(), log, 0, out, true, false, size, &cut,
-                                    table.get());
+    const int length =
+        DecodeString(*image, Dictionary(), log, 0, out, true, false, size, &cut, table.get());
     EXPECT_TRUE(cut);
     EXPECT_EQ(length % 3, 0);
     EXPECT_EQ(static_cast<int>(std::strlen(out)), length);
@@ -242,14 +240,23 @@ INSTANTIATE_TEST_SUITE_P(
         EncodeCase{"LineBreakCrLf", "*00", "a\r\nb\nc\rd", "91 00 92 00 93 00 94", ""},
         EncodeCase{"BracketBytesWriteBack", "8B=\xC3\xA0\n8D=\xC3\xA8", "\xC3\xA0x\xC3\xA8[02]",
                    "8B A8 8D 02", ""},
-        EncodeCase{"TakenLatinRefused", "71=\xD0\x90\n72=\xD0\x91", "\xD0\x90" "AB",
-                   "", CANNOT "'A' (U+0041) at line 1, column 2\n'B' (U+0042) at line 1, column 3" ADVICE},
-        EncodeCase{"LineBreakWithoutStar", "AB=x", "x\r\nq\xC3\xB1",
-                   "", CANNOT "a line break at line 1, column 2\n'\xC3\xB1' (U+00F1) at line 2, column 2" ADVICE},
-        EncodeCase{"ColumnsCountLetters", "B0=the\nAB=\xC3\xA9", "the\xC3\xA9\xC3\xB1",
-                   "", CANNOT "'\xC3\xB1' (U+00F1) at line 1, column 5" ADVICE},
+        EncodeCase{
+            "TakenLatinRefused", "71=\xD0\x90\n72=\xD0\x91",
+            "\xD0\x90"
+            "AB",
+            "", CANNOT "'A' (U+0041) at line 1, column 2\n'B' (U+0042) at line 1, column 3" ADVICE},
+        EncodeCase{
+            "LineBreakWithoutStar", "AB=x", "x\r\nq\xC3\xB1", "",
+            CANNOT
+            "a line break at line 1, column 2\n'\xC3\xB1' (U+00F1) at line 2, column 2" ADVICE},
+        EncodeCase{"ColumnsCountLetters", "B0=the\nAB=\xC3\xA9", "the\xC3\xA9\xC3\xB1", "",
+                   CANNOT "'\xC3\xB1' (U+00F1) at line 1, column 5" ADVICE},
         EncodeCase{"TenAtMost", "AB=x", std::string(12, '\t'), "",
-                   CANNOT "a tab at line 1, column 1\na tab at line 1, column 2\na tab at line 1, column 3\na tab at line 1, column 4\na tab at line 1, column 5\na tab at line 1, column 6\na tab at line 1, column 7\na tab at line 1, column 8\na tab at line 1, column 9\na tab at line 1, column 10\n(and 2 more)" ADVICE}),
+                   CANNOT
+                   "a tab at line 1, column 1\na tab at line 1, column 2\na tab at line 1, column "
+                   "3\na tab at line 1, column 4\na tab at line 1, column 5\na tab at line 1, "
+                   "column 6\na tab at line 1, column 7\na tab at line 1, column 8\na tab at line "
+                   "1, column 9\na tab at line 1, column 10\n(and 2 more)" ADVICE}),
     [](const ::testing::TestParamInfo<EncodeCase>& info) { return std::string(info.param.name); });
 
 TEST(EncodeThrough, NoTableMessageIsToday) {
@@ -289,9 +296,16 @@ TEST(CompressThrough, WordsCompareAsTheTableShowsThem) {
     EXPECT_EQ(through.WordCount(), 2);
     std::vector<uint8_t> out;
     int32_t count = 0;
-    EncodeCompressedText(through, "a\xC3\xA9" "b-a\xC3\xA0" "b[02]", out, count);
+    EncodeCompressedText(through,
+                         "a\xC3\xA9"
+                         "b-a\xC3\xA0"
+                         "b[02]",
+                         out, count);
     EXPECT_EQ(ToHex(out), "15 01 5D 15 02 02");
-    EXPECT_EQ(MeasureCompressedText(through, "a\xC3\xA9" "b"), 2);
+    EXPECT_EQ(MeasureCompressedText(through,
+                                    "a\xC3\xA9"
+                                    "b"),
+              2);
 }
 
 TEST(CompressThrough, LineBreaksAndEntriesAsThePlainEncoding) {
