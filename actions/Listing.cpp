@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "text/Decoder.h"
 #include "text/Encoder.h"
@@ -38,13 +39,29 @@ namespace {
 // A label's first kLabelLength characters: bytes of the 8-bit text, or
 // UTF-8 characters through a table, never half of one.
 int LabelLength(const char* text, int length, bool utf8) {
-    if (!utf8) return std::min(length, kLabelLength);
-    int characters = 0;
-    for (int i = 0; i < length; ++i) {
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && characters++ == kLabelLength)
-            return i;
+    int end = std::min(length, kLabelLength);
+    if (!utf8 || end == length) return end;  // no more bytes than characters
+    // Mostly no byte is past ASCII: eight at a time say so.
+    uint64_t high = 0;
+    int i = 0;
+    for (; i + 8 <= end; i += 8) {
+        uint64_t eight;
+        std::memcpy(&eight, text + i, 8);
+        high |= eight;
     }
-    return length;
+    for (; i < end; ++i) high |= static_cast<unsigned char>(text[i]);
+    if ((high & 0x8080808080808080ull) == 0) return end;
+    // Each continuation byte among the first end lets one more byte in.
+    for (int start = 0;;) {
+        int extra = 0;
+        for (int i = start; i < end; ++i)
+            extra += (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80;
+        if (extra == 0 || end == length) break;
+        start = end;
+        end = std::min(length, end + extra);
+    }
+    while (end < length && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+    return end;
 }
 
 }  // namespace

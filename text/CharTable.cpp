@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <map>
 
 #include "text/Hex.h"
@@ -99,6 +100,28 @@ CharTable::CharTable(std::string name, const std::vector<std::pair<uint8_t, std:
         pool_ += text;
     }
     pool_.append(kPoolPadding, '\0');
+    MakeDecoderItems(classes_.data(), lineBreaks_, decoderItems_.data());
+    // Runs of overridden bytes; the closest ones merged until they fit.
+    std::vector<std::pair<int, int>> runs;  // first, last
+    for (int b = 0x50; b <= 0xAA; ++b) {
+        if (!HasEntry(static_cast<uint8_t>(b))) continue;
+        if (!runs.empty() && runs.back().second == b - 1)
+            runs.back().second = b;
+        else
+            runs.emplace_back(b, b);
+    }
+    while (runs.size() > static_cast<size_t>(kStretches)) {
+        size_t closest = 0;
+        for (size_t i = 1; i + 1 < runs.size(); ++i)
+            if (runs[i + 1].first - runs[i].second < runs[closest + 1].first - runs[closest].second)
+                closest = i;
+        runs[closest].second = runs[closest + 1].second;
+        runs.erase(runs.begin() + static_cast<ptrdiff_t>(closest) + 1);
+    }
+    for (size_t i = 0; i < runs.size(); ++i) {
+        std::memset(overriddenFirst_ + 16 * i, runs[i].first, 16);
+        std::memset(overriddenSpan_ + 16 * i, runs[i].second - runs[i].first, 16);
+    }
 }
 
 size_t CharTable::LongestMatch(std::string_view text, uint8_t& byte) const {

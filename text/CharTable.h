@@ -38,6 +38,16 @@ public:
     const ByteClass* Classes() const { return classes_.data(); }
     const Shown& ShownAs(uint8_t byte) const { return shown_[byte]; }
     const char* Pool() const { return pool_.data(); }
+    const uint8_t* DecoderItems() const { return decoderItems_.data(); }  // MakeDecoderItems
+
+    // The character bytes 50 to AA that entries override, as at most
+    // kStretches ranges (first byte, last - first) that hold them all and
+    // perhaps a few that are not overridden: the decoder copies the bytes
+    // outside them by the block and looks up only those inside. Range k is
+    // bytes [16 k, 16 k + 16) of each, the value repeated for a vector.
+    static constexpr int kStretches = 1;
+    const uint8_t* OverriddenFirst() const { return overriddenFirst_; }
+    const uint8_t* OverriddenSpan() const { return overriddenSpan_; }
 
     // The byte of the longest entry text that text begins with, and that
     // text's length in bytes; 0 when none does.
@@ -58,6 +68,10 @@ private:
     std::array<ByteClass, 256> classes_{};
     std::array<Shown, 256> shown_{};
     std::string pool_;
+    std::array<uint8_t, 256> decoderItems_{};
+    // Unused ranges are byte 00 alone, never a character.
+    alignas(16) uint8_t overriddenFirst_[16 * kStretches] = {};
+    alignas(16) uint8_t overriddenSpan_[16 * kStretches] = {};
     // Entry texts by their first byte, longest first.
     std::array<std::vector<std::pair<std::string, uint8_t>>, 256> byFirst_;
 };

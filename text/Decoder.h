@@ -16,6 +16,11 @@ class CharTable;
 enum class ByteClass : uint8_t { Character, DictionaryRef, ControlCode };
 ByteClass ClassifyByte(uint8_t b);
 
+// The decoder's dispatch on each byte value for a character table's classes
+// (256 of them, and whether 00 is a line break) into items (256), made
+// once with the table so that a decode through it looks up one byte an item.
+void MakeDecoderItems(const ByteClass* classes, bool lineBreaks, uint8_t* items);
+
 constexpr int kEditTextSize = 4000;  // characters, terminator included
 constexpr int kDictionaryEntries = 768;
 constexpr int kDictionaryWordSize = 25;  // 24 characters and the terminator
