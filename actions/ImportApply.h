@@ -32,6 +32,11 @@ ImportApplyResult ApplyImport(RomImage& image, const Script& file, const ImportP
 // The first character the game cannot show, as Apply Changes finds it, as
 // an index into the text; -1 when there is none. For ImportOptions.
 int FirstUnshownCharacter(std::string_view text);
+// The same for a text written through a character table (UTF-8); table
+// must outlive the plan.
+FindUnshownCharacter FirstUnwritableCharacter(const CharTable& table);
+// Plain encoding through a character table, for ImportOptions.
+EncodeForImport TableEncoding(const CharTable& table);
 // Encoding compressed with dictionary, for ImportOptions; dictionary must
 // outlive the plan.
 EncodeForImport CompressedEncoding(const CompressionDictionary& dictionary);
@@ -50,9 +55,11 @@ struct ImportWriteOutcome {
 // fails, every byte changed is put back. Entries still waiting for
 // relocation at the end are refused as too large. keepGoing is asked before
 // each relocation; stopping puts back every byte too.
+// table: the character table texts are written through, if any.
 ImportWriteOutcome WriteImportPlan(RomImage& image, const Script& file, const Script& now,
                                    ImportPlan& plan, const CompressionDictionary* compression,
-                                   const KeepGoing& keepGoing = {});
+                                   const KeepGoing& keepGoing = {},
+                                   const CharTable* table = nullptr);
 
 // WriteImportPlan on a temporary copy of the image, which goes away after,
 // so that a preview or a dry run shows where each relocation would land.
@@ -62,6 +69,7 @@ struct [[nodiscard]] ImportPreviewResult : Result {
 };
 ImportPreviewResult PreviewImportPlan(const RomImage& image, const Script& file, const Script& now,
                                       ImportPlan& plan, const CompressionDictionary* compression,
-                                      const KeepGoing& keepGoing = {});
+                                      const KeepGoing& keepGoing = {},
+                                      const CharTable* table = nullptr);
 
 }  // namespace qm

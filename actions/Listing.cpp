@@ -157,8 +157,8 @@ void ReplayShownDecodes(Session& session, int index) {
     session.Decode(SnesToFileOffset(entry->pointer), text, true, false, size);
 }
 
-std::string CurrentSizeLabel(const char* editText) {
-    const int32_t n = MeasureEditText(editText ? editText : "");
+std::string CurrentSizeLabel(const char* editText, const CharTable* table) {
+    const int32_t n = MeasureEditText(editText ? editText : "", table);
     if (n == -1) return "Current Size: Unknown";
     return Format("Current Size: %d (uncompressed)", n, 0);
 }

@@ -102,14 +102,15 @@ bool Repointable(const Reference& ref, int32_t pointer, int32_t size) {
 }
 
 RelocationPlan PlanRelocation(RomImage& image, int32_t oldPointer, const char* text,
-                              const CompressionDictionary* compression) {
+                              const CompressionDictionary* compression, const CharTable* table) {
     RelocationPlan plan;
     plan.oldPointer = oldPointer;
     if (!text) text = "";
     if (!BracketsBalance(text))
         return Refused(std::move(plan), kBracketErrorMessage, kPreWriteErrorCaption);
-    if (const UnshowableChar unshowable = FindUnshowableChar(text); unshowable.found)
-        return Refused(std::move(plan), UnshowableCharMessage(unshowable), kPreWriteErrorCaption);
+    if (compression) table = compression->Table();
+    if (std::string refusal = UnwritableTextMessage(text, table); !refusal.empty())
+        return Refused(std::move(plan), std::move(refusal), kPreWriteErrorCaption);
 
     const long fileSize = image.Size();
     if (fileSize < static_cast<long>(kExpandedImageLimit))
@@ -129,7 +130,7 @@ RelocationPlan PlanRelocation(RomImage& image, int32_t oldPointer, const char* t
     if (compression)
         EncodeCompressedText(*compression, text, plan.bytes, count);
     else
-        EncodeText(text, plan.bytes, count);
+        EncodeText(text, plan.bytes, count, table);
     plan.byteCount = count;
     if (count == 0)
         return Refused(std::move(plan), "The text encodes to no bytes; there is nothing to write.",
@@ -247,8 +248,8 @@ RelocationResult Relocate(RomImage& image, const RelocationPlan& plan) {
 }
 
 RelocationResult RelocateString(RomImage& image, int32_t oldPointer, const char* text,
-                                const CompressionDictionary* compression) {
-    return Relocate(image, PlanRelocation(image, oldPointer, text, compression));
+                                const CompressionDictionary* compression, const CharTable* table) {
+    return Relocate(image, PlanRelocation(image, oldPointer, text, compression, table));
 }
 
 }  // namespace qm

@@ -48,9 +48,11 @@ bool Repointable(const Reference& ref, int32_t pointer, int32_t size);
 // Refuses a bracket error, a character the game cannot show outside a
 // group, a text of no bytes, an image shorter than 0x4001FF bytes, an old
 // string outside the file, a string nothing would be repointed for, and a
-// lack of free space.
+// lack of free space. table, when given, is the character table the text is
+// written through (a compression dictionary carries its own).
 RelocationPlan PlanRelocation(RomImage& image, int32_t oldPointer, const char* text,
-                              const CompressionDictionary* compression);
+                              const CompressionDictionary* compression,
+                              const CharTable* table = nullptr);
 
 // "Write line %d at $%X and repoint %d pointer-table records and %d codes?"
 std::string RelocationQuestion(const RelocationPlan& plan, int line);
@@ -71,6 +73,7 @@ RelocationResult Relocate(RomImage& image, const RelocationPlan& plan);
 
 // PlanRelocation, then Relocate.
 RelocationResult RelocateString(RomImage& image, int32_t oldPointer, const char* text,
-                                const CompressionDictionary* compression);
+                                const CompressionDictionary* compression,
+                                const CharTable* table = nullptr);
 
 }  // namespace qm

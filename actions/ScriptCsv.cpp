@@ -42,6 +42,7 @@ constexpr const char* kColumnNames[kColumns] = {"id", "row", "size", "original",
 
 struct CsvReader {
     Script* script = nullptr;
+    bool keepUtf8 = false;
     std::string error;
     int line = 1;     // the physical line being fed
     int rowLine = 1;  // where the row being read began
@@ -103,18 +104,19 @@ struct CsvReader {
         ScriptEntry entry;
         ForeignCharacter foreign;
         if (!Utf8ToEightBit(cell(IdColumn), &entry.id, &foreign) ||
-            !Utf8ToEightBit(cell(OriginalColumn), &entry.original, &foreign)) {
+            !ReadScriptText(cell(OriginalColumn), &entry.original, &foreign, keepUtf8)) {
             Fail(rowLine, "the text is not UTF-8");
             return;
         }
         entry.id = cell(IdColumn);
         entry.originalForeign = foreign.column != 0;
-        if (!Utf8ToEightBit(cell(TranslationColumn), &entry.translation, &foreign)) {
+        if (!ReadScriptText(cell(TranslationColumn), &entry.translation, &foreign, keepUtf8)) {
             Fail(rowLine, "the text is not UTF-8");
             return;
         }
         entry.foreignColumn = foreign.column;
         entry.foreignCodePoint = foreign.codePoint;
+        entry.utf8 = keepUtf8;
         if (where[RowColumn] >= 0) entry.row = Number(cell(RowColumn));
         if (where[SizeColumn] >= 0) entry.size = Number(cell(SizeColumn));
         script->push_back(std::move(entry));
@@ -142,9 +144,9 @@ void AppendCsvRow(const ScriptEntry& entry, std::string& out) {
     out += ',';
     AppendNumber(entry.size, out);
     out += ',';
-    AppendQuoted(entry.original, true, out);
+    AppendQuoted(entry.original, !entry.utf8, out);
     out += ',';
-    AppendQuoted(entry.translation, true, out);
+    AppendQuoted(entry.translation, !entry.utf8, out);
     out += "\r\n";
 }
 
@@ -159,7 +161,7 @@ std::string FormatCsv(const Script& script) {
     return out;
 }
 
-bool ParseCsv(std::string_view text, Script* script, std::string* error) {
+bool ParseCsv(std::string_view text, Script* script, std::string* error, bool keepUtf8) {
     script->clear();
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     csv_parser parser;
@@ -170,6 +172,7 @@ bool ParseCsv(std::string_view text, Script* script, std::string* error) {
     csv_set_space_func(&parser, NoSpace);
     CsvReader reader;
     reader.script = script;
+    reader.keepUtf8 = keepUtf8;
     // Fed a line at a time, so that a problem can name its line.
     size_t at = 0;
     while (at < text.size() && reader.error.empty()) {
@@ -197,7 +200,7 @@ bool ParseCsv(std::string_view text, Script* script, std::string* error) {
     return true;
 }
 
-bool ReadCsv(const std::string& path, Script* script, std::string* error) {
+bool ReadCsv(const std::string& path, Script* script, std::string* error, bool keepUtf8) {
     errno = 0;
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) {
@@ -215,7 +218,7 @@ bool ReadCsv(const std::string& path, Script* script, std::string* error) {
         *error = "Cannot read " + path + ": " + std::strerror(err);
         return false;
     }
-    if (!ParseCsv(text, script, error)) {
+    if (!ParseCsv(text, script, error, keepUtf8)) {
         *error = "Cannot read " + path + ": " + *error;
         return false;
     }
