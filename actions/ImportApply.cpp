@@ -122,6 +122,16 @@ EncodeForImport TableEncoding(const CharTable& table) {
     };
 }
 
+void SetImportEncoding(ImportOptions& options, const CharTable* table,
+                       const CompressionDictionary* compression) {
+    options.utf8 = table != nullptr;
+    options.findUnshown = table ? FirstUnwritableCharacter(*table) : FirstUnshownCharacter;
+    if (compression)
+        options.encode = CompressedEncoding(*compression);
+    else if (table)
+        options.encode = TableEncoding(*table);
+}
+
 EncodeForImport CompressedEncoding(const CompressionDictionary& dictionary) {
     return [&dictionary](const std::string& text, std::vector<uint8_t>& bytes) {
         int32_t count = 0;

@@ -37,6 +37,10 @@ int FirstUnshownCharacter(std::string_view text);
 FindUnshownCharacter FirstUnwritableCharacter(const CharTable& table);
 // Plain encoding through a character table, for ImportOptions.
 EncodeForImport TableEncoding(const CharTable& table);
+// The character check and the encoding of options: through table and
+// compressed with compression, each when given; both must outlive the plan.
+void SetImportEncoding(ImportOptions& options, const CharTable* table,
+                       const CompressionDictionary* compression);
 // Encoding compressed with dictionary, for ImportOptions; dictionary must
 // outlive the plan.
 EncodeForImport CompressedEncoding(const CompressionDictionary& dictionary);

@@ -24,6 +24,7 @@
 #include "cli/Output.h"
 #include "cli/ScriptCommands.h"
 #include "cli/Sharing.h"
+#include "cli/TableCommands.h"
 #include "index/EntryTable.h"
 #include "rom/FileWriter.h"
 #include "rom/OutputFile.h"
@@ -386,7 +387,8 @@ Run Apply(Session& session, const Invocation& inv) {
     options.dryRun = inv.dryRun;
     std::unique_ptr<CompressionDictionary> compression;
     if (inv.compress) {
-        compression = std::make_unique<CompressionDictionary>(session.TextDictionary.words);
+        compression =
+            std::make_unique<CompressionDictionary>(session.TextDictionary.words, session.Table);
         options.compression = compression.get();
     }
     ApplyResult result = ApplyChanges(session, inv.index, text.c_str(), options);
@@ -503,6 +505,8 @@ Run Dispatch(Session& session, const Invocation& inv) {
         }
         case Command::Recover:
             return Recover(session, inv);
+        case Command::Table:
+            break;
     }
     return Status(kExitFailed);
 }
@@ -527,7 +531,12 @@ int RunCommand(const Invocation& inv) {
         run.status = RunSharingCommand(inv, &run.wrote);
     } else if (inv.command == Command::AddHeader) {
         run.status = AddHeader(inv);
+    } else if (inv.command == Command::Table) {
+        run.status = TableCommand(inv);
     } else {
+        // A table that does not load stops the command before the image opens.
+        Session session;
+        if (const Result table = LoadTable(inv, session); !table.ok) return Report(table);
         OpenRomResult open =
             OpenRom(inv.image, Writes(inv.command) && !inv.dryRun ? RomImage::Access::ReadWrite
                                                                   : RomImage::Access::ReadOnly);
@@ -541,8 +550,8 @@ int RunCommand(const Invocation& inv) {
         if (inv.backup && Writes(inv.command) && !inv.dryRun) {
             if (const Result backup = BackUpBeforeWriting(inv); !backup.ok) return Report(backup);
         }
-        // The tool's one session: the image, its dictionary, listing and log.
-        Session session(std::move(open.image));
+        // The tool's one session: the image, its dictionary, listing, log and table.
+        session.image = std::move(open.image);
         run = Dispatch(session, inv);
     }
     std::string reason;
