@@ -165,6 +165,7 @@ int List(Session& session, const Invocation& inv) {
     JsonObject doc;
     doc.Text("listing", ListingName(inv.listingMode))
         .Number("count", static_cast<int64_t>(labels.size()));
+    const bool utf8 = session.Table != nullptr;
     const auto row = [&](size_t i) {
         const TextEntry& e = session.EntryTable.entries[i];
         const int index = static_cast<int>(i);
@@ -175,10 +176,11 @@ int List(Session& session, const Invocation& inv) {
             .Number("sprite", e.sprite)
             .Number("movement", e.movement)
             .Number("size", sizes[i])
-            .Text("label", labels.at(i))
+            .Text("label", labels.at(i), utf8)
             .Text(
                 "text",
-                ShowEntryText(session, index, DisplayMode::TextAndCodes, inv.listingMode).editText);
+                ShowEntryText(session, index, DisplayMode::TextAndCodes, inv.listingMode).editText,
+                utf8);
         return entry;
     };
     doc.WriteWithRows("entries", labels.size(), row, [](std::string_view bytes) { Out(bytes); });
@@ -199,7 +201,7 @@ int Show(Session& session, const Invocation& inv) {
         .Text("listing", ListingName(inv.listingMode))
         .Text("display", inv.display == DisplayMode::CodesOnly ? "codes only" : "text and codes")
         .Number("size", shown.size)
-        .Text("text", shown.editText);
+        .Text("text", shown.editText, session.Table != nullptr);
     Out(doc.Document());
     return kExitDone;
 }
@@ -287,7 +289,8 @@ int Search(Session& session, const Invocation& inv) {
     }
     if (inv.json) {
         JsonObject doc;
-        doc.Text("text", inv.text).Text("listing", ListingName(inv.listingMode));
+        doc.Text("text", inv.text, session.Table != nullptr)
+            .Text("listing", ListingName(inv.listingMode));
         if (inv.hasAfter)
             doc.Number("after", inv.after);
         else

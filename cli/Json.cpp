@@ -25,6 +25,13 @@ JsonObject& JsonObject::Text(const char* key, std::string_view latin1) {
     return *this;
 }
 
+JsonObject& JsonObject::Text(const char* key, std::string_view text, bool utf8) {
+    if (!utf8) return Text(key, text);
+    object_->insert(QLatin1String(key),
+                    QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    return *this;
+}
+
 JsonObject& JsonObject::Number(const char* key, int64_t value) {
     object_->insert(QLatin1String(key), static_cast<qint64>(value));
     return *this;

@@ -24,6 +24,8 @@ public:
     JsonObject& operator=(JsonObject&&) noexcept;
 
     JsonObject& Text(const char* key, std::string_view latin1);
+    // A text decoded through a character table is UTF-8 already.
+    JsonObject& Text(const char* key, std::string_view text, bool utf8);
     JsonObject& Number(const char* key, int64_t value);
     JsonObject& Null(const char* key);
     JsonObject& Numbers(const char* key, const std::vector<int32_t>& values);

@@ -102,6 +102,11 @@ TEST_F(TableCli, ShowAndSearchSpeakTheTablesLetters) {
     EXPECT_EQ(through.out, expected);
     EXPECT_NE(through.out.find(kE), std::string::npos);
 
+    // --json keeps the letters: é, not its two bytes as Latin-1.
+    const CliRun json = RunCli({"show", image, "0", "--json", "--table", letters}, dir.path());
+    EXPECT_NE(json.out.find(kE), std::string::npos) << json.out;
+    EXPECT_EQ(json.out.find("\xC3\x83"), std::string::npos);
+
     const CliRun found = RunCli({"search", image, kE, "--table", letters}, dir.path());
     EXPECT_EQ(found.exitCode, 0) << found.err;
     const CliRun none = RunCli({"search", image, kE}, dir.path());
