@@ -83,4 +83,9 @@ public:
     virtual bool BeforeExpand() = 0;
     // Back to no file without a question: the image can no longer be read.
     virtual void CloseImage() = 0;
+
+    // The character table: a menu item's text, and after the session's
+    // table changed, the edit box and the listing shown through the new one.
+    virtual void SetCommandText(int /*id*/, const std::string& /*text*/) {}
+    virtual void CharacterTableChanged() {}
 };
