@@ -141,8 +141,9 @@ void FitCommands::Relocate() {
         return;
     }
 
-    const qm::RelocationPlan plan = qm::PlanRelocation(
-        *session.image, qm::EntryAt(session, cur)->pointer, text.c_str(), compression);
+    const qm::RelocationPlan plan =
+        qm::PlanRelocation(*session.image, qm::EntryAt(session, cur)->pointer, text.c_str(),
+                           compression, session.Table.get());
     if (!plan.ok) {
         Host.Report(plan);
         return;
