@@ -109,9 +109,9 @@ TEST(TableImport, EncodesLettersAndRefusesWhatTheTableCannotWrite) {
     Script file = now;
     for (ScriptEntry& entry : file) entry.utf8 = true;
     file[0].translation = "\xC3\xB1\xC3\xA9[02]";  // ñé
-    file[1].translation = "\xC3\xA9\r\n[02]";     // é and a line break
-    file[2].translation = "H\xC3\xBC[02]";        // ü: no entry
-    file[3].translation = "Hi[02]";               // i: é took its byte
+    file[1].translation = "\xC3\xA9\r\n[02]";      // é and a line break
+    file[2].translation = "H\xC3\xBC[02]";         // ü: no entry
+    file[3].translation = "Hi[02]";                // i: é took its byte
     ImportOptions options;
     SetImportEncoding(options, table.get(), nullptr);
     const ImportPlan plan = PlanImport(file, now, session->image->Size(), options);
