@@ -1,7 +1,7 @@
 #include "app/TableCommands.h"
 
-#include <QFileInfo>
 #include <QSettings>
+#include <QUrl>
 
 #include "app/CommandIds.h"
 #include "app/EditorHost.h"
@@ -15,10 +15,11 @@ namespace {
 
 constexpr char kTableFilter[] = "Character tables (*.tbl);;All files (*)";
 
-// One key per image, by its full path.
+// One key per image, by its full path; encoded, since a slash in a key
+// would open a group.
 QString TableKey(const qm::RomImage& image) {
     return QStringLiteral("CharacterTables/") +
-           qm::gui::QtPath(image.Path()).replace(QLatin1Char('/'), QLatin1Char('\\'));
+           QString::fromLatin1(QUrl::toPercentEncoding(qm::gui::QtPath(image.Path())));
 }
 
 }  // namespace
