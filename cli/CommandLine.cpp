@@ -175,7 +175,7 @@ const CommandSpec kCommands[] = {
      ""},
     {"table",
      Command::Table,
-     "Write the built-in alphabet as a character table, to start a translation's from.",
+     "Write the built-in alphabet as a character table, a translation's starting point.",
      {},
      OptNewOutput,
      "--output FILE"},
