@@ -47,6 +47,7 @@ CImportPreviewDlg::CImportPreviewDlg(QWidget* parent) : QDialog(parent) {
     Reasons->verticalHeader()->setVisible(false);
     Reasons->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Reasons->setSelectionBehavior(QAbstractItemView::SelectRows);
+    Reasons->setTabKeyNavigation(false);  // Tab goes on to the check box and the buttons
 
     Warning = new QLabel(this);
     Warning->setObjectName(QStringLiteral("warning"));

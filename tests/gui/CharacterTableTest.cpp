@@ -11,6 +11,7 @@
 #include "actions/Script.h"
 #include "actions/ScriptFile.h"
 #include "app/Places.h"
+#include "dialogs/CImportPreviewDlg.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "text/CharTable.h"
 
@@ -98,6 +99,7 @@ private slots:
     void badTableIsReportedAndNotUsed();
     void enterTypesALineBreakUnderStar00();
     void accentedPoImportsAndImportsAgain();
+    void previewCheckBoxByKeyboard();
 
 private:
     std::optional<guitest::TestScope> Scope;
@@ -285,6 +287,42 @@ void CharacterTableTest::accentedPoImportsAndImportsAgain() {
                  QStringLiteral("exported with the character table fr.tbl, and no character "
                                 "table is in use now")),
              qPrintable(untabled.warning));
+}
+
+// Tab reaches the check box after the table of reasons, Space checks it and
+// shows the counts with those entries, Enter imports them.
+void CharacterTableTest::previewCheckBoxByKeyboard() {
+    ImportPreview plain;
+    plain.summary = QStringLiteral("fr.po: 3 entries of the pointer table listing.");
+    plain.refused = 2;
+    plain.inPlace = 1;
+    plain.changedSinceExport = 2;
+    plain.reasons = {{QStringLiteral("tpt 0F8BA3"), QStringLiteral("changed since export")},
+                     {QStringLiteral("tpt 0F8BB4"), QStringLiteral("changed since export")}};
+    ImportPreview forced = plain;
+    forced.inPlace = 3;
+    forced.refused = 0;
+    forced.reasons.clear();
+    CImportPreviewDlg dialog;
+    dialog.SetPreviews(plain, forced);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto* box = dialog.findChild<QCheckBox*>(QStringLiteral("force"));
+    const auto* inPlace = dialog.findChild<QLabel*>(QStringLiteral("inPlace"));
+    QVERIFY(box && inPlace);
+    QCOMPARE(box->text(),
+             QStringLiteral("Also write the 2 entries whose string changed since the export"));
+    QVERIFY(!box->isChecked());
+    for (int tabs = 0; tabs < 6 && QApplication::focusWidget() != box; ++tabs)
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &dialog,
+                        Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), box);
+    QTest::keyClick(box, Qt::Key_Space);
+    QVERIFY(box->isChecked());
+    QCOMPARE(inPlace->text(), QStringLiteral("3"));
+    QTest::keyClick(box, Qt::Key_Return);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QVERIFY(dialog.Force());
 }
 
 QTEST_MAIN(CharacterTableTest)
