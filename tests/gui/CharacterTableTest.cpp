@@ -4,6 +4,8 @@
 // through the table, then imported again with the preview's check box.
 
 #include <QCheckBox>
+#include <QMenu>
+#include <QMenuBar>
 #include <QSettings>
 #include <QTableWidget>
 
@@ -100,6 +102,7 @@ private slots:
     void enterTypesALineBreakUnderStar00();
     void accentedPoImportsAndImportsAgain();
     void previewCheckBoxByKeyboard();
+    void menuItemsByKeyboard();
 
 private:
     std::optional<guitest::TestScope> Scope;
@@ -323,6 +326,39 @@ void CharacterTableTest::previewCheckBoxByKeyboard() {
     QTest::keyClick(box, Qt::Key_Return);
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QVERIFY(dialog.Force());
+}
+
+// Alt+O opens Options; T twice reaches Character Table... (T first picks
+// Display text and codes), Enter opens its file dialog; N is No Character Table.
+void CharacterTableTest::menuItemsByKeyboard() {
+    ImageFolder folder;
+    KnownImage image;
+    QVERIFY(MakeKnownImage(folder, QStringLiteral("image.smc"), &image));
+    const QString table = folder.Path(QStringLiteral("fr.tbl"));
+    QVERIFY(WriteText(table, QByteArray("99=") + kE + "\n"));
+    CEditorDlg window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(OpenThroughMenu(window, image.path));
+    QMenu* options = nullptr;
+    for (QAction* menu : window.menuBar()->actions())
+        if (menu->text() == QStringLiteral("&Options")) options = menu->menu();
+    QVERIFY(options);
+    const auto openOptions = [&] {
+        QTest::keyClick(&window, Qt::Key_O, Qt::AltModifier);
+        QTRY_VERIFY(options->isVisible());
+    };
+    openOptions();
+    Prompt::SetNextFileName(table);
+    QTest::keyClick(options, Qt::Key_T);
+    QTest::keyClick(options, Qt::Key_T);
+    QCOMPARE(options->activeAction(), FindAction(window, ID_CHARACTER_TABLE));
+    QTest::keyClick(options, Qt::Key_Return);
+    QTRY_COMPARE(ItemText(window, ID_CHARACTER_TABLE),
+                 QStringLiteral("Character &Table (fr.tbl)..."));
+    openOptions();
+    QTest::keyClick(options, Qt::Key_N);
+    QTRY_COMPARE(ItemText(window, ID_CHARACTER_TABLE), QStringLiteral("Character &Table..."));
 }
 
 QTEST_MAIN(CharacterTableTest)
