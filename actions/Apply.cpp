@@ -77,7 +77,7 @@ ApplyResult ApplyChanges(Session& session, int cur, const char* text, const Appl
     if (balanced && compression)
         EncodeCompressedText(*compression, text, bytes, encoded);
     else if (balanced)
-        EncodeText(text, bytes, encoded);
+        EncodeText(text, bytes, encoded, session.Table.get());
     result.newSize = balanced ? encoded : -1;
     // The file as it is now: another program may have cut or changed it
     // since the list was filled, and the old string is measured in it.
@@ -114,10 +114,11 @@ ApplyResult ApplyChanges(Session& session, int cur, const char* text, const Appl
 
     if (result.newSize == -1)
         return Refused(result, Outcome::BracketError, kBracketErrorMessage, kPreWriteErrorCaption);
-    const UnshowableChar unshowable = FindUnshowableChar(shownText ? shownText : text);
-    if (unshowable.found)
-        return Refused(result, Outcome::Unshowable, UnshowableCharMessage(unshowable),
-                       kPreWriteErrorCaption);
+    // Through a table the text is UTF-8 already, as the user sees it.
+    if (std::string refusal = UnwritableTextMessage(shownText && !session.Table ? shownText : text,
+                                                    session.Table.get());
+        !refusal.empty())
+        return Refused(result, Outcome::Unshowable, std::move(refusal), kPreWriteErrorCaption);
     if (options.preventOverwrites && result.newSize > result.oldSize)
         return Refused(result, Outcome::TooLarge, kTooLargeMessage, kPreWriteErrorCaption);
 

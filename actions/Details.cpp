@@ -45,7 +45,7 @@ int32_t DetailsDecode(Session& session, int index) {
     }
     char scratch[kEditTextSize];
     int32_t size = 0;
-    session.Decode(SnesToFileOffset(entry->pointer), scratch, false, true, size);
+    session.DecodeUntabled(SnesToFileOffset(entry->pointer), scratch, false, true, size);
     return size;
 }
 

@@ -12,6 +12,8 @@
 
 #include "actions/Relocate.h"
 #include "actions/WriteHistory.h"
+#include "text/CharTable.h"
+#include "text/Encoder.h"
 #include "text/Showable.h"
 
 namespace qm {
@@ -94,6 +96,44 @@ int FirstUnshownCharacter(std::string_view text) {
     return static_cast<int>(low - 1);
 }
 
+FindUnshownCharacter FirstUnwritableCharacter(const CharTable& table) {
+    return [&table](std::string_view text) {
+        // The first one's line and column, back to an index into the text.
+        const UnwritableChars found = FindUnwritableChars(text, table, 1);
+        if (found.found.empty()) return -1;
+        int line = 1, column = 0;
+        for (size_t i = 0; i < text.size(); ++i) {
+            const unsigned char c = static_cast<unsigned char>(text[i]);
+            if ((c & 0xC0) == 0x80) continue;
+            ++column;
+            if (line == found.found[0].line && column == found.found[0].column)
+                return static_cast<int>(i);
+            if (c == '\n' || (c == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) {
+                ++line;
+                column = 0;
+            }
+        }
+        return static_cast<int>(text.size()) - 1;
+    };
+}
+
+EncodeForImport TableEncoding(const CharTable& table) {
+    return [&table](const std::string& text, std::vector<uint8_t>& bytes) {
+        int32_t count = 0;
+        EncodeText(text.c_str(), bytes, count, &table);
+    };
+}
+
+void SetImportEncoding(ImportOptions& options, const CharTable* table,
+                       const CompressionDictionary* compression) {
+    options.utf8 = table != nullptr;
+    options.findUnshown = table ? FirstUnwritableCharacter(*table) : FirstUnshownCharacter;
+    if (compression)
+        options.encode = CompressedEncoding(*compression);
+    else if (table)
+        options.encode = TableEncoding(*table);
+}
+
 EncodeForImport CompressedEncoding(const CompressionDictionary& dictionary) {
     return [&dictionary](const std::string& text, std::vector<uint8_t>& bytes) {
         int32_t count = 0;
@@ -141,7 +181,7 @@ ImportWriteOutcome WriteWith(RomImage& image, const Script& file, ImportPlan& pl
 
 ImportWriteOutcome WriteImportPlan(RomImage& image, const Script& file, const Script& now,
                                    ImportPlan& plan, const CompressionDictionary* compression,
-                                   const KeepGoing& keepGoing) {
+                                   const KeepGoing& keepGoing, const CharTable* table) {
     return WriteWith(image, file, plan, [&](ImportWriteOutcome& outcome) {
         // Found once, after the in-place writes, and kept up to date as
         // each relocation writes.
@@ -159,7 +199,7 @@ ImportWriteOutcome WriteImportPlan(RomImage& image, const Script& file, const Sc
             if (!scan) scan.emplace(image);
             RelocationPlan move =
                 PlanRelocation(image, *scan, now[static_cast<size_t>(planned.row)].pointer,
-                               file[i].translation.c_str(), compression);
+                               file[i].translation.c_str(), compression, table);
             if (!move.ok) {
                 RefuseRelocation(planned, move.message);
                 continue;
@@ -203,7 +243,7 @@ ImportWriteOutcome WritePreviewedImport(RomImage& image, const Script& file, Imp
 
 ImportPreviewResult PreviewImportPlan(const RomImage& image, const Script& file, const Script& now,
                                       ImportPlan& plan, const CompressionDictionary* compression,
-                                      const KeepGoing& keepGoing) {
+                                      const KeepGoing& keepGoing, const CharTable* table) {
     namespace fs = std::filesystem;
     ImportPreviewResult result;
     std::string copy = (fs::temp_directory_path() / "quillmark-preview-XXXXXX").string();
@@ -227,7 +267,7 @@ ImportPreviewResult PreviewImportPlan(const RomImage& image, const Script& file,
         result.message = "Cannot open the copy to preview the import on: " + opened.message;
         return result;
     }
-    result.outcome = WriteImportPlan(*opened.image, file, now, plan, compression, keepGoing);
+    result.outcome = WriteImportPlan(*opened.image, file, now, plan, compression, keepGoing, table);
     opened.image.reset();
     fs::remove(copy, ec);
     result.ok = true;

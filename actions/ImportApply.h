@@ -33,6 +33,15 @@ ImportApplyResult ApplyImport(RomImage& image, const Script& file, const ImportP
 // The first character the game cannot show, as Apply Changes finds it, as
 // an index into the text; -1 when there is none. For ImportOptions.
 int FirstUnshownCharacter(std::string_view text);
+// The same for a text written through a character table (UTF-8); table
+// must outlive the plan.
+FindUnshownCharacter FirstUnwritableCharacter(const CharTable& table);
+// Plain encoding through a character table, for ImportOptions.
+EncodeForImport TableEncoding(const CharTable& table);
+// The character check and the encoding of options: through table and
+// compressed with compression, each when given; both must outlive the plan.
+void SetImportEncoding(ImportOptions& options, const CharTable* table,
+                       const CompressionDictionary* compression);
 // Encoding compressed with dictionary, for ImportOptions; dictionary must
 // outlive the plan.
 EncodeForImport CompressedEncoding(const CompressionDictionary& dictionary);
@@ -59,9 +68,11 @@ struct ImportWriteOutcome {
 // fails, every byte changed is put back. Entries still waiting for
 // relocation at the end are refused as too large. keepGoing is asked before
 // each relocation; stopping puts back every byte too.
+// table: the character table texts are written through, if any.
 ImportWriteOutcome WriteImportPlan(RomImage& image, const Script& file, const Script& now,
                                    ImportPlan& plan, const CompressionDictionary* compression,
-                                   const KeepGoing& keepGoing = {});
+                                   const KeepGoing& keepGoing = {},
+                                   const CharTable* table = nullptr);
 
 // Writes a plan that WriteImportPlan settled on a copy of the image as it
 // is now (PreviewImportPlan): its in-place entries, then the relocations
@@ -80,6 +91,7 @@ struct [[nodiscard]] ImportPreviewResult : Result {
 };
 ImportPreviewResult PreviewImportPlan(const RomImage& image, const Script& file, const Script& now,
                                       ImportPlan& plan, const CompressionDictionary* compression,
-                                      const KeepGoing& keepGoing = {});
+                                      const KeepGoing& keepGoing = {},
+                                      const CharTable* table = nullptr);
 
 }  // namespace qm

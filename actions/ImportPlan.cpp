@@ -95,6 +95,29 @@ std::string CharacterRefusal(uint32_t codePoint, int32_t column) {
     return "refused: character " + shown + " at column " + std::to_string(column);
 }
 
+namespace {
+
+// The character that starts at byte at of a UTF-8 text, its column counted
+// in characters.
+std::string Utf8CharacterRefusal(const std::string& text, int at) {
+    int32_t column = 0;
+    for (int i = 0; i <= at; ++i) column += (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+    std::string one;
+    ForeignCharacter none;
+    size_t end = static_cast<size_t>(at) + 1;
+    while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+    uint32_t code = static_cast<unsigned char>(text[static_cast<size_t>(at)]);
+    if (Utf8ToEightBit(std::string_view(text).substr(static_cast<size_t>(at), end - at), &one,
+                       &none) &&
+        none.column == 0 && one.size() == 1)
+        code = static_cast<unsigned char>(one[0]);
+    else if (none.column != 0)
+        code = none.codePoint;
+    return CharacterRefusal(code, column);
+}
+
+}  // namespace
+
 ImportPlan PlanImport(const Script& file, const Script& image, int64_t imageSize,
                       const ImportOptions& options) {
     std::unordered_map<std::string_view, size_t> byId;
@@ -158,7 +181,10 @@ ImportPlan PlanImport(const Script& file, const Script& image, int64_t imageSize
             const int at = options.findUnshown(entry.translation);
             if (at >= 0 && static_cast<size_t>(at) < entry.translation.size()) {
                 Refuse(planned,
-                       CharacterRefusal(static_cast<unsigned char>(entry.translation[at]), at + 1));
+                       options.utf8
+                           ? Utf8CharacterRefusal(entry.translation, at)
+                           : CharacterRefusal(static_cast<unsigned char>(entry.translation[at]),
+                                              at + 1));
                 continue;
             }
         }

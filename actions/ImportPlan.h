@@ -56,6 +56,7 @@ struct ImportOptions {
     FindUnshownCharacter findUnshown;  // none: no character check
     EncodeForImport encode;            // none: EncodeText, which writes no dictionary words
     KeepGoing keepGoing;               // asked before each entry; none: never stops
+    bool utf8 = false;                 // the texts are UTF-8, read through a character table
 };
 
 // file: the entries read; image: BuildScript of the image's listing now;

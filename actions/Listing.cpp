@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "text/Decoder.h"
 #include "text/Encoder.h"
@@ -33,6 +34,38 @@ std::string_view LabelList::at(size_t row) const {
     return std::string_view(chars_).substr(begin, ends_[row] - begin);
 }
 
+namespace {
+
+// A label's first kLabelLength characters: bytes of the 8-bit text, or
+// UTF-8 characters through a table, never half of one.
+int LabelLength(const char* text, int length, bool utf8) {
+    int end = std::min(length, kLabelLength);
+    if (!utf8 || end == length) return end;  // no more bytes than characters
+    // Mostly no byte is past ASCII: eight at a time say so.
+    uint64_t high = 0;
+    int i = 0;
+    for (; i + 8 <= end; i += 8) {
+        uint64_t eight;
+        std::memcpy(&eight, text + i, 8);
+        high |= eight;
+    }
+    for (; i < end; ++i) high |= static_cast<unsigned char>(text[i]);
+    if ((high & 0x8080808080808080ull) == 0) return end;
+    // Each continuation byte among the first end lets one more byte in.
+    for (int start = 0;;) {
+        int extra = 0;
+        for (int i = start; i < end; ++i)
+            extra += (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80;
+        if (extra == 0 || end == length) break;
+        start = end;
+        end = std::min(length, end + extra);
+    }
+    while (end < length && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+    return end;
+}
+
+}  // namespace
+
 const TextEntry* EntryAt(const Session& session, int index) {
     if (index < 0 || index >= session.EntryTable.count()) return nullptr;
     return &session.EntryTable.entries[static_cast<size_t>(index)];
@@ -50,13 +83,16 @@ void FillListing(Session& session, ListingMode mode, LabelList& labels,
     session.TextDictionary = LoadDictionary(image);
     labels.Clear();
     if (sizes) sizes->clear();
+    const bool utf8 = session.Table != nullptr;
     if (mode != ListingMode::PointerTable) {
         // The scan decodes every string anyway: take its label from there.
-        BuildEntryTable(image, session.TextDictionary, session.Log, mode, session.EntryTable,
-                        [&](const char* text, int length, int32_t size) {
-                            labels.Append(std::string_view(text, std::min(length, kLabelLength)));
-                            if (sizes) sizes->push_back(size);
-                        });
+        BuildEntryTable(
+            image, session.TextDictionary, session.Log, mode, session.EntryTable,
+            [&](const char* text, int length, int32_t size) {
+                labels.Append(std::string_view(text, LabelLength(text, length, utf8)));
+                if (sizes) sizes->push_back(size);
+            },
+            session.Table.get());
         return;
     }
     BuildEntryTable(image, session.TextDictionary, session.Log, mode, session.EntryTable);
@@ -65,7 +101,7 @@ void FillListing(Session& session, ListingMode mode, LabelList& labels,
         int32_t size = 0;
         const int length =
             session.Decode(SnesToFileOffset(entry.pointer), text, false, false, size);
-        labels.Append(std::string_view(text, std::min(length, kLabelLength)));
+        labels.Append(std::string_view(text, LabelLength(text, length, utf8)));
         if (sizes) sizes->push_back(size);
     }
 }
@@ -76,7 +112,7 @@ std::string EntryLabel(Session& session, int index, bool whole) {
     char text[kEditTextSize];
     int32_t size = 0;
     const int length = session.Decode(SnesToFileOffset(entry->pointer), text, false, false, size);
-    return std::string(text, whole ? length : std::min(length, kLabelLength));
+    return std::string(text, whole ? length : LabelLength(text, length, session.Table != nullptr));
 }
 
 namespace {
@@ -121,8 +157,8 @@ void ReplayShownDecodes(Session& session, int index) {
     session.Decode(SnesToFileOffset(entry->pointer), text, true, false, size);
 }
 
-std::string CurrentSizeLabel(const char* editText) {
-    const int32_t n = MeasureEditText(editText ? editText : "");
+std::string CurrentSizeLabel(const char* editText, const CharTable* table) {
+    const int32_t n = MeasureEditText(editText ? editText : "", table);
     if (n == -1) return "Current Size: Unknown";
     return Format("Current Size: %d (uncompressed)", n, 0);
 }

@@ -64,7 +64,8 @@ ShownEntry ShowEntryText(Session& session, int index, DisplayMode display, Listi
 // and the Details page's log, come out as the window's do.
 void ReplayShownDecodes(Session& session, int index);
 
-// "Current Size: %d (uncompressed)", or "Current Size: Unknown".
-std::string CurrentSizeLabel(const char* editText);
+// "Current Size: %d (uncompressed)", or "Current Size: Unknown"; the text
+// measured as written through table, when given.
+std::string CurrentSizeLabel(const char* editText, const CharTable* table = nullptr);
 
 }  // namespace qm

@@ -113,14 +113,16 @@ struct Surroundings {
 };
 
 RelocationPlan Plan(RomImage& image, int32_t oldPointer, const char* text,
-                    const CompressionDictionary* compression, const Surroundings& around) {
+                    const CompressionDictionary* compression, const CharTable* table,
+                    const Surroundings& around) {
     RelocationPlan plan;
     plan.oldPointer = oldPointer;
     if (!text) text = "";
     if (!BracketsBalance(text))
         return Refused(std::move(plan), kBracketErrorMessage, kPreWriteErrorCaption);
-    if (const UnshowableChar unshowable = FindUnshowableChar(text); unshowable.found)
-        return Refused(std::move(plan), UnshowableCharMessage(unshowable), kPreWriteErrorCaption);
+    if (compression) table = compression->Table();
+    if (std::string refusal = UnwritableTextMessage(text, table); !refusal.empty())
+        return Refused(std::move(plan), std::move(refusal), kPreWriteErrorCaption);
 
     const long fileSize = image.Size();
     if (fileSize < static_cast<long>(kExpandedImageLimit))
@@ -140,7 +142,7 @@ RelocationPlan Plan(RomImage& image, int32_t oldPointer, const char* text,
     if (compression)
         EncodeCompressedText(*compression, text, plan.bytes, count);
     else
-        EncodeText(text, plan.bytes, count);
+        EncodeText(text, plan.bytes, count, table);
     plan.byteCount = count;
     if (count == 0)
         return Refused(std::move(plan), "The text encodes to no bytes; there is nothing to write.",
@@ -179,7 +181,7 @@ RelocationPlan Plan(RomImage& image, int32_t oldPointer, const char* text,
 }  // namespace
 
 RelocationPlan PlanRelocation(RomImage& image, int32_t oldPointer, const char* text,
-                              const CompressionDictionary* compression) {
+                              const CompressionDictionary* compression, const CharTable* table) {
     // One relocation: a scan of its own, and no index to build.
     std::vector<Reference> refs;
     bool scanned = false;
@@ -196,11 +198,12 @@ RelocationPlan PlanRelocation(RomImage& image, int32_t oldPointer, const char* t
         scan();
         return FindFreeSpace(image, refs).FirstRun(bytes, avoidFirst, avoidEnd);
     };
-    return Plan(image, oldPointer, text, compression, around);
+    return Plan(image, oldPointer, text, compression, table, around);
 }
 
 RelocationPlan PlanRelocation(RomImage& image, const RelocationScan& scan, int32_t oldPointer,
-                              const char* text, const CompressionDictionary* compression) {
+                              const char* text, const CompressionDictionary* compression,
+                              const CharTable* table) {
     Surroundings around;
     around.into = [&](int32_t pointer, int32_t size) {
         return scan.references.Into(pointer, size);
@@ -208,7 +211,7 @@ RelocationPlan PlanRelocation(RomImage& image, const RelocationScan& scan, int32
     around.firstRun = [&](int32_t bytes, int64_t avoidFirst, int64_t avoidEnd) {
         return scan.freeSpace.FirstRun(bytes, avoidFirst, avoidEnd);
     };
-    return Plan(image, oldPointer, text, compression, around);
+    return Plan(image, oldPointer, text, compression, table, around);
 }
 
 void RelocationScan::Relocated(RomImage& image, const RelocationPlan& plan) {
@@ -303,8 +306,8 @@ RelocationResult Relocate(RomImage& image, const RelocationPlan& plan) {
 }
 
 RelocationResult RelocateString(RomImage& image, int32_t oldPointer, const char* text,
-                                const CompressionDictionary* compression) {
-    return Relocate(image, PlanRelocation(image, oldPointer, text, compression));
+                                const CompressionDictionary* compression, const CharTable* table) {
+    return Relocate(image, PlanRelocation(image, oldPointer, text, compression, table));
 }
 
 }  // namespace qm

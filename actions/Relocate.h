@@ -49,9 +49,11 @@ bool Repointable(const Reference& ref, int32_t pointer, int32_t size);
 // Refuses a bracket error, a character the game cannot show outside a
 // group, a text of no bytes, an image shorter than 0x4001FF bytes, an old
 // string outside the file, a string nothing would be repointed for, and a
-// lack of free space.
+// lack of free space. table, when given, is the character table the text is
+// written through (a compression dictionary carries its own).
 RelocationPlan PlanRelocation(RomImage& image, int32_t oldPointer, const char* text,
-                              const CompressionDictionary* compression);
+                              const CompressionDictionary* compression,
+                              const CharTable* table = nullptr);
 
 // The references and the free space of one image, found once for a run of
 // relocations (a whole import's) and kept up to date as each is made.
@@ -65,7 +67,8 @@ struct RelocationScan {
 
 // PlanRelocation of an image whose references and free space scan holds.
 RelocationPlan PlanRelocation(RomImage& image, const RelocationScan& scan, int32_t oldPointer,
-                              const char* text, const CompressionDictionary* compression);
+                              const char* text, const CompressionDictionary* compression,
+                              const CharTable* table = nullptr);
 
 // "Write line %d at $%X and repoint %d pointer-table records and %d codes?"
 std::string RelocationQuestion(const RelocationPlan& plan, int line);
@@ -86,6 +89,7 @@ RelocationResult Relocate(RomImage& image, const RelocationPlan& plan);
 
 // PlanRelocation, then Relocate.
 RelocationResult RelocateString(RomImage& image, int32_t oldPointer, const char* text,
-                                const CompressionDictionary* compression);
+                                const CompressionDictionary* compression,
+                                const CharTable* table = nullptr);
 
 }  // namespace qm

@@ -80,6 +80,7 @@ void ForEachScriptEntry(Session& session, ListingMode mode, const std::vector<Te
     char text[kEditTextSize];
     ScriptEntry entry;
     entry.record = mode == ListingMode::PointerTable;
+    entry.utf8 = session.Table != nullptr;
     for (size_t row = 0; row < entries.size(); ++row) {
         const TextEntry& e = entries[row];
         entry.id = ScriptId(mode, e);
@@ -192,6 +193,40 @@ bool Utf8ToEightBit(std::string_view utf8, std::string* out, ForeignCharacter* f
         }
     }
     return true;
+}
+
+bool ReadScriptText(std::string_view utf8, std::string* out, ForeignCharacter* foreign,
+                    bool keepUtf8) {
+    if (!keepUtf8) return Utf8ToEightBit(utf8, out, foreign);
+    std::string checked;
+    if (!Utf8ToEightBit(utf8, &checked, foreign)) return false;
+    *foreign = ForeignCharacter{};
+    out->clear();
+    out->reserve(utf8.size());
+    int32_t column = 0;
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        const char c = utf8[i];
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++column;
+        if (c == 0) {
+            if (foreign->column == 0) *foreign = {column, 0};
+        } else if (c == '\n' && (i == 0 || utf8[i - 1] != '\r')) {
+            *out += "\r\n";
+        } else if (c == '\r' && (i + 1 == utf8.size() || utf8[i + 1] != '\n')) {
+            *out += "\r\n";
+        } else {
+            *out += c;
+        }
+    }
+    return true;
+}
+
+std::string ScriptFileText(std::string_view text, bool utf8) {
+    if (!utf8) return EightBitToUtf8(text);
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];
+    return out;
 }
 
 std::string FindRepeatedId(const Script& script) {

@@ -41,6 +41,9 @@ struct ScriptEntry {
     bool originalForeign = false;
     int32_t foreignColumn = 0;  // in the translation, from 1; 0 when there is none
     uint32_t foreignCodePoint = 0;
+    // original and translation are UTF-8, as a character table shows them,
+    // line breaks CR LF; else 8-bit.
+    bool utf8 = false;
 };
 using Script = std::vector<ScriptEntry>;
 
@@ -78,6 +81,16 @@ struct ForeignCharacter {
 };
 [[nodiscard]] bool Utf8ToEightBit(std::string_view utf8, std::string* out,
                                   ForeignCharacter* foreign);
+
+// A text of a script file: Utf8ToEightBit, or with keepUtf8 (a character
+// table reads the file) the UTF-8 as it stands, each line break made CR LF;
+// U+0000 is left out and reported as foreign either way.
+[[nodiscard]] bool ReadScriptText(std::string_view utf8, std::string* out,
+                                  ForeignCharacter* foreign, bool keepUtf8);
+
+// A text for a script file: UTF-8, each CR LF line break of a UTF-8 text a
+// single LF.
+std::string ScriptFileText(std::string_view text, bool utf8);
 
 // Empty when every identifier is there once, else a message naming the first
 // one given twice.

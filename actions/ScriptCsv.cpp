@@ -44,6 +44,7 @@ constexpr const char* kColumnNames[kColumns] = {"id", "row", "size", "original",
 
 struct CsvReader {
     Script* script = nullptr;
+    bool keepUtf8 = false;
     std::string error;
     int line = 1;     // the physical line being fed
     int rowLine = 1;  // where the row being read began
@@ -105,18 +106,19 @@ struct CsvReader {
         ScriptEntry entry;
         ForeignCharacter foreign;
         if (!Utf8ToEightBit(cell(IdColumn), &entry.id, &foreign) ||
-            !Utf8ToEightBit(cell(OriginalColumn), &entry.original, &foreign)) {
+            !ReadScriptText(cell(OriginalColumn), &entry.original, &foreign, keepUtf8)) {
             Fail(rowLine, "the text is not UTF-8");
             return;
         }
         entry.id = cell(IdColumn);
         entry.originalForeign = foreign.column != 0;
-        if (!Utf8ToEightBit(cell(TranslationColumn), &entry.translation, &foreign)) {
+        if (!ReadScriptText(cell(TranslationColumn), &entry.translation, &foreign, keepUtf8)) {
             Fail(rowLine, "the text is not UTF-8");
             return;
         }
         entry.foreignColumn = foreign.column;
         entry.foreignCodePoint = foreign.codePoint;
+        entry.utf8 = keepUtf8;
         if (where[RowColumn] >= 0) entry.row = Number(cell(RowColumn));
         if (where[SizeColumn] >= 0) entry.size = Number(cell(SizeColumn));
         script->push_back(std::move(entry));
@@ -144,9 +146,9 @@ void AppendCsvRow(const ScriptEntry& entry, std::string& out) {
     out += ',';
     AppendNumber(entry.size, out);
     out += ',';
-    AppendQuoted(entry.original, true, out);
+    AppendQuoted(entry.original, !entry.utf8, out);
     out += ',';
-    AppendQuoted(entry.translation, true, out);
+    AppendQuoted(entry.translation, !entry.utf8, out);
     out += "\r\n";
 }
 
@@ -167,9 +169,10 @@ namespace {
 // and the row being read are held besides the script.
 class CsvFeed {
 public:
-    explicit CsvFeed(Script* script) {
+    CsvFeed(Script* script, bool keepUtf8) {
         script->clear();
         reader_.script = script;
+        reader_.keepUtf8 = keepUtf8;
         started_ = csv_init(&parser_, CSV_STRICT | CSV_STRICT_FINI) == 0;
         if (started_) csv_set_space_func(&parser_, NoSpace);
     }
@@ -251,20 +254,20 @@ private:
 
 }  // namespace
 
-bool ParseCsv(std::string_view text, Script* script, std::string* error) {
-    CsvFeed feed(script);
+bool ParseCsv(std::string_view text, Script* script, std::string* error, bool keepUtf8) {
+    CsvFeed feed(script, keepUtf8);
     feed.Feed(text);
     return feed.Finish(error);
 }
 
-bool ReadCsv(const std::string& path, Script* script, std::string* error) {
+bool ReadCsv(const std::string& path, Script* script, std::string* error, bool keepUtf8) {
     script->clear();
     ReadableFile file;
     if (const Result opened = file.Open(path, kScriptFileLimit); !opened.ok) {
         *error = opened.message;
         return false;
     }
-    CsvFeed feed(script);
+    CsvFeed feed(script, keepUtf8);
     if (const Result read = file.ReadPieces([&](std::string_view piece) { feed.Feed(piece); });
         !read.ok) {
         *error = read.message;

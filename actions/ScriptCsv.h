@@ -20,9 +20,10 @@ void AppendCsvRow(const ScriptEntry& entry, std::string& out);
 // be there. A leading UTF-8 byte order mark is skipped. False with *error
 // naming the line when the text is not CSV, not UTF-8, or a row does not
 // match the header.
-bool ParseCsv(std::string_view text, Script* script, std::string* error);
+// keepUtf8: the texts stay UTF-8, for a character table (ReadScriptText).
+bool ParseCsv(std::string_view text, Script* script, std::string* error, bool keepUtf8 = false);
 
 // ParseCsv on a file's contents; the error names the file.
-bool ReadCsv(const std::string& path, Script* script, std::string* error);
+bool ReadCsv(const std::string& path, Script* script, std::string* error, bool keepUtf8 = false);
 
 }  // namespace qm

@@ -4,6 +4,7 @@
 
 #include "actions/ScriptCsv.h"
 #include "rom/FileWriter.h"
+#include "text/CharTable.h"
 
 namespace qm {
 
@@ -40,8 +41,10 @@ ScriptTextResult ExportScript(Session& session, ListingMode mode,
                               const PoHeader& header) {
     ScriptTextResult result;
     if (format == ScriptFormat::Po) {
+        PoHeader named = header;
+        if (session.Table) named.characterTable = session.Table->Name();
         result.ok =
-            FormatPo(BuildScript(session, mode, entries), header, &result.text, &result.message);
+            FormatPo(BuildScript(session, mode, entries), named, &result.text, &result.message);
         return result;
     }
     std::string& out = result.text;
@@ -66,8 +69,25 @@ bool SaveScriptFile(const std::string& path, const std::string& text, std::strin
 }
 
 bool ReadScriptFile(const std::string& path, ScriptFormat format, Script* script,
-                    std::string* error) {
-    return format == ScriptFormat::Csv ? ReadCsv(path, script, error) : ReadPo(path, script, error);
+                    std::string* error, bool keepUtf8, std::string* characterTable) {
+    if (format == ScriptFormat::Csv) {
+        if (characterTable) characterTable->clear();
+        return ReadCsv(path, script, error, keepUtf8);
+    }
+    return ReadPo(path, script, error, keepUtf8, characterTable);
+}
+
+std::string CharacterTableWarning(ScriptFormat format, const std::string& exported,
+                                  const CharTable* table) {
+    if (format != ScriptFormat::Po) return {};
+    const std::string now = table ? table->Name() : std::string();
+    if (exported == now) return {};
+    const std::string then =
+        exported.empty() ? "without a character table" : "with the character table " + exported;
+    const std::string used =
+        now.empty() ? "no character table is in use now" : now + " is in use now";
+    return "The file was exported " + then + ", and " + used +
+           ": its letters may stand for other bytes.";
 }
 
 }  // namespace qm

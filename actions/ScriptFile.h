@@ -20,7 +20,9 @@ ScriptFormat ScriptFormatForPath(const std::string& path);
 [[nodiscard]] bool FormatScript(const Script& script, ScriptFormat format, const PoHeader& header,
                                 std::string* out, std::string* error);
 
-// A filled listing's export: entries are its table, the dictionary loaded.
+// A filled listing's export: entries are its table, the dictionary loaded;
+// the session's character table, if any, decodes them and is named in a PO
+// header.
 // CSV goes out row by row; PO needs the whole script for the library.
 struct [[nodiscard]] ScriptTextResult : Result {
     std::string text;  // the file's text when ok
@@ -37,7 +39,16 @@ Result SaveScriptFile(const std::string& path, const std::string& text, const Ro
 [[nodiscard]] bool SaveScriptFile(const std::string& path, const std::string& text,
                                   std::string* error);
 
+// keepUtf8 and characterTable as ReadPo takes them (a CSV file records no
+// table: characterTable comes back empty).
 [[nodiscard]] bool ReadScriptFile(const std::string& path, ScriptFormat format, Script* script,
-                                  std::string* error);
+                                  std::string* error, bool keepUtf8 = false,
+                                  std::string* characterTable = nullptr);
+
+// The warning an import of a PO file gives when the character table it was
+// exported with (exported, its X-Character-Table; empty: none) is not the
+// one in use (table; null: none); empty when they agree, and for CSV.
+std::string CharacterTableWarning(ScriptFormat format, const std::string& exported,
+                                  const CharTable* table);
 
 }  // namespace qm

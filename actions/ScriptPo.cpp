@@ -89,8 +89,8 @@ bool Guarded(PoProblems& problems, Call call) {
 constexpr char kEot[] = "\x04";
 constexpr char kEotStandIn[] = "\xEE\x80\x84";  // U+E004
 
-std::string ToPoText(std::string_view eightBit) {
-    std::string out = EightBitToUtf8(eightBit);
+std::string ToPoText(std::string_view text, bool utf8) {
+    std::string out = ScriptFileText(text, utf8);
     for (size_t at = 0; (at = out.find(kEot[0], at)) != std::string::npos; at += 3)
         out.replace(at, 1, kEotStandIn);
     return out;
@@ -145,7 +145,9 @@ std::string HeaderText(const PoHeader& header) {
            "MIME-Version: 1.0\n"
            "Content-Type: text/plain; charset=UTF-8\n"
            "Content-Transfer-Encoding: 8bit\n"
-           "X-Generator: Quillmark\n";
+           "X-Generator: Quillmark\n" +
+           (header.characterTable.empty() ? std::string()
+                                          : "X-Character-Table: " + header.characterTable + "\n");
 }
 
 bool ReadAll(int fd, std::string* out, std::string* error) {
@@ -237,7 +239,8 @@ std::string CharsetOf(const char* header) {
 }
 
 // One message of the file as an entry; false with *error set.
-bool TakeMessage(po_message_t message, ToUtf8& convert, Script* script, std::string* error) {
+bool TakeMessage(po_message_t message, ToUtf8& convert, bool keepUtf8, Script* script,
+                 std::string* error) {
     const char* context = po_message_msgctxt(message);
     const char* msgid = po_message_msgid(message);
     if (!context) {
@@ -260,18 +263,19 @@ bool TakeMessage(po_message_t message, ToUtf8& convert, Script* script, std::str
         return false;
     }
     entry.id = std::move(id);  // kept as written, for the report
-    if (!Utf8ToEightBit(original, &entry.original, &foreign)) {
+    if (!ReadScriptText(original, &entry.original, &foreign, keepUtf8)) {
         *error = "the msgid of \"" + entry.id + "\" is not UTF-8";
         return false;
     }
     entry.originalForeign = foreign.column != 0;
-    if (!Utf8ToEightBit(translation, &entry.translation, &foreign)) {
+    if (!ReadScriptText(translation, &entry.translation, &foreign, keepUtf8)) {
         *error = "the msgstr of \"" + entry.id + "\" is not UTF-8";
         return false;
     }
     entry.foreignColumn = foreign.column;
     entry.foreignCodePoint = foreign.codePoint;
     entry.fuzzy = po_message_is_fuzzy(message) != 0;
+    entry.utf8 = keepUtf8;
     script->push_back(std::move(entry));
     return true;
 }
@@ -308,8 +312,8 @@ bool FormatPo(const Script& script, const PoHeader& header, std::string* out, st
     for (const ScriptEntry& entry : script) {
         po_message_t m = po_message_create();
         po_message_set_msgctxt(m, entry.id.c_str());
-        po_message_set_msgid(m, ToPoText(entry.original).c_str());
-        po_message_set_msgstr(m, ToPoText(entry.translation).c_str());
+        po_message_set_msgid(m, ToPoText(entry.original, entry.utf8).c_str());
+        po_message_set_msgstr(m, ToPoText(entry.translation, entry.utf8).c_str());
         comment = PoComment(entry);
         comment += '\n';
         po_message_set_extracted_comments(m, comment.c_str());
@@ -333,8 +337,10 @@ bool FormatPo(const Script& script, const PoHeader& header, std::string* out, st
     return ok;
 }
 
-bool ReadPo(const std::string& path, Script* script, std::string* error) {
+bool ReadPo(const std::string& path, Script* script, std::string* error, bool keepUtf8,
+            std::string* characterTable) {
     script->clear();
+    if (characterTable) characterTable->clear();
     // The library opens the file by name and reads it whole, so it is
     // checked first the way every file read is: a FIFO or device would
     // block it, a folder or a huge file is refused before it gets one.
@@ -370,6 +376,11 @@ bool ReadPo(const std::string& path, Script* script, std::string* error) {
     for (const char* const* domain = domains; domain && *domain; ++domain) {
         char* header = const_cast<char*>(po_file_domain_header(file.get(), *domain));  // a copy
         const std::string charset = CharsetOf(header);
+        if (char* field =
+                header && characterTable ? po_header_field(header, "X-Character-Table") : nullptr) {
+            *characterTable = field;
+            std::free(field);
+        }
         std::free(header);
         ToUtf8 convert(charset);
         if (!convert.ok()) {
@@ -381,7 +392,7 @@ bool ReadPo(const std::string& path, Script* script, std::string* error) {
         for (po_message_t m; (m = po_next_message(it)) != nullptr;) {
             if (po_message_is_obsolete(m)) continue;
             if (!po_message_msgctxt(m) && !*po_message_msgid(m)) continue;  // the header
-            if (!TakeMessage(m, convert, script, &problem)) break;
+            if (!TakeMessage(m, convert, keepUtf8, script, &problem)) break;
         }
         po_message_iterator_free(it);
         if (!problem.empty()) {

@@ -11,6 +11,7 @@
 
 #include "index/EntryTable.h"
 #include "rom/RomImage.h"
+#include "text/CharTable.h"
 #include "text/Decoder.h"
 
 namespace qm {
@@ -21,16 +22,24 @@ public:
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    // DecodeString on this session's image, dictionary and log state.
+    // DecodeString on this session's image, dictionary, log state and
+    // character table, as the listing, the edit box and the scripts show it.
     int Decode(int32_t offset, char* out, bool codes, bool log, int32_t& size,
                bool* cut = nullptr) {
-        return DecodeString(*image, TextDictionary, Log, offset, out, codes, log, size, cut);
+        return DecodeString(*image, TextDictionary, Log, offset, out, codes, log, size, cut,
+                            Table.get());
+    }
+    // The same without the table, for the views that show the bytes' own
+    // meaning (Details' pages and the interpreter's log).
+    int DecodeUntabled(int32_t offset, char* out, bool codes, bool log, int32_t& size) {
+        return DecodeString(*image, TextDictionary, Log, offset, out, codes, log, size);
     }
 
-    std::unique_ptr<RomImage> image;  // null while no image is open
-    Dictionary TextDictionary;        // loaded by each fill
-    EntryTableData EntryTable;        // the listing, rebuilt by each fill
-    InterpreterLogState Log;          // InterpreterLog, FirstLogItem, PrevCodeKnown
+    std::unique_ptr<RomImage> image;         // null while no image is open
+    Dictionary TextDictionary;               // loaded by each fill
+    EntryTableData EntryTable;               // the listing, rebuilt by each fill
+    InterpreterLogState Log;                 // InterpreterLog, FirstLogItem, PrevCodeKnown
+    std::shared_ptr<const CharTable> Table;  // the translation's letters; null: the built-in ones
 };
 
 }  // namespace qm

@@ -7,7 +7,7 @@
 
 #include "dialogs/EightBit.h"
 
-using qm::gui::EightBitLength;
+using qm::gui::EditTextLength;
 
 CEditBox::CEditBox(QWidget* parent) : QPlainTextEdit(parent) {
     setTabChangesFocus(true);
@@ -20,7 +20,7 @@ CEditBox::CEditBox(QWidget* parent) : QPlainTextEdit(parent) {
 
 void CEditBox::SetEditText(const std::string& text) {
     settingText_ = true;
-    setPlainText(qm::gui::EightBitToQString(text));
+    setPlainText(qm::gui::EditTextToQString(text, utf8_));
     setText_ = document()->toRawText();
     settingText_ = false;
 }
@@ -36,25 +36,41 @@ std::string CEditBox::ShownTextUtf8() const {
 
 std::string CEditBox::EditText() const {
     // toRawText keeps no-break spaces, which toPlainText turns into blanks.
-    return qm::gui::QStringToEightBit(document()->toRawText());
+    return qm::gui::QStringToEditText(document()->toRawText(), utf8_);
+}
+
+void CEditBox::SetTextKind(bool utf8, bool lineBreaks) {
+    utf8_ = utf8;
+    lineBreaks_ = lineBreaks;
 }
 
 int CEditBox::Room() const {
     const QString all = document()->toRawText();
     const QString selected = textCursor().selectedText();
-    return kMaxChars - EightBitLength(all) + EightBitLength(selected);
+    return kMaxChars - EditTextLength(all, utf8_) + EditTextLength(selected, utf8_);
 }
 
 void CEditBox::keyPressEvent(QKeyEvent* event) {
-    // Enter is left to the window, which does nothing with it.
+    // Enter is left to the window, which does nothing with it, unless the
+    // table makes byte 00 a line break.
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        event->ignore();
+        if (!lineBreaks_ || (event->modifiers() & Qt::ControlModifier)) {
+            event->ignore();
+            return;
+        }
+        if (Room() < 2) {
+            QApplication::beep();
+            event->accept();
+            return;
+        }
+        textCursor().insertText(QStringLiteral("\n"));
+        event->accept();
         return;
     }
     const QString typed = event->text();
     const bool inserts = !typed.isEmpty() && typed.at(0).isPrint() &&
                          !(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier));
-    if (inserts && EightBitLength(typed) > Room()) {
+    if (inserts && EditTextLength(typed, utf8_) > Room()) {
         QApplication::beep();
         event->accept();
         return;
@@ -71,7 +87,7 @@ void CEditBox::insertFromMimeData(const QMimeData* source) {
     int room = Room();
     qsizetype keep = 0;
     for (; keep < text.size(); ++keep) {
-        const int need = text.at(keep) == QLatin1Char('\n') ? 2 : 1;
+        const int need = EditTextLength(text.mid(keep, 1), utf8_);
         if (need > room) break;
         room -= need;
     }

@@ -21,6 +21,7 @@
 #include "app/ScriptCommands.h"
 #include "app/SearchCommands.h"
 #include "app/SharingCommands.h"
+#include "app/TableCommands.h"
 #include "dialogs/Anchors.h"
 #include "dialogs/DialogUnits.h"
 #include "dialogs/EightBit.h"
@@ -94,6 +95,7 @@ CEditorDlg::CEditorDlg(QWidget* parent)
     Fit = std::make_unique<FitCommands>(*this);
     Scripts = std::make_unique<ScriptCommands>(*this);
     Sharing = std::make_unique<SharingCommands>(*this);
+    Tables = std::make_unique<TableCommands>(*this);
     Finder = std::make_unique<SearchCommands>(*this);
     Entries = std::make_unique<EntryCommands>(*this);
     Details = std::make_unique<DetailsCommands>(*this, *Entries);
@@ -237,6 +239,17 @@ void CEditorDlg::SetChecked(int id, bool checked) {
     if (QAction* action = Action(id)) action->setChecked(checked);
 }
 
+void CEditorDlg::SetCommandText(int id, const std::string& text) {
+    if (QAction* action = Action(id)) action->setText(QString::fromUtf8(text.c_str()));
+}
+
+void CEditorDlg::CharacterTableChanged() {
+    const qm::CharTable* table = Document.Table.get();
+    Edit->SetTextKind(table != nullptr, table && table->LineBreaks());
+    Model->SetUtf8(table != nullptr);
+    RefreshListing();
+}
+
 void CEditorDlg::ReplaceRowLabel(int row, std::string label) {
     Model->ReplaceLabel(row, std::move(label));
 }
@@ -269,8 +282,10 @@ void CEditorDlg::SelectEditText(size_t begin, size_t end) {
     // A line break is two characters of the 8-bit text (CR LF) and one of the box's.
     const QString boxText = Edit->document()->toRawText();
     QTextCursor cursor = Edit->textCursor();
-    cursor.setPosition(qm::gui::EightBitToQStringIndex(boxText, begin));
-    cursor.setPosition(qm::gui::EightBitToQStringIndex(boxText, end), QTextCursor::KeepAnchor);
+    const bool utf8 = Edit->IsUtf8();
+    cursor.setPosition(qm::gui::EditTextToQStringIndex(boxText, begin, utf8));
+    cursor.setPosition(qm::gui::EditTextToQStringIndex(boxText, end, utf8),
+                       QTextCursor::KeepAnchor);
     Edit->setTextCursor(cursor);
 }
 

@@ -44,6 +44,7 @@ class ImageCommands;
 class ScriptCommands;
 class SearchCommands;
 class SharingCommands;
+class TableCommands;
 
 class CEditorDlg : public QMainWindow, public EditorHost {
     Q_OBJECT
@@ -83,6 +84,8 @@ public:
     void ImageExpanded() override;
     bool BeforeExpand() override;
     void CloseImage() override { OnFileClose(); }
+    void SetCommandText(int id, const std::string& text) override;
+    void CharacterTableChanged() override;
 
     // The menu action of a command id, or null.
     QAction* Action(int id) const;
@@ -179,6 +182,8 @@ private:
     void OnImportScript();
     void OnCreatePatch();
     void OnFixChecksum();
+    void OnCharacterTable();
+    void OnNoCharacterTable();
 
     void BuildControls();
     void BuildMenu();          // CommandTable.cpp
@@ -220,4 +225,5 @@ private:
     std::unique_ptr<FitCommands> Fit;          // compression, relocation, references
     std::unique_ptr<ScriptCommands> Scripts;   // export and import of the script
     std::unique_ptr<SharingCommands> Sharing;  // write history, backup, patch, checksum
+    std::unique_ptr<TableCommands> Tables;     // the character table
 };

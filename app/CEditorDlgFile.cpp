@@ -13,6 +13,7 @@
 #include "app/CEditorDlg.h"
 #include "app/CEntryListModel.h"
 #include "app/SharingCommands.h"
+#include "app/TableCommands.h"
 #include "dialogs/NativePath.h"
 #include "dialogs/Prompt.h"
 
@@ -113,6 +114,9 @@ void CEditorDlg::OpenImageFile(const QString& path) {
     OnFileClose();
     Document.image = std::move(opened.image);
     Sharing->ImageOpened();
+    Tables->ImageOpened();
+    Edit->SetTextKind(Document.Table != nullptr, Document.Table && Document.Table->LineBreaks());
+    Model->SetUtf8(Document.Table != nullptr);
 
     setWindowTitle(Caption("File Loaded"));
     MovingMark = true;
@@ -191,6 +195,9 @@ int CEditorDlg::ReloadImage(bool replaced, qm::OpenRomResult* failed) {
 void CEditorDlg::OnFileClose() {
     Document.image.reset();
     Sharing->ImageClosed();
+    Tables->ImageClosed();
+    Edit->SetTextKind(false, false);
+    Model->SetUtf8(false);
     setWindowTitle(Caption("No File Loaded"));
 
     MovingMark = true;

@@ -10,7 +10,7 @@ int CEntryListModel::rowCount(const QModelIndex& parent) const {
 
 QVariant CEntryListModel::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rowCount()) return {};
-    return qm::gui::EightBitToQString(labels_.at(static_cast<size_t>(index.row())));
+    return qm::gui::EditTextToQString(labels_.at(static_cast<size_t>(index.row())), utf8_);
 }
 
 void CEntryListModel::Rebuild(const std::function<void(qm::LabelList&)>& fill) {

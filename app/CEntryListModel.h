@@ -22,7 +22,10 @@ public:
     void Clear();
     void ReplaceLabel(int row, std::string label);
     std::string_view Label(int row) const;
+    // Labels are UTF-8, decoded through a character table; else 8-bit.
+    void SetUtf8(bool utf8) { utf8_ = utf8; }
 
 private:
     qm::LabelList labels_;
+    bool utf8_ = false;
 };

@@ -16,6 +16,7 @@
 #include "app/ScriptCommands.h"
 #include "app/SearchCommands.h"
 #include "app/SharingCommands.h"
+#include "app/TableCommands.h"
 
 namespace {
 
@@ -106,6 +107,11 @@ const std::vector<CommandBinding>& CEditorDlg::CommandTable() {
         {0, "&Options", nullptr, off, off, off, K, nullptr},
         {ID_BACK_UP_BEFORE_WRITING, "&Options", "&Back Up Before Writing", off, on, on, L,
          &D::OnBackUpBeforeWriting},
+        {0, "&Options", nullptr, off, off, off, K, nullptr},
+        {ID_CHARACTER_TABLE, "&Options", "Character &Table...", off, off, off, L,
+         &D::OnCharacterTable},
+        {ID_NO_CHARACTER_TABLE, "&Options", "&No Character Table", off, on, on, L,
+         &D::OnNoCharacterTable},
 
         {ID_SHOW_HELP, "&Help", "&Help", on, off, off, K, &D::OnShowHelp},
         {ID_HELP_ABOUT, "&Help", "&About", on, off, off, K, &D::OnHelpAbout},
@@ -138,6 +144,8 @@ void CEditorDlg::OnExportScript() { Scripts->ExportScript(); }
 void CEditorDlg::OnImportScript() { Scripts->ImportScript(); }
 void CEditorDlg::OnCreatePatch() { Sharing->CreatePatch(); }
 void CEditorDlg::OnFixChecksum() { Sharing->FixChecksum(); }
+void CEditorDlg::OnCharacterTable() { Tables->ChooseTable(); }
+void CEditorDlg::OnNoCharacterTable() { Tables->NoTable(); }
 
 void CEditorDlg::SetEnabledWithImage(long imageSize) {
     const bool loaded = imageSize >= 0;

@@ -90,4 +90,9 @@ public:
     // it: says so (note, when given, on a line of its own after), reads the
     // file again and refills the list. False when no image is loaded after.
     virtual bool ReloadIfChanged(const std::string& note) = 0;
+
+    // The character table: a menu item's text, and after the session's
+    // table changed, the edit box and the listing shown through the new one.
+    virtual void SetCommandText(int /*id*/, const std::string& /*text*/) {}
+    virtual void CharacterTableChanged() {}
 };

@@ -64,16 +64,17 @@ const qm::CompressionDictionary* FitCommands::Compression() {
     qm::Session& session = Host.GetSession();
     if (!CompressOn || !session.image) return nullptr;
     const qm::Dictionary& words = session.TextDictionary;
-    if (!Compressor || std::memcmp(CompressorWords->words, words.words, sizeof words.words) != 0) {
+    if (!Compressor || Compressor->Table() != session.Table.get() ||
+        std::memcmp(CompressorWords->words, words.words, sizeof words.words) != 0) {
         CompressorWords = std::make_unique<qm::Dictionary>(words);
-        Compressor = std::make_unique<qm::CompressionDictionary>(words.words);
+        Compressor = std::make_unique<qm::CompressionDictionary>(words.words, session.Table);
     }
     return Compressor.get();
 }
 
 std::string FitCommands::CurrentSizeLabel(const std::string& editText) {
     const qm::CompressionDictionary* compression = Compression();
-    if (!compression) return qm::CurrentSizeLabel(editText.c_str());
+    if (!compression) return qm::CurrentSizeLabel(editText.c_str(), Host.GetSession().Table.get());
     const int32_t size = qm::MeasureCompressedText(*compression, editText.c_str());
     if (size == -1) return "Current Size: Unknown";
     return "Current Size: " + std::to_string(size) + " (compressed)";
@@ -140,8 +141,9 @@ void FitCommands::Relocate() {
         return;
     }
 
-    const qm::RelocationPlan plan = qm::PlanRelocation(
-        *session.image, qm::EntryAt(session, cur)->pointer, text.c_str(), compression);
+    const qm::RelocationPlan plan =
+        qm::PlanRelocation(*session.image, qm::EntryAt(session, cur)->pointer, text.c_str(),
+                           compression, session.Table.get());
     if (!plan.ok) {
         Host.Report(plan);
         return;

@@ -101,6 +101,13 @@ bool ReadImageScript(qm::Session& session, qm::ListingMode mode, Progress& progr
     return !progress.Cancelled();
 }
 
+size_t ChangedSinceExport(const qm::ImportPlan& plan) {
+    return static_cast<size_t>(
+        std::count_if(plan.entries.begin(), plan.entries.end(), [](const qm::PlannedEntry& p) {
+            return p.outcome == qm::ImportOutcome::ChangedSinceExport;
+        }));
+}
+
 size_t WaitingForRelocation(const qm::ImportPlan& plan) {
     return static_cast<size_t>(std::count_if(
         plan.entries.begin(), plan.entries.end(),
@@ -189,13 +196,16 @@ void ScriptCommands::ImportScript() {
     };
 
     qm::Script file;
-    std::string error;
+    std::string error, exportedTable;
+    const qm::ScriptFormat format = qm::ScriptFormatForPath(NativePath(path));
     {
         WaitCursor wait;
-        if (!qm::ReadScriptFile(NativePath(path), qm::ScriptFormatForPath(NativePath(path)), &file,
-                                &error))
+        if (!qm::ReadScriptFile(NativePath(path), format, &file, &error, session.Table != nullptr,
+                                &exportedTable))
             return refuse(error);
     }
+    const std::string warning =
+        qm::CharacterTableWarning(format, exportedTable, session.Table.get());
     if (const std::string repeated = qm::FindRepeatedId(file); !repeated.empty())
         return refuse(NativePath(path) + ": " + repeated);
     const qm::ListingModeResult listing = qm::ListingModeOfScript(file);
@@ -226,49 +236,65 @@ void ScriptCommands::ImportScript() {
     }
 
     const qm::CompressionDictionary* compression = Host.Compression();
+    const qm::CharTable* table = session.Table.get();
     qm::ImportOptions options;
-    options.findUnshown = qm::FirstUnshownCharacter;
-    if (compression) options.encode = qm::CompressedEncoding(*compression);
-    qm::ImportPlan plan;
-    {
-        Progress checking(Host.HostWidget(), QStringLiteral("Checking the entries..."), file.size(),
-                          true);
-        options.keepGoing = [&checking](size_t done) { return checking.Step(done); };
-        plan = qm::PlanImport(file, now, image.Size(), options);
-        if (plan.stopped || checking.Cancelled()) return;
-    }
-    // Relocation needs the expanded area's free space.
-    if (!expanded) qm::RefuseOversized(plan);
+    qm::SetImportEncoding(options, table, compression);
+    // Planned as is, and writing the entries changed since the export too
+    // (a second import of the same file), for the preview's check box.
+    qm::ImportPlan plans[2], previews[2];
+    std::vector<qm::ImportRelocation> relocations[2];
+    for (int forced = 0; forced < 2; ++forced) {
+        qm::ImportPlan& plan = plans[forced];
+        {
+            Progress checking(Host.HostWidget(), QStringLiteral("Checking the entries..."),
+                              file.size(), true);
+            options.force = forced == 1;
+            options.keepGoing = [&checking](size_t done) { return checking.Step(done); };
+            plan = qm::PlanImport(file, now, image.Size(), options);
+            if (plan.stopped || checking.Cancelled()) return;
+        }
+        // Relocation needs the expanded area's free space.
+        if (!expanded) qm::RefuseOversized(plan);
 
-    // The preview tries the relocations on a copy, to show where each
-    // would land; Import then writes what the preview found.
-    qm::ImportPlan preview = plan;
-    std::vector<qm::ImportRelocation> relocations;
-    if (const size_t moves = WaitingForRelocation(plan); moves > 0) {
-        Progress finding(Host.HostWidget(), QStringLiteral("Finding free space..."), moves, true);
-        const qm::ImportPreviewResult tried =
-            qm::PreviewImportPlan(image, file, now, preview, compression,
-                                  [&finding](size_t done) { return finding.Step(done); });
-        if (!tried.ok) return refuse(tried.message);
-        if (tried.outcome.stopped || finding.Cancelled()) return;
-        if (tried.outcome.rolledBack)
-            return refuse("Cannot preview the import: " +
-                          tried.outcome.failure.substr(0, tried.outcome.failure.find('\n')));
-        relocations = tried.outcome.relocations;
+        // The preview tries the relocations on a copy, to show where each
+        // would land; Import then writes what the preview found.
+        previews[forced] = plan;
+        if (const size_t moves = WaitingForRelocation(plan); moves > 0) {
+            Progress finding(Host.HostWidget(), QStringLiteral("Finding free space..."), moves,
+                             true);
+            const qm::ImportPreviewResult tried = qm::PreviewImportPlan(
+                image, file, now, previews[forced], compression,
+                [&finding](size_t done) { return finding.Step(done); }, table);
+            if (!tried.ok) return refuse(tried.message);
+            if (tried.outcome.stopped || finding.Cancelled()) return;
+            if (tried.outcome.rolledBack)
+                return refuse("Cannot preview the import: " +
+                              tried.outcome.failure.substr(0, tried.outcome.failure.find('\n')));
+            relocations[forced] = tried.outcome.relocations;
+        }
+        if (ChangedSinceExport(plans[0]) == 0) break;
     }
 
     CImportPreviewDlg dialog(Host.HostWidget());
-    dialog.SetPreview(MakePreview(path, listing.mode, file, preview));
+    ImportPreview plain = MakePreview(path, listing.mode, file, previews[0]);
+    plain.changedSinceExport = static_cast<qint64>(ChangedSinceExport(plans[0]));
+    plain.warning = QString::fromUtf8(warning.c_str());
+    ImportPreview forced =
+        plain.changedSinceExport > 0 ? MakePreview(path, listing.mode, file, previews[1]) : plain;
+    forced.warning = plain.warning;
+    dialog.SetPreviews(plain, forced);
     if (Prompt::Exec(dialog) != QDialog::Accepted) return;
+    const int chosen = dialog.Force() ? 1 : 0;
+    qm::ImportPlan& preview = previews[chosen];
 
     qm::ImportWriteOutcome outcome;
     {
         WaitCursor wait;
         Progress writing(Host.HostWidget(), QStringLiteral("Writing the entries..."),
-                         relocations.size(), false);
+                         relocations[chosen].size(), false);
         if (!Host.RunWrite(kImportCaption, [&] {
                 outcome = qm::WritePreviewedImport(
-                    image, file, preview, relocations,
+                    image, file, preview, relocations[chosen],
                     [&writing](size_t done) { return writing.Step(done); });
             }))
             return;

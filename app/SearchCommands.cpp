@@ -53,3 +53,5 @@ void SearchCommands::FindAndShow(const std::string& text, QWidget* messageOwner)
         return;  // codes only: the box shows bytes, not the text searched for
     Host.SelectEditText(at, at + needle.size());
 }
+
+bool SearchCommands::TextIsUtf8() const { return Host.GetSession().Table != nullptr; }

@@ -23,6 +23,7 @@ public:
     // not found." is shown over messageOwner. The text is kept for F3.
     bool CanSearch() const override;
     void FindAndShow(const std::string& text, QWidget* messageOwner) override;
+    bool TextIsUtf8() const override;
 
 private:
     EditorHost& Host;

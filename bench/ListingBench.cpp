@@ -1,9 +1,12 @@
 // Each listing's fill as the window does it: dictionary, table, every label.
 
+#include <cstdio>
+
 #include "BenchContext.h"
 #include "Floor.h"
 #include "actions/Listing.h"
 #include "index/EntryTable.h"
+#include "text/CharTable.h"
 
 namespace qm::bench {
 namespace {
@@ -16,8 +19,26 @@ constexpr ListingCase kCases[] = {
     {"stress-1M", ListingMode::ExpandedRom},
 };
 
-void Fill(benchmark::State& state, const std::string& path, ListingMode mode) {
+// A French translation's table: accented letters in the free slots and over
+// a few rarely used ones, and line breaks.
+std::shared_ptr<const CharTable> FrenchTable() {
+    const char* const letters[] = {"\xC3\xA9", "\xC3\xA8", "\xC3\xAA", "\xC3\xA0", "\xC3\xA2",
+                                   "\xC3\xA7", "\xC3\xB4", "\xC3\xBB", "\xC3\xB9", "\xC3\xAE",
+                                   "\xC3\xAF", "\xC3\xAB", "\xC5\x93", "\xC3\x89", "\xC3\x80"};
+    std::string text = "*00\n";
+    char line[8];
+    for (unsigned i = 0; i < sizeof letters / sizeof *letters; ++i) {
+        std::snprintf(line, sizeof line, "%02X=", 0xB0 + i);
+        text += line + std::string(letters[i]) + "\n";
+    }
+    text += "8B=\xC2\xAB\n8D=\xC2\xBB\n";
+    CharTableResult read = ParseCharTable(text, "french.tbl");
+    return read.table;
+}
+
+void Fill(benchmark::State& state, const std::string& path, ListingMode mode, bool table) {
     Session session(OpenImage(path));
+    if (table) session.Table = FrenchTable();
     LabelList labels;
     for (auto _ : state) {
         FillListing(session, mode, labels);
@@ -48,13 +69,18 @@ void RegisterListingBenchmarks(const BenchContext& context) {
         const std::string path = context.images.Get(c.image).path;
         const std::string name = FillName(c.image, c.mode);
         const ListingMode mode = c.mode;
-        Add(context, name, [path, mode](benchmark::State& s) { Fill(s, path, mode); });
+        Add(context, name, [path, mode](benchmark::State& s) { Fill(s, path, mode, false); });
+        Add(context, name + "/table",
+            [path, mode](benchmark::State& s) { Fill(s, path, mode, true); });
         Add(context, name + "/floor",
             [path, mode](benchmark::State& s) { FillFloor(s, path, mode); });
     }
-    for (ListingMode mode : {ListingMode::PointerTable, ListingMode::RawText})
+    for (ListingMode mode : {ListingMode::PointerTable, ListingMode::RawText}) {
         context.reporter.AddTarget(
             {FillName("realistic", mode), FillName("realistic", mode) + "/floor", 5, "its floor"});
+        context.reporter.AddTarget({FillName("realistic", mode) + "/table",
+                                    FillName("realistic", mode), 1.2, "its fill without a table"});
+    }
     const std::string million = FillName("stress-1M", ListingMode::ExpandedRom);
     context.reporter.AddTarget({million, million + "/floor", 50, "its floor"});
     context.reporter.AddGrowthTarget({FillName("stress-512K", ListingMode::ExpandedRom), million});

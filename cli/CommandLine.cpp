@@ -42,6 +42,7 @@ enum Option : unsigned {
     OptScriptFormat = 1u << 21,
     OptImport = 1u << 22,  // --relocate, --force, --report
     OptKeep = 1u << 23,
+    OptTable = 1u << 24,  // --table FILE
 };
 
 struct Positional {
@@ -67,19 +68,19 @@ const CommandSpec kCommands[] = {
      Command::List,
      "One line per entry: index, location, pointer, sprite, movement, size, label.",
      {kImage},
-     OptMode | OptJson,
+     OptMode | OptJson | OptTable,
      ""},
     {"show",
      Command::Show,
      "Print an entry as the edit box shows it.",
      {kImage, kIndex},
-     OptMode | OptCodesOnly | OptJson,
+     OptMode | OptCodesOnly | OptJson | OptTable,
      ""},
     {"decode",
      Command::Decode,
      "Decode the string at a file offset.",
      {kImage, {"OFFSET", "File offset: decimal, or hexadecimal after 0x or $."}},
-     OptNoCodes | OptLog,
+     OptNoCodes | OptLog | OptTable,
      ""},
     {"details",
      Command::Details,
@@ -91,19 +92,19 @@ const CommandSpec kCommands[] = {
      Command::Search,
      "Find the next entry after a row whose text holds TEXT.",
      {kImage, {"TEXT", "The text to find, in any letter case."}},
-     OptMode | OptAfter | OptAll | OptJson,
+     OptMode | OptAfter | OptAll | OptJson | OptTable,
      ""},
     {"dump",
      Command::Dump,
      "Write every string of the listing, one a line.",
      {kImage},
-     OptMode | OptOutput,
+     OptMode | OptOutput | OptTable,
      ""},
     {"apply",
      Command::Apply,
      "Write a text over an entry's string, as Apply Changes does.",
      {kImage, kIndex},
-     OptMode | OptText | OptTextFile | OptNoGuard | OptBackup | OptCompress | OptDryRun,
+     OptMode | OptText | OptTextFile | OptNoGuard | OptBackup | OptCompress | OptDryRun | OptTable,
      "(--text TEXT | --text-file FILE)"},
     {"edit-tpt",
      Command::EditTpt,
@@ -146,7 +147,7 @@ const CommandSpec kCommands[] = {
      Command::Relocate,
      "Write a text into the expanded area's free space and repoint what reaches the string.",
      {kImage, kIndex},
-     OptMode | OptText | OptTextFile | OptCompress | OptDryRun | OptBackup,
+     OptMode | OptText | OptTextFile | OptCompress | OptDryRun | OptBackup | OptTable,
      "(--text TEXT | --text-file FILE)"},
     {"refs",
      Command::Refs,
@@ -158,13 +159,13 @@ const CommandSpec kCommands[] = {
      Command::Export,
      "Write the listing's script for translators, as PO or CSV.",
      {kImage},
-     OptMode | OptScriptFormat | OptOutput,
+     OptMode | OptScriptFormat | OptOutput | OptTable,
      ""},
     {"import",
      Command::Import,
      "Write a translated script's entries into the image.",
      {kImage, {"FILE", "The translated PO or CSV file."}},
-     OptScriptFormat | OptImport | OptCompress | OptDryRun | OptBackup,
+     OptScriptFormat | OptImport | OptCompress | OptDryRun | OptBackup | OptTable,
      ""},
     {"recover",
      Command::Recover,
@@ -172,6 +173,12 @@ const CommandSpec kCommands[] = {
      {kImage},
      OptKeep,
      ""},
+    {"table",
+     Command::Table,
+     "Write the built-in alphabet as a character table, a translation's starting point.",
+     {},
+     OptNewOutput,
+     "--output FILE"},
 };
 
 // checksum's output, for its --help.
@@ -484,6 +491,11 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         QStringLiteral("keep"),
         QStringLiteral("Keep IMAGE as it is now and only remove the journal."));
     if (opts & OptKeep) parser.addOption(keep);
+    const QCommandLineOption table(
+        QStringLiteral("table"),
+        QStringLiteral("Show and write texts through the character table FILE (.tbl), in UTF-8."),
+        QStringLiteral("FILE"));
+    if (opts & OptTable) parser.addOption(table);
     const QString name = QLatin1String(command->name);
     parser.addPositionalArgument(name, QStringLiteral("The command."), name);
     for (const Positional& p : command->positionals)
@@ -516,8 +528,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     ParseResult result;
     Invocation& inv = result.invocation;
     inv.command = command->command;
-    inv.image = B(positional[0]);
-    if (inv.image.empty())
+    if (expected > 0) inv.image = B(positional[0]);
+    if (expected > 0 && inv.image.empty())
         return UsageError(command, QStringLiteral("The %1 path is empty.")
                                        .arg(QLatin1String(command->positionals.begin()[0].name)));
 
@@ -661,6 +673,12 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             return UsageError(command, QStringLiteral("The --report file name is empty."));
     }
     if (opts & OptKeep) inv.keep = parser.isSet(keep);
+    if (opts & OptTable && parser.isSet(table)) {
+        inv.hasTable = true;
+        inv.table = B(parser.value(table));
+        if (inv.table.empty())
+            return UsageError(command, QStringLiteral("The --table file name is empty."));
+    }
     result.run = true;
     return result;
 }

@@ -29,6 +29,7 @@
 #include "cli/Output.h"
 #include "cli/ScriptCommands.h"
 #include "cli/Sharing.h"
+#include "cli/TableCommands.h"
 #include "index/EntryTable.h"
 #include "rom/FileReader.h"
 #include "rom/FileWriter.h"
@@ -171,6 +172,7 @@ int List(Session& session, const Invocation& inv) {
     doc.Text("listing", ListingName(inv.listingMode))
         .Number("count", static_cast<int64_t>(labels.size()));
     std::vector<char> text(kEditTextSize);
+    const bool utf8 = session.Table != nullptr;
     const auto row = [&](size_t i, JsonRow& entry) {
         const TextEntry& e = session.EntryTable.entries[i];
         const int index = static_cast<int>(i);
@@ -187,13 +189,13 @@ int List(Session& session, const Invocation& inv) {
             .Number("sprite", e.sprite)
             .Number("movement", e.movement)
             .Number("size", sizes[i])
-            .Text("label", labels.at(i));
+            .Text("label", labels.at(i), utf8);
         // ShowEntryText's decode in text-and-codes display, without its labels.
         int32_t size = 0;
         bool cut = false;
         // The edit text ends at its terminator.
         (void)session.Decode(SnesToFileOffset(e.pointer), text.data(), true, false, size, &cut);
-        entry.Text("text", std::string_view(text.data()));
+        entry.Text("text", std::string_view(text.data()), utf8);
     };
     doc.WriteWithRows("entries", labels.size(), row, [](std::string_view bytes) { Out(bytes); });
     return kExitDone;
@@ -213,7 +215,7 @@ int Show(Session& session, const Invocation& inv) {
         .Text("listing", ListingName(inv.listingMode))
         .Text("display", inv.display == DisplayMode::CodesOnly ? "codes only" : "text and codes")
         .Number("size", shown.size)
-        .Text("text", shown.editText);
+        .Text("text", shown.editText, session.Table != nullptr);
     Out(doc.Document());
     return kExitDone;
 }
@@ -301,7 +303,8 @@ int Search(Session& session, const Invocation& inv) {
     }
     if (inv.json) {
         JsonObject doc;
-        doc.Text("text", inv.text).Text("listing", ListingName(inv.listingMode));
+        doc.Text("text", inv.text, session.Table != nullptr)
+            .Text("listing", ListingName(inv.listingMode));
         if (inv.hasAfter)
             doc.Number("after", inv.after);
         else
@@ -388,7 +391,8 @@ Run Apply(Session& session, const Invocation& inv) {
     options.dryRun = inv.dryRun;
     std::unique_ptr<CompressionDictionary> compression;
     if (inv.compress) {
-        compression = std::make_unique<CompressionDictionary>(session.TextDictionary.words);
+        compression =
+            std::make_unique<CompressionDictionary>(session.TextDictionary.words, session.Table);
         options.compression = compression.get();
     }
     ApplyResult result = ApplyChanges(session, inv.index, text.c_str(), options);
@@ -505,6 +509,8 @@ Run Dispatch(Session& session, const Invocation& inv) {
         }
         case Command::Recover:
             return Recover(session, inv);
+        case Command::Table:
+            break;
     }
     return Status(kExitFailed);
 }
@@ -551,7 +557,12 @@ int RunCommand(const Invocation& inv) {
         run.status = RunSharingCommand(inv, &run.wrote);
     } else if (inv.command == Command::AddHeader) {
         run.status = AddHeader(inv);
+    } else if (inv.command == Command::Table) {
+        run.status = TableCommand(inv);
     } else {
+        // A table that does not load stops the command before the image opens.
+        Session session;
+        if (const Result table = LoadTable(inv, session); !table.ok) return Report(table);
         OpenRomResult open = OpenCommandImage(inv.image, Writes(inv.command) && !inv.dryRun);
         if (!open.ok) return Report(open);
         if (const Result listing = CheckListing(*open.image, inv); !listing.ok)
@@ -563,8 +574,8 @@ int RunCommand(const Invocation& inv) {
         if (inv.backup && Writes(inv.command) && !inv.dryRun) {
             if (const Result backup = BackUpBeforeWriting(inv); !backup.ok) return Report(backup);
         }
-        // The tool's one session: the image, its dictionary, listing and log.
-        Session session(std::move(open.image));
+        // The tool's one session: the image, its dictionary, listing, log and table.
+        session.image = std::move(open.image);
         run = Dispatch(session, inv);
     }
     std::string reason;

@@ -50,8 +50,10 @@ int RelocateCommand(Session& session, const Invocation& inv, bool* wrote) {
 
     std::unique_ptr<CompressionDictionary> compression;
     if (inv.compress)
-        compression = std::make_unique<CompressionDictionary>(session.TextDictionary.words);
-    RelocationPlan plan = PlanRelocation(*session.image, pointer, text.c_str(), compression.get());
+        compression =
+            std::make_unique<CompressionDictionary>(session.TextDictionary.words, session.Table);
+    RelocationPlan plan = PlanRelocation(*session.image, pointer, text.c_str(), compression.get(),
+                                         session.Table.get());
     if (!plan.ok) return Report(plan);
     if (!inv.dryRun) {
         const RelocationResult done = Relocate(*session.image, plan);

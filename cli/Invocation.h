@@ -33,7 +33,9 @@ enum class Command {
     Export,
     Import,
     // The journal an interrupted write left
-    Recover
+    Recover,
+    // The built-in alphabet as a character table
+    Table
 };
 
 struct Invocation {
@@ -73,6 +75,8 @@ struct Invocation {
     bool hasReport = false;
     std::string report;  // import --report
     bool keep = false;   // recover --keep: keep the file as it is
+    bool hasTable = false;
+    std::string table;  // --table: the character table file texts are shown and written through
 };
 
 // Exit statuses: done, refused or failed, usage error.

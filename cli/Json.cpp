@@ -30,6 +30,13 @@ JsonObject& JsonObject::Text(const char* key, std::string_view latin1) {
     return *this;
 }
 
+JsonObject& JsonObject::Text(const char* key, std::string_view text, bool utf8) {
+    if (!utf8) return Text(key, text);
+    object_->insert(QLatin1String(key),
+                    QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    return *this;
+}
+
 JsonObject& JsonObject::Number(const char* key, int64_t value) {
     object_->insert(QLatin1String(key), static_cast<qint64>(value));
     return *this;
@@ -82,7 +89,7 @@ void JsonObject::WriteWithRows(const char* key, size_t count,
     out(text);
 }
 
-void AppendJsonString(std::string_view latin1, std::string& out) {
+void AppendJsonString(std::string_view latin1, std::string& out, bool utf8) {
     static constexpr char kHex[] = "0123456789abcdef";
     out += '"';
     size_t plain = 0;  // bytes from here on that go out as they are
@@ -98,7 +105,7 @@ void AppendJsonString(std::string_view latin1, std::string& out) {
     }();
     for (size_t i = 0; i < latin1.size(); ++i) {
         const auto c = static_cast<unsigned char>(latin1[i]);
-        if (kPlain[c]) continue;
+        if (kPlain[c] || (utf8 && c >= 0x80)) continue;
         flush(i);
         if (c >= 0x80) {
             out += static_cast<char>(0xC0 | (c >> 6));
@@ -149,6 +156,13 @@ size_t JsonRow::Key(const char* key) {
 JsonRow& JsonRow::Text(const char* key, std::string_view latin1) {
     const size_t from = Key(key);
     AppendJsonString(latin1, text_);
+    fields_.push_back({key, from, text_.size()});
+    return *this;
+}
+
+JsonRow& JsonRow::Text(const char* key, std::string_view text, bool utf8) {
+    const size_t from = Key(key);
+    AppendJsonString(text, text_, utf8);
     fields_.push_back({key, from, text_.size()});
     return *this;
 }

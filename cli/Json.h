@@ -24,6 +24,8 @@ class JsonArray;
 class JsonRow {
 public:
     JsonRow& Text(const char* key, std::string_view latin1);
+    // A text decoded through a character table is UTF-8 already.
+    JsonRow& Text(const char* key, std::string_view text, bool utf8);
     JsonRow& Number(const char* key, int64_t value);
     // Appends the object to out and starts afresh.
     void AppendTo(std::string& out);
@@ -40,8 +42,9 @@ private:
     std::vector<size_t> order_;                 // the fields of lastKeys_ in key order
 };
 
-// A text as a JSON string, each byte the Latin-1 code point of its value.
-void AppendJsonString(std::string_view latin1, std::string& out);
+// A text as a JSON string, each byte the Latin-1 code point of its value,
+// or with utf8 the UTF-8 text it is.
+void AppendJsonString(std::string_view text, std::string& out, bool utf8 = false);
 
 class JsonObject {
 public:
@@ -51,6 +54,8 @@ public:
     JsonObject& operator=(JsonObject&&) noexcept;
 
     JsonObject& Text(const char* key, std::string_view latin1);
+    // A text decoded through a character table is UTF-8 already.
+    JsonObject& Text(const char* key, std::string_view text, bool utf8);
     JsonObject& Number(const char* key, int64_t value);
     JsonObject& Null(const char* key);
     JsonObject& Numbers(const char* key, const std::vector<int32_t>& values);

@@ -71,9 +71,15 @@ int ImportCommand(Session& session, const Invocation& inv, bool* wrote) {
             return Fail(same.message);
     }
     Script file;
-    std::string error;
-    if (!ReadScriptFile(inv.scriptFile, FormatOf(inv.format, inv.scriptFile), &file, &error))
+    std::string error, exportedTable;
+    const ScriptFormat format = FormatOf(inv.format, inv.scriptFile);
+    if (!ReadScriptFile(inv.scriptFile, format, &file, &error, session.Table != nullptr,
+                        &exportedTable))
         return Fail(error);
+    if (const std::string warning =
+            CharacterTableWarning(format, exportedTable, session.Table.get());
+        !warning.empty())
+        Message("Warning: " + warning);
     const ListingModeResult listing = ListingModeOfScript(file);
     if (!listing.ok) return Fail(inv.scriptFile + ": " + listing.message);
     const bool expanded = image.Size() >= static_cast<long>(kExpandedImageLimit);
@@ -87,21 +93,22 @@ int ImportCommand(Session& session, const Invocation& inv, bool* wrote) {
 
     std::unique_ptr<CompressionDictionary> compression;
     if (inv.compress)
-        compression = std::make_unique<CompressionDictionary>(session.TextDictionary.words);
+        compression =
+            std::make_unique<CompressionDictionary>(session.TextDictionary.words, session.Table);
     ImportOptions options;
     options.force = inv.force;
-    options.findUnshown = FirstUnshownCharacter;
-    if (compression) options.encode = CompressedEncoding(*compression);
+    SetImportEncoding(options, session.Table.get(), compression.get());
     ImportPlan plan = PlanImport(file, now, image.Size(), options);
     if (!inv.relocate || !expanded) RefuseOversized(plan);
 
     ImportWriteOutcome outcome;
     if (!inv.dryRun) {
-        outcome = WriteImportPlan(image, file, now, plan, compression.get());
+        outcome =
+            WriteImportPlan(image, file, now, plan, compression.get(), {}, session.Table.get());
         *wrote = outcome.wrote;
     } else {
         const ImportPreviewResult preview =
-            PreviewImportPlan(image, file, now, plan, compression.get());
+            PreviewImportPlan(image, file, now, plan, compression.get(), {}, session.Table.get());
         if (!preview.ok) return Fail(preview.message + "\nNothing was written.");
         outcome = preview.outcome;
     }

@@ -1,5 +1,6 @@
 #include "dialogs/CImportPreviewDlg.h"
 
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHeaderView>
@@ -46,6 +47,16 @@ CImportPreviewDlg::CImportPreviewDlg(QWidget* parent) : QDialog(parent) {
     Reasons->verticalHeader()->setVisible(false);
     Reasons->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Reasons->setSelectionBehavior(QAbstractItemView::SelectRows);
+    Reasons->setTabKeyNavigation(false);  // Tab goes on to the check box and the buttons
+
+    Warning = new QLabel(this);
+    Warning->setObjectName(QStringLiteral("warning"));
+    Warning->setWordWrap(true);
+    Warning->hide();
+    ForceBox = new QCheckBox(this);
+    ForceBox->setObjectName(QStringLiteral("force"));
+    ForceBox->hide();
+    connect(ForceBox, &QCheckBox::toggled, this, [this](bool on) { Show(on ? Forced : Plain); });
 
     auto* buttons = new QDialogButtonBox(this);
     ImportButton = buttons->addButton(QStringLiteral("Import"), QDialogButtonBox::AcceptRole);
@@ -58,14 +69,34 @@ CImportPreviewDlg::CImportPreviewDlg(QWidget* parent) : QDialog(parent) {
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Summary);
+    layout->addWidget(Warning);
     layout->addLayout(counts);
     layout->addWidget(Reasons, 1);
+    layout->addWidget(ForceBox);
     layout->addWidget(buttons);
     resize(520, 380);
     qm::dlg::BindHelpKey(this);
 }
 
-void CImportPreviewDlg::SetPreview(const ImportPreview& preview) {
+void CImportPreviewDlg::SetPreview(const ImportPreview& preview) { SetPreviews(preview, preview); }
+
+void CImportPreviewDlg::SetPreviews(const ImportPreview& plain, const ImportPreview& forced) {
+    Plain = plain;
+    Forced = forced;
+    Warning->setText(plain.warning);
+    Warning->setVisible(!plain.warning.isEmpty());
+    const bool offered = plain.changedSinceExport > 0;
+    ForceBox->setText(
+        QStringLiteral("Also write the %1 entries whose string changed since the export")
+            .arg(plain.changedSinceExport));
+    ForceBox->setChecked(false);
+    ForceBox->setVisible(offered);
+    Show(plain);
+}
+
+bool CImportPreviewDlg::Force() const { return !ForceBox->isHidden() && ForceBox->isChecked(); }
+
+void CImportPreviewDlg::Show(const ImportPreview& preview) {
     Summary->setText(preview.summary);
     InPlace->setText(QString::number(preview.inPlace));
     Relocated->setText(QString::number(preview.relocated));

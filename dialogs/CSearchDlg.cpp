@@ -49,5 +49,5 @@ void CSearchDlg::SetOwner(SearchTarget* owner) { Owner = owner; }
 void CSearchDlg::OnFind() {
     if (!Owner || !Owner->CanSearch()) return;
     // The window finds from its mark, so F3 later goes on from the same place.
-    Owner->FindAndShow(qm::gui::QStringToEightBit(FindWhat->text()), this);
+    Owner->FindAndShow(qm::gui::QStringToEditText(FindWhat->text(), Owner->TextIsUtf8()), this);
 }

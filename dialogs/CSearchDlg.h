@@ -15,6 +15,8 @@ class SearchTarget {
 public:
     virtual bool CanSearch() const = 0;
     virtual void FindAndShow(const std::string& text, QWidget* messageOwner) = 0;
+    // The edit texts are UTF-8 (a character table decodes them), not 8-bit.
+    virtual bool TextIsUtf8() const { return false; }
 
 protected:
     ~SearchTarget() = default;

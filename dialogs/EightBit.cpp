@@ -56,4 +56,53 @@ int EightBitToQStringIndex(const QString& text, size_t pos) {
     return index;
 }
 
+namespace {
+
+// The UTF-8 bytes of one character of a QString (a surrogate pair counts
+// its four on the first half); a line break takes CR LF.
+int Utf8Bytes(const QString& text, qsizetype i) {
+    const char16_t c = text.at(i).unicode();
+    if (IsLineBreak(c)) return 2;
+    if (c < 0x80) return 1;
+    if (c < 0x800) return 2;
+    if (QChar::isHighSurrogate(c)) return 4;
+    if (QChar::isLowSurrogate(c)) return 0;
+    return 3;
+}
+
+}  // namespace
+
+QString EditTextToQString(std::string_view text, bool utf8) {
+    if (!utf8) return EightBitToQString(text);
+    QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    return shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+}
+
+std::string QStringToEditText(const QString& text, bool utf8) {
+    if (!utf8) return QStringToEightBit(text);
+    QString lines = text;
+    for (QChar& c : lines)
+        if (IsLineBreak(c.unicode())) c = QLatin1Char('\n');
+    return lines.replace(QLatin1String("\n"), QLatin1String("\r\n")).toUtf8().toStdString();
+}
+
+int EditTextLength(const QString& text, bool utf8) {
+    if (!utf8) return EightBitLength(text);
+    int length = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) length += Utf8Bytes(text, i);
+    return length;
+}
+
+int EditTextToQStringIndex(const QString& text, size_t pos, bool utf8) {
+    if (!utf8) return EightBitToQStringIndex(text, pos);
+    size_t bytes = 0;
+    qsizetype index = 0;
+    for (; index < text.size(); ++index) {
+        const size_t next = bytes + static_cast<size_t>(Utf8Bytes(text, index));
+        if (next > pos) break;
+        bytes = next;
+    }
+    return static_cast<int>(index);
+}
+
 }  // namespace qm::gui

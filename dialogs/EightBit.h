@@ -20,4 +20,11 @@ int EightBitLength(const QString& text);
 // (a position inside a line break's CR LF gives the line break's).
 int EightBitToQStringIndex(const QString& text, size_t pos);
 
+// The same for the edit text of either kind: 8-bit, or UTF-8 (utf8) when a
+// character table decodes the strings. A line break is CR LF in both.
+QString EditTextToQString(std::string_view text, bool utf8);
+std::string QStringToEditText(const QString& text, bool utf8);
+int EditTextLength(const QString& text, bool utf8);
+int EditTextToQStringIndex(const QString& text, size_t pos, bool utf8);
+
 }  // namespace qm::gui

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "ScratchImage.h"
+#include "text/CharTable.h"
 #include "text/ControlCodes.h"
 #include "text/Decoder.h"
 
@@ -91,6 +92,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int32_t again = 0;
     FUZZ_CHECK(DecodeText(*image, TextDictionary, offset, true, &again) == out[1][0]);
     FUZZ_CHECK(again == sizes[1][0]);
+
+    // Through a character table: letters of one to twenty bytes, AB to CF
+    // characters and line breaks, which take no bytes after them, so the size
+    // stays the one without a table.
+    static const auto table =
+        ParseCharTable(
+            "*00\n50=\xC3\xA9\n8B=\xE2\x82\xAC\nAB=x\nCF=twenty-byte-letter!\n"
+            "71=\xF0\x9F\x98\x80\n",
+            "fuzz.tbl")
+            .table;
+    for (int codes = 0; codes < 2; ++codes) {
+        static char through[kEditTextSize];
+        std::memset(through, 0x55, kEditTextSize);
+        int32_t tableSize = 0;
+        DecodeString(*image, TextDictionary, Log, offset, through, codes, false, tableSize, nullptr,
+                     table.get());
+        FUZZ_CHECK(Terminated(through, kEditTextSize));
+        FUZZ_CHECK(tableSize == sizes[1][0]);
+    }
 
     // The log as the Details window reads it: the last decode had the log on.
     DecodeString(*image, TextDictionary, Log, offset, out[0][1], false, true, again);

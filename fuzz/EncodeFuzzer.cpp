@@ -13,8 +13,11 @@
 #include <vector>
 
 #include "ScratchImage.h"
+#include "text/CharTable.h"
+#include "text/Compressor.h"
 #include "text/Decoder.h"
 #include "text/Encoder.h"
+#include "text/Showable.h"
 
 namespace {
 
@@ -137,6 +140,45 @@ void CheckRoundTrip(const uint8_t* data, size_t size, qm::fuzz::ScratchImage& sc
     FUZZ_CHECK(MeasureEditText(text) == stringSize);
 }
 
+// Through a character table whose letters are none of the plain ones, a
+// string without dictionary references encodes back from its decoded text
+// to its own bytes, plainly and compressed, and the text has nothing the
+// table cannot write. Any text at all encodes without a fault.
+void CheckTableRoundTrip(const uint8_t* data, size_t size, const std::string& anyText,
+                         qm::fuzz::ScratchImage& scratch) {
+    using namespace qm;
+    static const auto table = ParseCharTable(
+                                  "*00\n8B=\xC3\xA0\n8D=\xC3\xA8\nAB=\xC3\xA9\nCF=\xE2\x82\xAC\n"
+                                  "B0=\xD0\x96\nB1=\xF0\x9F\x98\x80",
+                                  "fuzz.tbl")
+                                  .table;
+    static const Dictionary noWords;
+    static const CompressionDictionary compression(noWords.words, table);
+    constexpr int64_t kAt = 0x200;
+    std::vector<uint8_t> bytes(data, data + std::min<size_t>(size, 1000));
+    for (uint8_t& b : bytes)
+        if (ClassifyByte(b) == ByteClass::DictionaryRef) b ^= 0x40;
+    bytes.insert(bytes.end(), 8, 0x02);
+    scratch.Reset(kAt + static_cast<int64_t>(bytes.size()));
+    scratch.Put(kAt, bytes.data(), bytes.size());
+    auto image = scratch.Open();
+    int32_t stringSize = 0;
+    const std::string text = DecodeText(*image, noWords, kAt, true, &stringSize, table.get());
+    FUZZ_CHECK(UnwritableTextMessage(text, table.get()).empty());
+    std::vector<uint8_t> encoded;
+    int32_t count = 0;
+    EncodeText(text.c_str(), encoded, count, table.get());
+    FUZZ_CHECK(count == stringSize);
+    FUZZ_CHECK(std::equal(encoded.begin(), encoded.end(), bytes.begin()));
+    EncodeCompressedText(compression, text.c_str(), encoded, count);
+    FUZZ_CHECK(count == stringSize);
+    FUZZ_CHECK(std::equal(encoded.begin(), encoded.end(), bytes.begin()));
+
+    EncodeText(anyText.c_str(), encoded, count, table.get());
+    FUZZ_CHECK(count == static_cast<int32_t>(encoded.size()));
+    (void)UnwritableTextMessage(anyText, table.get());  // any text gets an answer
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -146,5 +188,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                            strnlen(reinterpret_cast<const char*>(data), length));
     CheckEncoding(text, scratch);
     CheckRoundTrip(data, size, scratch);
+    CheckTableRoundTrip(data, size, text, scratch);
     return 0;
 }

@@ -36,13 +36,13 @@ void BuildFromPointerTable(RomImage& image, EntryTableData& table) {
 void BuildFromRange(RomImage& image, const Dictionary& dictionary, InterpreterLogState& log,
                     const TextRange& range,
                     const std::function<void(const char*, int, int32_t)>* onText,
-                    EntryTableData& table) {
+                    const CharTable* characters, EntryTableData& table) {
     char scratch[kEditTextSize];
     int32_t offset = range.first;
     do {
         int32_t size = 0;
-        const int length =
-            DecodeString(image, dictionary, log, offset, scratch, false, false, size);
+        const int length = DecodeString(image, dictionary, log, offset, scratch, false, false, size,
+                                        nullptr, characters);
         if (onText) (*onText)(scratch, length, size);
         table.entries.push_back(TextEntry{0, FileOffsetToSnes(offset), 0, 0});
         offset = static_cast<int32_t>(static_cast<uint32_t>(offset) + static_cast<uint32_t>(size));
@@ -53,7 +53,8 @@ void BuildFromRange(RomImage& image, const Dictionary& dictionary, InterpreterLo
 
 void BuildEntryTable(RomImage& image, const Dictionary& dictionary, InterpreterLogState& log,
                      ListingMode mode, EntryTableData& table,
-                     const std::function<void(const char*, int, int32_t)>& onText) {
+                     const std::function<void(const char*, int, int32_t)>& onText,
+                     const CharTable* characters) {
     const std::function<void(const char*, int, int32_t)>* visit = onText ? &onText : nullptr;
     table.entries.clear();
     switch (mode) {
@@ -62,10 +63,10 @@ void BuildEntryTable(RomImage& image, const Dictionary& dictionary, InterpreterL
             break;
         case ListingMode::RawText:
             for (const TextRange& range : RawTextRanges)
-                BuildFromRange(image, dictionary, log, range, visit, table);
+                BuildFromRange(image, dictionary, log, range, visit, characters, table);
             break;
         case ListingMode::ExpandedRom:
-            BuildFromRange(image, dictionary, log, kExpandedRange, visit, table);
+            BuildFromRange(image, dictionary, log, kExpandedRange, visit, characters, table);
             break;
     }
 }

@@ -53,10 +53,12 @@ constexpr TextRange kExpandedRange{0x300200, 0x400100};
 // decode every string with dictionary and log, so the log's flags carry on
 // from them as from any decode, and hand each string's text without codes
 // (text, its length, the string's size) to onText, when given, so a fill
-// need not decode it again.
+// need not decode it again. A character table, when given, decodes them (its
+// characters in AB to CF take no arguments, so sizes follow it too).
 void BuildEntryTable(RomImage& image, const Dictionary& dictionary, InterpreterLogState& log,
                      ListingMode mode, EntryTableData& table,
-                     const std::function<void(const char*, int, int32_t)>& onText = nullptr);
+                     const std::function<void(const char*, int, int32_t)>& onText = nullptr,
+                     const CharTable* characters = nullptr);
 
 // The three fields of a record, as the entry editor changes them.
 struct TptFields {

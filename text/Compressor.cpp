@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "text/CharTable.h"
 #include "text/ControlCodes.h"
 #include "text/Encoder.h"
 #include "text/Showable.h"
@@ -42,7 +43,18 @@ const uint64_t CompressionDictionary::kLeading[9] = {Leading(0), Leading(1), Lea
                                                      Leading(3), Leading(4), Leading(5),
                                                      Leading(6), Leading(7), Leading(8)};
 
-CompressionDictionary::CompressionDictionary(const char (*words)[kDictionaryWordSize]) {
+CompressionDictionary::CompressionDictionary(const char (*words)[kDictionaryWordSize],
+                                             std::shared_ptr<const CharTable> table)
+    : table_(std::move(table)) {
+    const ByteClass* const classes = table_ ? table_->Classes() : ByteClasses();
+    // Through a table a word holds bytes the table shows as characters; a
+    // bracket only where no entry has taken its byte.
+    const auto qualifies = [&](char c) {
+        const uint8_t byte = static_cast<uint8_t>(static_cast<unsigned char>(c) + 0x30);
+        if (!table_) return IsOrdinaryCharacter(c);
+        return classes[byte] == ByteClass::Character &&
+               (table_->HasEntry(byte) || (c != '[' && c != ']'));
+    };
     // A word of one or two characters never makes a text shorter (its
     // reference takes two bytes), so only longer ones are kept.
     struct Kept {
@@ -54,7 +66,7 @@ CompressionDictionary::CompressionDictionary(const char (*words)[kDictionaryWord
     for (int32_t entry = 1; entry < kDictionaryEntries; ++entry) {
         const char* word = words[entry];
         const size_t length = strnlen(word, kDictionaryWordSize - 1);
-        if (length == 0 || !std::all_of(word, word + length, IsOrdinaryCharacter)) continue;
+        if (length == 0 || !std::all_of(word, word + length, qualifies)) continue;
         ++wordCount_;
         if (length < 3) continue;
         std::string bytes(word, length);
@@ -111,7 +123,7 @@ CompressionDictionary::CompressionDictionary(const char (*words)[kDictionaryWord
         } else {
             SetStart(three);
             for (uint32_t after = 0; after < 256; ++after)
-                if (ByteClasses()[after] == ByteClass::Character) SetStart(three | after << 24);
+                if (classes[after] == ByteClass::Character) SetStart(three | after << 24);
         }
     }
 }
@@ -187,7 +199,8 @@ void Read(const CompressionDictionary& dictionary, const char* text, Scratch& s)
     int32_t* const starts = s.starts.data();
     int32_t* const freeEnd = s.freeEnd.data();
     size_t count = 0;  // starts noted
-    const ByteClass* const classes = ByteClasses();
+    const CharTable* const table = dictionary.Table();
+    const ByteClass* const classes = table ? table->Classes() : ByteClasses();
     int32_t n = 0;
     int pending = 0;         // bytes the item before still takes
     int family = -1;         // a sub-code family byte waiting for its sub-code
@@ -247,7 +260,25 @@ void Read(const CompressionDictionary& dictionary, const char* text, Scratch& s)
         ++n;
     };
 
+    const char* const last = text + std::strlen(text);
     for (const char* p = text; *p;) {
+        if (table) {
+            // As EncodeText writes through the table.
+            while (*p && *p != '[') {
+                uint8_t byte = 0;
+                if (table->LineBreaks() && (*p == '\r' || *p == '\n')) {
+                    feed(0x00, false);
+                    p += p[0] == '\r' && p[1] == '\n' ? 2 : 1;
+                } else if (const size_t matched =
+                               table->LongestMatch(std::string_view(p, last - p), byte)) {
+                    feed(byte, true);
+                    p += matched;
+                } else {
+                    feed(static_cast<uint8_t>(static_cast<unsigned char>(*p) + 0x30), true);
+                    ++p;
+                }
+            }
+        }
         for (; *p && *p != '['; ++p)
             feed(static_cast<uint8_t>(static_cast<unsigned char>(*p) + 0x30), true);
         if (!*p) break;

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,8 +31,14 @@ bool IsOrdinaryCharacter(char c);
 class CompressionDictionary {
 public:
     // words: the 768 entries as LoadDictionary stores them (already mapped,
-    // zero-terminated); entry 0 is never used.
-    explicit CompressionDictionary(const char (*words)[kDictionaryWordSize]);
+    // zero-terminated); entry 0 is never used. table, when given, is the one
+    // texts are written through: a word qualifies when the table shows each
+    // of its bytes as a character, and the texts encoded with this
+    // dictionary go through it.
+    explicit CompressionDictionary(const char (*words)[kDictionaryWordSize],
+                                   std::shared_ptr<const CharTable> table = nullptr);
+
+    const CharTable* Table() const { return table_.get(); }
 
     int WordCount() const { return wordCount_; }  // entries that qualified
 
@@ -114,6 +121,7 @@ private:
     std::vector<Word> words_;
     std::vector<uint8_t> bytes_;
     int wordCount_ = 0;
+    std::shared_ptr<const CharTable> table_;
 };
 
 // -1 when the counts of "[" and "]" differ (as MeasureEditText), else the

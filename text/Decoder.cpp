@@ -8,6 +8,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "text/CharTable.h"
 #include "text/ControlCodes.h"
 
 namespace qm {
@@ -58,6 +59,73 @@ inline size_t CharacterBlock(const uint8_t* in, char* out) {
         out[run] = MapCharacter(in[run]);
         ++run;
     }
+    return run;
+#endif
+}
+
+// A character byte outside the ranges a table overrides (CharTable's
+// OverriddenFirst and OverriddenSpan).
+inline bool IsPlain(uint8_t b, const uint8_t* first, const uint8_t* span) {
+    if (!IsCharacter(b)) return false;
+    for (int k = 0; k < CharTable::kStretches; ++k)
+        if (static_cast<uint8_t>(b - first[16 * k]) <= span[16 * k]) return false;
+    return true;
+}
+
+#if defined(__SSE2__)
+// IsPlain for 16 bytes: all ones in the lanes that are.
+inline __m128i PlainLanes(__m128i bytes, const uint8_t* first, const uint8_t* span) {
+    const __m128i above = _mm_sub_epi8(bytes, _mm_set1_epi8(0x50));
+    __m128i inside = _mm_cmpeq_epi8(_mm_min_epu8(above, _mm_set1_epi8(0xAA - 0x50)), above);
+    for (int k = 0; k < CharTable::kStretches; ++k) {
+        const __m128i start = _mm_load_si128(reinterpret_cast<const __m128i*>(first) + k);
+        const __m128i width = _mm_load_si128(reinterpret_cast<const __m128i*>(span) + k);
+        const __m128i into = _mm_sub_epi8(bytes, start);
+        inside = _mm_andnot_si128(_mm_cmpeq_epi8(_mm_min_epu8(into, width), into), inside);
+    }
+    return inside;
+}
+#endif
+
+// Whether the first length characters of a dictionary word (stored mapped)
+// are all plain character bytes, so that the word is copied as it stands.
+inline bool WordIsPlain(const char* word, size_t length, const uint8_t* first,
+                        const uint8_t* span) {
+#if defined(__SSE2__)
+    const __m128i map = _mm_set1_epi8(0x30);
+    const __m128i head = _mm_add_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(word)), map);
+    const __m128i tail =
+        _mm_add_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(word + 8)), map);
+    const unsigned plain = static_cast<unsigned>(_mm_movemask_epi8(PlainLanes(head, first, span))) |
+                           static_cast<unsigned>(_mm_movemask_epi8(PlainLanes(tail, first, span)))
+                               << 8;
+    const unsigned wanted = (1u << length) - 1;
+    return (plain & wanted) == wanted;
+#else
+    for (size_t i = 0; i < length; ++i)
+        if (!IsPlain(static_cast<uint8_t>(static_cast<unsigned char>(word[i]) + 0x30), first, span))
+            return false;
+    return true;
+#endif
+}
+
+// CharacterBlock for a table: the run stops also at a byte inside the
+// ranges the table overrides (first[k] to first[k] + span[k]).
+inline size_t TableBlock(const uint8_t* in, char* out, const uint8_t* first, const uint8_t* span) {
+#if defined(__SSE2__)
+    const __m128i map = _mm_set1_epi8(0x30);
+    unsigned characters = 0;
+    for (int half = 0; half < 2; ++half) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in) + half);
+        characters |= static_cast<unsigned>(_mm_movemask_epi8(PlainLanes(bytes, first, span)))
+                      << (16 * half);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out) + half, _mm_sub_epi8(bytes, map));
+    }
+    const uint64_t stops = ~static_cast<uint64_t>(characters);  // bit 32 always set
+    return static_cast<size_t>(__builtin_ctzll(stops));
+#else
+    size_t run = 0;
+    for (; run < kBlock && IsPlain(in[run], first, span); ++run) out[run] = MapCharacter(in[run]);
     return run;
 #endif
 }
@@ -140,28 +208,44 @@ inline Window Refill(RomImage& image, size_t used) {
 // length, which keeps runs of such codes (the expanded area's filler) fast.
 enum class Item : uint8_t { Characters, Word, Code, LoneCode };
 
-struct ItemTable {
-    Item items[256];
-    ItemTable() {
-        for (unsigned b = 0; b < 256; ++b) {
-            const uint8_t code = static_cast<uint8_t>(b);
-            const ControlCodeRow* row =
-                HasSubCode(code) ? nullptr : FindControlCode(code, kNoSubCode);
-            switch (kByteClasses[b]) {
-                case ByteClass::Character:
-                    items[b] = Item::Characters;
-                    break;
-                case ByteClass::DictionaryRef:
-                    items[b] = Item::Word;
-                    break;
-                case ByteClass::ControlCode:
-                    items[b] =
-                        !HasSubCode(code) && (!row || row->n == 0) ? Item::LoneCode : Item::Code;
-                    break;
-            }
+void FillItems(const ByteClass* classes, Item* items) {
+    for (unsigned b = 0; b < 256; ++b) {
+        const uint8_t code = static_cast<uint8_t>(b);
+        const ControlCodeRow* row = HasSubCode(code) ? nullptr : FindControlCode(code, kNoSubCode);
+        switch (classes[b]) {
+            case ByteClass::Character:
+                items[b] = Item::Characters;
+                break;
+            case ByteClass::DictionaryRef:
+                items[b] = Item::Word;
+                break;
+            case ByteClass::ControlCode:
+                items[b] = !HasSubCode(code) && (!row || row->n == 0) ? Item::LoneCode : Item::Code;
+                break;
         }
     }
+}
+
+struct ItemTable {
+    uint8_t items[256];
+    ItemTable() {
+        Item made[256];
+        FillItems(kByteClasses.data(), made);
+        for (unsigned b = 0; b < 256; ++b) items[b] = static_cast<uint8_t>(made[b]);
+    }
 };
+
+}  // namespace
+
+void MakeDecoderItems(const ByteClass* classes, bool lineBreaks, uint8_t* items) {
+    Item made[256];
+    FillItems(classes, made);
+    // Under *00 the line break leaves the lone codes: Code tells it apart.
+    if (lineBreaks) made[0] = Item::Code;
+    for (unsigned b = 0; b < 256; ++b) items[b] = static_cast<uint8_t>(made[b]);
+}
+
+namespace {
 
 // Built on first use, after the control-code rows it reads.
 inline const ItemTable& Items() {
@@ -178,13 +262,17 @@ struct Source {
 // steps are inlined there and nothing takes its address, so the compiler
 // keeps the text's length, the size and the buffer position in registers
 // although every step stores characters through a char pointer.
-template <bool kCodes, bool kLog>
+// kTable: through a character table, whose classes and letters replace the
+// character mapping; a decode without one never looks at it.
+template <bool kCodes, bool kLog, bool kTable = false>
 class Steps {
 public:
     // source: the image and its dictionary, which only a refill and a word
     // read, behind one pointer so that the hot loops keep a register free.
-    Steps(const Source& source, InterpreterLogState& log, TextSink& out, int32_t size)
+    Steps(const Source& source, InterpreterLogState& log, TextSink& out, int32_t size,
+          const CharTable* table = nullptr)
         : source_(source),
+          table_(table),
           log_(log.sink),
           out_(out.buffer),
           capacity_(out.capacity),
@@ -195,10 +283,10 @@ public:
 
     // Items until END OF STRING, or until the size reaches the limit.
     [[gnu::always_inline]] void Run() {
-        const Item* const items = Items().items;
+        const uint8_t* const items = kTable ? table_->DecoderItems() : Items().items;
         while (size_ < kEditTextSize) {
             const uint8_t b = Take();
-            switch (items[b]) {
+            switch (static_cast<Item>(items[b])) {
                 case Item::Characters:
                     Characters();
                     break;
@@ -206,6 +294,10 @@ public:
                     Word(b);
                     break;
                 case Item::Code:
+                    if (kTable && b == 0) {
+                        LineBreak();
+                        break;
+                    }
                     if (Code(b, false)) return;
                     break;
                 case Item::LoneCode:
@@ -322,6 +414,7 @@ private:
     // bytes, up to the size limit; a run that reaches the end of the buffer
     // goes on as the next item.
     [[gnu::always_inline]] void Characters() {
+        if (kTable) return TableCharacters();
         BeginText();
         const uint8_t* const first = buffered_ + used_ - 1;  // never read past the end
         const size_t limit =
@@ -353,12 +446,85 @@ private:
         previous_ = ByteClass::Character;
     }
 
+    // An entry's text whole, or nothing and the text is cut.
+    [[gnu::always_inline]] void PutShown(uint8_t byte) {
+        const CharTable::Shown& shown = table_->ShownAs(byte);
+        const char* text = table_->Pool() + shown.offset;
+        if (shown.length <= 16 && length_ + 16 < capacity_) {
+            std::memcpy(out_ + length_, text, 16);  // the pool is padded for it
+            length_ += static_cast<int>(shown.length);
+        } else if (length_ + static_cast<int64_t>(shown.length) < capacity_) {
+            std::memcpy(out_ + length_, text, shown.length);
+            length_ += static_cast<int>(shown.length);
+        } else {
+            cut_ = true;
+        }
+    }
+
+    // Characters() through the table: a byte it overrides (or adds) alone,
+    // else a run of those it leaves as they are, by the block as without
+    // one; the byte that ends the run is the next item.
+    [[gnu::always_inline]] void TableCharacters() {
+        BeginText();
+        const uint8_t* const first = buffered_ + used_ - 1;
+        const uint8_t* const starts = table_->OverriddenFirst();
+        const uint8_t* const spans = table_->OverriddenSpan();
+        size_t run = 1;
+        if (!IsPlain(first[0], starts, spans)) {
+            PutShown(first[0]);
+        } else {
+            const size_t limit =
+                std::min(available_ - used_ + 1, static_cast<size_t>(kEditTextSize - size_));
+            const size_t room =
+                capacity_ > length_ ? static_cast<size_t>(capacity_ - 1 - length_) : 0;
+            char* const out = out_ + length_;
+            const size_t blocks = std::min(limit, room);
+            run = 0;
+            bool ended = false;
+            while (!ended && run + kBlock <= blocks) {
+                const size_t block = TableBlock(first + run, out + run, starts, spans);
+                run += block;
+                ended = block < kBlock;
+            }
+            while (!ended && run < limit && IsPlain(first[run], starts, spans)) {
+                if (run < room) out[run] = MapCharacter(first[run]);
+                ++run;
+            }
+            length_ += static_cast<int>(std::min(run, room));
+            if (run > room) cut_ = true;
+        }
+        if (kLog) {
+            for (size_t i = 0; i < run; ++i) log_.Append(MapCharacter(first[i]));
+        }
+        used_ += run - 1;
+        size_ += static_cast<int32_t>(run);
+        logFlags_ &= kCodeKnown;  // no longer the first item
+        previous_ = ByteClass::Character;
+    }
+
+    // A line-break code under *00: CR LF in the text, the code in the log.
+    [[gnu::always_inline]] void LineBreak() {
+        size_ += 1;
+        if (groupOpen_) {
+            Put(']');
+            groupOpen_ = false;
+        }
+        Put('\r');
+        Put('\n');
+        previous_ = ByteClass::ControlCode;
+        (void)Consume(0, FindControlCode(0, kNoSubCode), 0);  // 00 never ends the string
+    }
+
     [[gnu::always_inline]] void Word(uint8_t first) {
         BeginText();
         const uint8_t second = Take();
         const char* word = source_.dictionary[static_cast<size_t>((first - 0x15) * 256 + second)];
         const size_t length = WordLength(word);
-        if (static_cast<size_t>(length_) + kWordLength < static_cast<size_t>(capacity_)) {
+        if (kTable &&
+            !WordIsPlain(word, length, table_->OverriddenFirst(), table_->OverriddenSpan())) {
+            for (size_t i = 0; i < length; ++i)
+                PutShown(static_cast<uint8_t>(static_cast<unsigned char>(word[i]) + 0x30));
+        } else if (static_cast<size_t>(length_) + kWordLength < static_cast<size_t>(capacity_)) {
             std::memcpy(out_ + length_, word, kWordLength);  // the whole entry in one copy
             length_ += static_cast<int>(length);
         } else {
@@ -372,12 +538,12 @@ private:
 
     // A lone code just taken, and the lone codes after it in the buffered
     // bytes: runs of them need no dispatch per byte.
-    [[gnu::always_inline]] bool LoneCodes(uint8_t code, const Item* items) {
+    [[gnu::always_inline]] bool LoneCodes(uint8_t code, const uint8_t* items) {
         for (;;) {
             if (Code(code, true)) return true;
             if (used_ == available_ || size_ >= kEditTextSize) return false;
             code = buffered_[used_];
-            if (items[code] != Item::LoneCode) return false;
+            if (static_cast<Item>(items[code]) != Item::LoneCode) return false;
             ++used_;
         }
     }
@@ -395,6 +561,7 @@ private:
     }
 
     const Source& source_;
+    const CharTable* const table_;
     TextSink& log_;
     char* const out_;
     const int capacity_;
@@ -413,14 +580,14 @@ private:
     ByteClass previous_ = ByteClass::Character;
 };
 
-template <bool kCodes, bool kLog>
+template <bool kCodes, bool kLog, bool kTable>
 int32_t DecodeWith(RomImage& image, const Dictionary& dictionary, InterpreterLogState& log,
-                   TextSink& out, int32_t offset) {
+                   TextSink& out, int32_t offset, const CharTable* table) {
     image.Seek(offset);
     log.sink.Clear();
     log.FirstLogItem = true;
     const Source source{image, dictionary};
-    Steps<kCodes, kLog> steps(source, log, out, 0);
+    Steps<kCodes, kLog, kTable> steps(source, log, out, 0, table);
     steps.Run();
     int32_t size = 0;
     steps.Finish(out, log, size);
@@ -437,20 +604,28 @@ bool ConsumeCodeWith(RomImage& image, const Dictionary& dictionary, InterpreterL
     return stop;
 }
 
+template <bool kTable>
 int32_t DecodeAt(RomImage& image, const Dictionary& dictionary, InterpreterLogState& log,
-                 TextSink& out, int32_t offset, bool codes, bool logging) {
+                 TextSink& out, int32_t offset, bool codes, bool logging, const CharTable* table) {
     if (codes) {
-        return logging ? DecodeWith<true, true>(image, dictionary, log, out, offset)
-                       : DecodeWith<true, false>(image, dictionary, log, out, offset);
+        return logging
+                   ? DecodeWith<true, true, kTable>(image, dictionary, log, out, offset, table)
+                   : DecodeWith<true, false, kTable>(image, dictionary, log, out, offset, table);
     }
-    return logging ? DecodeWith<false, true>(image, dictionary, log, out, offset)
-                   : DecodeWith<false, false>(image, dictionary, log, out, offset);
+    return logging ? DecodeWith<false, true, kTable>(image, dictionary, log, out, offset, table)
+                   : DecodeWith<false, false, kTable>(image, dictionary, log, out, offset, table);
+}
+
+int32_t DecodeAt(RomImage& image, const Dictionary& dictionary, InterpreterLogState& log,
+                 TextSink& out, int32_t offset, bool codes, bool logging, const CharTable* table) {
+    if (table) return DecodeAt<true>(image, dictionary, log, out, offset, codes, logging, table);
+    return DecodeAt<false>(image, dictionary, log, out, offset, codes, logging, nullptr);
 }
 
 }  // namespace
 
 int32_t StringDecoder::Decode(int32_t offset) {
-    return DecodeAt(image_, dictionary_, log_, out_, offset, codes_, logging_);
+    return DecodeAt(image_, dictionary_, log_, out_, offset, codes_, logging_, table_);
 }
 
 bool StringDecoder::ConsumeCode(uint8_t code, int32_t& size) {
@@ -465,19 +640,20 @@ bool StringDecoder::ConsumeCode(uint8_t code, int32_t& size) {
 // ---- the functions ----
 
 int DecodeString(RomImage& image, const Dictionary& dictionary, InterpreterLogState& state,
-                 int32_t offset, char* out, bool codes, bool log, int32_t& size, bool* cut) {
+                 int32_t offset, char* out, bool codes, bool log, int32_t& size, bool* cut,
+                 const CharTable* table) {
     TextSink text(out, kEditTextSize);
-    size = DecodeAt(image, dictionary, state, text, offset, codes, log);
+    size = DecodeAt(image, dictionary, state, text, offset, codes, log, table);
     if (cut) *cut = text.cut;
     return text.length;
 }
 
 std::string DecodeText(RomImage& image, const Dictionary& dictionary, int32_t offset, bool codes,
-                       int32_t* size) {
+                       int32_t* size, const CharTable* table) {
     char buffer[kEditTextSize];
     int32_t measured = 0;
     InterpreterLogState own;
-    DecodeString(image, dictionary, own, offset, buffer, codes, false, measured);
+    DecodeString(image, dictionary, own, offset, buffer, codes, false, measured, nullptr, table);
     if (size) *size = measured;
     return std::string(buffer);
 }

@@ -11,8 +11,15 @@
 
 namespace qm {
 
+class CharTable;
+
 enum class ByteClass : uint8_t { Character, DictionaryRef, ControlCode };
 ByteClass ClassifyByte(uint8_t b);
+
+// The decoder's dispatch on each byte value for a character table's classes
+// (256 of them, and whether 00 is a line break) into items (256), made
+// once with the table so that a decode through it looks up one byte an item.
+void MakeDecoderItems(const ByteClass* classes, bool lineBreaks, uint8_t* items);
 
 constexpr int kEditTextSize = 4000;  // characters, terminator included
 constexpr int kDictionaryEntries = 768;
@@ -90,14 +97,16 @@ class StringDecoder {
 public:
     // out receives the text; codes: control codes reach it as bracketed
     // groups. logging: characters, words and code descriptions reach the log.
+    // table, when given, shows its bytes as its letters (CharTable.h).
     StringDecoder(RomImage& image, const Dictionary& dictionary, InterpreterLogState& log,
-                  TextSink& out, bool codes, bool logging)
+                  TextSink& out, bool codes, bool logging, const CharTable* table = nullptr)
         : image_(image),
           dictionary_(dictionary),
           log_(log),
           out_(out),
           codes_(codes),
-          logging_(logging) {}
+          logging_(logging),
+          table_(table) {}
 
     // Decodes the string at a file offset: empties the log first, appends the
     // text to out and returns the string's size in image bytes.
@@ -116,6 +125,7 @@ private:
     TextSink& out_;
     bool codes_;
     bool logging_;
+    const CharTable* table_;
 };
 
 // Decodes the string at a file offset into out (kEditTextSize characters),
@@ -124,15 +134,17 @@ private:
 // InterpreterLog; the flags change with every decode. size receives
 // the number of image bytes the string occupies, its END OF STRING included.
 // Returns the length of the text in out; *cut, when given, says whether the
-// text was longer than out holds and was cut.
+// text was longer than out holds and was cut. table, when given, shows its
+// bytes (and the dictionary's) as its letters, in UTF-8, and with *00 each
+// line-break code as CR LF; without one the text is the editor's 8-bit text.
 int DecodeString(RomImage& image, const Dictionary& dictionary, InterpreterLogState& state,
                  int32_t offset, char* out, bool codes, bool log, int32_t& size,
-                 bool* cut = nullptr);
+                 bool* cut = nullptr, const CharTable* table = nullptr);
 
 // Convenience for callers that want a std::string; the decode has a log
 // state of its own, so no other decode sees it.
 std::string DecodeText(RomImage& image, const Dictionary& dictionary, int32_t offset, bool codes,
-                       int32_t* size = nullptr);
+                       int32_t* size = nullptr, const CharTable* table = nullptr);
 
 // count bytes at offset as one group, "[78 99 02]", into out (kEditTextSize);
 // *cut, when given, says whether some bytes did not fit.

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string>
 
+#include "text/CharTable.h"
+
 namespace qm {
 
 int HexDigitValue(char c) {
@@ -30,13 +32,28 @@ int ParseBracketGroup(const char* group, std::vector<uint32_t>& values) {
     return static_cast<int>(values.size());
 }
 
-void EncodeText(const char* text, std::vector<uint8_t>& out, int32_t& count) {
+void EncodeText(const char* text, std::vector<uint8_t>& out, int32_t& count,
+                const CharTable* table) {
     out.clear();
     count = 0;
     if (!text) return;
     std::string group;
     std::vector<uint32_t> values;
+    const char* const last = table ? text + std::strlen(text) : text;
     for (const char* p = text; *p;) {
+        if (table && *p != '[') {
+            uint8_t byte = 0;
+            if (table->LineBreaks() && (*p == '\r' || *p == '\n')) {
+                out.push_back(0x00);
+                p += p[0] == '\r' && p[1] == '\n' ? 2 : 1;
+                continue;
+            }
+            if (const size_t n = table->LongestMatch(std::string_view(p, last - p), byte)) {
+                out.push_back(byte);
+                p += n;
+                continue;
+            }
+        }
         if (*p != '[') {
             out.push_back(static_cast<uint8_t>(static_cast<unsigned char>(*p) + 0x30));
             ++p;
@@ -63,12 +80,12 @@ bool BracketsBalance(const char* text) {
     return open == close;
 }
 
-int32_t MeasureEditText(const char* text) {
+int32_t MeasureEditText(const char* text, const CharTable* table) {
     if (!text || !*text) return 0;
     if (!BracketsBalance(text)) return -1;
     std::vector<uint8_t> bytes;
     int32_t count = 0;
-    EncodeText(text, bytes, count);
+    EncodeText(text, bytes, count, table);
     return count;
 }
 

@@ -10,15 +10,20 @@
 
 namespace qm {
 
+class CharTable;
+
 // Whether the text holds as many "[" as "]".
 bool BracketsBalance(const char* text);
 
 // -1 when the counts of "[" and "]" differ, else the encoded byte count.
-int32_t MeasureEditText(const char* text);
+int32_t MeasureEditText(const char* text, const CharTable* table = nullptr);
 
 // Encodes a zero-terminated text; a "[" with no "]" after it makes a group
-// that runs to the end of the text.
-void EncodeText(const char* text, std::vector<uint8_t>& out, int32_t& count);
+// that runs to the end of the text. table, when given, reads the text as
+// UTF-8: outside groups the longest entry text that matches is its byte,
+// and with *00 a line break (CR LF, LF or CR) is 00.
+void EncodeText(const char* text, std::vector<uint8_t>& out, int32_t& count,
+                const CharTable* table = nullptr);
 
 // Parses "[...]" into one 32-bit value per blank-separated token; returns the
 // number of values, or -1 when the text does not start with "[".

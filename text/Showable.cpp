@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "text/CharTable.h"
+
 namespace qm {
 
 namespace {
@@ -112,6 +114,67 @@ std::string UnshowableCharMessage(const UnshowableChar& found) {
     return "The game cannot show " + found.name + " at line " + std::to_string(found.line) +
            ", column " + std::to_string(found.column) +
            ".\nRaw bytes are written as a bracketed group such as [19].";
+}
+
+UnwritableChars FindUnwritableChars(std::string_view text, const CharTable& table, size_t limit) {
+    UnwritableChars result;
+    int line = 1, column = 0;
+    bool inGroup = false;
+    for (size_t i = 0; i < text.size();) {
+        ++column;
+        uint8_t byte = 0;
+        const size_t matched = inGroup ? 0 : table.LongestMatch(text.substr(i), byte);
+        if (matched > 0) {
+            // An entry text of several characters takes as many columns.
+            for (size_t k = 1; k < matched; ++k)
+                if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) ++column;
+            i += matched;
+            continue;
+        }
+        uint32_t code = static_cast<unsigned char>(text[i]);
+        size_t length = code >= 0x80 ? Utf8Sequence(text, i, &code) : 1;
+        if (length == 0) length = 1;
+        const bool lineBreak = code == '\r' || code == '\n';
+        if (inGroup) {
+            inGroup = code != ']';
+        } else if (code == '[') {
+            inGroup = true;
+        } else if (lineBreak ? !table.LineBreaks() : code >= 0x80 || table.PlainByte(code) < 0) {
+            if (result.found.size() < limit) {
+                UnshowableChar one;
+                one.found = true;
+                one.line = line;
+                one.column = column;
+                one.name = Name(code);
+                result.found.push_back(std::move(one));
+            } else {
+                ++result.more;
+            }
+        }
+        if (lineBreak) {
+            if (code == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++length;
+            ++line;
+            column = 0;
+        }
+        i += length;
+    }
+    return result;
+}
+
+std::string UnwritableTextMessage(std::string_view text, const CharTable* table) {
+    if (!table) {
+        const UnshowableChar found = FindUnshowableChar(text);
+        return found.found ? UnshowableCharMessage(found) : std::string();
+    }
+    const UnwritableChars unwritable = FindUnwritableChars(text, *table);
+    if (unwritable.found.empty()) return {};
+    std::string message = "With the character table " + table->Name() + ", the game cannot show:";
+    for (const UnshowableChar& one : unwritable.found)
+        message += "\n" + one.name + " at line " + std::to_string(one.line) + ", column " +
+                   std::to_string(one.column);
+    if (unwritable.more > 0) message += "\n(and " + std::to_string(unwritable.more) + " more)";
+    return message +
+           "\nAdd them to the table, or write raw bytes as a bracketed group such as [19].";
 }
 
 }  // namespace qm

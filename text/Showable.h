@@ -6,8 +6,11 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qm {
+
+class CharTable;
 
 constexpr unsigned char kFirstShowable = 0x20;  // blank
 constexpr unsigned char kLastShowable = 0x7A;   // "z"
@@ -28,5 +31,21 @@ UnshowableChar FindUnshowableChar(std::string_view text);
 
 // "The game cannot show 'é' (U+00E9) at line 1, column 3.\n..." (UTF-8).
 std::string UnshowableCharMessage(const UnshowableChar& found);
+
+// Through a table the text is UTF-8, and a character outside groups is
+// written when an entry text matches there, when it is blank to "z" and no
+// entry has taken its byte, or when it is a line break under *00. Every
+// other one, the first limit of them; more counts those past the limit.
+struct UnwritableChars {
+    std::vector<UnshowableChar> found;
+    int more = 0;
+};
+UnwritableChars FindUnwritableChars(std::string_view text, const CharTable& table,
+                                    size_t limit = 10);
+
+// The refusal of a text that cannot be written as it stands, empty when it
+// can: without a table FindUnshowableChar's message, through one every
+// character that cannot be written, naming the table.
+std::string UnwritableTextMessage(std::string_view text, const CharTable* table);
 
 }  // namespace qm

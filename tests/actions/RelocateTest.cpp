@@ -6,6 +6,7 @@
 
 #include "ExpandedFixture.h"
 #include "actions/Relocate.h"
+#include "text/CharTable.h"
 #include "text/Compressor.h"
 #include "text/Encoder.h"
 
@@ -318,6 +319,31 @@ TEST(Relocate, APlanTheImageNoLongerMatchesIsRefused) {
         EXPECT_EQ(r.message,
                   "The image changed since the relocation was worked out. Nothing was written.");
         EXPECT_TRUE(ReadBytes(again.File("image.smc")) == before);
+    }
+}
+
+// A character table writes its bytes, with or without compression, and
+// refuses the letter whose byte it took.
+TEST(Relocate, WritesThroughACharacterTable) {
+    const auto table = ParseCharTable("99=\xC3\xA9\nB0=end", "fr.tbl").table;
+    ASSERT_TRUE(table);
+    for (bool compress : {false, true}) {
+        Layout layout;
+        TempDir dir;
+        Session session(layout.f.Open(dir));
+        ASSERT_TRUE(session.image);
+        session.TextDictionary = LoadDictionary(*session.image);
+        const CompressionDictionary words(session.TextDictionary.words, table);
+        const CompressionDictionary* compression = compress ? &words : nullptr;
+        const RelocationPlan plan =
+            PlanRelocation(*session.image, kSnes, "H\xC3\xA9 end[02]", compression, table.get());
+        ASSERT_TRUE(plan.ok) << plan.message;
+        EXPECT_EQ(plan.bytes, Hex("78 99 50 B0 02")) << compress;
+        const RelocationPlan refused =
+            PlanRelocation(*session.image, kSnes, "Hi[02]", compression, table.get());
+        EXPECT_FALSE(refused.ok);
+        EXPECT_NE(refused.message.find("'i' (U+0069) at line 1, column 2"), std::string::npos)
+            << refused.message;
     }
 }
 

@@ -289,6 +289,8 @@ void MenuStateTest::states() {
                     ID_FIX_CHECKSUM,
                     ID_COMPRESS_WITH_DICTIONARY,
                     ID_BACK_UP_BEFORE_WRITING,
+                    ID_CHARACTER_TABLE,
+                    ID_NO_CHARACTER_TABLE,
                     expansionItem};
         const qm::TextEntry& entry =
             dlg.GetSession().EntryTable.entries.at(static_cast<size_t>(cur));
@@ -300,6 +302,7 @@ void MenuStateTest::states() {
                       codesOnly ? ID_DISPLAY_CODES_ONLY : ID_DISPLAY_TEXT_AND_CODES};
     if (guard) checked += ID_PREVENT_OVERWRITES;
     checked += ID_BACK_UP_BEFORE_WRITING;  // on until the user turns it off
+    checked += ID_NO_CHARACTER_TABLE;      // no table is remembered for these images
 
     for (const CommandBinding& row : CEditorDlg::CommandTable()) {
         if (row.id == 0) continue;
