@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMouseEvent>
@@ -54,6 +55,21 @@ protected:
             return;
         }
         QTableView::mousePressEvent(event);
+    }
+
+    // A right click on another row the user chose to stay away from (Cancel
+    // on the question) is no command for the row that stayed current.
+    bool viewportEvent(QEvent* event) override {
+        if (event->type() == QEvent::ContextMenu) {
+            const auto* menu = static_cast<QContextMenuEvent*>(event);
+            const QModelIndex target = indexAt(menu->pos());
+            if (menu->reason() == QContextMenuEvent::Mouse && target.isValid() &&
+                target.row() != currentIndex().row()) {
+                event->accept();
+                return true;
+            }
+        }
+        return QTableView::viewportEvent(event);
     }
 
     // Typing a label's first letters moves to the next row they begin.

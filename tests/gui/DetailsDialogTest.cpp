@@ -1,6 +1,7 @@
 // The Details window: its four pages for pointer-table and raw entries, the
 // interpreter page against the core's log, and the commands that open it.
 
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QPlainTextEdit>
 #include <QTabBar>
@@ -100,6 +101,8 @@ private slots:
     void romInfo_data();
     void romInfo();
     void rightClickShowsTheEntryFirst();
+    void rightClickOnAnotherRowAsksFirst_data();
+    void rightClickOnAnotherRowAsksFirst();
 
 private:
     std::optional<guitest::TestScope> Scope;
@@ -302,6 +305,51 @@ void DetailsDialogTest::romInfo() {
     Pages pages;
     QVERIFY(PagesThroughCommand([&] { QVERIFY(TriggerAction(window, ID_VIEW_DETAILS)); }, &pages));
     QCOMPARE(pages.romInfo, expected);
+}
+
+void DetailsDialogTest::rightClickOnAnotherRowAsksFirst_data() {
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("Cancel stays, no details") << int(QMessageBox::Cancel) << false;
+    QTest::newRow("No goes, details of the row") << int(QMessageBox::No) << true;
+}
+
+// As the mouse does it: the press moves the mark (asking first), the
+// context-menu event that follows opens the details.
+void DetailsDialogTest::rightClickOnAnotherRowAsksFirst() {
+    QFETCH(int, answer);
+    QFETCH(bool, opens);
+    ImageFolder folder;
+    const QString path =
+        MakePlacedImage(folder, QStringLiteral("other.smc"), {{Hex("78 99 02")}, {Hex("78 02")}});
+    QVERIFY(!path.isEmpty());
+    CEditorDlg window;
+    QVERIFY(OpenThroughMenu(window, path));
+    window.EditBox()->setPlainText(QStringLiteral("typed, not applied"));
+    Prompt::TakeShown();
+
+    QTableView* list = window.List();
+    const QPoint row1 = list->visualRect(list->model()->index(1, 0)).center();
+    Prompt::SetNextAnswer(static_cast<QMessageBox::StandardButton>(answer));
+    Pages pages;
+    const bool opened = PagesThroughCommand(
+        [&] {
+            QTest::mousePress(list->viewport(), Qt::RightButton, {}, row1);
+            QContextMenuEvent menu(QContextMenuEvent::Mouse, row1,
+                                   list->viewport()->mapToGlobal(row1));
+            QApplication::sendEvent(list->viewport(), &menu);
+            QTest::mouseRelease(list->viewport(), Qt::RightButton, {}, row1);
+        },
+        &pages);
+    const QList<Prompt::Shown> asked = Messages();
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked[0].text, QStringLiteral("Apply the changes to line 1?"));
+    QCOMPARE(opened, opens);
+    QCOMPARE(window.GetCurrentEntry(), opens ? 1 : 0);
+    if (opens)
+        QVERIFY(pages.textAttributes.contains(QLatin1String("Line:                  2/")));
+    else
+        QCOMPARE(window.EditBox()->toPlainText(), QStringLiteral("typed, not applied"));
 }
 
 void DetailsDialogTest::rightClickShowsTheEntryFirst() {
