@@ -11,10 +11,26 @@
 #include "dialogs/DialogUnits.h"
 #include "dialogs/EightBit.h"
 #include "dialogs/HelpLauncher.h"
+#include "dialogs/NativePath.h"
 
 namespace {
 constexpr int kTabControl = 1043;
 const char* const kPlaceKey = "details/geometry";
+
+// The page's game text is 8-bit; the file name is the system's, spelled as
+// the system spells it.
+QString RomInfoText(const qm::DetailsInput& input) {
+    qm::DetailsInput nameless = input;
+    nameless.fileName.clear();
+    const std::string page = qm::RomInfoPage(nameless);
+    const std::string label = "File Name:    ";
+    const size_t at = page.find(label);
+    if (at == std::string::npos) return qm::gui::EightBitToQString(page);
+    const size_t after = at + label.size();
+    return qm::gui::EightBitToQString(std::string_view(page).substr(0, after)) +
+           qm::gui::QtPath(input.fileName) +
+           qm::gui::EightBitToQString(std::string_view(page).substr(after));
+}
 }  // namespace
 
 CDetailsDlg::CDetailsDlg(QWidget* parent) : QDialog(parent) {
@@ -158,7 +174,7 @@ void CDetailsDlg::ShowPage(int page) {
             PageEdit->show();
             break;
         case RomInfoPage:
-            ImageFacts->setText(qm::gui::EightBitToQString(qm::RomInfoPage(Input)));
+            ImageFacts->setText(RomInfoText(Input));
             Picture145->show();
             ImageFacts->show();
             break;

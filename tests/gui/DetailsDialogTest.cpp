@@ -272,31 +272,39 @@ void DetailsDialogTest::emptyAndImagelessPages() {
 void DetailsDialogTest::romInfo_data() {
     QTest::addColumn<QString>("title");
     QTest::addColumn<bool>("expanded");
+    QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("expected");
     QTest::newRow("EarthBound, 3 MB")
-        << "EARTH BOUND (J)" << false
+        << "EARTH BOUND (J)" << false << "info.smc"
         << "ROM Info:\n\nFile Name:    info.smc\nROM Type:  EarthBound ROM\n"
            "File size:       3146240 bytes";
     QTest::newRow("EarthBound (bad), 3 MB")
-        << "EARTH BOUND    " << false
+        << "EARTH BOUND    " << false << "info.smc"
         << "ROM Info:\n\nFile Name:    info.smc\nROM Type:  EarthBound ROM (bad)\n"
            "File size:       3146240 bytes";
     QTest::newRow("EarthBound, expanded")
-        << "EARTH BOUND (J)" << true
+        << "EARTH BOUND (J)" << true << "info.smc"
         << "ROM Info:\n\nFile Name:    info.smc\nROM Type:  EarthBound ROM\n"
            "File size:       4194816 bytes";
+    // The name is the system's, not the game's 8-bit text.
+    QTest::newRow("a name that is not ASCII")
+        << "EARTH BOUND (J)" << false << QStringLiteral("caf\u00e9 \u00f1.smc")
+        << QStringLiteral(
+               "ROM Info:\n\nFile Name:    caf\u00e9 \u00f1.smc\nROM Type:  "
+               "EarthBound ROM\nFile size:       3146240 bytes");
 }
 
 void DetailsDialogTest::romInfo() {
     QFETCH(QString, title);
     QFETCH(bool, expanded);
+    QFETCH(QString, name);
     QFETCH(QString, expected);
 
     ImageFolder folder;
     qm::build::ImageOptions options;
     options.title = title.toStdString();
     options.expanded = expanded;
-    const QString path = folder.Make(QStringLiteral("info.smc"), options);
+    const QString path = folder.Make(name, options);
     QVERIFY(!path.isEmpty());
     CEditorDlg window;
     QVERIFY(OpenThroughMenu(window, path));
