@@ -14,6 +14,7 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -210,6 +211,8 @@ private:
     std::unordered_map<int, QAction*> Actions;
     bool MovingMark = false;  // the program, not the user, moves the mark
     int ShownRow = -1;        // the row whose string the edit box was given
+    // The row each listing showed when the user left it, while the image is open.
+    std::map<qm::ListingMode, int> ListingRows;
 
     // The features' owners; each reaches the window only as its EditorHost.
     std::unique_ptr<SearchCommands> Finder;    // Search, Find Next
