@@ -26,10 +26,10 @@ bool ReadHex(std::string_view text, uint32_t* value) {
     uint32_t v = 0;
     for (const char c : text) {
         if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
-        v = v * 16 + static_cast<uint32_t>(std::isdigit(static_cast<unsigned char>(c))
-                                               ? c - '0'
-                                               : std::toupper(static_cast<unsigned char>(c)) -
-                                                     'A' + 10);
+        v = v * 16 +
+            static_cast<uint32_t>(std::isdigit(static_cast<unsigned char>(c))
+                                      ? c - '0'
+                                      : std::toupper(static_cast<unsigned char>(c)) - 'A' + 10);
     }
     *value = v;
     return true;
@@ -144,8 +144,8 @@ GoToRow FindGoToRow(Session& session, ListingMode mode, const GoToTarget& target
                     found.row = i;
                     return found;
                 }
-            return NotFound("No line of the " + std::string(ListingWords(mode)) +
-                            " listing is \"" + wanted + "\".");
+            return NotFound("No line of the " + std::string(ListingWords(mode)) + " listing is \"" +
+                            wanted + "\".");
         }
         case GoToTarget::Kind::Address:
             break;

@@ -17,10 +17,10 @@ extern const char* const kGoToCaption;  // "Go To"
 struct GoToTarget {
     enum class Kind { Line, Id, Address };
     Kind kind = Kind::Line;
-    int64_t line = 0;        // Line: from 1, as the list counts lines
-    ListingMode listing{};   // Id: the listing the identifier belongs to
-    uint32_t value = 0;      // Id: the record's offset or the string's address; Address
-    std::string text;        // as typed, trimmed, for messages
+    int64_t line = 0;       // Line: from 1, as the list counts lines
+    ListingMode listing{};  // Id: the listing the identifier belongs to
+    uint32_t value = 0;     // Id: the record's offset or the string's address; Address
+    std::string text;       // as typed, trimmed, for messages
 };
 
 struct [[nodiscard]] GoToParse : Result {

@@ -17,6 +17,7 @@
 #include "app/DetailsCommands.h"
 #include "app/EntryCommands.h"
 #include "app/FitCommands.h"
+#include "app/GoToCommands.h"
 #include "app/HelpCommands.h"
 #include "app/ImageCommands.h"
 #include "app/ScriptCommands.h"
@@ -115,6 +116,7 @@ CEditorDlg::CEditorDlg(QWidget* parent)
     Details = std::make_unique<DetailsCommands>(*this, *Entries);
     Images = std::make_unique<ImageCommands>(*this);
     Help = std::make_unique<HelpCommands>(*this);
+    Jumps = std::make_unique<GoToCommands>(*this);
     setWindowIcon(QIcon(QStringLiteral(":/editor/128.xpm")));
     BuildControls();
     BuildMenu();

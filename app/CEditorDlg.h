@@ -40,6 +40,7 @@ class CEntryListModel;
 class DetailsCommands;
 class EntryCommands;
 class FitCommands;
+class GoToCommands;
 class HelpCommands;
 class ImageCommands;
 class ScriptCommands;
@@ -180,6 +181,7 @@ private:
     void OnImportScript();
     void OnCreatePatch();
     void OnFixChecksum();
+    void OnGoTo();
 
     void BuildControls();
     void BuildMenu();          // CommandTable.cpp
@@ -223,4 +225,5 @@ private:
     std::unique_ptr<FitCommands> Fit;          // compression, relocation, references
     std::unique_ptr<ScriptCommands> Scripts;   // export and import of the script
     std::unique_ptr<SharingCommands> Sharing;  // write history, backup, patch, checksum
+    std::unique_ptr<GoToCommands> Jumps;       // Go To
 };

@@ -41,6 +41,7 @@ enum EditorId : int {
     ID_IMPORT_SCRIPT = 32810,
     ID_CREATE_PATCH = 32811,
     ID_FIX_CHECKSUM = 32812,
+    ID_GO_TO = 32820,  // apart from the run above, which other items extend
     ID_EDIT_COPY = 57634,
     ID_EDIT_CUT = 57635,
     ID_EDIT_PASTE = 57637,

@@ -11,6 +11,7 @@
 #include "app/DetailsCommands.h"
 #include "app/EntryCommands.h"
 #include "app/FitCommands.h"
+#include "app/GoToCommands.h"
 #include "app/HelpCommands.h"
 #include "app/ImageCommands.h"
 #include "app/ScriptCommands.h"
@@ -71,6 +72,7 @@ const std::vector<CommandBinding>& CEditorDlg::CommandTable() {
         {0, "&Edit", nullptr, off, off, off, K, nullptr},
         {ID_SEARCH, "&Edit", "&Search", off, off, off, L, &D::OnSearch, "Ctrl+F"},
         {ID_FIND_NEXT, "&Edit", "Find &Next", off, off, off, K, &D::OnFindNext, "F3"},
+        {ID_GO_TO, "&Edit", "&Go To...", off, off, off, L, &D::OnGoTo, "Ctrl+G"},
         {0, "&Edit", nullptr, off, off, off, K, nullptr},
         {ID_APPLY_CHANGES, "&Edit", "&Apply Changes", off, off, off, K, &D::OnApplyChanges,
          "Ctrl+Return"},
@@ -138,6 +140,7 @@ void CEditorDlg::OnExportScript() { Scripts->ExportScript(); }
 void CEditorDlg::OnImportScript() { Scripts->ImportScript(); }
 void CEditorDlg::OnCreatePatch() { Sharing->CreatePatch(); }
 void CEditorDlg::OnFixChecksum() { Sharing->FixChecksum(); }
+void CEditorDlg::OnGoTo() { Jumps->GoTo(); }
 
 void CEditorDlg::SetEnabledWithImage(long imageSize) {
     const bool loaded = imageSize >= 0;

@@ -70,8 +70,8 @@ TEST(GoTo, ReadsLinesIdentifiersAndAddresses) {
 TEST(GoTo, FindsTheRowItNames) {
     TempDir dir;
     Fixture f;
-    f.Strings({Cat(Chars("Hello"), Hex("02")), Cat(Chars("Hi"), Hex("02")),
-               Cat(Chars("Yo"), Hex("02"))});
+    f.Strings(
+        {Cat(Chars("Hello"), Hex("02")), Cat(Chars("Hi"), Hex("02")), Cat(Chars("Yo"), Hex("02"))});
     auto listed = f.OpenListed(dir);
     Session& session = *listed;
     ASSERT_TRUE(session.image);

@@ -274,6 +274,7 @@ void MenuStateTest::states() {
         enabled += {ID_FILE_CLOSE,
                     ID_SEARCH,
                     ID_FIND_NEXT,
+                    ID_GO_TO,
                     ID_APPLY_CHANGES,
                     ID_VIEW_DETAILS,
                     ID_DUMP_TO_TEXT_FILE,
