@@ -54,11 +54,10 @@ void GoToTest::initTestCase() {
     QApplication::setQuitOnLastWindowClosed(false);
     // Rows 0 to 2: records 0F8B92, 0F8BA3, 0F8BB4; strings at $F00000,
     // $F00100, $F00200.
-    ImagePath = MakePlacedImage(Folder, QStringLiteral("goto.smc"),
-                                {{Chars("Alpha") + Hex("02")},
-                                 {Chars("Beta") + Hex("02")},
-                                 {Chars("Yo") + Hex("02")}},
-                                nullptr, {}, nullptr, true);
+    ImagePath = MakePlacedImage(
+        Folder, QStringLiteral("goto.smc"),
+        {{Chars("Alpha") + Hex("02")}, {Chars("Beta") + Hex("02")}, {Chars("Yo") + Hex("02")}},
+        nullptr, {}, nullptr, true);
     QVERIFY(!ImagePath.isEmpty());
 }
 
@@ -72,8 +71,7 @@ void GoToTest::selectsTheRowTyped_data() {
     QTest::newRow("a record's identifier") << "tpt 0F8BB4" << 2 << QString();
     QTest::newRow("an address") << "$F00100" << 1 << QString();
     QTest::newRow("an address inside a string") << "$f00201" << 2 << QString();
-    QTest::newRow("a line past the end")
-        << "9" << 0 << "There is no line 9: the list has 3 lines.";
+    QTest::newRow("a line past the end") << "9" << 0 << "There is no line 9: the list has 3 lines.";
     QTest::newRow("an identifier of another listing")
         << "raw $F00100" << 0
         << "\"raw $F00100\" names a string of the raw text listing, and the list shows the "
