@@ -3,7 +3,6 @@
 #include "actions/GoTo.h"
 #include "app/EditorHost.h"
 #include "dialogs/CGoToDlg.h"
-#include "dialogs/EightBit.h"
 
 void GoToCommands::GoTo() {
     qm::Session& session = Host.GetSession();
@@ -12,7 +11,8 @@ void GoToCommands::GoTo() {
     dialog.SetLineCount(session.EntryTable.count());
     if (qm::gui::Prompt::Exec(dialog) != QDialog::Accepted) return;
 
-    const qm::GoToParse parsed = qm::ParseGoTo(qm::gui::QStringToEightBit(dialog.Typed()));
+    // UTF-8, as the message that echoes a refused text is shown.
+    const qm::GoToParse parsed = qm::ParseGoTo(dialog.Typed().toStdString());
     if (!parsed.ok) {
         Host.Report(parsed);
         return;

@@ -42,7 +42,7 @@ void AnswerGoTo(const QString& text, bool* seen = nullptr) {
         if (!field) return int(QDialog::Rejected);
         goTo->show();
         field->setFocus();
-        QTest::keyClicks(field, text);
+        field->insert(text);  // keyClicks takes no letter past ASCII
         QTest::keyClick(field, Qt::Key_Return);
         return goTo->result();
     });
@@ -80,6 +80,11 @@ void GoToTest::selectsTheRowTyped_data() {
         << "Beta" << 0
         << "\"Beta\" is not a line number, an identifier such as \"raw $C51B12\" or an address "
            "such as $C51B12.";
+    QTest::newRow("not a target, as typed")
+        << QStringLiteral("caf\u00e9") << 0
+        << QStringLiteral(
+               "\"caf\u00e9\" is not a line number, an identifier such as \"raw "
+               "$C51B12\" or an address such as $C51B12.");
     QTest::newRow("Cancel") << QString() << 0 << QString();
 }
 
