@@ -38,7 +38,8 @@ CGoToDlg::CGoToDlg(QWidget* parent) : QDialog(parent) {
 }
 
 void CGoToDlg::SetLineCount(int count) {
-    Hint->setText(QStringLiteral("Lines 1 to %1.").arg(count));
+    Hint->setText(count > 0 ? QStringLiteral("Lines 1 to %1.").arg(count)
+                            : QStringLiteral("The list is empty."));
 }
 
 QString CGoToDlg::Typed() const { return Field->text(); }

@@ -14,7 +14,7 @@ class CGoToDlg : public QDialog {
 public:
     explicit CGoToDlg(QWidget* parent = nullptr);
 
-    // The line count shown beside the field ("1 to N").
+    // The line count shown under the field ("Lines 1 to N.").
     void SetLineCount(int count);
     QString Typed() const;
 
