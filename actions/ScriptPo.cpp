@@ -85,20 +85,46 @@ bool Guarded(PoProblems& problems, Call call) {
 
 // A PO text cannot hold U+0004, gettext's context separator, which an edit
 // text may (from a dictionary word); it goes out as a private-use character
-// no edit text holds, and comes back as 04.
-constexpr char kEot[] = "\x04";
-constexpr char kEotStandIn[] = "\xEE\x80\x84";  // U+E004
+// no edit text holds, U+E004, and comes back as 04. 07, 08, 0B and 0C go the
+// same way, U+E000 plus the byte: gettext writes them as \a \b \v \f, which
+// other PO readers take as two characters.
+constexpr char kStandInLead[] = "\xEE\x80";  // U+E000 to U+E03F, then 0x80 | byte
+
+constexpr char kStandInBytes[] = "\x04\x07\x08\x0B\x0C";
+
+bool HasStandIn(unsigned char byte) {
+    return byte != 0 && std::strchr(kStandInBytes, byte) != nullptr;
+}
 
 std::string ToPoText(std::string_view text, bool utf8) {
     std::string out = ScriptFileText(text, utf8);
-    for (size_t at = 0; (at = out.find(kEot[0], at)) != std::string::npos; at += 3)
-        out.replace(at, 1, kEotStandIn);
+    for (size_t at = 0; (at = out.find_first_of(kStandInBytes, at)) != std::string::npos; at += 3) {
+        const char last = static_cast<char>(0x80 | static_cast<unsigned char>(out[at]));
+        out.replace(at, 1, kStandInLead);
+        out.insert(at + 2, 1, last);
+    }
     return out;
 }
 
 void FromPoText(std::string& utf8) {
-    for (size_t at = 0; (at = utf8.find(kEotStandIn, at)) != std::string::npos; ++at)
-        utf8.replace(at, 3, kEot);
+    for (size_t at = 0; (at = utf8.find(kStandInLead, at)) != std::string::npos; ++at) {
+        if (at + 2 >= utf8.size()) break;
+        const unsigned char last = static_cast<unsigned char>(utf8[at + 2]);
+        if ((last & 0xC0) == 0x80 && HasStandIn(last & 0x3F))
+            utf8.replace(at, 3, 1, static_cast<char>(last & 0x3F));
+    }
+}
+
+// The header is UTF-8 like every text of the file; a file name the system
+// spells otherwise goes in with "?" for each byte past ASCII.
+std::string Utf8Field(const std::string& field) {
+    std::string scratch;
+    ForeignCharacter foreign;
+    if (Utf8ToEightBit(field, &scratch, &foreign)) return field;
+    std::string out = field;
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) >= 0x80) c = '?';
+    return out;
 }
 
 struct PoFileFree {
@@ -128,7 +154,7 @@ std::string Now() {
 
 std::string HeaderText(const PoHeader& header) {
     const std::string date = header.date.empty() ? Now() : header.date;
-    return "Project-Id-Version: " + header.project +
+    return "Project-Id-Version: " + Utf8Field(header.project) +
            "\n"
            "Report-Msgid-Bugs-To: \n"
            "POT-Creation-Date: " +

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMouseEvent>
@@ -16,6 +17,7 @@
 #include "app/DetailsCommands.h"
 #include "app/EntryCommands.h"
 #include "app/FitCommands.h"
+#include "app/GoToCommands.h"
 #include "app/HelpCommands.h"
 #include "app/ImageCommands.h"
 #include "app/ScriptCommands.h"
@@ -55,6 +57,21 @@ protected:
             return;
         }
         QTableView::mousePressEvent(event);
+    }
+
+    // A right click on another row the user chose to stay away from (Cancel
+    // on the question) is no command for the row that stayed current.
+    bool viewportEvent(QEvent* event) override {
+        if (event->type() == QEvent::ContextMenu) {
+            const auto* menu = static_cast<QContextMenuEvent*>(event);
+            const QModelIndex target = indexAt(menu->pos());
+            if (menu->reason() == QContextMenuEvent::Mouse && target.isValid() &&
+                target.row() != currentIndex().row()) {
+                event->accept();
+                return true;
+            }
+        }
+        return QTableView::viewportEvent(event);
     }
 
     // Typing a label's first letters moves to the next row they begin.
@@ -101,6 +118,7 @@ CEditorDlg::CEditorDlg(QWidget* parent)
     Details = std::make_unique<DetailsCommands>(*this, *Entries);
     Images = std::make_unique<ImageCommands>(*this);
     Help = std::make_unique<HelpCommands>(*this);
+    Jumps = std::make_unique<GoToCommands>(*this);
     setWindowIcon(QIcon(QStringLiteral(":/editor/128.xpm")));
     BuildControls();
     BuildMenu();

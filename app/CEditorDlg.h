@@ -14,6 +14,7 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -39,6 +40,7 @@ class CEntryListModel;
 class DetailsCommands;
 class EntryCommands;
 class FitCommands;
+class GoToCommands;
 class HelpCommands;
 class ImageCommands;
 class ScriptCommands;
@@ -184,6 +186,7 @@ private:
     void OnFixChecksum();
     void OnCharacterTable();
     void OnNoCharacterTable();
+    void OnGoTo();
 
     void BuildControls();
     void BuildMenu();          // CommandTable.cpp
@@ -215,6 +218,8 @@ private:
     std::unordered_map<int, QAction*> Actions;
     bool MovingMark = false;  // the program, not the user, moves the mark
     int ShownRow = -1;        // the row whose string the edit box was given
+    // The row each listing showed when the user left it, while the image is open.
+    std::map<qm::ListingMode, int> ListingRows;
 
     // The features' owners; each reaches the window only as its EditorHost.
     std::unique_ptr<SearchCommands> Finder;    // Search, Find Next
@@ -226,4 +231,5 @@ private:
     std::unique_ptr<ScriptCommands> Scripts;   // export and import of the script
     std::unique_ptr<SharingCommands> Sharing;  // write history, backup, patch, checksum
     std::unique_ptr<TableCommands> Tables;     // the character table
+    std::unique_ptr<GoToCommands> Jumps;       // Go To
 };

@@ -216,6 +216,7 @@ void CEditorDlg::OnFileClose() {
     SetChecked(ID_RAW_TEXT_LISTING, false);
     SetChecked(ID_EXPANDED_ROM_LISTING, false);
     Listing = qm::ListingMode::PointerTable;
+    ListingRows.clear();
 
     OnKillFocusEdit();
 }

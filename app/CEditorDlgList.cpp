@@ -154,7 +154,14 @@ void CEditorDlg::SetListingMode(qm::ListingMode mode) {
     SetChecked(ID_POINTER_TABLE_LISTING, mode == qm::ListingMode::PointerTable);
     SetChecked(ID_EXPANDED_ROM_LISTING, mode == qm::ListingMode::ExpandedRom);
     SetChecked(ID_RAW_TEXT_LISTING, mode == qm::ListingMode::RawText);
-    if (mode != old) FillEntryList();
+    if (mode == old) return;
+    ListingRows[old] = GetCurrentEntry();
+    FillEntryList();
+    // Back to a listing: its row as the user left it.
+    const auto kept = ListingRows.find(mode);
+    const int count = static_cast<int>(Document.EntryTable.count());
+    if (kept != ListingRows.end() && kept->second > 0 && count > 0)
+        MoveToRow(kept->second < count ? kept->second : count - 1);
 }
 
 void CEditorDlg::OnPointerTableListing() { SetListingMode(qm::ListingMode::PointerTable); }

@@ -43,6 +43,7 @@ enum EditorId : int {
     ID_FIX_CHECKSUM = 32812,
     ID_CHARACTER_TABLE = 32813,
     ID_NO_CHARACTER_TABLE = 32814,
+    ID_GO_TO = 32820,  // apart from the run above, which other items extend
     ID_EDIT_COPY = 57634,
     ID_EDIT_CUT = 57635,
     ID_EDIT_PASTE = 57637,

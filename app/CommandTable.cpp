@@ -11,6 +11,7 @@
 #include "app/DetailsCommands.h"
 #include "app/EntryCommands.h"
 #include "app/FitCommands.h"
+#include "app/GoToCommands.h"
 #include "app/HelpCommands.h"
 #include "app/ImageCommands.h"
 #include "app/ScriptCommands.h"
@@ -55,15 +56,15 @@ const std::vector<CommandBinding>& CEditorDlg::CommandTable() {
         {ID_FILE_OPEN, "&File", "&Open", on, off, off, K, &D::OnFileOpen, "Ctrl+O"},
         {ID_FILE_CLOSE, "&File", "&Close", off, off, off, L, &D::OnFileCloseCommand, "Ctrl+W"},
         {0, "&File", nullptr, off, off, off, K, nullptr},
-        {ID_EXPORT_SCRIPT, "&File", "Export Script...", off, off, off, L, &D::OnExportScript},
-        {ID_IMPORT_SCRIPT, "&File", "Import Script...", off, off, off, L, &D::OnImportScript},
+        {ID_EXPORT_SCRIPT, "&File", "&Export Script...", off, off, off, L, &D::OnExportScript},
+        {ID_IMPORT_SCRIPT, "&File", "&Import Script...", off, off, off, L, &D::OnImportScript},
         {ID_CREATE_PATCH, "&File", "Create &Patch...", off, off, off, L, &D::OnCreatePatch},
         {0, "&File", nullptr, off, off, off, K, nullptr},
         {ID_FILE_EXIT, "&File", "E&xit", on, off, off, K, &D::OnFileExit},
 
         {ID_EDIT_UNDO, "&Edit", "&Undo", off, off, off, K, &D::OnEditUndo},
         {0, "&Edit", nullptr, off, off, off, K, nullptr},
-        {ID_UNDO_WRITE, "&Edit", "&Undo Write", off, off, off, G, &D::OnUndoWrite, "Ctrl+Alt+Z"},
+        {ID_UNDO_WRITE, "&Edit", "Undo &Write", off, off, off, G, &D::OnUndoWrite, "Ctrl+Alt+Z"},
         {ID_REDO_WRITE, "&Edit", "Re&do Write", off, off, off, G, &D::OnRedoWrite, "Ctrl+Alt+Y"},
         {0, "&Edit", nullptr, off, off, off, K, nullptr},
         {ID_EDIT_CUT, "&Edit", "Cu&t", off, off, off, K, &D::OnEditCut},
@@ -72,6 +73,7 @@ const std::vector<CommandBinding>& CEditorDlg::CommandTable() {
         {0, "&Edit", nullptr, off, off, off, K, nullptr},
         {ID_SEARCH, "&Edit", "&Search", off, off, off, L, &D::OnSearch, "Ctrl+F"},
         {ID_FIND_NEXT, "&Edit", "Find &Next", off, off, off, K, &D::OnFindNext, "F3"},
+        {ID_GO_TO, "&Edit", "&Go To...", off, off, off, L, &D::OnGoTo, "Ctrl+G"},
         {0, "&Edit", nullptr, off, off, off, K, nullptr},
         {ID_APPLY_CHANGES, "&Edit", "&Apply Changes", off, off, off, K, &D::OnApplyChanges,
          "Ctrl+Return"},
@@ -99,7 +101,7 @@ const std::vector<CommandBinding>& CEditorDlg::CommandTable() {
         {ID_DISPLAY_CODES_ONLY, "&Options", "Display &codes only", off, on, off, L,
          &D::OnDisplayCodesOnly},
         {0, "&Options", nullptr, off, off, off, K, nullptr},
-        {ID_USE_COMPRESSION, "&Options", "Use &Compression", off, on, off, L, &D::OnUseCompression},
+        {ID_USE_COMPRESSION, "&Options", "Use Co&mpression", off, on, off, L, &D::OnUseCompression},
         {ID_PREVENT_OVERWRITES, "&Options", "Prevent &Overwrites", off, on, on, L,
          &D::OnPreventOverwrites},
         {ID_COMPRESS_WITH_DICTIONARY, "&Options", "Compress with &Dictionary", off, on, off, L,
@@ -108,7 +110,7 @@ const std::vector<CommandBinding>& CEditorDlg::CommandTable() {
         {ID_BACK_UP_BEFORE_WRITING, "&Options", "&Back Up Before Writing", off, on, on, L,
          &D::OnBackUpBeforeWriting},
         {0, "&Options", nullptr, off, off, off, K, nullptr},
-        {ID_CHARACTER_TABLE, "&Options", "Character &Table...", off, off, off, L,
+        {ID_CHARACTER_TABLE, "&Options", "C&haracter Table...", off, off, off, L,
          &D::OnCharacterTable},
         {ID_NO_CHARACTER_TABLE, "&Options", "&No Character Table", off, on, on, L,
          &D::OnNoCharacterTable},
@@ -146,6 +148,7 @@ void CEditorDlg::OnCreatePatch() { Sharing->CreatePatch(); }
 void CEditorDlg::OnFixChecksum() { Sharing->FixChecksum(); }
 void CEditorDlg::OnCharacterTable() { Tables->ChooseTable(); }
 void CEditorDlg::OnNoCharacterTable() { Tables->NoTable(); }
+void CEditorDlg::OnGoTo() { Jumps->GoTo(); }
 
 void CEditorDlg::SetEnabledWithImage(long imageSize) {
     const bool loaded = imageSize >= 0;

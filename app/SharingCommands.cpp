@@ -144,7 +144,11 @@ bool SharingCommands::BackUpIfDue(std::string* error) {
     if (!BackupOn || BackedUp || !image) return true;
     const qm::BackupResult backup = qm::BackUpImage(*image);
     if (!backup.ok) {
-        if (error) *error = backup.message + " Nothing was written.";
+        // The way out is the user's: the write can go ahead without the copy.
+        if (error)
+            *error = backup.message +
+                     " Nothing was written.\nTurning off Back Up Before Writing in the Options "
+                     "menu lets the write go ahead.";
         return false;
     }
     BackedUp = true;

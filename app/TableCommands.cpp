@@ -88,7 +88,7 @@ void TableCommands::Use(const std::string& path, bool remember) {
 void TableCommands::ShowTableState() {
     const qm::Session& session = Host.GetSession();
     const std::string name = session.Table ? session.Table->Name() : std::string();
-    Host.SetCommandText(ID_CHARACTER_TABLE, name.empty() ? std::string("Character &Table...")
-                                                         : "Character &Table (" + name + ")...");
+    Host.SetCommandText(ID_CHARACTER_TABLE, name.empty() ? std::string("C&haracter Table...")
+                                                         : "C&haracter Table (" + name + ")...");
     Host.SetCommandChecked(ID_NO_CHARACTER_TABLE, !session.Table);
 }

@@ -11,10 +11,26 @@
 #include "dialogs/DialogUnits.h"
 #include "dialogs/EightBit.h"
 #include "dialogs/HelpLauncher.h"
+#include "dialogs/NativePath.h"
 
 namespace {
 constexpr int kTabControl = 1043;
 const char* const kPlaceKey = "details/geometry";
+
+// The page's game text is 8-bit; the file name is the system's, spelled as
+// the system spells it.
+QString RomInfoText(const qm::DetailsInput& input) {
+    qm::DetailsInput nameless = input;
+    nameless.fileName.clear();
+    const std::string page = qm::RomInfoPage(nameless);
+    const std::string label = "File Name:    ";
+    const size_t at = page.find(label);
+    if (at == std::string::npos) return qm::gui::EightBitToQString(page);
+    const size_t after = at + label.size();
+    return qm::gui::EightBitToQString(std::string_view(page).substr(0, after)) +
+           qm::gui::QtPath(input.fileName) +
+           qm::gui::EightBitToQString(std::string_view(page).substr(after));
+}
 }  // namespace
 
 CDetailsDlg::CDetailsDlg(QWidget* parent) : QDialog(parent) {
@@ -60,22 +76,23 @@ void CDetailsDlg::BuildControls() {
     const int paneTop = TabBar->height() - 1;
     pane->setGeometry(0, paneTop, tabControl->width(), tabControl->height() - paneTop);
 
-    // In creation order; the rectangles are those of the pixel layout.
-    Picture145 = MakePicture(tabControl, 145, 20, 40);
-    Picture148 = MakePicture(tabControl, 148, 20, 32);
+    // In creation order, by their child ids; the rectangles are those of
+    // the pixel layout.
+    Picture145 = MakePicture(tabControl, 0, 145, 20, 40);
+    Picture148 = MakePicture(tabControl, 3, 148, 20, 32);
     PageEdit = new QPlainTextEdit(tabControl);
-    PageEdit->setObjectName(QStringLiteral("pageEdit"));
+    PageEdit->setObjectName(QStringLiteral("1"));
     PageEdit->setReadOnly(true);
     PageEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     PageEdit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     PageEdit->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     PageEdit->setGeometry(
         QRect(QPoint(du.PixelX(7), du.PixelY(30)), QPoint(du.PixelX(273) - 1, du.PixelY(215) - 1)));
-    ImageFacts = MakeText(tabControl, "imageFacts", 80, 40, 273, 106);
-    TextAttributes = MakeText(tabControl, "textAttributes", 95, 30, 273, 119);
-    Rule150 = MakePicture(tabControl, 150, 15, 120);
-    Picture149 = MakePicture(tabControl, 149, 36, 143);
-    PointerTableAttributes = MakeText(tabControl, "pointerTableAttributes", 95, 136, 273, 220);
+    ImageFacts = MakeText(tabControl, 2, 80, 40, 273, 106);
+    TextAttributes = MakeText(tabControl, 4, 95, 30, 273, 119);
+    Rule150 = MakePicture(tabControl, 5, 150, 15, 120);
+    Picture149 = MakePicture(tabControl, 6, 149, 36, 143);
+    PointerTableAttributes = MakeText(tabControl, 7, 95, 136, 273, 220);
 
     connect(TabBar, &QTabBar::currentChanged, this, &CDetailsDlg::OnSelchangeTab);
 
@@ -94,10 +111,10 @@ void CDetailsDlg::BuildControls() {
     page->Add(PointerTableAttributes, {0, 0.5, 1, 1});
 }
 
-QLabel* CDetailsDlg::MakePicture(QWidget* parent, int bitmap, int left, int top) {
+QLabel* CDetailsDlg::MakePicture(QWidget* parent, int id, int bitmap, int left, int top) {
     const qm::dlg::DialogUnits du(font());
     auto* picture = new QLabel(parent);
-    picture->setObjectName(QString::number(bitmap));
+    picture->setObjectName(QString::number(id));
     const QPixmap pixmap = qm::dlg::DialogBitmap(bitmap);
     picture->setPixmap(pixmap);
     // A bitmap picture takes its bitmap's size.
@@ -105,11 +122,10 @@ QLabel* CDetailsDlg::MakePicture(QWidget* parent, int bitmap, int left, int top)
     return picture;
 }
 
-QLabel* CDetailsDlg::MakeText(QWidget* parent, const char* name, int left, int top, int right,
-                              int bottom) {
+QLabel* CDetailsDlg::MakeText(QWidget* parent, int id, int left, int top, int right, int bottom) {
     const qm::dlg::DialogUnits du(font());
     auto* label = new QLabel(parent);
-    label->setObjectName(QString::fromLatin1(name));
+    label->setObjectName(QString::number(id));
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->setWordWrap(true);
@@ -158,7 +174,7 @@ void CDetailsDlg::ShowPage(int page) {
             PageEdit->show();
             break;
         case RomInfoPage:
-            ImageFacts->setText(qm::gui::EightBitToQString(qm::RomInfoPage(Input)));
+            ImageFacts->setText(RomInfoText(Input));
             Picture145->show();
             ImageFacts->show();
             break;

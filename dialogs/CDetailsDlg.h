@@ -38,8 +38,8 @@ private:
     void BuildControls();
     void OnInitDialog();
     void OnSelchangeTab(int index);
-    QLabel* MakePicture(QWidget* parent, int bitmap, int left, int top);
-    QLabel* MakeText(QWidget* parent, const char* name, int left, int top, int right, int bottom);
+    QLabel* MakePicture(QWidget* parent, int id, int bitmap, int left, int top);
+    QLabel* MakeText(QWidget* parent, int id, int left, int top, int right, int bottom);
 
     qm::DetailsInput Input;
     bool Initialised = false;

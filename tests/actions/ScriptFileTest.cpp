@@ -402,6 +402,68 @@ TEST(ScriptPo, ReadsWhatGettextWrites) {
     }
 }
 
+// gettext writes 07, 08, 0B and 0C as \a \b \v \f, which other PO readers
+// take as two characters; they go out as private-use stand-ins, as 04 does,
+// and come back as the bytes.
+TEST(ScriptPo, BytesOtherReadersMisreadGoOutAsStandIns) {
+    TempDir dir;
+    const struct {
+        char byte;
+        const char* standIn;
+    } cases[] = {{'\x04', "\xEE\x80\x84"},
+                 {'\x07', "\xEE\x80\x87"},
+                 {'\x08', "\xEE\x80\x88"},
+                 {'\x0B', "\xEE\x80\x8B"},
+                 {'\x0C', "\xEE\x80\x8C"}};
+    for (const auto& c : cases) {
+        ScriptEntry e;
+        e.id = "raw $C51B12";
+        e.size = 4;
+        e.original = std::string("a") + c.byte + "b[02]";
+        e.translation = std::string("x") + c.byte + c.byte + "y";
+        std::string text, error;
+        ASSERT_TRUE(FormatPo({e}, PoHeader{"test", "", "2024-01-01 00:00+0000"}, &text, &error))
+            << error;
+        const int b = static_cast<unsigned char>(c.byte);
+        EXPECT_NE(text.find(std::string("msgid \"a") + c.standIn + "b[02]\""), std::string::npos)
+            << b << ": " << text;
+        EXPECT_NE(text.find(std::string("msgstr \"x") + c.standIn + c.standIn + "y\""),
+                  std::string::npos)
+            << b << ": " << text;
+        for (const char* escape : {"\\a", "\\b", "\\v", "\\f"})
+            EXPECT_EQ(text.find(std::string("a") + escape + "b"), std::string::npos) << b;
+        const std::string path = dir.File("standin.po");
+        ASSERT_TRUE(WriteBytes(path, std::vector<uint8_t>(text.begin(), text.end())));
+        Script back;
+        ASSERT_TRUE(ReadPo(path, &back, &error)) << error;
+        EXPECT_EQ(Texts(back), Texts({e})) << b;
+    }
+}
+
+// The header is UTF-8: a file name in another encoding (Latin-1 "café.smc")
+// once failed the whole export.
+TEST(ScriptPo, HeaderCarriesOnlyUtf8) {
+    TempDir dir;
+    const struct {
+        std::string project, written;
+    } cases[] = {{"caf\xE9.smc (raw listing)", "caf?.smc (raw listing)"},
+                 {"caf\xC3\xA9.smc (raw listing)", "caf\xC3\xA9.smc (raw listing)"}};
+    ScriptEntry e;
+    e.id = "raw $C51B12";
+    e.original = "Hi[02]";
+    for (const auto& c : cases) {
+        std::string text, error;
+        ASSERT_TRUE(FormatPo({e}, PoHeader{c.project, "", "2024-01-01 00:00+0000"}, &text, &error))
+            << error;
+        EXPECT_NE(text.find("\"Project-Id-Version: " + c.written + "\\n\""), std::string::npos)
+            << text;
+        const std::string path = dir.File("header.po");
+        ASSERT_TRUE(WriteBytes(path, std::vector<uint8_t>(text.begin(), text.end())));
+        Script back;
+        EXPECT_TRUE(ReadPo(path, &back, &error)) << error;
+    }
+}
+
 TEST(ScriptPo, NamesTheProblem) {
     TempDir dir;
     const std::string header =

@@ -116,12 +116,12 @@ void CharacterTableTest::menuItemsShowAndDropTheTable() {
     QVERIFY(WriteText(table, QByteArray("99=") + kE + "\n"));
     CEditorDlg window;
     QVERIFY(OpenThroughMenu(window, image.path));
-    QCOMPARE(ItemText(window, ID_CHARACTER_TABLE), QStringLiteral("Character &Table..."));
+    QCOMPARE(ItemText(window, ID_CHARACTER_TABLE), QStringLiteral("C&haracter Table..."));
     QVERIFY(FindAction(window, ID_NO_CHARACTER_TABLE)->isChecked());
     QCOMPARE(RowLabels(window).at(image.plainRow), QStringLiteral("Hi"));
 
     QVERIFY(ChooseTable(window, table));
-    QCOMPARE(ItemText(window, ID_CHARACTER_TABLE), QStringLiteral("Character &Table (fr.tbl)..."));
+    QCOMPARE(ItemText(window, ID_CHARACTER_TABLE), QStringLiteral("C&haracter Table (fr.tbl)..."));
     QVERIFY(!FindAction(window, ID_NO_CHARACTER_TABLE)->isChecked());
     QCOMPARE(RowLabels(window).at(image.plainRow), QString::fromUtf8("H\xC3\xA9"));
     window.SelectEntry(image.plainRow);
@@ -134,7 +134,7 @@ void CharacterTableTest::menuItemsShowAndDropTheTable() {
     QCOMPARE(WholeFile(image.path), before);
 
     QVERIFY(TriggerAction(window, ID_NO_CHARACTER_TABLE));
-    QCOMPARE(ItemText(window, ID_CHARACTER_TABLE), QStringLiteral("Character &Table..."));
+    QCOMPARE(ItemText(window, ID_CHARACTER_TABLE), QStringLiteral("C&haracter Table..."));
     QVERIFY(FindAction(window, ID_NO_CHARACTER_TABLE)->isChecked());
     QCOMPARE(RowLabels(window).at(image.plainRow), QStringLiteral("Hi"));
 }
@@ -162,9 +162,9 @@ void CharacterTableTest::tableIsRememberedForTheImage() {
     QVERIFY(OpenThroughMenu(later, other));
     const QString otherItem = ItemText(later, ID_CHARACTER_TABLE);
     qm::gui::SetPlaceSettings(nullptr);
-    QCOMPARE(remembered, QStringLiteral("Character &Table (fr.tbl)..."));
+    QCOMPARE(remembered, QStringLiteral("C&haracter Table (fr.tbl)..."));
     QCOMPARE(label, QString::fromUtf8("H\xC3\xA9"));
-    QCOMPARE(otherItem, QStringLiteral("Character &Table..."));
+    QCOMPARE(otherItem, QStringLiteral("C&haracter Table..."));
     QVERIFY(Messages().isEmpty());
 }
 
@@ -191,7 +191,7 @@ void CharacterTableTest::badTableIsReportedAndNotUsed() {
                      "bad.tbl, line 2: only one-byte entries from 50 to CF and *00 are read")),
                  qPrintable(shown[0].text));
         QCOMPARE(ItemText(window, ID_CHARACTER_TABLE),
-                 QStringLiteral("Character &Table (fr.tbl)..."));
+                 QStringLiteral("C&haracter Table (fr.tbl)..."));
     }
     // The remembered table broke since: reported at open, and not used.
     QVERIFY(WriteText(table, "hello\n"));
@@ -204,7 +204,7 @@ void CharacterTableTest::badTableIsReportedAndNotUsed() {
     QCOMPARE(shown.size(), 1);
     QVERIFY2(shown[0].text.contains(QStringLiteral("fr.tbl, line 1:")), qPrintable(shown[0].text));
     QCOMPARE(label, QStringLiteral("Hi"));
-    QCOMPARE(item, QStringLiteral("Character &Table..."));
+    QCOMPARE(item, QStringLiteral("C&haracter Table..."));
 }
 
 void CharacterTableTest::enterTypesALineBreakUnderStar00() {
@@ -350,15 +350,13 @@ void CharacterTableTest::menuItemsByKeyboard() {
     };
     openOptions();
     Prompt::SetNextFileName(table);
-    QTest::keyClick(options, Qt::Key_T);
-    QTest::keyClick(options, Qt::Key_T);
-    QCOMPARE(options->activeAction(), FindAction(window, ID_CHARACTER_TABLE));
-    QTest::keyClick(options, Qt::Key_Return);
+    // A letter of its own: the item opens at once.
+    QTest::keyClick(options, Qt::Key_H);
     QTRY_COMPARE(ItemText(window, ID_CHARACTER_TABLE),
-                 QStringLiteral("Character &Table (fr.tbl)..."));
+                 QStringLiteral("C&haracter Table (fr.tbl)..."));
     openOptions();
     QTest::keyClick(options, Qt::Key_N);
-    QTRY_COMPARE(ItemText(window, ID_CHARACTER_TABLE), QStringLiteral("Character &Table..."));
+    QTRY_COMPARE(ItemText(window, ID_CHARACTER_TABLE), QStringLiteral("C&haracter Table..."));
 }
 
 QTEST_MAIN(CharacterTableTest)

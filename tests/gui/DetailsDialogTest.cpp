@@ -1,6 +1,7 @@
 // The Details window: its four pages for pointer-table and raw entries, the
 // interpreter page against the core's log, and the commands that open it.
 
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QPlainTextEdit>
 #include <QTabBar>
@@ -19,33 +20,52 @@ namespace {
 
 struct Pages {
     QString textAttributes, pointerTable, interpreter, raw, romInfo;
-    QStringList visible[4];  // the controls each page shows
+    QList<int> visible[4];  // the controls each page shows
 };
 
-QStringList VisibleControls(const CDetailsDlg& dialog) {
-    QStringList names;
-    for (const char* name : {"145", "148", "149", "150", "textAttributes", "pointerTableAttributes",
-                             "pageEdit", "imageFacts"}) {
-        const QWidget* control = dialog.findChild<QWidget*>(QLatin1String(name));
-        if (control && !control->isHidden()) names << QLatin1String(name);
+// The tab control's children by the ids they were created with.
+enum DetailsControl : int {
+    kPicture145 = 0,
+    kPageEdit = 1,
+    kImageFacts = 2,
+    kPicture148 = 3,
+    kTextAttributes = 4,
+    kRule150 = 5,
+    kPicture149 = 6,
+    kPointerTableAttributes = 7,
+};
+
+template <typename Widget = QWidget>
+Widget* Control(const CDetailsDlg& dialog, int id) {
+    const QWidget* tabControl = dialog.findChild<QWidget*>(QStringLiteral("1043"));
+    return tabControl
+               ? tabControl->findChild<Widget*>(QString::number(id), Qt::FindDirectChildrenOnly)
+               : nullptr;
+}
+
+QList<int> VisibleControls(const CDetailsDlg& dialog) {
+    QList<int> ids;
+    for (int id = 0; id <= 7; ++id) {
+        const QWidget* control = Control(dialog, id);
+        if (control && !control->isHidden()) ids << id;
     }
-    return names;
+    return ids;
 }
 
 // Shows the window as a user opens it and reads every page through its tab.
 Pages ReadPages(CDetailsDlg& dialog) {
     Pages pages;
     dialog.show();  // opening composes page 0
-    const auto label = [&](const char* name) {
-        const QLabel* l = dialog.findChild<QLabel*>(QLatin1String(name));
-        return l ? l->text() : QStringLiteral("<missing %1>").arg(QLatin1String(name));
+    const auto label = [&](int id) {
+        const QLabel* l = Control<QLabel>(dialog, id);
+        return l ? l->text() : QStringLiteral("<missing %1>").arg(id);
     };
     const auto edit = [&] {
-        const auto* e = dialog.findChild<QPlainTextEdit*>(QStringLiteral("pageEdit"));
+        const auto* e = Control<QPlainTextEdit>(dialog, kPageEdit);
         return e ? e->toPlainText() : QStringLiteral("<missing edit>");
     };
-    pages.textAttributes = label("textAttributes");
-    pages.pointerTable = label("pointerTableAttributes");
+    pages.textAttributes = label(kTextAttributes);
+    pages.pointerTable = label(kPointerTableAttributes);
     pages.visible[0] = VisibleControls(dialog);
     dialog.Tabs()->setCurrentIndex(CDetailsDlg::InterpreterPage);
     pages.interpreter = edit();
@@ -54,7 +74,7 @@ Pages ReadPages(CDetailsDlg& dialog) {
     pages.raw = edit();
     pages.visible[2] = VisibleControls(dialog);
     dialog.Tabs()->setCurrentIndex(CDetailsDlg::RomInfoPage);
-    pages.romInfo = label("imageFacts");
+    pages.romInfo = label(kImageFacts);
     pages.visible[3] = VisibleControls(dialog);
     return pages;
 }
@@ -100,6 +120,9 @@ private slots:
     void romInfo_data();
     void romInfo();
     void rightClickShowsTheEntryFirst();
+    void controlsCarryTheirIds();
+    void rightClickOnAnotherRowAsksFirst_data();
+    void rightClickOnAnotherRowAsksFirst();
 
 private:
     std::optional<guitest::TestScope> Scope;
@@ -182,11 +205,11 @@ void DetailsDialogTest::pages() {
     if (!interpreter.isEmpty()) QCOMPARE(pages.interpreter, interpreter);
     QCOMPARE(pages.raw, raw);
     QVERIFY(pages.romInfo.startsWith(QLatin1String("ROM Info:\n\nFile Name:    pages.smc\n")));
-    QCOMPARE(pages.visible[0],
-             QStringList({"148", "149", "150", "textAttributes", "pointerTableAttributes"}));
-    QCOMPARE(pages.visible[1], QStringList({"pageEdit"}));
-    QCOMPARE(pages.visible[2], QStringList({"pageEdit"}));
-    QCOMPARE(pages.visible[3], QStringList({"145", "imageFacts"}));
+    QCOMPARE(pages.visible[0], (QList<int>{kPicture148, kTextAttributes, kRule150, kPicture149,
+                                           kPointerTableAttributes}));
+    QCOMPARE(pages.visible[1], QList<int>{kPageEdit});
+    QCOMPARE(pages.visible[2], QList<int>{kPageEdit});
+    QCOMPARE(pages.visible[3], (QList<int>{kPicture145, kImageFacts}));
 }
 
 // The page shows the log of the decode the command makes, after the decode
@@ -258,7 +281,7 @@ void DetailsDialogTest::emptyAndImagelessPages() {
     none.fileName = "none.smc";
     none.size = 3;
     imageless.SetDetails(none);
-    auto* edit = imageless.findChild<QPlainTextEdit*>(QStringLiteral("pageEdit"));
+    auto* edit = Control<QPlainTextEdit>(imageless, kPageEdit);
     QVERIFY(edit);
     edit->setPlainText(QStringLiteral("earlier"));
     const Pages kept = ReadPages(imageless);
@@ -269,31 +292,39 @@ void DetailsDialogTest::emptyAndImagelessPages() {
 void DetailsDialogTest::romInfo_data() {
     QTest::addColumn<QString>("title");
     QTest::addColumn<bool>("expanded");
+    QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("expected");
     QTest::newRow("EarthBound, 3 MB")
-        << "EARTH BOUND (J)" << false
+        << "EARTH BOUND (J)" << false << "info.smc"
         << "ROM Info:\n\nFile Name:    info.smc\nROM Type:  EarthBound ROM\n"
            "File size:       3146240 bytes";
     QTest::newRow("EarthBound (bad), 3 MB")
-        << "EARTH BOUND    " << false
+        << "EARTH BOUND    " << false << "info.smc"
         << "ROM Info:\n\nFile Name:    info.smc\nROM Type:  EarthBound ROM (bad)\n"
            "File size:       3146240 bytes";
     QTest::newRow("EarthBound, expanded")
-        << "EARTH BOUND (J)" << true
+        << "EARTH BOUND (J)" << true << "info.smc"
         << "ROM Info:\n\nFile Name:    info.smc\nROM Type:  EarthBound ROM\n"
            "File size:       4194816 bytes";
+    // The name is the system's, not the game's 8-bit text.
+    QTest::newRow("a name that is not ASCII")
+        << "EARTH BOUND (J)" << false << QStringLiteral("caf\u00e9 \u00f1.smc")
+        << QStringLiteral(
+               "ROM Info:\n\nFile Name:    caf\u00e9 \u00f1.smc\nROM Type:  "
+               "EarthBound ROM\nFile size:       3146240 bytes");
 }
 
 void DetailsDialogTest::romInfo() {
     QFETCH(QString, title);
     QFETCH(bool, expanded);
+    QFETCH(QString, name);
     QFETCH(QString, expected);
 
     ImageFolder folder;
     qm::build::ImageOptions options;
     options.title = title.toStdString();
     options.expanded = expanded;
-    const QString path = folder.Make(QStringLiteral("info.smc"), options);
+    const QString path = folder.Make(name, options);
     QVERIFY(!path.isEmpty());
     CEditorDlg window;
     QVERIFY(OpenThroughMenu(window, path));
@@ -302,6 +333,75 @@ void DetailsDialogTest::romInfo() {
     Pages pages;
     QVERIFY(PagesThroughCommand([&] { QVERIFY(TriggerAction(window, ID_VIEW_DETAILS)); }, &pages));
     QCOMPARE(pages.romInfo, expected);
+}
+
+void DetailsDialogTest::rightClickOnAnotherRowAsksFirst_data() {
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("Cancel stays, no details") << int(QMessageBox::Cancel) << false;
+    QTest::newRow("No goes, details of the row") << int(QMessageBox::No) << true;
+}
+
+// As the mouse does it: the press moves the mark (asking first), the
+// context-menu event that follows opens the details.
+void DetailsDialogTest::rightClickOnAnotherRowAsksFirst() {
+    QFETCH(int, answer);
+    QFETCH(bool, opens);
+    ImageFolder folder;
+    const QString path =
+        MakePlacedImage(folder, QStringLiteral("other.smc"), {{Hex("78 99 02")}, {Hex("78 02")}});
+    QVERIFY(!path.isEmpty());
+    CEditorDlg window;
+    QVERIFY(OpenThroughMenu(window, path));
+    window.EditBox()->setPlainText(QStringLiteral("typed, not applied"));
+    Prompt::TakeShown();
+
+    QTableView* list = window.List();
+    const QPoint row1 = list->visualRect(list->model()->index(1, 0)).center();
+    Prompt::SetNextAnswer(static_cast<QMessageBox::StandardButton>(answer));
+    Pages pages;
+    const bool opened = PagesThroughCommand(
+        [&] {
+            QTest::mousePress(list->viewport(), Qt::RightButton, {}, row1);
+            QContextMenuEvent menu(QContextMenuEvent::Mouse, row1,
+                                   list->viewport()->mapToGlobal(row1));
+            QApplication::sendEvent(list->viewport(), &menu);
+            QTest::mouseRelease(list->viewport(), Qt::RightButton, {}, row1);
+        },
+        &pages);
+    const QList<Prompt::Shown> asked = Messages();
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked[0].text, QStringLiteral("Apply the changes to line 1?"));
+    QCOMPARE(opened, opens);
+    QCOMPARE(window.GetCurrentEntry(), opens ? 1 : 0);
+    if (opens)
+        QVERIFY(pages.textAttributes.contains(QLatin1String("Line:                  2/")));
+    else
+        QCOMPARE(window.EditBox()->toPlainText(), QStringLiteral("typed, not applied"));
+}
+
+// Each child of the tab control has the id it was created with, in the
+// order it was created, and is of its kind.
+void DetailsDialogTest::controlsCarryTheirIds() {
+    CDetailsDlg dialog;
+    const QWidget* tabControl = dialog.findChild<QWidget*>(QStringLiteral("1043"));
+    QVERIFY(tabControl);
+    QStringList order;
+    for (const QObject* child : tabControl->children()) {
+        bool number = false;
+        child->objectName().toInt(&number);
+        if (number) order << child->objectName();
+    }
+    QCOMPARE(order, QStringList({"0", "3", "1", "2", "4", "5", "6", "7"}));
+    for (int id : {kPicture145, kPicture148, kRule150, kPicture149}) {
+        const QLabel* picture = Control<QLabel>(dialog, id);
+        QVERIFY2(picture && !picture->pixmap().isNull(), qPrintable(QString::number(id)));
+    }
+    for (int id : {kImageFacts, kTextAttributes, kPointerTableAttributes}) {
+        const QLabel* text = Control<QLabel>(dialog, id);
+        QVERIFY2(text && text->pixmap().isNull(), qPrintable(QString::number(id)));
+    }
+    QVERIFY(Control<QPlainTextEdit>(dialog, kPageEdit));
 }
 
 void DetailsDialogTest::rightClickShowsTheEntryFirst() {

@@ -423,6 +423,9 @@ void FitCommandsTest::referencesShowTheirHolders() {
         dlg.SelectEntry(row);
     }
 
+    const qm::ListingMode startMode = dlg.GetListingMode();
+    const int startRow = dlg.GetCurrentEntry();
+
     QStringList listed;
     bool activated = false;
     Prompt::SetNextDialogHandler([&](QDialog& shown) {
@@ -470,6 +473,13 @@ void FitCommandsTest::referencesShowTheirHolders() {
     else
         QCOMPARE(qm::SnesToFileOffset(entry.pointer), start);
     QCOMPARE(Messages().size(), 0);
+
+    // Back to the listing the user came from: the row it showed, not line 1.
+    QVERIFY(TriggerAction(dlg, startMode == qm::ListingMode::PointerTable ? ID_POINTER_TABLE_LISTING
+                                                                          : ID_RAW_TEXT_LISTING));
+    QCOMPARE(dlg.GetListingMode(), startMode);
+    QCOMPARE(dlg.GetCurrentEntry(), startRow);
+    QCOMPARE(dlg.GetShownEntry(), startRow);
 }
 
 void FitCommandsTest::noReferences() {

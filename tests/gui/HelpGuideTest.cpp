@@ -59,6 +59,8 @@ private slots:
     void everyLinkedPageExists();
     void codeReferenceFollowsTheTable();
     void menusAtAGlanceNameEveryItem();
+    void pagesNameOnlyItemsThatExist();
+    void pagesSayWhatTheProgramDoes();
 
 private:
     QList<QUrl> Opened;
@@ -186,6 +188,42 @@ void HelpGuideTest::menusAtAGlanceNameEveryItem() {
         const QString text = QString::fromLatin1(row.text).remove(QLatin1Char('&'));
         QVERIFY2(items.contains(menu), qPrintable(menu));
         QVERIFY2(items[menu].contains(text), qPrintable(menu + QStringLiteral(" > ") + text));
+    }
+}
+
+// Every "Menu > Item" a page names in bold is an item of that menu, as the
+// menu table spells it.
+void HelpGuideTest::pagesNameOnlyItemsThatExist() {
+    QHash<QString, QStringList> items;
+    for (const CommandBinding& row : CEditorDlg::CommandTable())
+        if (row.id != 0)
+            items[QString::fromLatin1(row.menu).remove(QLatin1Char('&'))]
+                << QString::fromLatin1(row.text).remove(QLatin1Char('&'));
+    const QRegularExpression claim(QStringLiteral("<b>(\\w+) &gt; ([^<]+)</b>"));
+    const QDir guide(BuiltGuide());
+    QStringList claims;
+    for (const QString& page : guide.entryList({QStringLiteral("*.html")})) {
+        const QString text = ReadText(guide.filePath(page));
+        for (auto it = claim.globalMatch(text); it.hasNext();) {
+            const auto match = it.next();
+            const QString menu = match.captured(1), item = match.captured(2).simplified();
+            claims << page + QStringLiteral(": ") + menu + QStringLiteral(" > ") + item;
+            QVERIFY2(items.value(menu).contains(item), qPrintable(claims.last()));
+        }
+    }
+    QVERIFY2(claims.size() > 20, qPrintable(claims.join(QLatin1Char('\n'))));
+}
+
+// What the guide once said and the program no longer does.
+void HelpGuideTest::pagesSayWhatTheProgramDoes() {
+    const QDir guide(BuiltGuide());
+    const char* const stale[] = {"no undo", "never writes dictionary references",
+                                 "discarded without a question", "does not compress text"};
+    for (const QString& page : guide.entryList({QStringLiteral("*.html")})) {
+        const QString text = ReadText(guide.filePath(page)).simplified();
+        for (const char* words : stale)
+            QVERIFY2(!text.contains(QLatin1String(words), Qt::CaseInsensitive),
+                     qPrintable(page + QStringLiteral(": ") + QLatin1String(words)));
     }
 }
 

@@ -47,6 +47,7 @@ private Q_SLOTS:
     void states_data();
     void states();
     void everyCommandIsReachableById();
+    void eachMenusMnemonicsDiffer();
     void editCommandsFollowTheEditBoxFocus();
 
 private:
@@ -273,6 +274,7 @@ void MenuStateTest::states() {
         enabled += {ID_FILE_CLOSE,
                     ID_SEARCH,
                     ID_FIND_NEXT,
+                    ID_GO_TO,
                     ID_APPLY_CHANGES,
                     ID_VIEW_DETAILS,
                     ID_DUMP_TO_TEXT_FILE,
@@ -337,6 +339,39 @@ void MenuStateTest::everyCommandIsReachableById() {
     }
     for (int id : {IDC_EDIT, IDC_APPLY, IDC_CURRENT_SIZE, IDC_LINE, IDC_SIZE, IDC_LIST})
         QVERIFY2(dlg.findChild<QWidget*>(QString::number(id)), qPrintable(QString::number(id)));
+}
+
+// Alt and a letter reach one item of an open menu, never two: a shared
+// letter would leave Enter on whichever item Qt reached first.
+void MenuStateTest::eachMenusMnemonicsDiffer() {
+    const auto mnemonic = [](const QString& text) {
+        for (int i = 0; i + 1 < text.size(); ++i) {
+            if (text[i] != QLatin1Char('&')) continue;
+            if (text[i + 1] != QLatin1Char('&')) return text[i + 1].toLower();
+            ++i;  // "&&" is a plain ampersand
+        }
+        return QChar();
+    };
+    QHash<QString, QHash<QChar, QString>> taken;  // menu, letter, the item that has it
+    for (const CommandBinding& row : CEditorDlg::CommandTable()) {
+        if (row.id == 0) continue;
+        const QString menu = QLatin1String(row.menu), text = QLatin1String(row.text);
+        const QChar letter = mnemonic(text);
+        QVERIFY2(!letter.isNull(),
+                 qPrintable(menu + QLatin1String(": ") + text + " has no mnemonic"));
+        const QString other = taken[menu].value(letter);
+        QVERIFY2(
+            other.isEmpty(),
+            qPrintable(
+                QStringLiteral("%1: %2 and %3 share %4").arg(menu, other, text, QString(letter))));
+        taken[menu].insert(letter, text);
+    }
+    QHash<QChar, QString> titles;
+    for (const QString& menu : taken.keys()) {
+        const QChar letter = mnemonic(menu);
+        QVERIFY2(!letter.isNull() && !titles.contains(letter), qPrintable(menu));
+        titles.insert(letter, menu);
+    }
 }
 
 void MenuStateTest::editCommandsFollowTheEditBoxFocus() {

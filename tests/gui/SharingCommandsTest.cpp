@@ -192,7 +192,9 @@ void SharingCommandsTest::backupRefusedRefusesTheWrite() {
         QCOMPARE(messages.size(), 1);
         QVERIFY2(messages[0].text.contains(QLatin1String("cannot be made")),
                  qPrintable(messages[0].text));
-        QVERIFY2(messages[0].text.endsWith(QLatin1String("Nothing was written.")),
+        QVERIFY2(messages[0].text.endsWith(QLatin1String(
+                     "Nothing was written.\nTurning off Back Up Before Writing in the Options "
+                     "menu lets the write go ahead.")),
                  qPrintable(messages[0].text));
         QVERIFY2(WholeFile(path) == before, "a write was made without its backup");
         QVERIFY(!Enabled(window, ID_UNDO_WRITE));

@@ -281,7 +281,8 @@ void WindowTest::placesAreKept() {
         auto* details = qobject_cast<CDetailsDlg*>(&dialog);
         if (!details) return int(QDialog::Rejected);
         details->ShowPage(CDetailsDlg::InterpreterPage);
-        auto* page = dialog.findChild<QPlainTextEdit*>(QStringLiteral("pageEdit"));
+        auto* tabs = dialog.findChild<QWidget*>(QStringLiteral("1043"));
+        auto* page = tabs->findChild<QPlainTextEdit*>(QStringLiteral("1"));
         pageBefore = page->size();
         first = dialog.size();
         minimum = dialog.minimumSize();
