@@ -39,8 +39,11 @@ bool WriteInPlaceEntries(WriteTransaction& transaction, const Script& file, cons
         if (p.outcome == ImportOutcome::InPlace && !p.sameWrite) order.push_back(i);
     }
     // File order: the image's blocks are then read and written front to back.
-    std::sort(order.begin(), order.end(),
-              [&](size_t a, size_t b) { return plan.entries[a].offset < plan.entries[b].offset; });
+    const auto byOffset = [&](size_t a, size_t b) {
+        return plan.entries[a].offset < plan.entries[b].offset;
+    };
+    if (!std::is_sorted(order.begin(), order.end(), byOffset))
+        std::sort(order.begin(), order.end(), byOffset);
     // Neighbouring strings go as one run: one journal record and one write
     // for each, a system call or two per run instead of per string, the
     // same bytes at the same offsets.
