@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <unordered_map>
+#include <utility>
 
 #include "actions/Apply.h"
 #include "text/Encoder.h"
@@ -32,8 +33,7 @@ bool Writes(const PlannedEntry& planned) {
 // first in the file; one that disagrees is refused whole, since whichever
 // text went there every other entry of the group would show it too, or a
 // relocated copy of one would take the others' records along.
-void SettleSharedStrings(const Script& file, const std::vector<size_t>& claims, ImportPlan& plan) {
-    std::vector<size_t> order = claims;
+void SettleSharedStrings(const Script& file, std::vector<size_t> order, ImportPlan& plan) {
     const auto byOffset = [&](size_t a, size_t b) {
         const int32_t x = plan.entries[a].offset, y = plan.entries[b].offset;
         return x != y ? x < y : a < b;
@@ -222,7 +222,7 @@ ImportPlan PlanImport(const Script& file, const Script& image, int64_t imageSize
         planned.outcome = ImportOutcome::InPlace;
         claims.push_back(i);
     }
-    SettleSharedStrings(file, claims, plan);
+    SettleSharedStrings(file, std::move(claims), plan);
     return plan;
 }
 
