@@ -41,21 +41,60 @@ bool WriteInPlaceEntries(WriteTransaction& transaction, const Script& file, cons
         if (p.outcome == ImportOutcome::InPlace && !p.sameWrite) order.push_back(i);
     }
     // File order: the image's blocks are then read and written front to back.
-    std::sort(order.begin(), order.end(),
-              [&](size_t a, size_t b) { return plan.entries[a].offset < plan.entries[b].offset; });
+    const auto byOffset = [&](size_t a, size_t b) {
+        return plan.entries[a].offset < plan.entries[b].offset;
+    };
+    if (!std::is_sorted(order.begin(), order.end(), byOffset))
+        std::sort(order.begin(), order.end(), byOffset);
+    // Neighbouring strings go as one run: one journal record and one write
+    // for each, a system call or two per run instead of per string, the
+    // same bytes at the same offsets.
+    struct Run {
+        size_t first, last;  // into order
+        ByteRange range;
+    };
+    std::vector<Run> runs;
+    for (size_t first = 0; first < order.size();) {
+        const PlannedEntry& head = plan.entries[order[first]];
+        size_t last = first + 1;
+        int64_t end = head.offset + static_cast<int64_t>(head.bytes.size());
+        while (last < order.size() && plan.entries[order[last]].offset == end) {
+            end += static_cast<int64_t>(plan.entries[order[last]].bytes.size());
+            ++last;
+        }
+        runs.push_back({first, last, {head.offset, static_cast<size_t>(end - head.offset)}});
+        first = last;
+    }
     // Every string's bytes go to the journal at once, before the first write.
     std::vector<ByteRange> ranges;
-    for (size_t i : order) ranges.push_back({plan.entries[i].offset, plan.entries[i].bytes.size()});
+    ranges.reserve(runs.size());
+    for (const Run& r : runs) ranges.push_back(r.range);
     if (const Result covered = transaction.Cover(ranges); !covered.ok) {
         *error = covered.message;
         return false;
     }
-    for (size_t i : order) {
+    std::vector<uint8_t> bytes;
+    for (const Run& r : runs) {
         std::string failed;
-        if (!transaction.Write(plan.entries[i].offset, plan.entries[i].bytes, &failed)) {
-            *error = "The write of " + (i < file.size() ? file[i].id : std::string("an entry")) +
-                     " failed: " + failed;
-            return false;
+        if (r.last - r.first > 1) {
+            bytes.clear();
+            bytes.reserve(r.range.count);
+            for (size_t k = r.first; k < r.last; ++k) {
+                const std::vector<uint8_t>& own = plan.entries[order[k]].bytes;
+                bytes.insert(bytes.end(), own.begin(), own.end());
+            }
+            // A failed run left nothing: its strings are tried one by one
+            // then, so that the error names the one that fails.
+            if (transaction.Write(r.range.offset, bytes, &failed)) continue;
+        }
+        for (size_t k = r.first; k < r.last; ++k) {
+            const size_t i = order[k];
+            if (!transaction.Write(plan.entries[i].offset, plan.entries[i].bytes, &failed)) {
+                *error = "The write of " +
+                         (i < file.size() ? file[i].id : std::string("an entry")) +
+                         " failed: " + failed;
+                return false;
+            }
         }
     }
     return true;
@@ -67,7 +106,10 @@ ImportApplyResult ApplyImport(RomImage& image, const Script& file, const ImportP
     std::string error;
     if (WriteInPlaceEntries(transaction, file, plan, &error)) {
         result.ok = true;
-        result.written = transaction.writes();
+        // Strings, not writes: neighbours share one.
+        for (const PlannedEntry& p : plan.entries)
+            if (p.outcome == ImportOutcome::InPlace && !p.sameWrite && !p.bytes.empty())
+                ++result.written;
         return result;
     }
     std::string undo;

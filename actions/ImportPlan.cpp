@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <unordered_map>
+#include <utility>
 
 #include "actions/Apply.h"
 #include "text/Encoder.h"
@@ -32,12 +33,14 @@ bool Writes(const PlannedEntry& planned) {
 // first in the file; one that disagrees is refused whole, since whichever
 // text went there every other entry of the group would show it too, or a
 // relocated copy of one would take the others' records along.
-void SettleSharedStrings(const Script& file, const std::vector<size_t>& claims, ImportPlan& plan) {
-    std::vector<size_t> order = claims;
-    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+void SettleSharedStrings(const Script& file, std::vector<size_t> order, ImportPlan& plan) {
+    const auto byOffset = [&](size_t a, size_t b) {
         const int32_t x = plan.entries[a].offset, y = plan.entries[b].offset;
         return x != y ? x < y : a < b;
-    });
+    };
+    // A file in the image's order is in offset order already.
+    if (!std::is_sorted(order.begin(), order.end(), byOffset))
+        std::sort(order.begin(), order.end(), byOffset);
     const auto endOf = [&](size_t i) {
         const PlannedEntry& p = plan.entries[i];
         return static_cast<int64_t>(p.offset) + std::max<int32_t>(p.oldSize, 1);
@@ -78,6 +81,47 @@ void SettleSharedStrings(const Script& file, const std::vector<size_t>& claims, 
         }
     }
 }
+
+// The first entry of the image's script with an id. A listing's ids come
+// in a strictly rising order (shorter first, then by their bytes), so they
+// are found by where they stand, or a bisection, without a table of a
+// million ids; any other script gets the table.
+class IdLookup {
+public:
+    explicit IdLookup(const Script& image) : image_(image) {
+        for (size_t i = 1; i < image.size() && ordered_; ++i)
+            ordered_ = Before(image[i - 1].id, image[i].id);
+        if (ordered_) return;
+        byId_.reserve(image.size());
+        for (size_t i = 0; i < image.size(); ++i) byId_.emplace(image[i].id, i);
+    }
+
+    // The entry's index, or the script's size when none has the id.
+    size_t Find(std::string_view id) {
+        if (!ordered_) {
+            const auto found = byId_.find(id);
+            return found == byId_.end() ? image_.size() : found->second;
+        }
+        // A file in the image's order names the entry after the last one found.
+        if (next_ < image_.size() && image_[next_].id == id) return next_++;
+        const auto at = std::lower_bound(
+            image_.begin(), image_.end(), id,
+            [](const ScriptEntry& e, std::string_view wanted) { return Before(e.id, wanted); });
+        if (at == image_.end() || at->id != id) return image_.size();
+        next_ = static_cast<size_t>(at - image_.begin()) + 1;
+        return next_ - 1;
+    }
+
+private:
+    static bool Before(std::string_view a, std::string_view b) {
+        return a.size() != b.size() ? a.size() < b.size() : a < b;
+    }
+
+    const Script& image_;
+    bool ordered_ = true;
+    size_t next_ = 0;
+    std::unordered_map<std::string_view, size_t> byId_;
+};
 
 }  // namespace
 
@@ -120,9 +164,7 @@ std::string Utf8CharacterRefusal(const std::string& text, int at) {
 
 ImportPlan PlanImport(const Script& file, const Script& image, int64_t imageSize,
                       const ImportOptions& options) {
-    std::unordered_map<std::string_view, size_t> byId;
-    byId.reserve(image.size());
-    for (size_t i = 0; i < image.size(); ++i) byId.emplace(image[i].id, i);
+    IdLookup byId(image);
 
     ImportPlan plan;
     plan.entries.resize(file.size());
@@ -135,12 +177,12 @@ ImportPlan PlanImport(const Script& file, const Script& image, int64_t imageSize
         const ScriptEntry& entry = file[i];
         PlannedEntry& planned = plan.entries[i];
         if (!Counts(entry)) continue;
-        const auto found = byId.find(entry.id);
-        if (found == byId.end()) {
+        const size_t found = byId.Find(entry.id);
+        if (found == image.size()) {
             planned.outcome = ImportOutcome::NotFound;
             continue;
         }
-        const ScriptEntry& now = image[found->second];
+        const ScriptEntry& now = image[found];
         planned.row = now.row;
         planned.offset = SnesToFileOffset(now.pointer);
         planned.oldSize = now.size;
@@ -206,7 +248,7 @@ ImportPlan PlanImport(const Script& file, const Script& image, int64_t imageSize
         planned.outcome = ImportOutcome::InPlace;
         claims.push_back(i);
     }
-    SettleSharedStrings(file, claims, plan);
+    SettleSharedStrings(file, std::move(claims), plan);
     return plan;
 }
 

@@ -29,12 +29,13 @@ struct PlannedEntry {
     int32_t offset = 0;          // file offset of the string
     int32_t oldSize = 0;         // bytes it occupies now, END OF STRING included
     std::vector<uint8_t> bytes;  // the encoded translation, once it passed the checks
+    std::string reason;          // for Refused: "refused: bracket error", ...
+    int32_t relocatedTo = 0;     // for Relocated: SNES address
     // The same bytes at the same offset as an earlier entry (sameAs, its
     // index), which writes them for both: this one writes nothing itself.
+    // Beside relocatedTo, so that a plan of a million takes no padding.
     bool sameWrite = false;
     size_t sameAs = 0;
-    std::string reason;       // for Refused: "refused: bracket error", ...
-    int32_t relocatedTo = 0;  // for Relocated: SNES address
 };
 
 struct ImportPlan {

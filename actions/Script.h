@@ -24,21 +24,23 @@ struct ScriptEntry {
     std::string id;
     int32_t row = -1;   // listing row, from 0 as quillmark-cli numbers them; -1 unknown
     int32_t size = -1;  // bytes the string occupies, END OF STRING included; -1 unknown
-    bool record =
-        false;  // listed through a pointer-table record: sprite and movement mean something
     int32_t sprite = 0;
     int32_t movement = 0;
     int32_t pointer = 0;  // SNES address of the string; 0 for an entry read from a file
-    std::string original;
+    // The flags side by side, between the numbers and the texts: a million
+    // entries then take no padding after each of them.
+    bool record =
+        false;  // listed through a pointer-table record: sprite and movement mean something
     // The string's text is longer than the edit box holds, so original is
     // only its start: a translation of it would cut the string short.
     bool cut = false;
-    std::string translation;  // empty: not translated
     // Marked fuzzy in a PO file: gettext's own tools do not use such a
     // translation, and neither does an import.
     bool fuzzy = false;
     // A character of the file that no 8-bit text can hold (beyond U+00FF).
     bool originalForeign = false;
+    std::string original;
+    std::string translation;    // empty: not translated
     int32_t foreignColumn = 0;  // in the translation, from 1; 0 when there is none
     uint32_t foreignCodePoint = 0;
     // original and translation are UTF-8, as a character table shows them,

@@ -461,12 +461,16 @@ bool RomImage::Write(int64_t offset, const uint8_t* data, size_t count, std::str
         DropCache();
         cache_.clear();
     }
-    // The write's own change of the modification time is no change by others.
+    // The write's own change of the modification time is no change by others;
+    // one look at the file serves both.
     if (fstat(fd, &st) == 0) {
         seenSize_ = st.st_size;
         seenModifiedNs_ = ModifiedNs(st);
+        if (asLoaded) {
+            loadedSize_ = st.st_size;
+            loadedModifiedNs_ = ModifiedNs(st);
+        }
     }
-    keepLoaded();
     pos_ = end;
     if (observer) {
         observing_ = true;

@@ -665,5 +665,136 @@ TEST(Import, StopsWhenToldAndLeavesTheImageAsItWas) {
     EXPECT_EQ(ReadBytes(path), before);
 }
 
+// Watches an image's writes: each one's offset and size, and refuses any
+// write that covers refuseAt.
+struct WriteLog : WriteObserver {
+    std::vector<ByteRange> writes;
+    int64_t refuseAt = -1;
+    bool BeforeWrite(RomImage&, int64_t offset, size_t count, std::string* error) override {
+        if (refuseAt >= offset && refuseAt < offset + static_cast<int64_t>(count)) {
+            *error = "refused here";
+            return false;
+        }
+        return true;
+    }
+    void AfterWrite(RomImage&, int64_t offset, const uint8_t*, size_t count) override {
+        writes.push_back({offset, count});
+    }
+};
+
+struct NeighbourCase {
+    const char* name;
+    std::vector<size_t> rows;  // translated, each with a text of its string's size
+    int refusedRow;            // a write over this row's string is refused; -1 none
+    std::vector<std::pair<size_t, size_t>> writes;  // rows first..last, as one write each
+};
+
+void PrintTo(const NeighbourCase& c, std::ostream* os) { *os << c.name; }
+
+class NeighbourWrites : public ::testing::TestWithParam<NeighbourCase> {};
+
+// Strings side by side go as one write for each run of them, the same bytes
+// as one write each; a refused one names its own entry and leaves nothing.
+TEST_P(NeighbourWrites, AreOneWritePerRun) {
+    const NeighbourCase& c = GetParam();
+    TempDir dir;
+    Fixture f;
+    std::vector<std::vector<uint8_t>> strings;
+    for (int i = 0; i < 6; ++i) strings.push_back(Cat(Chars(std::string(3, 'a' + i)), {0x02}));
+    const std::vector<int32_t> offsets = f.Strings(strings);
+    std::unique_ptr<Session> session = f.OpenListed(dir);
+    RomImage& image = *session->image;
+    const Script now =
+        BuildScript(*session, ListingMode::PointerTable, session->EntryTable.entries);
+    ASSERT_EQ(now.size(), strings.size());
+    Script file = now;
+    std::vector<uint8_t> expected = ReadBytes(image.Path());
+    for (size_t row : c.rows) {
+        const std::string text(3, static_cast<char>('P' + row));
+        file[row].translation = text + "[02]";
+        const std::vector<uint8_t> bytes = Cat(Chars(text), {0x02});
+        std::copy(bytes.begin(), bytes.end(), expected.begin() + offsets[row]);
+    }
+    const std::vector<uint8_t> before = ReadBytes(image.Path());
+    ImportPlan plan = PlanImport(file, now, image.Size(), ImportOptions{});
+    WriteLog log;
+    if (c.refusedRow >= 0) log.refuseAt = offsets[static_cast<size_t>(c.refusedRow)];
+    ImportWriteOutcome outcome;
+    {
+        ScopedWriteObserver watch(image, &log);
+        outcome = WriteImportPlan(image, file, now, plan, nullptr);
+    }
+    if (c.refusedRow >= 0) {
+        EXPECT_TRUE(outcome.rolledBack);
+        EXPECT_EQ(outcome.failure.rfind(
+                      "The write of " + TptId(c.refusedRow) + " failed: refused here", 0),
+                  0u)
+            << outcome.failure;
+        EXPECT_EQ(ReadBytes(image.Path()), before);
+        return;
+    }
+    ASSERT_FALSE(outcome.rolledBack) << outcome.failure;
+    EXPECT_EQ(ReadBytes(image.Path()), expected);
+    ASSERT_EQ(log.writes.size(), c.writes.size());
+    for (size_t k = 0; k < c.writes.size(); ++k) {
+        const auto [first, last] = c.writes[k];
+        EXPECT_EQ(log.writes[k].offset, offsets[first]) << k;
+        EXPECT_EQ(log.writes[k].count, static_cast<size_t>(offsets[last] - offsets[first] + 4))
+            << k;
+    }
+}
+
+const NeighbourCase kNeighbourCases[] = {
+    {"EveryStringOneRun", {0, 1, 2, 3, 4, 5}, -1, {{0, 5}}},
+    {"AGapSplitsTheRun", {0, 1, 2, 4, 5}, -1, {{0, 2}, {4, 5}}},
+    {"OneAlone", {3}, -1, {{3, 3}}},
+    {"ARefusedStringInARun", {0, 1, 2, 3, 4, 5}, 3, {}},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, NeighbourWrites, ::testing::ValuesIn(kNeighbourCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The image's entries are found by their ids whatever the order of the
+// file or the image's script, the first of a repeated id winning.
+TEST(Import, FindsEachEntryByItsIdInAnyOrder) {
+    TempDir dir;
+    Fixture f;
+    std::vector<std::vector<uint8_t>> strings;
+    for (int i = 0; i < 5; ++i) strings.push_back(Cat(Chars(std::string(3, 'a' + i)), {0x02}));
+    f.Strings(strings);
+    std::unique_ptr<Session> session = f.OpenListed(dir);
+    const Script listed =
+        BuildScript(*session, ListingMode::PointerTable, session->EntryTable.entries);
+    ASSERT_EQ(listed.size(), strings.size());
+    struct Order {
+        const char* name;
+        std::vector<size_t> file, image;  // rows of the listing, in the order each holds them
+    };
+    const Order orders[] = {
+        {"both in order", {0, 1, 2, 3, 4}, {0, 1, 2, 3, 4}},
+        {"file backwards", {4, 3, 2, 1, 0}, {0, 1, 2, 3, 4}},
+        {"file in part", {3, 1}, {0, 1, 2, 3, 4}},
+        {"image backwards", {0, 1, 2, 3, 4}, {4, 3, 2, 1, 0}},
+        {"image repeats an id", {0, 2, 4}, {0, 2, 1, 2, 4}},
+    };
+    for (const Order& o : orders) {
+        Script image, file;
+        for (size_t row : o.image) image.push_back(listed[row]);
+        // The repeated id's second entry lies elsewhere: never the one found.
+        for (size_t k = 0; k < image.size(); ++k)
+            for (size_t j = 0; j < k; ++j)
+                if (image[j].id == image[k].id) image[k].pointer += 0x100;
+        for (size_t row : o.file) {
+            file.push_back(listed[row]);
+            file.back().translation = "Zz[02]";
+        }
+        const ImportPlan plan = PlanImport(file, image, session->image->Size(), ImportOptions{});
+        for (size_t k = 0; k < file.size(); ++k) {
+            EXPECT_EQ(plan.entries[k].outcome, ImportOutcome::InPlace) << o.name << " " << k;
+            EXPECT_EQ(plan.entries[k].offset, SnesToFileOffset(listed[o.file[k]].pointer))
+                << o.name << " " << k;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace qm::test
