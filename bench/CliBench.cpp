@@ -3,17 +3,12 @@
 // process start, the fill, and then the rows printed or the strings decoded
 // again and written.
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <string>
 #include <vector>
 
 #include "BenchContext.h"
+#include "Spawn.h"
 #include "index/EntryTable.h"
-
-extern char** environ;
 
 namespace qm::bench {
 namespace {
@@ -27,19 +22,7 @@ constexpr ListingCase kCases[] = {
 // Exit status of the tool, or -1 when it could not be run.
 int RunTool(std::vector<std::string> args) {
     args.insert(args.begin(), QUILLMARK_CLI);
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
+    return SpawnQuiet(std::move(args));
 }
 
 void Command(benchmark::State& state, const std::vector<std::string>& args) {

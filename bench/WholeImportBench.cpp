@@ -20,6 +20,7 @@
 #include <fstream>
 
 #include "BenchContext.h"
+#include "Spawn.h"
 #include "actions/Apply.h"
 #include "actions/Dump.h"
 #include "actions/ImportApply.h"
@@ -30,8 +31,6 @@
 #include "actions/ScriptFile.h"
 #include "actions/ScriptPo.h"
 #include "index/EntryTable.h"
-
-extern char** environ;
 
 namespace qm::bench {
 namespace {
@@ -192,19 +191,8 @@ void WriteScript(const std::string& path, const std::string& source, ListingMode
 // Runs a program, its output to /dev/null; its exit status, or -1 when it
 // could not run or exited with more than refusals (1).
 int Run(std::vector<std::string> args) {
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status) > 1 ? -1 : WEXITSTATUS(status);
+    const int status = SpawnQuiet(std::move(args));
+    return status > 1 ? -1 : status;
 }
 
 // Peak resident memory of a run, in bytes; -1 when it failed. A process
