@@ -18,8 +18,8 @@ namespace {
 // One encoded byte and where the text holds it.
 struct Byte {
     uint8_t value;
-    int run;         // the run of adjacent groups it came from; -1 for a character
-    int line;        // of its token, or of the group's "[" for a group's first byte
+    int run;   // the run of adjacent groups it came from; -1 for a character
+    int line;  // of its token, or of the group's "[" for a group's first byte
     int column;
 };
 
@@ -44,8 +44,8 @@ std::vector<Byte> EncodeWithPlaces(std::string_view text) {
     while (i < text.size()) {
         if (text[i] != '[') {
             const int at = column + 1;
-            bytes.push_back({static_cast<uint8_t>(static_cast<unsigned char>(text[i]) + 0x30), -1,
-                             line, at});
+            bytes.push_back(
+                {static_cast<uint8_t>(static_cast<unsigned char>(text[i]) + 0x30), -1, line, at});
             step();
             lastWasGroup = false;
             continue;
@@ -66,8 +66,8 @@ std::vector<Byte> EncodeWithPlaces(std::string_view text) {
                 value = value * 16u + static_cast<uint32_t>(HexDigitValue(text[i]));
                 step();
             }
-            bytes.push_back({static_cast<uint8_t>(value & 0xFF), run,
-                             first ? openLine : tokenLine, first ? openColumn : tokenColumn});
+            bytes.push_back({static_cast<uint8_t>(value & 0xFF), run, first ? openLine : tokenLine,
+                             first ? openColumn : tokenColumn});
             first = false;
         }
         if (i < text.size()) step();  // "]"
@@ -96,8 +96,8 @@ struct Reading {
     std::vector<PreWriteFinding> incomplete;  // in text order
     bool hasEnd = false;
     bool textAfterEnd = false;
-    PreWriteFinding end;                // the first end code's place
-    std::vector<std::string> codes;     // the codes check 3 compares, as groups
+    PreWriteFinding end;             // the first end code's place
+    std::vector<std::string> codes;  // the codes check 3 compares, as groups
 };
 
 Reading Read(std::string_view text) {
@@ -124,7 +124,8 @@ Reading Read(std::string_view text) {
             subCodeUnknown = !(any && any->subCode == kAnySubCode && any->n == 0);
             length = subCodeUnknown ? 2 : 1;
         } else {
-            const ControlCodeRow* row = FindControlCode(b, HasSubCode(b) ? bytes[i + 1].value : kNoSubCode);
+            const ControlCodeRow* row =
+                FindControlCode(b, HasSubCode(b) ? bytes[i + 1].value : kNoSubCode);
             length += row ? static_cast<size_t>(row->n) : 0;
         }
         size_t runEnd = i + 1;
@@ -168,9 +169,8 @@ CodeChange CompareCodes(const std::vector<std::string>& before,
         change.code = after[k];
     } else {
         // A code put in before the string's next one is added; else that one is missing.
-        const bool laterThere =
-            std::find(after.begin() + static_cast<long>(k) + 1, after.end(), before[k]) !=
-            after.end();
+        const bool laterThere = std::find(after.begin() + static_cast<long>(k) + 1, after.end(),
+                                          before[k]) != after.end();
         change.missing = !laterThere;
         change.code = laterThere ? after[k] : before[k];
     }
@@ -218,8 +218,8 @@ std::string PreWriteMessage(const PreWriteFinding& finding, int listLine) {
             return {};
         case PreWriteProblem::IncompleteCode:
             return "The code " + finding.code + " " + Place(finding, true) + " needs " +
-                   std::to_string(finding.missing) + (finding.missing == 1 ? " more byte" : " more bytes") +
-                   " in its group.";
+                   std::to_string(finding.missing) +
+                   (finding.missing == 1 ? " more byte" : " more bytes") + " in its group.";
         case PreWriteProblem::NoEndCode:
             return line +
                    " does not end with [02] as the string did: the game would read on into the "

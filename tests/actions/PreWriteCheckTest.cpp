@@ -224,7 +224,8 @@ TEST_P(UnchangedStrings, TripNoCheck) {
             // Read by the checks alone, with nothing excused as the string's
             // own: a string without the bytes 8B and 8D, which decode to
             // brackets, shows no slip at all.
-            const int32_t offset = SnesToFileOffset(session.EntryTable.entries[size_t(row)].pointer);
+            const int32_t offset =
+                SnesToFileOffset(session.EntryTable.entries[size_t(row)].pointer);
             char plain[kEditTextSize];
             int32_t size = 0;
             session.Decode(offset, plain, false, false, size);
