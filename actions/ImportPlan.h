@@ -33,7 +33,10 @@ struct PlannedEntry {
     // index), which writes them for both: this one writes nothing itself.
     bool sameWrite = false;
     size_t sameAs = 0;
-    std::string reason;       // for Refused: "refused: bracket error", ...
+    std::string reason;  // for Refused: "refused: bracket error", ...
+    // "warning: codes differ ([1C 02 05] missing)": the translation's codes
+    // are not the original's. Written all the same.
+    std::string warning;
     int32_t relocatedTo = 0;  // for Relocated: SNES address
 };
 
@@ -56,13 +59,17 @@ struct ImportOptions {
     FindUnshownCharacter findUnshown;  // none: no character check
     EncodeForImport encode;            // none: EncodeText, which writes no dictionary words
     KeepGoing keepGoing;               // asked before each entry; none: never stops
+    // Refuse an incomplete code and a lost or misplaced end code
+    // (PreWriteCheck.h); off, such entries are written too.
+    bool checks = true;
 };
 
 // file: the entries read; image: BuildScript of the image's listing now;
 // imageSize: the image's size in bytes. A string whose text the edit box
 // cuts is refused ("refused: text cut") whatever the translation, and so is
 // a translation longer than the edit box holds; the rest are checked in the
-// order Apply Changes checks: brackets, characters, size. Entries whose
+// order Apply Changes checks: brackets, characters, the checks before
+// writing, size. Entries whose
 // strings share bytes are one string: alike, it is written once (the first
 // in the file writes it, the others are its sameWrite); else all of them
 // are refused.
@@ -81,6 +88,7 @@ struct ImportTotals {
     int64_t relocated = 0;  // of those, the ones moved
     int64_t refused = 0;    // counted but not written: refused, not found, changed since export
     int64_t unchanged = 0;
+    int64_t warned = 0;  // of the imported, the ones with a warning
 };
 // After a rolled-back import nothing counts as imported.
 ImportTotals CountImport(const ImportPlan& plan, bool rolledBack = false);
@@ -92,8 +100,9 @@ std::string ImportReason(const PlannedEntry& entry);
 // a report line (controls) are written as U+XXXX.
 std::string CharacterRefusal(uint32_t codePoint, int32_t column);
 
-// "id<TAB>what happened" for every entry with a reason, in file order, then
-// "imported N, relocated R, refused F, unchanged U".
+// "id<TAB>what happened" for every entry with a reason, and "id<TAB>warning:
+// ..." for every one written with a warning, in file order, then
+// "imported N, relocated R, warned W, refused F, unchanged U".
 std::string FormatImportReport(const Script& file, const ImportPlan& plan, bool rolledBack = false);
 
 }  // namespace qm

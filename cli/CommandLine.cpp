@@ -42,6 +42,7 @@ enum Option : unsigned {
     OptScriptFormat = 1u << 21,
     OptImport = 1u << 22,  // --relocate, --force, --report
     OptKeep = 1u << 23,
+    OptNoChecks = 1u << 24,
 };
 
 struct Positional {
@@ -103,7 +104,8 @@ const CommandSpec kCommands[] = {
      Command::Apply,
      "Write a text over an entry's string, as Apply Changes does.",
      {kImage, kIndex},
-     OptMode | OptText | OptTextFile | OptNoGuard | OptBackup | OptCompress | OptDryRun,
+     OptMode | OptText | OptTextFile | OptNoGuard | OptNoChecks | OptBackup | OptCompress |
+         OptDryRun,
      "(--text TEXT | --text-file FILE)"},
     {"edit-tpt",
      Command::EditTpt,
@@ -146,7 +148,7 @@ const CommandSpec kCommands[] = {
      Command::Relocate,
      "Write a text into the expanded area's free space and repoint what reaches the string.",
      {kImage, kIndex},
-     OptMode | OptText | OptTextFile | OptCompress | OptDryRun | OptBackup,
+     OptMode | OptText | OptTextFile | OptNoChecks | OptCompress | OptDryRun | OptBackup,
      "(--text TEXT | --text-file FILE)"},
     {"refs",
      Command::Refs,
@@ -164,7 +166,7 @@ const CommandSpec kCommands[] = {
      Command::Import,
      "Write a translated script's entries into the image.",
      {kImage, {"FILE", "The translated PO or CSV file."}},
-     OptScriptFormat | OptImport | OptCompress | OptDryRun | OptBackup,
+     OptScriptFormat | OptImport | OptNoChecks | OptCompress | OptDryRun | OptBackup,
      ""},
     {"recover",
      Command::Recover,
@@ -389,6 +391,10 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         QStringLiteral("FILE"));
     const QCommandLineOption noGuard(QStringLiteral("no-guard"),
                                      QStringLiteral("Allow a text larger than the old string."));
+    const QCommandLineOption noChecks(
+        QStringLiteral("no-checks"),
+        QStringLiteral("Write a text even with a code whose group lacks its arguments, without "
+                       "the string's final [02], or with text after its [02]."));
     const QCommandLineOption pointer(
         QStringLiteral("pointer"),
         QStringLiteral("Required: SNES address, at most 6 hexadecimal digits, as C52D48, "
@@ -446,6 +452,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     if (opts & OptText) parser.addOption(text);
     if (opts & OptTextFile) parser.addOption(textFile);
     if (opts & OptNoGuard) parser.addOption(noGuard);
+    if (opts & OptNoChecks) parser.addOption(noChecks);
     if (opts & OptTpt) {
         parser.addOption(pointer);
         parser.addOption(sprite);
@@ -608,6 +615,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         inv.textFile = B(parser.value(textFile));
     }
     if (opts & OptNoGuard) inv.noGuard = parser.isSet(noGuard);
+    if (opts & OptNoChecks) inv.noChecks = parser.isSet(noChecks);
     if (opts & OptTpt) {
         for (const QCommandLineOption* required : {&pointer, &sprite, &movement})
             if (!parser.isSet(*required))

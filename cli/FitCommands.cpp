@@ -4,6 +4,8 @@
 #include <memory>
 #include <vector>
 
+#include "actions/Listing.h"
+#include "actions/PreWriteCheck.h"
 #include "actions/References.h"
 #include "actions/Relocate.h"
 #include "cli/Output.h"
@@ -53,6 +55,14 @@ int RelocateCommand(Session& session, const Invocation& inv, bool* wrote) {
         compression = std::make_unique<CompressionDictionary>(session.TextDictionary.words);
     RelocationPlan plan = PlanRelocation(*session.image, pointer, text.c_str(), compression.get());
     if (!plan.ok) return Report(plan);
+    if (!inv.noChecks) {
+        const std::string original =
+            ShowEntryText(session, inv.index, DisplayMode::TextAndCodes, inv.listingMode).editText;
+        const PreWriteCheck check = CheckBeforeWriting(original, text);
+        if (!check.Passed())
+            return Fail(PreWriteMessage(check.finding, inv.index + 1) +
+                        "\n(--no-checks writes it anyway)");
+    }
     if (!inv.dryRun) {
         const RelocationResult done = Relocate(*session.image, plan);
         if (!done.ok) return Report(done);

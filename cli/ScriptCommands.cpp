@@ -90,6 +90,7 @@ int ImportCommand(Session& session, const Invocation& inv, bool* wrote) {
         compression = std::make_unique<CompressionDictionary>(session.TextDictionary.words);
     ImportOptions options;
     options.force = inv.force;
+    options.checks = !inv.noChecks;
     options.findUnshown = FirstUnshownCharacter;
     if (compression) options.encode = CompressedEncoding(*compression);
     ImportPlan plan = PlanImport(file, now, image.Size(), options);

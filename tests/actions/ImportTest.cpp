@@ -190,7 +190,7 @@ TEST(Import, ReportsEveryReasonAndWritesTheRest) {
     // In place: the first and the two alike, which are one write;
     // unchanged: no translation, the original again, imported before and
     // the fuzzy one.
-    expected += "imported 3, relocated 0, refused 13, unchanged 4\n";
+    expected += "imported 3, relocated 0, warned 0, refused 13, unchanged 4\n";
     EXPECT_EQ(FormatImportReport(r.file, p.plan), expected);
 
     const std::vector<uint8_t> before = ReadBytes(p.image->Path());
@@ -258,10 +258,15 @@ TEST(Import, ReportsRelocationsAndRollbacks) {
     p.plan.entries[large].relocatedTo = 0xF00100;
     const std::string report = FormatImportReport(r.file, p.plan);
     EXPECT_NE(report.find(TptId(large) + "\trelocated to $F00100\n"), std::string::npos) << report;
-    EXPECT_NE(report.find("imported 6, relocated 1, refused 10, unchanged 4\n"), std::string::npos)
+    // Without the character check, the two characters that encode as codes
+    // are written, each with its warning.
+    EXPECT_NE(report.find(TptId(6) + "\twarning: codes differ ([19] added)\n"), std::string::npos)
+        << report;
+    EXPECT_NE(report.find("imported 6, relocated 1, warned 2, refused 10, unchanged 4\n"),
+              std::string::npos)
         << report;
     EXPECT_NE(FormatImportReport(r.file, p.plan, true)
-                  .find("imported 0, relocated 0, refused 16, "
+                  .find("imported 0, relocated 0, warned 0, refused 16, "
                         "unchanged 4\n"),
               std::string::npos);
 }
@@ -495,15 +500,15 @@ TEST_P(SharedString, IsWrittenOnceOrRefusedWhole) {
     switch (c.shared) {
         case Shared::Refused:
             report = "tpt 0F8B92" + together + "tpt 0F8BA3" + together +
-                     "imported 1, relocated 0, refused 2, unchanged 0\n";
+                     "imported 1, relocated 0, warned 0, refused 2, unchanged 0\n";
             break;
         case Shared::InPlace:
-            report = "imported 3, relocated 0, refused 0, unchanged 0\n";
+            report = "imported 3, relocated 0, warned 0, refused 0, unchanged 0\n";
             break;
         case Shared::Relocated:
             report =
                 "tpt 0F8B92\trelocated to $F00000\ntpt 0F8BA3\trelocated to $F00000\n"
-                "imported 3, relocated 2, refused 0, unchanged 0\n";
+                "imported 3, relocated 2, warned 0, refused 0, unchanged 0\n";
     }
     EXPECT_EQ(r.Report(), report);
 
@@ -536,7 +541,7 @@ TEST(Import, ATextTheEditBoxCannotHoldTakesNoFreeSpace) {
     r.Run(f, ListingMode::PointerTable, {{0, std::string(1 << 20, 'a') + "[02]"}});
     EXPECT_EQ(r.Report(),
               "tpt 0F8B92\trefused: longer than 4000 characters\n"
-              "imported 0, relocated 0, refused 1, unchanged 0\n");
+              "imported 0, relocated 0, warned 0, refused 1, unchanged 0\n");
     EXPECT_TRUE(r.after == r.before);
 }
 
@@ -557,7 +562,7 @@ TEST(Import, RelocatesOnlyStringsSomethingPointsTo) {
               "raw $C51B12\trelocated to $F00000\n"
               "raw $C51B18\trefused: too large by 33 bytes; Nothing points to the start of this "
               "string, so a moved copy would never be shown\n"
-              "imported 1, relocated 1, refused 1, unchanged " +
+              "imported 1, relocated 1, warned 0, refused 1, unchanged " +
                   std::to_string(r.now.size() - 2) + "\n");
     std::vector<uint8_t> expected = r.before;
     const std::vector<uint8_t> text = Encoded(kMoved);
