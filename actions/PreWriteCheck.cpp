@@ -116,13 +116,12 @@ Reading Read(std::string_view text) {
             continue;
         }
         // The bytes the code takes, its sub-code picking its row as in the
-        // decoder; a family code at the very end has its sub-code still to come.
+        // decoder. A family code at the very end has its sub-code still to
+        // come, unless every sub-code it could meet takes nothing (MENU).
         size_t length = 1;
-        bool subCodeUnknown = false;
         if (HasSubCode(b) && i + 1 >= n) {
             const ControlCodeRow* any = FindControlCode(b, 0xFF);
-            subCodeUnknown = !(any && any->subCode == kAnySubCode && any->n == 0);
-            length = subCodeUnknown ? 2 : 1;
+            if (!(any && any->subCode == kAnySubCode && any->n == 0)) length = 2;
         } else {
             const ControlCodeRow* row =
                 FindControlCode(b, HasSubCode(b) ? bytes[i + 1].value : kNoSubCode);
