@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "actions/Listing.h"
+#include "actions/PreWriteCheck.h"
 #include "text/Decoder.h"
 #include "text/Encoder.h"
 #include "text/Showable.h"
@@ -16,6 +17,7 @@ const char* const kBracketErrorMessage =
 const char* const kTooLargeMessage =
     "The new text is larger than the old text.\n"
     "Shorten the text, or uncheck the Prevent Overwrite box.";
+const char* const kRelocateHint = "Edit > Relocate to Free Space moves it to the expanded area.";
 const char* const kTextCutMessage =
     "The text shown for this string was cut: the string's text is longer than the edit box's "
     "4000 characters.\nApplying the cut text would cut the string short, so nothing was "
@@ -91,6 +93,7 @@ ApplyResult ApplyChanges(Session& session, int cur, const char* text, const Appl
     char old[kEditTextSize];
     bool cut = false;
     session.Decode(offset, old, true, false, result.oldSize, &cut);
+    const std::string oldText = old;  // the checks read it; old is reused below
 
     char line[256];
     // A string the file does not reach (a pointer past the end of an image
@@ -119,8 +122,15 @@ ApplyResult ApplyChanges(Session& session, int cur, const char* text, const Appl
                                                     session.Table.get());
         !refusal.empty())
         return Refused(result, Outcome::Unshowable, std::move(refusal), kPreWriteErrorCaption);
-    if (options.preventOverwrites && result.newSize > result.oldSize)
-        return Refused(result, Outcome::TooLarge, kTooLargeMessage, kPreWriteErrorCaption);
+    if (options.preventOverwrites && result.newSize > result.oldSize) {
+        // The expanded area's own strings cannot be moved into it.
+        result.canRelocate =
+            fileSize >= kExpandedImageLimit && offset < static_cast<int32_t>(kExpandedRange.first);
+        return Refused(result, Outcome::TooLarge,
+                       result.canRelocate ? std::string(kTooLargeMessage) + "\n" + kRelocateHint
+                                          : std::string(kTooLargeMessage),
+                       kPreWriteErrorCaption);
+    }
 
     // The guard above measures the old string up to the bytes past the end
     // that read as 0xFF; the file itself must hold the whole new text.
@@ -133,6 +143,13 @@ ApplyResult ApplyChanges(Session& session, int cur, const char* text, const Appl
                       static_cast<long long>(fileSize), static_cast<long long>(end - fileSize),
                       end - fileSize == 1 ? "byte" : "bytes");
         return Refused(result, Outcome::WriteFailed, line, kWriteErrorCaption);
+    }
+
+    if (options.checks) {
+        const PreWriteCheck check = CheckBeforeWriting(oldText, text, session.Table.get());
+        if (!check.Passed())
+            return Refused(result, Outcome::PreWriteCheck, PreWriteMessage(check.finding, cur + 1),
+                           kPreWriteCheckCaption);
     }
 
     if (options.dryRun) {

@@ -15,8 +15,11 @@ namespace qm {
 // text is applied, relocated or imported.
 constexpr size_t kEditBoxMaxChars = 4000;
 
-extern const char* const kBracketErrorMessage;   // "A bracket error was detected.  Make sure ..."
-extern const char* const kTooLargeMessage;       // "The new text is larger than the old text.\n..."
+extern const char* const kBracketErrorMessage;  // "A bracket error was detected.  Make sure ..."
+extern const char* const kTooLargeMessage;      // "The new text is larger than the old text.\n..."
+// "Edit > Relocate to Free Space moves it to the expanded area.", the last
+// line of the larger-text message where relocation can help.
+extern const char* const kRelocateHint;
 extern const char* const kTextCutMessage;        // "The text shown for this string was cut: ..."
 extern const char* const kPreWriteErrorCaption;  // "Pre-Write Error"
 extern const char* const kWriteErrorCaption;     // "Write Error", for a failed write
@@ -31,6 +34,7 @@ struct [[nodiscard]] ApplyResult : Result {
         BracketError,
         Unshowable,
         TooLarge,
+        PreWriteCheck,  // a check of PreWriteCheck.h failed; the window asks, the tool refuses
         WriteFailed
     };
     Outcome outcome =
@@ -40,6 +44,9 @@ struct [[nodiscard]] ApplyResult : Result {
     // WriteFailed partway, and what was written could not be put back: the
     // string holds part of the new text.
     bool damaged = false;
+    // TooLarge on an expanded image, for a string outside the expanded area:
+    // Relocate to Free Space can take it there.
+    bool canRelocate = false;
 };
 
 // Writes text over entry cur's string. Nothing is written unless the outcome
@@ -59,6 +66,9 @@ struct ApplyOptions {
     // Every check and measure, and no write: ok with WouldWrite when the
     // text would be written.
     bool dryRun = false;
+    // The checks for incomplete codes and the end code; off once the user
+    // said to write anyway.
+    bool checks = true;
 };
 
 ApplyResult ApplyChanges(Session& session, int cur, const char* text, const ApplyOptions& options,

@@ -169,6 +169,7 @@ EncodeForImport TableEncoding(const CharTable& table) {
 void SetImportEncoding(ImportOptions& options, const CharTable* table,
                        const CompressionDictionary* compression) {
     options.utf8 = table != nullptr;
+    options.table = table;
     options.findUnshown = table ? FirstUnwritableCharacter(*table) : FirstUnshownCharacter;
     if (compression)
         options.encode = CompressedEncoding(*compression);

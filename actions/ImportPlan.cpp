@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "actions/Apply.h"
+#include "actions/PreWriteCheck.h"
 #include "text/Encoder.h"
 
 namespace qm {
@@ -230,6 +231,13 @@ ImportPlan PlanImport(const Script& file, const Script& image, int64_t imageSize
                 continue;
             }
         }
+        const PreWriteCheck check =
+            CheckBeforeWriting(now.original, entry.translation, options.table);
+        if (options.checks && !check.Passed()) {
+            Refuse(planned, PreWriteRefusal(check.finding));
+            continue;
+        }
+        planned.warning = CodeChangeWarning(check.codes);
         if (options.encode) {
             options.encode(entry.translation, planned.bytes);
         } else {
@@ -277,6 +285,7 @@ ImportTotals CountImport(const ImportPlan& plan, bool rolledBack) {
                 break;
             case ImportOutcome::InPlace:
                 ++(rolledBack ? totals.refused : totals.imported);
+                if (!rolledBack && !planned.warning.empty()) ++totals.warned;
                 break;
             case ImportOutcome::Relocated:
                 if (rolledBack) {
@@ -284,6 +293,7 @@ ImportTotals CountImport(const ImportPlan& plan, bool rolledBack) {
                 } else {
                     ++totals.imported;
                     ++totals.relocated;
+                    if (!planned.warning.empty()) ++totals.warned;
                 }
                 break;
             default:
@@ -321,17 +331,22 @@ std::string ImportReason(const PlannedEntry& planned) {
 std::string FormatImportReport(const Script& file, const ImportPlan& plan, bool rolledBack) {
     std::string report;
     for (size_t i = 0; i < plan.entries.size() && i < file.size(); ++i) {
-        const std::string reason = ImportReason(plan.entries[i]);
-        if (reason.empty()) continue;
-        report += file[i].id;
-        report += '\t';
-        report += reason;
-        report += '\n';
+        const PlannedEntry& planned = plan.entries[i];
+        const std::string reason = ImportReason(planned);
+        const bool written = !rolledBack && (planned.outcome == ImportOutcome::InPlace ||
+                                             planned.outcome == ImportOutcome::Relocated);
+        for (const std::string* line : {&reason, written ? &planned.warning : nullptr}) {
+            if (!line || line->empty()) continue;
+            report += file[i].id;
+            report += '\t';
+            report += *line;
+            report += '\n';
+        }
     }
     const ImportTotals t = CountImport(plan, rolledBack);
     report += "imported " + std::to_string(t.imported) + ", relocated " +
-              std::to_string(t.relocated) + ", refused " + std::to_string(t.refused) +
-              ", unchanged " + std::to_string(t.unchanged) + "\n";
+              std::to_string(t.relocated) + ", warned " + std::to_string(t.warned) + ", refused " +
+              std::to_string(t.refused) + ", unchanged " + std::to_string(t.unchanged) + "\n";
     return report;
 }
 

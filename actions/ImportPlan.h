@@ -13,6 +13,8 @@
 
 namespace qm {
 
+class CharTable;
+
 enum class ImportOutcome {
     Unchanged,  // not counted (no translation, the original again, fuzzy), or already in the image
     InPlace,    // fits its string: written over it
@@ -36,6 +38,9 @@ struct PlannedEntry {
     // Beside relocatedTo, so that a plan of a million takes no padding.
     bool sameWrite = false;
     size_t sameAs = 0;
+    // "warning: codes differ ([1C 02 05] missing)": the translation's codes
+    // are not the original's. Written all the same.
+    std::string warning;
 };
 
 struct ImportPlan {
@@ -58,13 +63,18 @@ struct ImportOptions {
     EncodeForImport encode;            // none: EncodeText, which writes no dictionary words
     KeepGoing keepGoing;               // asked before each entry; none: never stops
     bool utf8 = false;                 // the texts are UTF-8, read through a character table
+    const CharTable* table = nullptr;  // that table, for the checks before writing
+    // Refuse an incomplete code and a lost or misplaced end code
+    // (PreWriteCheck.h); off, such entries are written too.
+    bool checks = true;
 };
 
 // file: the entries read; image: BuildScript of the image's listing now;
 // imageSize: the image's size in bytes. A string whose text the edit box
 // cuts is refused ("refused: text cut") whatever the translation, and so is
 // a translation longer than the edit box holds; the rest are checked in the
-// order Apply Changes checks: brackets, characters, size. Entries whose
+// order Apply Changes checks: brackets, characters, the checks before
+// writing, size. Entries whose
 // strings share bytes are one string: alike, it is written once (the first
 // in the file writes it, the others are its sameWrite); else all of them
 // are refused.
@@ -83,6 +93,7 @@ struct ImportTotals {
     int64_t relocated = 0;  // of those, the ones moved
     int64_t refused = 0;    // counted but not written: refused, not found, changed since export
     int64_t unchanged = 0;
+    int64_t warned = 0;  // of the imported, the ones with a warning
 };
 // After a rolled-back import nothing counts as imported.
 ImportTotals CountImport(const ImportPlan& plan, bool rolledBack = false);
@@ -94,8 +105,9 @@ std::string ImportReason(const PlannedEntry& entry);
 // a report line (controls) are written as U+XXXX.
 std::string CharacterRefusal(uint32_t codePoint, int32_t column);
 
-// "id<TAB>what happened" for every entry with a reason, in file order, then
-// "imported N, relocated R, refused F, unchanged U".
+// "id<TAB>what happened" for every entry with a reason, and "id<TAB>warning:
+// ..." for every one written with a warning, in file order, then
+// "imported N, relocated R, warned W, refused F, unchanged U".
 std::string FormatImportReport(const Script& file, const ImportPlan& plan, bool rolledBack = false);
 
 }  // namespace qm

@@ -5,6 +5,7 @@
 #include "actions/Apply.h"
 #include "app/CEditBox.h"
 #include "app/CEditorDlg.h"
+#include "app/PreWriteQuestion.h"
 
 void CEditorDlg::OnApplyChanges() { ApplyEdit(); }
 
@@ -21,10 +22,18 @@ bool CEditorDlg::ApplyEdit() {
     options.preventOverwrites = PreventOverwrites;
     options.compression = Compression();  // null unless Compress with Dictionary is on
     qm::ApplyResult result;
-    if (!RunWrite("Apply Changes", [&] {
+    const auto apply = [&] {
+        return RunWrite("Apply Changes", [&] {
             result = qm::ApplyChanges(Document, cur, text.c_str(), options, shown.c_str());
-        }))
-        return false;
+        });
+    };
+    if (!apply()) return false;
+    // A slip that would write broken game code: written only when the user says so.
+    if (result.outcome == qm::ApplyResult::Outcome::PreWriteCheck) {
+        if (!WriteAnyway(this, result.message)) return false;
+        options.checks = false;
+        if (!apply()) return false;
+    }
     if (!result.ok) {
         // Part of the text stayed in the file; the step that holds it is
         // the way back.

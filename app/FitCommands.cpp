@@ -11,6 +11,7 @@
 #include "app/CommandIds.h"
 #include "app/EditorHost.h"
 #include "app/Places.h"
+#include "app/PreWriteQuestion.h"
 #include "dialogs/CReferencesDlg.h"
 #include "dialogs/Prompt.h"
 #include "index/EntryTable.h"
@@ -134,8 +135,12 @@ void FitCommands::Relocate() {
     check.preventOverwrites = false;
     check.compression = compression;
     check.dryRun = true;
-    const qm::ApplyResult checked =
-        qm::ApplyChanges(session, cur, text.c_str(), check, shown.c_str());
+    qm::ApplyResult checked = qm::ApplyChanges(session, cur, text.c_str(), check, shown.c_str());
+    if (checked.outcome == qm::ApplyResult::Outcome::PreWriteCheck) {
+        if (!WriteAnyway(Host.HostWidget(), checked.message)) return;
+        check.checks = false;
+        checked = qm::ApplyChanges(session, cur, text.c_str(), check, shown.c_str());
+    }
     if (!checked.ok) {
         Host.Report(checked);
         return;

@@ -43,6 +43,7 @@ enum Option : unsigned {
     OptImport = 1u << 22,  // --relocate, --force, --report
     OptKeep = 1u << 23,
     OptTable = 1u << 24,  // --table FILE
+    OptNoChecks = 1u << 25,
 };
 
 struct Positional {
@@ -104,7 +105,8 @@ const CommandSpec kCommands[] = {
      Command::Apply,
      "Write a text over an entry's string, as Apply Changes does.",
      {kImage, kIndex},
-     OptMode | OptText | OptTextFile | OptNoGuard | OptBackup | OptCompress | OptDryRun | OptTable,
+     OptMode | OptText | OptTextFile | OptNoGuard | OptNoChecks | OptBackup | OptCompress |
+         OptDryRun | OptTable,
      "(--text TEXT | --text-file FILE)"},
     {"edit-tpt",
      Command::EditTpt,
@@ -147,7 +149,7 @@ const CommandSpec kCommands[] = {
      Command::Relocate,
      "Write a text into the expanded area's free space and repoint what reaches the string.",
      {kImage, kIndex},
-     OptMode | OptText | OptTextFile | OptCompress | OptDryRun | OptBackup | OptTable,
+     OptMode | OptText | OptTextFile | OptNoChecks | OptCompress | OptDryRun | OptBackup | OptTable,
      "(--text TEXT | --text-file FILE)"},
     {"refs",
      Command::Refs,
@@ -165,7 +167,7 @@ const CommandSpec kCommands[] = {
      Command::Import,
      "Write a translated script's entries into the image.",
      {kImage, {"FILE", "The translated PO or CSV file."}},
-     OptScriptFormat | OptImport | OptCompress | OptDryRun | OptBackup | OptTable,
+     OptScriptFormat | OptImport | OptNoChecks | OptCompress | OptDryRun | OptBackup | OptTable,
      ""},
     {"recover",
      Command::Recover,
@@ -396,6 +398,10 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         QStringLiteral("FILE"));
     const QCommandLineOption noGuard(QStringLiteral("no-guard"),
                                      QStringLiteral("Allow a text larger than the old string."));
+    const QCommandLineOption noChecks(
+        QStringLiteral("no-checks"),
+        QStringLiteral("Write a text even with a code whose group lacks its arguments, without "
+                       "the string's final [02], or with text after its [02]."));
     const QCommandLineOption pointer(
         QStringLiteral("pointer"),
         QStringLiteral("Required: SNES address, at most 6 hexadecimal digits, as C52D48, "
@@ -453,6 +459,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     if (opts & OptText) parser.addOption(text);
     if (opts & OptTextFile) parser.addOption(textFile);
     if (opts & OptNoGuard) parser.addOption(noGuard);
+    if (opts & OptNoChecks) parser.addOption(noChecks);
     if (opts & OptTpt) {
         parser.addOption(pointer);
         parser.addOption(sprite);
@@ -620,6 +627,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         inv.textFile = B(parser.value(textFile));
     }
     if (opts & OptNoGuard) inv.noGuard = parser.isSet(noGuard);
+    if (opts & OptNoChecks) inv.noChecks = parser.isSet(noChecks);
     if (opts & OptTpt) {
         for (const QCommandLineOption* required : {&pointer, &sprite, &movement})
             if (!parser.isSet(*required))

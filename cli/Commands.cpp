@@ -355,9 +355,10 @@ bool ReadTextFile(const std::string& path, std::string* text, std::string* error
 
 // The message box's text, then what a shell user needs to decide.
 std::string GuardRefusal(const ApplyResult& result) {
-    return result.message + "\n(the text needs " + std::to_string(result.newSize) +
+    return std::string(kTooLargeMessage) + "\n(the text needs " + std::to_string(result.newSize) +
            " bytes, the string holds " + std::to_string(result.oldSize) +
-           "; --no-guard writes it anyway)";
+           "; --no-guard writes it anyway)" +
+           (result.canRelocate ? "\nrelocate moves it to the expanded area" : "");
 }
 
 }  // namespace
@@ -389,6 +390,7 @@ Run Apply(Session& session, const Invocation& inv) {
     ApplyOptions options;
     options.preventOverwrites = !inv.noGuard;
     options.dryRun = inv.dryRun;
+    options.checks = !inv.noChecks;
     std::unique_ptr<CompressionDictionary> compression;
     if (inv.compress) {
         compression =
@@ -399,6 +401,8 @@ Run Apply(Session& session, const Invocation& inv) {
     if (inv.dryRun && result.newSize >= 0 && result.outcome != ApplyResult::Outcome::NoEntry)
         OutLine(DryRunLine(result));
     if (result.outcome == ApplyResult::Outcome::TooLarge) result.message = GuardRefusal(result);
+    if (result.outcome == ApplyResult::Outcome::PreWriteCheck)
+        result.message += "\n(--no-checks writes it anyway)";
     if (!result.ok || inv.dryRun) return Status(Report(result));
     labels.Replace(static_cast<size_t>(inv.index), EntryLabel(session, inv.index, true));
     OutLine(ShowEntryText(session, inv.index, DisplayMode::TextAndCodes, inv.listingMode).editText);

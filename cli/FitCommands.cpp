@@ -4,6 +4,8 @@
 #include <memory>
 #include <vector>
 
+#include "actions/Listing.h"
+#include "actions/PreWriteCheck.h"
 #include "actions/References.h"
 #include "actions/Relocate.h"
 #include "cli/Output.h"
@@ -55,6 +57,14 @@ int RelocateCommand(Session& session, const Invocation& inv, bool* wrote) {
     RelocationPlan plan = PlanRelocation(*session.image, pointer, text.c_str(), compression.get(),
                                          session.Table.get());
     if (!plan.ok) return Report(plan);
+    if (!inv.noChecks) {
+        const std::string original =
+            ShowEntryText(session, inv.index, DisplayMode::TextAndCodes, inv.listingMode).editText;
+        const PreWriteCheck check = CheckBeforeWriting(original, text, session.Table.get());
+        if (!check.Passed())
+            return Fail(PreWriteMessage(check.finding, inv.index + 1) +
+                        "\n(--no-checks writes it anyway)");
+    }
     if (!inv.dryRun) {
         const RelocationResult done = Relocate(*session.image, plan);
         if (!done.ok) return Report(done);

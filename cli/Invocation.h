@@ -58,6 +58,7 @@ struct Invocation {
     bool hasOutput = false;
     std::string output;  // dump --output, add-header's OUT
     bool noGuard = false;
+    bool noChecks = false;  // apply, relocate, import: write what the checks before writing refuse
     std::string pointer, sprite, movement;  // edit-tpt; the pointer's digits without "$" or "0x"
     std::string secondFile;                 // patch's MODIFIED, apply-patch's PATCH
     PatchFormat patchFormat = PatchFormat::Bps;

@@ -97,6 +97,7 @@ int ImportCommand(Session& session, const Invocation& inv, bool* wrote) {
             std::make_unique<CompressionDictionary>(session.TextDictionary.words, session.Table);
     ImportOptions options;
     options.force = inv.force;
+    options.checks = !inv.noChecks;
     SetImportEncoding(options, session.Table.get(), compression.get());
     ImportPlan plan = PlanImport(file, now, image.Size(), options);
     if (!inv.relocate || !expanded) RefuseOversized(plan);

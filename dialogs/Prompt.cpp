@@ -40,14 +40,16 @@ QMessageBox::Icon BoxIcon(PromptIcon icon) {
 
 QMessageBox::StandardButton Prompt::Message(QWidget* owner, const QString& text,
                                             const QString& caption, PromptIcon icon,
-                                            QMessageBox::StandardButtons buttons) {
+                                            QMessageBox::StandardButtons buttons,
+                                            QMessageBox::StandardButton defaultButton) {
     Script& s = TheScript();
     if (s.on) {
-        s.shown.append({Shown::Kind::Message, text, caption, icon});
+        s.shown.append({Shown::Kind::Message, text, caption, icon, defaultButton});
         if (!s.answers.isEmpty()) return s.answers.dequeue();
         return QMessageBox::Ok;
     }
     QMessageBox box(BoxIcon(icon), caption, text, buttons, owner);
+    if (defaultButton != QMessageBox::NoButton) box.setDefaultButton(defaultButton);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 

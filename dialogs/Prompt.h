@@ -16,9 +16,11 @@ enum class PromptIcon { None, Information, Warning, Critical, Question };
 class Prompt {
 public:
     // A message box with a fixed text and caption; returns the button pressed.
+    // defaultButton: the one Enter presses; NoButton leaves the choice to Qt.
     static QMessageBox::StandardButton Message(
         QWidget* owner, const QString& text, const QString& caption,
-        PromptIcon icon = PromptIcon::None, QMessageBox::StandardButtons buttons = QMessageBox::Ok);
+        PromptIcon icon = PromptIcon::None, QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
 
     // The Open dialog; an empty path means Cancel.
     static QString OpenFileName(QWidget* owner, const QString& caption, const QString& filter);
@@ -42,6 +44,7 @@ public:
         QString text;     // message text, Open's filter, Save's suggested path, or dialog name
         QString caption;  // caption, or window title
         PromptIcon icon = PromptIcon::None;
+        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
     };
     static void SetScripted(bool scripted);  // also clears queued answers and records
     static bool IsScripted();

@@ -38,8 +38,10 @@ const ApplyCase kApplyCases[] = {
      "Hey[02]", ""},
     {"ShorterLeavesOldTail", "78 95 9C 9C 9F 02", "Hi[02]", true, Outcome::Written,
      "78 99 02 9C 9F 02 89 9F 02", "Hi[02]", ""},
-    {"WithoutFinalEndRunsOn", "78 99 02", "Abc", true, Outcome::Written, "71 92 93 89 9F 02",
-     "AbcYo[02]", ""},
+    // Written without its END OF STRING only once the user says so (PreWriteCheckTest).
+    {"WithoutFinalEndIsAsked", "78 99 02", "Abc", true, Outcome::PreWriteCheck, nullptr, nullptr,
+     "Line 1 does not end with [02] as the string did: the game would read on into the bytes "
+     "after it."},
     {"UnchangedRoundTrip", "1C 02 05 78 02", "[1C 02 05]H[02]", true, Outcome::Written,
      "1C 02 05 78 02 89 9F 02", "[1C 02 05]H[02]", ""},
     {"CodesOnlyRoundTrip", "78 99 02", "[78 99 02]", true, Outcome::Written, "78 99 02 89 9F 02",
@@ -76,7 +78,8 @@ TEST_P(ApplyPaths, WritesOnlyWhatItReports) {
     if (c.outcome == Outcome::Written) {
         EXPECT_EQ(result.caption, "");
     } else {
-        EXPECT_EQ(result.caption, "Pre-Write Error");
+        EXPECT_EQ(result.caption,
+                  c.outcome == Outcome::PreWriteCheck ? "Pre-Write Check" : "Pre-Write Error");
     }
 
     const std::vector<uint8_t> file = ReadBytes(dir.File("image.smc"));

@@ -87,7 +87,14 @@ const ReasonCase kReasons[] = {
      "refused: too large by 3992 bytes"},
     {"longer than the edit box holds", "Over[02]", "=", std::string(3997, 'a') + "[02]",
      "refused: longer than 4000 characters"},
+    // The checks before writing; a warning is written with its entry.
+    {"incomplete code", "Twelfth[02]", "=", "Dou[0A]ze[02]",
+     "refused: incomplete code [0A] at column 4"},
+    {"no end code", "Thirteenth[02]", "=", "Treize", "refused: no end code"},
+    {"codes differ", "Four[1C 02 05]teen[02]", "=", "Quatorze[02]",
+     "warning: codes differ ([1C 02 05] missing)"},
 };
+constexpr size_t kIncomplete = 17, kNoEnd = 18;
 
 // The image with one record per case (sprite 1, movement 1), one record
 // past the end of the image and the file that translates them.
@@ -190,15 +197,15 @@ TEST(Import, ReportsEveryReasonAndWritesTheRest) {
     // In place: the first and the two alike, which are one write;
     // unchanged: no translation, the original again, imported before and
     // the fuzzy one.
-    expected += "imported 3, relocated 0, refused 13, unchanged 4\n";
+    expected += "imported 4, relocated 0, warned 1, refused 15, unchanged 4\n";
     EXPECT_EQ(FormatImportReport(r.file, p.plan), expected);
 
     const std::vector<uint8_t> before = ReadBytes(p.image->Path());
     const ImportApplyResult applied = ApplyImport(*p.image, r.file, p.plan);
     ASSERT_TRUE(applied.ok) << applied.message;
-    EXPECT_EQ(applied.written, 2u);  // the two alike are one write
+    EXPECT_EQ(applied.written, 3u);  // the two alike are one write
     std::vector<uint8_t> expectedBytes = before;
-    for (const char* text : {"Howdy[02]", "Same[02]"}) {
+    for (const char* text : {"Howdy[02]", "Same[02]", "Quatorze[02]"}) {
         const auto c = std::find_if(std::begin(kReasons), std::end(kReasons),
                                     [&](const ReasonCase& rc) { return rc.translation == text; });
         std::vector<uint8_t> bytes;
@@ -248,6 +255,38 @@ TEST(Import, MeasuresWithTheEncoderItIsGiven) {
         std::equal(planned.bytes.begin(), planned.bytes.end(), after.begin() + r.offsets[large]));
 }
 
+// Without the checks, what they refuse is written as it is, with its warning.
+TEST(Import, WithoutChecksWritesWhatTheyRefuse) {
+    TempDir dir;
+    ReasonImage r = MakeReasonImage();
+    ASSERT_STREQ(kReasons[kIncomplete].name, "incomplete code");
+    ASSERT_STREQ(kReasons[kNoEnd].name, "no end code");
+    ImportOptions options;
+    options.findUnshown = FindUnshown;
+    options.checks = false;
+    Planned p = Plan(dir, r, options);
+    RefuseOversized(p.plan);
+    const std::string report = FormatImportReport(r.file, p.plan);
+    EXPECT_NE(report.find(TptId(kIncomplete) + "\twarning: codes differ ([02] missing)\n"),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find(TptId(kNoEnd) + "\twarning: codes differ ([02] missing)\n"),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find("imported 6, relocated 0, warned 3, refused 13, unchanged 4\n"),
+              std::string::npos)
+        << report;
+    ASSERT_TRUE(ApplyImport(*p.image, r.file, p.plan).ok);
+    const std::vector<uint8_t> after = ReadBytes(p.image->Path());
+    for (const size_t k : {kIncomplete, kNoEnd}) {
+        std::vector<uint8_t> bytes;
+        int32_t n = 0;
+        EncodeText(kReasons[k].translation.c_str(), bytes, n);
+        EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), after.begin() + r.offsets[k]))
+            << kReasons[k].name;
+    }
+}
+
 TEST(Import, ReportsRelocationsAndRollbacks) {
     TempDir dir;
     ReasonImage r = MakeReasonImage();
@@ -258,10 +297,15 @@ TEST(Import, ReportsRelocationsAndRollbacks) {
     p.plan.entries[large].relocatedTo = 0xF00100;
     const std::string report = FormatImportReport(r.file, p.plan);
     EXPECT_NE(report.find(TptId(large) + "\trelocated to $F00100\n"), std::string::npos) << report;
-    EXPECT_NE(report.find("imported 6, relocated 1, refused 10, unchanged 4\n"), std::string::npos)
+    // Without the character check, the two characters that encode as codes
+    // are written, each with its warning.
+    EXPECT_NE(report.find(TptId(6) + "\twarning: codes differ ([19] added)\n"), std::string::npos)
+        << report;
+    EXPECT_NE(report.find("imported 7, relocated 1, warned 3, refused 12, unchanged 4\n"),
+              std::string::npos)
         << report;
     EXPECT_NE(FormatImportReport(r.file, p.plan, true)
-                  .find("imported 0, relocated 0, refused 16, "
+                  .find("imported 0, relocated 0, warned 0, refused 19, "
                         "unchanged 4\n"),
               std::string::npos);
 }
@@ -495,15 +539,15 @@ TEST_P(SharedString, IsWrittenOnceOrRefusedWhole) {
     switch (c.shared) {
         case Shared::Refused:
             report = "tpt 0F8B92" + together + "tpt 0F8BA3" + together +
-                     "imported 1, relocated 0, refused 2, unchanged 0\n";
+                     "imported 1, relocated 0, warned 0, refused 2, unchanged 0\n";
             break;
         case Shared::InPlace:
-            report = "imported 3, relocated 0, refused 0, unchanged 0\n";
+            report = "imported 3, relocated 0, warned 0, refused 0, unchanged 0\n";
             break;
         case Shared::Relocated:
             report =
                 "tpt 0F8B92\trelocated to $F00000\ntpt 0F8BA3\trelocated to $F00000\n"
-                "imported 3, relocated 2, refused 0, unchanged 0\n";
+                "imported 3, relocated 2, warned 0, refused 0, unchanged 0\n";
     }
     EXPECT_EQ(r.Report(), report);
 
@@ -536,7 +580,7 @@ TEST(Import, ATextTheEditBoxCannotHoldTakesNoFreeSpace) {
     r.Run(f, ListingMode::PointerTable, {{0, std::string(1 << 20, 'a') + "[02]"}});
     EXPECT_EQ(r.Report(),
               "tpt 0F8B92\trefused: longer than 4000 characters\n"
-              "imported 0, relocated 0, refused 1, unchanged 0\n");
+              "imported 0, relocated 0, warned 0, refused 1, unchanged 0\n");
     EXPECT_TRUE(r.after == r.before);
 }
 
@@ -557,7 +601,7 @@ TEST(Import, RelocatesOnlyStringsSomethingPointsTo) {
               "raw $C51B12\trelocated to $F00000\n"
               "raw $C51B18\trefused: too large by 33 bytes; Nothing points to the start of this "
               "string, so a moved copy would never be shown\n"
-              "imported 1, relocated 1, refused 1, unchanged " +
+              "imported 1, relocated 1, warned 0, refused 1, unchanged " +
                   std::to_string(r.now.size() - 2) + "\n");
     std::vector<uint8_t> expected = r.before;
     const std::vector<uint8_t> text = Encoded(kMoved);

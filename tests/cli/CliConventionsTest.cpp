@@ -400,26 +400,32 @@ TEST_P(CliRefusals, SayWhyAndWriteNothing) {
 INSTANTIATE_TEST_SUITE_P(Cases, CliRefusals, ::testing::ValuesIn(kRefusalCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The message box's two lines, then the sizes and the way past the guard.
+// The message box's two lines, then the sizes and the ways past the guard:
+// on an expanded image, relocation too.
 TEST(CliGuard, RefusalGivesBothSizesAndTheHint) {
-    Scratch scratch(Img::Base);
-    Session session(OpenPath(scratch.Image()));
-    RomImage* image = session.image.get();
-    ASSERT_TRUE(image);
-    LabelList labels;
-    FillListing(session, ListingMode::PointerTable, labels);
-    const int32_t holds =
-        ShowEntryText(session, 0, DisplayMode::TextAndCodes, ListingMode::PointerTable).size;
-    ASSERT_LT(holds, 300);
-    const CliRun run = scratch.Run({"apply", "@", "0", "--text", std::string(300, 'a')});
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err,
-              "quillmark-cli: The new text is larger than the old text.\n"
-              "quillmark-cli: Shorten the text, or uncheck the Prevent Overwrite box.\n"
-              "quillmark-cli: (the text needs 300 bytes, the string holds " +
-                  std::to_string(holds) + "; --no-guard writes it anyway)\n");
-    EXPECT_EQ(run.out, "");
-    EXPECT_TRUE(scratch.Content() == ImageBytes(Img::Base));
+    for (const Img img : {Img::Base, Img::Expanded}) {
+        Scratch scratch(img);
+        Session session(OpenPath(scratch.Image()));
+        RomImage* image = session.image.get();
+        ASSERT_TRUE(image);
+        LabelList labels;
+        FillListing(session, ListingMode::PointerTable, labels);
+        const int32_t holds =
+            ShowEntryText(session, 0, DisplayMode::TextAndCodes, ListingMode::PointerTable).size;
+        ASSERT_LT(holds, 300);
+        const CliRun run = scratch.Run({"apply", "@", "0", "--text", std::string(300, 'a')});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(
+            run.err,
+            "quillmark-cli: The new text is larger than the old text.\n"
+            "quillmark-cli: Shorten the text, or uncheck the Prevent Overwrite box.\n"
+            "quillmark-cli: (the text needs 300 bytes, the string holds " +
+                std::to_string(holds) + "; --no-guard writes it anyway)\n" +
+                (img == Img::Expanded ? "quillmark-cli: relocate moves it to the expanded area\n"
+                                      : ""));
+        EXPECT_EQ(run.out, "");
+        EXPECT_TRUE(scratch.Content() == ImageBytes(img));
+    }
 }
 
 // --- help -----------------------------------------------------------------

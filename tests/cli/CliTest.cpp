@@ -280,19 +280,37 @@ Oracle DumpOf(ListingMode mode) {
     };
 }
 
-Oracle ApplyOf(ListingMode mode, int index, const std::string& text, bool guard) {
+struct ApplyFlags {
+    bool guard = true;
+    bool checks = true;
+    bool dryRun = false;
+};
+
+Oracle ApplyOf(ListingMode mode, int index, const std::string& text, ApplyFlags flags) {
     return [=](const std::string& path) {
         Expected e;
         Session session(OpenOrFail(path, &e, RomImage::Access::ReadWrite));
         RomImage* image = session.image.get();
         if (!image) return e;
         Fill(session, mode);
-        const ApplyResult r = ApplyChanges(session, Row(session, index), text.c_str(), guard);
+        ApplyOptions options;
+        options.preventOverwrites = flags.guard;
+        options.checks = flags.checks;
+        options.dryRun = flags.dryRun;
+        const ApplyResult r = ApplyChanges(session, Row(session, index), text.c_str(), options);
+        const std::string sizes = flags.dryRun
+                                      ? std::to_string(r.newSize) + " bytes; the string holds " +
+                                            std::to_string(r.oldSize) + "\n"
+                                      : "";
         if (r.outcome == ApplyResult::Outcome::TooLarge)
-            return Expected{1, "",
-                            Err(r.message + "\n(the text needs " + std::to_string(r.newSize) +
-                                " bytes, the string holds " + std::to_string(r.oldSize) +
-                                "; --no-guard writes it anyway)")};
+            return Expected{1, sizes,
+                            Err(std::string(kTooLargeMessage) + "\n(the text needs " +
+                                std::to_string(r.newSize) + " bytes, the string holds " +
+                                std::to_string(r.oldSize) + "; --no-guard writes it anyway)" +
+                                (r.canRelocate ? "\nrelocate moves it to the expanded area" : ""))};
+        if (r.outcome == ApplyResult::Outcome::PreWriteCheck)
+            return Expected{1, sizes, Err(r.message + "\n(--no-checks writes it anyway)")};
+        if (r.outcome == ApplyResult::Outcome::WouldWrite) return Expected{0, sizes, ""};
         if (r.outcome != ApplyResult::Outcome::Written) return Expected{1, "", Err(r.message)};
         e.out =
             ShowEntryText(session, Row(session, index), DisplayMode::TextAndCodes, mode).editText +
@@ -427,24 +445,53 @@ std::vector<CliCase> Cases() {
         // Writing commands: the image bytes must match too.
         {"ApplyEqualSize",
          Img::Base,
-         {"apply", "@", "0", "--text", "[01]"},
-         ApplyOf(P, 0, "[01]", true)},
+         {"apply", "@", "0", "--text", "[02]"},
+         ApplyOf(P, 0, "[02]", {})},
         {"ApplyTooLarge",
          Img::Base,
          {"apply", "@", "0", "--text", std::string(300, 'a')},
-         ApplyOf(P, 0, std::string(300, 'a'), true)},
+         ApplyOf(P, 0, std::string(300, 'a'), {})},
+        {"ApplyTooLargeExpanded",
+         Img::Expanded,
+         {"apply", "@", "0", "--text", std::string(300, 'a') + "[02]"},
+         ApplyOf(P, 0, std::string(300, 'a') + "[02]", {})},
         {"ApplyNoGuard",
          Img::Base,
          {"apply", "@", "1", "--no-guard", "--text", std::string(300, 'a') + "[02]"},
-         ApplyOf(P, 1, std::string(300, 'a') + "[02]", false)},
+         ApplyOf(P, 1, std::string(300, 'a') + "[02]", {false})},
         {"ApplyBracketError",
          Img::Base,
          {"apply", "@", "0", "--no-guard", "--text", "Hi[02"},
-         ApplyOf(P, 0, "Hi[02", false)},
+         ApplyOf(P, 0, "Hi[02", {false})},
+        // The checks before writing: refused, written with --no-checks, reported by --dry-run.
+        {"ApplyNoEndCodeRefused",
+         Img::Base,
+         {"apply", "@", "0", "--text", "[01]"},
+         ApplyOf(P, 0, "[01]", {})},
+        {"ApplyNoEndCodeNoChecks",
+         Img::Base,
+         {"apply", "@", "0", "--no-checks", "--text", "[01]"},
+         ApplyOf(P, 0, "[01]", {true, false})},
+        {"ApplyIncompleteCodeRefused",
+         Img::Base,
+         {"apply", "@", "2", "--no-guard", "--text", "Appuie sur [A] ou [B][02]"},
+         ApplyOf(P, 2, "Appuie sur [A] ou [B][02]", {false})},
+        {"ApplyIncompleteCodeDryRun",
+         Img::Base,
+         {"apply", "@", "2", "--no-guard", "--dry-run", "--text", "Appuie sur [A] ou [B][02]"},
+         ApplyOf(P, 2, "Appuie sur [A] ou [B][02]", {false, true, true})},
+        {"ApplyIncompleteCodeNoChecks",
+         Img::Base,
+         {"apply", "@", "2", "--no-guard", "--no-checks", "--text", "Appuie sur [A] ou [B][02]"},
+         ApplyOf(P, 2, "Appuie sur [A] ou [B][02]", {false, false})},
+        {"ApplyTextAfterEndRefused",
+         Img::Base,
+         {"apply", "@", "2", "--text", "Hi[02]there"},
+         ApplyOf(P, 2, "Hi[02]there", {})},
         {"ApplyEightBitBytesRefused",
          Img::Base,
          {"apply", "@", "2", "--text", "\xE9t\xE9\xFF[02]"},
-         ApplyOf(P, 2, "\xE9t\xE9\xFF[02]", true)},
+         ApplyOf(P, 2, "\xE9t\xE9\xFF[02]", {})},
         {"ApplyLineBreakRefused",
          Img::Base,
          {"apply", "@", "2", "--text", "Hi\nthere[02]"},
@@ -461,11 +508,11 @@ std::vector<CliCase> Cases() {
         {"ApplyRawBytesInAGroup",
          Img::Base,
          {"apply", "@", "2", "--text", "Caf[19][02]"},
-         ApplyOf(P, 2, "Caf[19][02]", true)},
+         ApplyOf(P, 2, "Caf[19][02]", {})},
         {"ApplyExpandedRow",
          Img::Expanded,
          {"apply", "@", "4000", "--mode", "expanded", "--text", "Hi[02]"},
-         ApplyOf(X, 4000, "Hi[02]", true)},
+         ApplyOf(X, 4000, "Hi[02]", {})},
         {"EditTpt",
          Img::Base,
          {"edit-tpt", "@", "4", "--pointer", "c6a2f3", "--sprite", "463", "--movement", "255"},
@@ -648,7 +695,7 @@ TEST(CliApply, TextFileDropsOneLineEnd) {
         std::fclose(f);
     }
     const CliRun run = RunCli({"apply", tool, "3", "--text-file", textFile}, folder);
-    const Expected expected = ApplyOf(P, 3, "a\r\nb[02]", true)(core);
+    const Expected expected = ApplyOf(P, 3, "a\r\nb[02]", {})(core);
     EXPECT_EQ(run.exitCode, expected.exitCode) << run.err;
     EXPECT_EQ(run.out, expected.out);
     EXPECT_TRUE(Slurp(tool) == Slurp(core)) << "the image bytes differ";

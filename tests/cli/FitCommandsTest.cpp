@@ -238,6 +238,12 @@ TEST_P(DryRun, PrintsTheSizesRefusesAsApplyAndWritesNothing) {
 }
 
 const std::string kAccent = UnshowableCharMessage(FindUnshowableChar("Caf\xC3\xA9[02]"));
+const std::string kIncompleteRefusal =
+    "The code [0A] at line 1, column 3 needs 4 more bytes in its group.\n"
+    "(--no-checks writes it anyway)";
+const std::string kNoEndRefusal =
+    "Line 2 does not end with [02] as the string did: the game would read on into the bytes "
+    "after it.\n(--no-checks writes it anyway)";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DryRun,
@@ -246,7 +252,16 @@ INSTANTIATE_TEST_SUITE_P(
         DryRunCase{"CompressedFits", "", {"--compress"}, 0, true, true, ""},
         DryRunCase{"GuardOff", "", {"--no-guard"}, 0, true, false, ""},
         DryRunCase{"BracketError", "Hi[02", {"--compress"}, 1, false, false, kBracketErrorMessage},
-        DryRunCase{"Unshowable", "Caf\xC3\xA9[02]", {}, 1, true, false, kAccent}),
+        DryRunCase{"Unshowable", "Caf\xC3\xA9[02]", {}, 1, true, false, kAccent},
+        DryRunCase{
+            "IncompleteCode", "Hi[0A]x[02]", {"--no-guard"}, 1, true, false, kIncompleteRefusal},
+        DryRunCase{"IncompleteCodeNoChecks",
+                   "Hi[0A]x[02]",
+                   {"--no-guard", "--no-checks"},
+                   0,
+                   true,
+                   false,
+                   ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // An image with references planted in the expanded area: a 1B 03 jump to the
@@ -404,6 +419,8 @@ INSTANTIATE_TEST_SUITE_P(
                         {},
                         "No free space of 300 bytes is left in the expanded area."},
         RelocateRefusal{"BracketError", true, false, "Hi[02", {}, kBracketErrorMessage},
+        RelocateRefusal{"NoEndCode", true, false, "A new line", {}, kNoEndRefusal},
+        RelocateRefusal{"NoEndCodeDryRun", true, false, "A new line", {"--dry-run"}, kNoEndRefusal},
         RelocateRefusal{"Unshowable", true, false, "Caf\xC3\xA9[02]", {}, kAccent},
         RelocateRefusal{"NotExpanded",
                         false,
@@ -419,6 +436,16 @@ INSTANTIATE_TEST_SUITE_P(
                         {"--mode", "expanded"},
                         "Only strings of the pointer table and raw listings can be relocated."}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// What the checks refuse goes with --no-checks, as it is.
+TEST_F(FitCommands, RelocateWithoutChecksWritesTheTextAsItIs) {
+    const std::string path = Write(base_);
+    const CliRun run = Run({"relocate", "@", "1", "--no-checks", "--text", "A new line"}, path);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const Bytes after = Read(path);
+    const Bytes expected = {0x71, 0x50, 0x9E, 0x95, 0xA7, 0x50, 0x9C, 0x99, 0x9E, 0x95};
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), after.begin() + kArea));
+}
 
 // A raw row no record or code reaches: a moved copy would never be read.
 TEST_F(FitCommands, RelocateRefusesARawStringNothingPointsTo) {

@@ -138,10 +138,13 @@ TEST(ScriptCli, RoundTripWritesEveryTranslationAndNothingElse) {
         if (*c.format) importArgs.insert(importArgs.end(), {"--format", c.format});
         const CliRun imported = RunCli(importArgs, dir.path());
         EXPECT_EQ(imported.exitCode, 0) << imported.out << imported.err;
-        EXPECT_NE(imported.out.find("imported " + std::to_string(wanted.size()) +
-                                    ", relocated 0, refused 0"),
-                  std::string::npos)
+        // The translations leave out the strings' codes: written, with warnings.
+        const size_t totals = imported.out.find("imported " + std::to_string(wanted.size()) +
+                                                ", relocated 0, warned ");
+        EXPECT_NE(totals, std::string::npos) << imported.out;
+        EXPECT_NE(imported.out.find(", refused 0, unchanged", totals), std::string::npos)
             << imported.out;
+        EXPECT_NE(imported.out.find("\twarning: codes differ ("), std::string::npos);
 
         for (const ScriptEntry& entry : ImageScript(image)) {
             const auto it = wanted.find(entry.id);
@@ -154,7 +157,7 @@ TEST(ScriptCli, RoundTripWritesEveryTranslationAndNothingElse) {
         // The same file again finds its translations there already.
         const CliRun again = RunCli(importArgs, dir.path());
         EXPECT_EQ(again.exitCode, 0);
-        EXPECT_NE(again.out.find("imported 0, relocated 0, refused 0"), std::string::npos)
+        EXPECT_NE(again.out.find("imported 0, relocated 0, warned 0, refused 0"), std::string::npos)
             << again.out;
     }
 }
@@ -172,14 +175,35 @@ std::string TooLarge(const ScriptEntry& entry) {
     return std::string(static_cast<size_t>(entry.size + 4), 'a') + "[02]";
 }
 
-// Rows of the listing whose strings have room for the cases' texts and
-// are each listed once.
+// Whether a text's groups hold only line breaks, waits and its final [02]:
+// a translation without codes leaves none of the string's out.
+bool NoCodesButBreaks(const std::string& text) {
+    if (text.size() < 4 || text.compare(text.size() - 3, 3, "02]") != 0) return false;
+    bool inGroup = false;
+    std::string token;
+    for (const char c : text) {
+        if (c == '[' || c == ']' || c == ' ') {
+            if (inGroup && !token.empty() && token != "00" && token != "01" && token != "02" &&
+                token != "03" && token != "13" && token != "14")
+                return false;
+            token.clear();
+            if (c != ' ') inGroup = c == '[';
+        } else if (inGroup) {
+            token += c;
+        }
+    }
+    return true;
+}
+
+// Rows of the listing whose strings have room for the cases' texts, hold
+// no codes a translation would leave out, and are each listed once.
 std::vector<size_t> RoomyRows(const Script& script, size_t count) {
     std::map<int32_t, int> uses;
     for (const ScriptEntry& e : script) ++uses[e.pointer];
     std::vector<size_t> rows;
     for (size_t i = 0; i < script.size() && rows.size() < count; ++i)
-        if (!script[i].cut && script[i].size >= 8 && uses[script[i].pointer] == 1)
+        if (!script[i].cut && script[i].size >= 8 && uses[script[i].pointer] == 1 &&
+            NoCodesButBreaks(script[i].original))
             rows.push_back(i);
     return rows;
 }
@@ -201,7 +225,13 @@ TEST(ScriptCli, ReportGivesEveryReasonAndRefusalsDoNotStopTheRest) {
         {"character", "", "", "Ca\xE9[02]", "refused: character '\xC3\xA9' at column 3"},
         {"line break", "", "", "Li\nne[02]", "refused: character U+000A at column 3"},
         {"too large", "", "", "@", "refused: too large by 5 bytes"},
+        {"incomplete code", "", "", "In[0A]x[02]", "refused: incomplete code [0A] at column 3"},
+        {"no end code", "", "", "Sans fin", "refused: no end code"},
+        {"text after the end code", "", "", "Fin[02]x",
+         "refused: text after the end code [02] at column 4"},
+        {"codes differ", "", "", "Avec[1C 02 05 02]", "warning: codes differ ([1C 02 05] added)"},
     };
+    const size_t kIncomplete = 7, kNoEnd = 8, kWarned = 10;
     TempDir dir;
     const std::string image = MakeImage(dir, false);
     const Script now = ImageScript(image);
@@ -219,11 +249,15 @@ TEST(ScriptCli, ReportGivesEveryReasonAndRefusalsDoNotStopTheRest) {
         if (c.reason) expected += entry.id + "\t" + c.reason + "\n";
     }
     // Once written, the first entry is unchanged on the next pass.
-    const char* const kTotals[] = {"imported 1, relocated 0, refused 6, unchanged 0\n",
-                                   "imported 0, relocated 0, refused 6, unchanged 1\n"};
+    const char* const kTotals[] = {"imported 2, relocated 0, warned 1, refused 9, unchanged 0\n",
+                                   "imported 0, relocated 0, warned 0, refused 9, unchanged 2\n"};
     for (const ScriptFormat format : {ScriptFormat::Po, ScriptFormat::Csv}) {
         const bool po = format == ScriptFormat::Po;
-        const std::string report = expected + kTotals[po ? 0 : 1];
+        std::string report = expected + kTotals[po ? 0 : 1];
+        // The second pass finds the warned entry written and says nothing of it.
+        const std::string warning =
+            file[kWarned].id + "\twarning: codes differ ([1C 02 05] added)\n";
+        if (!po) report.erase(report.find(warning), warning.size());
         const std::string path = dir.File(po ? "reasons.po" : "reasons.csv");
         SaveScript(path, file, format);
         const std::string bytesBefore = Slurp(image);
@@ -239,9 +273,33 @@ TEST(ScriptCli, ReportGivesEveryReasonAndRefusalsDoNotStopTheRest) {
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(Slurp(reportFile), report);
         EXPECT_EQ(ImageScript(image)[rows[0]].original, "Fine[02]");
-        ExpectChangesOnlyIn(bytesBefore, Slurp(image),
-                            {{SnesToFileOffset(now[rows[0]].pointer), now[rows[0]].size}});
+        EXPECT_EQ(ImageScript(image)[rows[kWarned]].original, "Avec[1C 02 05 02]");
+        ExpectChangesOnlyIn(
+            bytesBefore, Slurp(image),
+            {{SnesToFileOffset(now[rows[0]].pointer), now[rows[0]].size},
+             {SnesToFileOffset(now[rows[kWarned]].pointer), now[rows[kWarned]].size}});
     }
+
+    // --no-checks writes what the checks refused, with its warning.
+    Script unchecked{file[kIncomplete], file[kNoEnd]};
+    const std::string uncheckedPath = dir.File("unchecked.po");
+    SaveScript(uncheckedPath, unchecked, ScriptFormat::Po);
+    const std::string bytesBefore = Slurp(image);
+    const CliRun written = RunCli({"import", image, uncheckedPath, "--no-checks"}, dir.path());
+    EXPECT_EQ(written.exitCode, 0) << written.out << written.err;
+    EXPECT_EQ(written.out, file[kIncomplete].id + "\twarning: codes differ ([02] missing)\n" +
+                               file[kNoEnd].id + "\twarning: codes differ ([02] missing)\n" +
+                               "imported 2, relocated 0, warned 2, refused 0, unchanged 0\n");
+    const std::string after = Slurp(image);
+    EXPECT_EQ(
+        after.substr(static_cast<size_t>(SnesToFileOffset(now[rows[kIncomplete]].pointer)), 5),
+        std::string("\x79\x9E\x0A\xA8\x02", 5));
+    EXPECT_EQ(after.substr(static_cast<size_t>(SnesToFileOffset(now[rows[kNoEnd]].pointer)), 8),
+              "\x83\x91\x9E\xA3\x50\x96\x99\x9E");
+    ExpectChangesOnlyIn(
+        bytesBefore, after,
+        {{SnesToFileOffset(now[rows[kIncomplete]].pointer), now[rows[kIncomplete]].size},
+         {SnesToFileOffset(now[rows[kNoEnd]].pointer), now[rows[kNoEnd]].size}});
 
     // --force writes an entry changed since the export.
     Script forced{file[2]};
@@ -281,14 +339,14 @@ TEST(ScriptCli, RelocatesWhatDoesNotFitOnlyWhenAskedAndExpanded) {
         if (c.moved) {
             EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
             EXPECT_EQ(run.out.rfind(entry.id + "\trelocated to $", 0), 0u) << run.out;
-            EXPECT_NE(run.out.find("imported 1, relocated 1, refused 0, unchanged 0"),
+            EXPECT_NE(run.out.find("imported 1, relocated 1, warned 0, refused 0, unchanged 0"),
                       std::string::npos);
             EXPECT_EQ(ImageScript(image)[rows[0]].original, entry.translation);
         } else {
             EXPECT_EQ(run.exitCode, 1);
             EXPECT_EQ(run.out, entry.id +
                                    "\trefused: too large by 5 bytes\n"
-                                   "imported 0, relocated 0, refused 1, unchanged 0\n");
+                                   "imported 0, relocated 0, warned 0, refused 1, unchanged 0\n");
             EXPECT_EQ(Slurp(image), bytesBefore);
         }
     }
@@ -406,7 +464,7 @@ TEST(ScriptCli, ASharedStringIsWrittenOnceOrNotAtAll) {
                                        " share one string and have different translations\n";
             EXPECT_EQ(run.exitCode, 1);
             EXPECT_EQ(run.out, now[0].id + reason + now[1].id + reason +
-                                   "imported 0, relocated 0, refused 2, unchanged " +
+                                   "imported 0, relocated 0, warned 0, refused 2, unchanged " +
                                    std::to_string(now.size() - 2) + "\n");
             EXPECT_TRUE(Slurp(image) == bytesBefore) << "a refused entry was written";
             continue;
@@ -462,16 +520,18 @@ TEST(ScriptCli, RelocationRefusesWhatCouldNeverBeShownOrEdited) {
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_EQ(refused.out, file[rows[0]].id +
                                "\trefused: longer than 4000 characters\n"
-                               "imported 0, relocated 0, refused 1, unchanged " +
+                               "imported 0, relocated 0, warned 0, refused 1, unchanged " +
                                std::to_string(file.size() - 1) + "\n");
     EXPECT_TRUE(Slurp(image) == bytesBefore) << "the megabyte was written";
 
     const CliRun run = RunCli({"import", image, unreached, "--relocate"}, dir.path());
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.out, raw[0].id + "\trelocated to $F00000\n" + raw[lonely].id +
+    // The translation leaves out the string's code: relocated, with a warning.
+    EXPECT_EQ(run.out, raw[0].id + "\trelocated to $F00000\n" + raw[0].id +
+                           "\twarning: codes differ ([1C 04] missing)\n" + raw[lonely].id +
                            "\trefused: too large by 5 bytes; Nothing points to the start of "
                            "this string, so a moved copy would never be shown\n"
-                           "imported 1, relocated 1, refused 1, unchanged " +
+                           "imported 1, relocated 1, warned 1, refused 1, unchanged " +
                            std::to_string(raw.size() - 2) + "\n");
     // The reached one moved, its record with it; nothing else changed.
     const Script after = ImageScript(image, ListingMode::RawText);
@@ -519,7 +579,7 @@ TEST(ScriptCli, CompressFitsWhatThePlainEncodingDoesNot) {
     EXPECT_NE(plain.out.find("\trefused: too large by "), std::string::npos) << plain.out;
     const CliRun compressed = RunCli({"import", image, path, "--compress"}, dir.path());
     EXPECT_EQ(compressed.exitCode, 0) << compressed.out << compressed.err;
-    EXPECT_EQ(compressed.out, "imported 1, relocated 0, refused 0, unchanged 0\n");
+    EXPECT_EQ(compressed.out, "imported 1, relocated 0, warned 0, refused 0, unchanged 0\n");
     EXPECT_EQ(ImageScript(image)[rows[0]].original, entry.translation);
 }
 
@@ -573,7 +633,7 @@ TEST(ScriptCli, CsvCellsWithCommasQuotesAndLineBreaks) {
     EXPECT_EQ(run.exitCode, 1) << run.err;
     EXPECT_EQ(run.out, now[rows[1]].id +
                            "\trefused: character U+000D at column 4\n"
-                           "imported 1, relocated 0, refused 1, unchanged 0\n");
+                           "imported 1, relocated 0, warned 0, refused 1, unchanged 0\n");
     EXPECT_EQ(ImageScript(image)[rows[0]].original, "A, \"b\"[02]");
 }
 

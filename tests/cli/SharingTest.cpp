@@ -492,7 +492,7 @@ Bytes ImageFor(const BackupCase& c) {
 }
 
 const BackupCase kBackupCases[] = {
-    {"Apply", {"apply", "@", "3", "--text", "Hi", "--backup"}},
+    {"Apply", {"apply", "@", "3", "--text", "Hi[02]", "--backup"}},
     {"EditTpt",
      {"edit-tpt", "@", "2", "--pointer", "C60000", "--sprite", "5", "--movement", "7", "--backup"}},
     {"Expand", {"expand", "@", "--backup"}},

@@ -101,7 +101,8 @@ TEST_P(ImportFault, PutsBackEveryByte) {
     }
     ASSERT_EQ(report.rfind("failed\n", 0), 0u) << report;
     EXPECT_NE(report.find("Nothing was imported"), std::string::npos) << report;
-    EXPECT_NE(report.find("\nimported 0, relocated 0, refused "), std::string::npos) << report;
+    EXPECT_NE(report.find("\nimported 0, relocated 0, warned 0, refused "), std::string::npos)
+        << report;
     EXPECT_TRUE(ReadFile(path) == original) << "the image changed:\n" << report;
 }
 

@@ -1,6 +1,8 @@
 // Apply Changes on every path, checked against the image bytes afterwards.
 
 #include <QClipboard>
+#include <QTimer>
+#include <functional>
 
 #include "GuiTestSupport.h"
 #include "actions/Listing.h"
@@ -53,6 +55,9 @@ private Q_SLOTS:
     void paths_data();
     void paths();
     void failedWriteKeepsTheText();
+    void preWriteCheck_data();
+    void preWriteCheck();
+    void preWriteCheckByKeyboard();
 
 private:
     ImageFolder folder_;
@@ -124,9 +129,7 @@ void ApplyTest::paths_data() {
     QTest::newRow("raw byte as a group")
         << "plain" << false << true << "[E9][02]" << none << Hex("e902") << "[E9 02]"
         << "Size: 2";
-    QTest::newRow("without final [02]") << "runon" << false << true << "Hoi" << none
-                                        << Hex("789f99") + Chars("Zed") + Hex("02") << "HoiZed[02]"
-                                        << "Size: 7";
+    // A text without its final [02] is asked about first: preWriteCheck.
 }
 
 void ApplyTest::paths() {
@@ -239,6 +242,109 @@ void ApplyTest::failedWriteKeepsTheText() {
     QVERIFY(!shown.last().text.isEmpty());
     QCOMPARE(dlg.EditBox()->EditText(), std::string("Hi[02]"));
     QCOMPARE(QFileInfo(known.path).size(), size);
+}
+
+void ApplyTest::preWriteCheck_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("message");   // without the question; %1: the row's line
+    QTest::addColumn<QByteArray>("bytes");  // at the string afterwards; empty: unchanged
+    QTest::addColumn<QString>("shown");     // the start of the edit box afterwards
+
+    const int yes = QMessageBox::Yes, no = QMessageBox::No;
+    const QString noEnd = QStringLiteral(
+        "Line %1 does not end with [02] as the string did: the game would read on into the bytes "
+        "after it.");
+    const QString incomplete =
+        QStringLiteral("The code [0A] at line 1, column 3 needs 4 more bytes in its group.");
+    const QString after = QStringLiteral(
+        "Line %1 has text after its end code [02] at line 1, column 3, which the game never "
+        "shows.");
+    QTest::newRow("no end code, Yes")
+        << "Hoi" << yes << noEnd << Hex("789f99") + Chars("Zed") + Hex("02") << "HoiZed[02]";
+    QTest::newRow("no end code, No") << "Hoi" << no << noEnd << QByteArray() << "Hoi";
+    QTest::newRow("incomplete code, Yes")
+        << "Ho[0A]i[02]" << yes << incomplete << Hex("789f0a9902") << "Ho[0A 99 02 94 02]";
+    QTest::newRow("incomplete code, No")
+        << "Ho[0A]i[02]" << no << incomplete << QByteArray() << "Ho[0A]i[02]";
+    QTest::newRow("text after the end code, No")
+        << "Hi[02]Zoo" << no << after << QByteArray() << "Hi[02]Zoo";
+}
+
+// Yes writes the text as it is; No writes nothing and keeps it in the edit box.
+void ApplyTest::preWriteCheck() {
+    QFETCH(QString, typed);
+    QFETCH(int, answer);
+    QFETCH(QString, message);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, shown);
+
+    KnownImage known;
+    QVERIFY(MakeKnownImage(
+        folder_, QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".smc"), &known));
+    const QByteArray imageBefore = WholeFile(known.path);
+    CEditorDlg dlg;
+    dlg.show();
+    QVERIFY(OpenThroughMenu(dlg, known.path));
+    QVERIFY(TriggerAction(dlg, ID_PREVENT_OVERWRITES));  // the guard off: a longer text may go
+    dlg.SelectEntry(known.runOnRow);
+    Messages();
+    TypeOver(dlg, typed);
+    Prompt::SetNextAnswer(QMessageBox::StandardButton(answer));
+    QTest::mouseClick(FindControl<QPushButton>(dlg, IDC_APPLY), Qt::LeftButton);
+
+    const QList<Prompt::Shown> messages = Messages();
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages[0].caption, QStringLiteral("Pre-Write Check"));
+    QCOMPARE(messages[0].text,
+             message.arg(known.runOnRow + 1) + QStringLiteral("\n\nWrite it anyway?"));
+    QCOMPARE(messages[0].defaultButton, QMessageBox::No);
+    const QByteArray imageAfter = WholeFile(known.path);
+    if (bytes.isEmpty()) {
+        QVERIFY2(imageAfter == imageBefore, "answered No, and it wrote");
+    } else {
+        QCOMPARE(imageAfter.mid(known.runOnOffset, bytes.size()), bytes);
+        QVERIFY(imageAfter.left(known.runOnOffset) == imageBefore.left(known.runOnOffset));
+        QVERIFY(imageAfter.mid(known.runOnOffset + bytes.size()) ==
+                imageBefore.mid(known.runOnOffset + bytes.size()));
+    }
+    // Written, the code takes its arguments from what follows, and the
+    // string runs on into the next one.
+    QVERIFY2(dlg.EditBox()->toPlainText().startsWith(shown),
+             qPrintable(dlg.EditBox()->toPlainText()));
+}
+
+// The real message box, answered by Enter: No is its default, so nothing is written.
+void ApplyTest::preWriteCheckByKeyboard() {
+    KnownImage known;
+    QVERIFY(MakeKnownImage(folder_, QStringLiteral("keyboard.smc"), &known));
+    const QByteArray imageBefore = WholeFile(known.path);
+    CEditorDlg dlg;
+    dlg.show();
+    QVERIFY(OpenThroughMenu(dlg, known.path));
+    dlg.SelectEntry(known.runOnRow);
+    TypeOver(dlg, QStringLiteral("Ho"));
+    Prompt::SetScripted(false);
+    QString caption;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    int tries = 0;
+    std::function<void()> answer = [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) {
+            if (++tries < 200) QTimer::singleShot(10, answer);
+            return;
+        }
+        caption = box->windowTitle();
+        if (box->defaultButton()) defaultButton = box->standardButton(box->defaultButton());
+        QTest::keyClick(box, Qt::Key_Return);
+    };
+    QTimer::singleShot(0, answer);
+    QVERIFY(TriggerAction(dlg, ID_APPLY_CHANGES));
+    Prompt::SetScripted(true);
+    QCOMPARE(caption, QStringLiteral("Pre-Write Check"));
+    QCOMPARE(defaultButton, QMessageBox::No);
+    QVERIFY2(WholeFile(known.path) == imageBefore, "Enter wrote the text");
+    QCOMPARE(dlg.EditBox()->toPlainText(), QStringLiteral("Ho"));
 }
 
 QTEST_MAIN(ApplyTest)

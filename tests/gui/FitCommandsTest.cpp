@@ -123,6 +123,9 @@ private Q_SLOTS:
     void compression();
     void relocation_data();
     void relocation();
+    void relocationAsksAboutSlips_data();
+    void relocationAsksAboutSlips();
+    void largerTextNamesRelocation();
     void relocateIsThereForAMovableRow_data();
     void relocateIsThereForAMovableRow();
     void referencesShowTheirHolders_data();
@@ -295,6 +298,66 @@ void FitCommandsTest::relocation() {
     QCOMPARE(dlg.GetCurrentEntry(), 1);
     QCOMPARE(dlg.GetSession().EntryTable.entries[1].pointer, 0xF00000);
     QCOMPARE(dlg.EditBox()->toPlainText(), typed);
+}
+
+void FitCommandsTest::relocationAsksAboutSlips_data() {
+    QTest::addColumn<int>("answer");
+    QTest::newRow("Yes") << int(QMessageBox::Yes);
+    QTest::newRow("No") << int(QMessageBox::No);
+}
+
+// A text that lost its [02] is asked about before the relocation's own
+// question; No writes nothing.
+void FitCommandsTest::relocationAsksAboutSlips() {
+    QFETCH(int, answer);
+    Planted p;
+    QVERIFY(MakePlanted(folder_, QString::fromLatin1(QTest::currentDataTag()) + ".smc", &p, false));
+    const QString typed = QStringLiteral("A new line, longer than the old one ever was.");
+    const QByteArray before = ReadBytes(p.path, 0, 0x400200);
+
+    CEditorDlg dlg;
+    dlg.show();
+    QVERIFY(OpenThroughMenu(dlg, p.path));
+    dlg.SelectEntry(1);
+    TypeOver(dlg, typed);
+    Prompt::SetNextAnswer(QMessageBox::StandardButton(answer));
+    Prompt::SetNextAnswer(QMessageBox::Yes);  // to the relocation's question
+    QVERIFY(TriggerAction(dlg, ID_RELOCATE));
+
+    const QList<Prompt::Shown> messages = Messages();
+    QVERIFY(!messages.isEmpty());
+    QCOMPARE(messages[0].caption, QStringLiteral("Pre-Write Check"));
+    QCOMPARE(messages[0].text,
+             QStringLiteral("Line 2 does not end with [02] as the string did: the game would read "
+                            "on into the bytes after it.\n\nWrite it anyway?"));
+    QCOMPARE(messages[0].defaultButton, QMessageBox::No);
+    const QByteArray after = ReadBytes(p.path, 0, 0x400200);
+    if (answer == QMessageBox::No) {
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(after == before, "answered No, and it wrote");
+        return;
+    }
+    QCOMPARE(messages.size(), 3);  // the check, the relocation's question, what it did
+    QCOMPARE(after.mid(kArea, Plain(typed).size()), Plain(typed));
+}
+
+// On an expanded image, the refusal of a larger text names the way out.
+void FitCommandsTest::largerTextNamesRelocation() {
+    Planted p;
+    QVERIFY(MakePlanted(folder_, QStringLiteral("larger.smc"), &p, false));
+    const QByteArray before = ReadBytes(p.path, 0, 0x400200);
+    CEditorDlg dlg;
+    dlg.show();
+    QVERIFY(OpenThroughMenu(dlg, p.path));
+    dlg.SelectEntry(1);
+    TypeOver(dlg, QString(QStringLiteral("abcdefghij")).repeated(20) + "[02]");
+    QVERIFY(TriggerAction(dlg, ID_APPLY_CHANGES));
+    const QList<Prompt::Shown> messages = Messages();
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages[0].text,
+             kTooLarge +
+                 QStringLiteral("\nEdit > Relocate to Free Space moves it to the expanded area."));
+    QVERIFY(ReadBytes(p.path, 0, 0x400200) == before);
 }
 
 void FitCommandsTest::relocateIsThereForAMovableRow_data() {

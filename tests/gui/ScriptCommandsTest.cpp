@@ -7,11 +7,13 @@
 
 #include <QDir>
 #include <QProgressDialog>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <algorithm>
 #include <map>
 
 #include "actions/Listing.h"
+#include "actions/PreWriteCheck.h"
 #include "actions/References.h"
 #include "actions/Script.h"
 #include "actions/ScriptFile.h"
@@ -402,9 +404,12 @@ void ScriptCommandsTest::roundTrip() {
     const QList<Prompt::Shown> messages = Messages();
     QCOMPARE(messages.size(), 1);
     QCOMPARE(messages[0].caption, QStringLiteral("Import Script"));
-    QCOMPARE(messages[0].text, QStringLiteral("imported %1, relocated 0, refused 0, unchanged %2")
-                                   .arg(wanted.size())
-                                   .arg(unchanged));
+    // The translations leave out the strings' codes: written, each with a warning.
+    const QRegularExpression totals(
+        QStringLiteral("^imported %1, relocated 0, warned [1-9][0-9]*, refused 0, unchanged %2$")
+            .arg(wanted.size())
+            .arg(unchanged));
+    QVERIFY2(totals.match(messages[0].text).hasMatch(), qPrintable(messages[0].text));
 
     for (const qm::ScriptEntry& entry : ImageScript(image))
         if (const auto it = wanted.find(entry.id); it != wanted.end())
@@ -478,7 +483,8 @@ void ScriptCommandsTest::previewCountsAndReasons() {
     const QList<Prompt::Shown> messages = Messages();
     QCOMPARE(messages.size(), 1);
     QCOMPARE(messages[0].text,
-             QStringLiteral("imported 1, relocated 0, refused 5, unchanged %1").arg(unchanged));
+             QStringLiteral("imported 1, relocated 0, warned 0, refused 5, unchanged %1")
+                 .arg(unchanged));
 
     const qm::Script now = ImageScript(image);
     QCOMPARE(now[fineRow].original, std::string("Fine[02]"));
@@ -744,7 +750,10 @@ void ScriptCommandsTest::tooLarge() {
     QVERIFY2(shown.reasons[0].contains(QStringLiteral("\trelocated to $")),
              qPrintable(shown.reasons[0]));
     QCOMPARE(messages.size(), 1);
-    QVERIFY2(messages[0].text.startsWith(QStringLiteral("imported 1, relocated 1, refused 0")),
+    // A warning when the translation leaves out a code of the string's.
+    const bool warned = qm::CheckBeforeWriting(entry.original, translation).codes.differ;
+    QVERIFY2(messages[0].text.startsWith(
+                 QStringLiteral("imported 1, relocated 1, warned %1, refused 0").arg(int(warned))),
              qPrintable(messages[0].text));
     QCOMPARE(ImageScript(image)[rows[0]].original, translation);
     // Where the preview said it would land.
