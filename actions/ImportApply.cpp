@@ -10,8 +10,11 @@
 #include <functional>
 #include <optional>
 
+#include "actions/FreeSpace.h"
+#include "actions/Journal.h"
 #include "actions/Relocate.h"
 #include "actions/WriteHistory.h"
+#include "index/EntryTable.h"
 #include "text/CharTable.h"
 #include "text/Encoder.h"
 #include "text/Showable.h"
@@ -222,6 +225,23 @@ ImportWriteOutcome WriteWith(RomImage& image, const Script& file, ImportPlan& pl
 
 }  // namespace
 
+namespace {
+
+// The expanded area and the pointer table, as far as the file holds them.
+std::vector<ByteRange> RelocationPlaces(RomImage& image) {
+    const int64_t size = image.Size();
+    std::vector<ByteRange> places;
+    for (const auto& [first, end] :
+         {std::pair<int64_t, int64_t>{TptRecord::kFirst, TptRecord::kEnd},
+          {kFreeAreaFirst, kFreeAreaEnd}}) {
+        const int64_t last = std::min(end, size);
+        if (last > first) places.push_back({first, static_cast<size_t>(last - first)});
+    }
+    return places;
+}
+
+}  // namespace
+
 ImportWriteOutcome WriteImportPlan(RomImage& image, const Script& file, const Script& now,
                                    ImportPlan& plan, const CompressionDictionary* compression,
                                    const KeepGoing& keepGoing, const CharTable* table) {
@@ -239,7 +259,18 @@ ImportWriteOutcome WriteImportPlan(RomImage& image, const Script& file, const Sc
                 return false;
             }
             ++moves;
-            if (!scan) scan.emplace(image);
+            if (!scan) {
+                scan.emplace(image);
+                // The places relocations write, taken into the journal at
+                // once: otherwise each move's text and records would cost
+                // a journal write flushed to disk of their own.
+                JournaledWrite cover(image);
+                const Result covered = cover.Cover(RelocationPlaces(image));
+                if (!covered.ok) {
+                    outcome.failure = covered.message;
+                    return false;
+                }
+            }
             RelocationPlan move =
                 PlanRelocation(image, *scan, now[static_cast<size_t>(planned.row)].pointer,
                                file[i].translation.c_str(), compression, table);
