@@ -14,13 +14,14 @@
 namespace qm {
 
 enum class ImportOutcome {
-    Unchanged,  // not counted (no translation, the original again, fuzzy), or already in the image
-    InPlace,    // fits its string: written over it
-    NeedsRelocation,     // does not fit: too large, unless it is moved
-    Relocated,           // moved to free space (relocatedTo), set by whoever moved it
-    NotFound,            // the image lists no such identifier
+    Unchanged,        // not counted (no translation, the original again), or already in the image
+    InPlace,          // fits its string: written over it
+    NeedsRelocation,  // does not fit: too large, unless it is moved
+    Relocated,        // moved to free space (relocatedTo), set by whoever moved it
+    NotFound,         // the image lists no such identifier
     ChangedSinceExport,  // the image's text is no longer the file's original
     Refused,             // a check failed; reason says which
+    Fuzzy,               // marked fuzzy in the file: a translation nobody confirmed
 };
 
 struct PlannedEntry {
@@ -83,9 +84,12 @@ struct ImportTotals {
     int64_t relocated = 0;  // of those, the ones moved
     int64_t refused = 0;    // counted but not written: refused, not found, changed since export
     int64_t unchanged = 0;
+    int64_t fuzzy = 0;  // not imported, and not counted as unchanged either
 };
 // After a rolled-back import nothing counts as imported.
 ImportTotals CountImport(const ImportPlan& plan, bool rolledBack = false);
+// The totals as the report's last line says them, without a line break.
+std::string FormatImportTotals(const ImportTotals& totals);
 
 // What happened to one entry, as the report says it; empty for entries
 // written in place and unchanged ones.
@@ -95,7 +99,8 @@ std::string ImportReason(const PlannedEntry& entry);
 std::string CharacterRefusal(uint32_t codePoint, int32_t column);
 
 // "id<TAB>what happened" for every entry with a reason, in file order, then
-// "imported N, relocated R, refused F, unchanged U".
+// "imported N, relocated R, refused F, unchanged U", followed by
+// "; fuzzy, not imported: Z" when the file has fuzzy entries.
 std::string FormatImportReport(const Script& file, const ImportPlan& plan, bool rolledBack = false);
 
 }  // namespace qm
