@@ -77,7 +77,7 @@ std::string TooLarge(const qm::ScriptEntry& entry) {
 struct Shown {
     bool seen = false;
     QString inPlace, relocated, refused, unchanged;
-    QStringList reasons;  // "identifier\twhat happens"
+    QStringList reasons;  // "identifier\twhat happens", the entries not written in place
     bool importEnabled = false;
 };
 
@@ -93,9 +93,7 @@ void AnswerPreview(Shown* shown, bool import) {
         shown->relocated = count("relocated");
         shown->refused = count("refused");
         shown->unchanged = count("unchanged");
-        if (const auto* table = dialog.findChild<QTableWidget*>(QStringLiteral("reasons")))
-            for (int row = 0; row < table->rowCount(); ++row)
-                shown->reasons << table->item(row, 0)->text() + '\t' + table->item(row, 1)->text();
+        shown->reasons = PreviewReasons(dialog);
         const auto* button = dialog.findChild<QPushButton*>(QStringLiteral("import"));
         shown->importEnabled = button && button->isEnabled();
         return import && shown->importEnabled ? QDialog::Accepted : QDialog::Rejected;
