@@ -176,13 +176,14 @@ ImportPlan PlanImport(const Script& file, const Script& image, int64_t imageSize
         }
         const ScriptEntry& entry = file[i];
         PlannedEntry& planned = plan.entries[i];
-        if (entry.fuzzy) {
-            planned.outcome = ImportOutcome::Fuzzy;
-            continue;
-        }
-        // Read as its first form, a plural entry would lose the others unseen.
-        if (entry.plural) {
-            Refuse(planned, "refused: the entry has plural forms; the script has none");
+        // Neither is written, but the preview shows their rows.
+        if (entry.fuzzy || entry.plural) {
+            if (const size_t found = byId.Find(entry.id); found != image.size())
+                planned.row = image[found].row;
+            if (entry.fuzzy)
+                planned.outcome = ImportOutcome::Fuzzy;
+            else  // read as its first form, it would lose the others unseen
+                Refuse(planned, "refused: the entry has plural forms; the script has none");
             continue;
         }
         if (!Counts(entry)) continue;

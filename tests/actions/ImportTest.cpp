@@ -130,7 +130,7 @@ ReasonImage MakeReasonImage() {
         r.file.push_back(e);
     }
     ScriptEntry fuzzy = r.file[0];
-    fuzzy.id = TptId(0) + "-fuzzy";  // not listed, but fuzzy entries are never looked up
+    fuzzy.id = TptId(0) + "-fuzzy";  // not listed, but fuzzy entries are never refused as not found
     fuzzy.fuzzy = true;
     r.file.push_back(fuzzy);
     ScriptEntry missing;
