@@ -14,7 +14,7 @@ namespace qm {
 namespace {
 
 bool Counts(const ScriptEntry& entry) {
-    return !entry.fuzzy && !entry.translation.empty() &&
+    return !entry.translation.empty() &&
            (entry.originalForeign || entry.translation != entry.original);
 }
 
@@ -177,6 +177,16 @@ ImportPlan PlanImport(const Script& file, const Script& image, int64_t imageSize
         }
         const ScriptEntry& entry = file[i];
         PlannedEntry& planned = plan.entries[i];
+        // Neither is written, but the preview shows their rows.
+        if (entry.fuzzy || entry.plural) {
+            if (const size_t found = byId.Find(entry.id); found != image.size())
+                planned.row = image[found].row;
+            if (entry.fuzzy)
+                planned.outcome = ImportOutcome::Fuzzy;
+            else  // read as its first form, it would lose the others unseen
+                Refuse(planned, "refused: the entry has plural forms; the script has none");
+            continue;
+        }
         if (!Counts(entry)) continue;
         const size_t found = byId.Find(entry.id);
         if (found == image.size()) {
@@ -283,6 +293,9 @@ ImportTotals CountImport(const ImportPlan& plan, bool rolledBack) {
             case ImportOutcome::Unchanged:
                 ++totals.unchanged;
                 break;
+            case ImportOutcome::Fuzzy:
+                ++totals.fuzzy;
+                break;
             case ImportOutcome::InPlace:
                 ++(rolledBack ? totals.refused : totals.imported);
                 if (!rolledBack && !planned.warning.empty()) ++totals.warned;
@@ -307,6 +320,7 @@ std::string ImportReason(const PlannedEntry& planned) {
     switch (planned.outcome) {
         case ImportOutcome::Unchanged:
         case ImportOutcome::InPlace:
+        case ImportOutcome::Fuzzy:  // counted in the totals, not entry by entry
             return {};
         case ImportOutcome::NeedsRelocation:
             return "refused: too large by " +
@@ -343,11 +357,18 @@ std::string FormatImportReport(const Script& file, const ImportPlan& plan, bool 
             report += '\n';
         }
     }
-    const ImportTotals t = CountImport(plan, rolledBack);
-    report += "imported " + std::to_string(t.imported) + ", relocated " +
-              std::to_string(t.relocated) + ", warned " + std::to_string(t.warned) + ", refused " +
-              std::to_string(t.refused) + ", unchanged " + std::to_string(t.unchanged) + "\n";
+    report += FormatImportTotals(CountImport(plan, rolledBack));
+    report += '\n';
     return report;
+}
+
+std::string FormatImportTotals(const ImportTotals& t) {
+    std::string line = "imported " + std::to_string(t.imported) + ", relocated " +
+                       std::to_string(t.relocated) + ", warned " + std::to_string(t.warned) +
+                       ", refused " + std::to_string(t.refused) + ", unchanged " +
+                       std::to_string(t.unchanged);
+    if (t.fuzzy > 0) line += "; fuzzy, not imported: " + std::to_string(t.fuzzy);
+    return line;
 }
 
 }  // namespace qm

@@ -16,13 +16,14 @@ namespace qm {
 class CharTable;
 
 enum class ImportOutcome {
-    Unchanged,  // not counted (no translation, the original again, fuzzy), or already in the image
-    InPlace,    // fits its string: written over it
-    NeedsRelocation,     // does not fit: too large, unless it is moved
-    Relocated,           // moved to free space (relocatedTo), set by whoever moved it
-    NotFound,            // the image lists no such identifier
+    Unchanged,        // not counted (no translation, the original again), or already in the image
+    InPlace,          // fits its string: written over it
+    NeedsRelocation,  // does not fit: too large, unless it is moved
+    Relocated,        // moved to free space (relocatedTo), set by whoever moved it
+    NotFound,         // the image lists no such identifier
     ChangedSinceExport,  // the image's text is no longer the file's original
     Refused,             // a check failed; reason says which
+    Fuzzy,               // marked fuzzy in the file: a translation nobody confirmed
 };
 
 struct PlannedEntry {
@@ -94,9 +95,12 @@ struct ImportTotals {
     int64_t refused = 0;    // counted but not written: refused, not found, changed since export
     int64_t unchanged = 0;
     int64_t warned = 0;  // of the imported, the ones with a warning
+    int64_t fuzzy = 0;   // not imported, and not counted as unchanged either
 };
 // After a rolled-back import nothing counts as imported.
 ImportTotals CountImport(const ImportPlan& plan, bool rolledBack = false);
+// The totals as the report's last line says them, without a line break.
+std::string FormatImportTotals(const ImportTotals& totals);
 
 // What happened to one entry, as the report says it; empty for entries
 // written in place and unchanged ones.
@@ -107,7 +111,8 @@ std::string CharacterRefusal(uint32_t codePoint, int32_t column);
 
 // "id<TAB>what happened" for every entry with a reason, and "id<TAB>warning:
 // ..." for every one written with a warning, in file order, then
-// "imported N, relocated R, warned W, refused F, unchanged U".
+// "imported N, relocated R, warned W, refused F, unchanged U", followed by
+// "; fuzzy, not imported: Z" when the file has fuzzy entries.
 std::string FormatImportReport(const Script& file, const ImportPlan& plan, bool rolledBack = false);
 
 }  // namespace qm

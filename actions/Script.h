@@ -37,6 +37,8 @@ struct ScriptEntry {
     // Marked fuzzy in a PO file: gettext's own tools do not use such a
     // translation, and neither does an import.
     bool fuzzy = false;
+    // A PO message with msgid_plural: the script's strings have one form.
+    bool plural = false;
     // A character of the file that no 8-bit text can hold (beyond U+00FF).
     bool originalForeign = false;
     std::string original;

@@ -301,6 +301,7 @@ bool TakeMessage(po_message_t message, ToUtf8& convert, bool keepUtf8, Script* s
     entry.foreignColumn = foreign.column;
     entry.foreignCodePoint = foreign.codePoint;
     entry.fuzzy = po_message_is_fuzzy(message) != 0;
+    entry.plural = po_message_msgid_plural(message) != nullptr;
     entry.utf8 = keepUtf8;
     script->push_back(std::move(entry));
     return true;

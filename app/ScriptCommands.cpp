@@ -114,6 +114,24 @@ size_t WaitingForRelocation(const qm::ImportPlan& plan) {
         [](const qm::PlannedEntry& p) { return p.outcome == qm::ImportOutcome::NeedsRelocation; }));
 }
 
+// A written entry's warning from the checks before writing ("warning: codes
+// differ ..."); empty for most.
+const std::string& WrittenWarning(const qm::PlannedEntry& planned) { return planned.warning; }
+
+// The start of an entry's text for the preview's list, on one line.
+QString TextStart(const qm::ScriptEntry& entry) {
+    constexpr qsizetype kShown = 40;
+    const std::string& text = entry.translation.empty() ? entry.original : entry.translation;
+    const std::string start = text.substr(0, kShown * 4);  // a UTF-8 character takes up to 4
+    QString shown = entry.utf8 ? QString::fromUtf8(start) : QString::fromLatin1(start);
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    for (QChar& c : shown)
+        if (c.category() == QChar::Other_Control) c = QLatin1Char(' ');
+    if (shown.size() > kShown || start.size() < text.size())
+        shown = shown.left(kShown) + QChar(0x2026);
+    return shown;
+}
+
 ImportPreview MakePreview(const QString& path, qm::ListingMode mode, const qm::Script& file,
                           const qm::ImportPlan& plan) {
     ImportPreview preview;
@@ -126,11 +144,43 @@ ImportPreview MakePreview(const QString& path, qm::ListingMode mode, const qm::S
     preview.relocated = totals.relocated;
     preview.refused = totals.refused;
     preview.unchanged = totals.unchanged;
-    for (size_t i = 0; i < plan.entries.size(); ++i) {
-        const std::string reason = qm::ImportReason(plan.entries[i]);
-        if (!reason.empty())
-            preview.reasons.append(
-                {QString::fromStdString(file[i].id), QString::fromStdString(reason)});
+    preview.fuzzy = totals.fuzzy;
+    const QString inPlace = QStringLiteral("written in place");
+    const QString fuzzy = QStringLiteral("fuzzy, not imported");
+    for (size_t i = 0; i < plan.entries.size() && i < file.size(); ++i) {
+        const qm::PlannedEntry& planned = plan.entries[i];
+        PreviewRow row;
+        const std::string reason = qm::ImportReason(planned);
+        const std::string& warning = WrittenWarning(planned);
+        switch (planned.outcome) {
+            case qm::ImportOutcome::Unchanged:
+                continue;
+            case qm::ImportOutcome::InPlace:
+            case qm::ImportOutcome::Relocated:
+                if (!warning.empty()) {
+                    row.kind = PreviewKind::Warned;
+                    row.reason =
+                        QString::fromStdString(reason.empty() ? warning : warning + "; " + reason);
+                } else if (planned.outcome == qm::ImportOutcome::Relocated) {
+                    row.kind = PreviewKind::Relocated;
+                    row.reason = QString::fromStdString(reason);
+                } else {
+                    row.kind = PreviewKind::InPlace;
+                    row.reason = inPlace;
+                }
+                break;
+            case qm::ImportOutcome::Fuzzy:
+                row.kind = PreviewKind::Fuzzy;
+                row.reason = fuzzy;
+                break;
+            default:
+                row.kind = PreviewKind::Refused;
+                row.reason = QString::fromStdString(reason);
+        }
+        row.row = planned.row;
+        row.id = QString::fromStdString(file[i].id);
+        row.text = TextStart(file[i]);
+        preview.rows.append(std::move(row));
     }
     return preview;
 }
@@ -283,6 +333,10 @@ void ScriptCommands::ImportScript() {
         plain.changedSinceExport > 0 ? MakePreview(path, listing.mode, file, previews[1]) : plain;
     forced.warning = plain.warning;
     dialog.SetPreviews(plain, forced);
+    // A row of the preview shows its string in the list behind it; the
+    // preview stays open, and Import or Cancel still decides.
+    QObject::connect(&dialog, &CImportPreviewDlg::EntryActivated, Host.HostWidget(),
+                     [this](int row) { Host.SelectEntry(row); });
     if (Prompt::Exec(dialog) != QDialog::Accepted) return;
     const int chosen = dialog.Force() ? 1 : 0;
     qm::ImportPlan& preview = previews[chosen];

@@ -137,7 +137,7 @@ ReasonImage MakeReasonImage() {
         r.file.push_back(e);
     }
     ScriptEntry fuzzy = r.file[0];
-    fuzzy.id = TptId(0) + "-fuzzy";  // not listed, but fuzzy entries are never looked up
+    fuzzy.id = TptId(0) + "-fuzzy";  // not listed, but fuzzy entries are never refused as not found
     fuzzy.fuzzy = true;
     r.file.push_back(fuzzy);
     ScriptEntry missing;
@@ -195,9 +195,10 @@ TEST(Import, ReportsEveryReasonAndWritesTheRest) {
     expected +=
         TptId(std::size(kReasons)) + "\trefused: the string lies past the end of the image\n";
     // In place: the first and the two alike, which are one write;
-    // unchanged: no translation, the original again, imported before and
-    // the fuzzy one.
-    expected += "imported 4, relocated 0, warned 1, refused 15, unchanged 4\n";
+    // unchanged: no translation, the original again and imported before;
+    // the fuzzy one on its own.
+    expected +=
+        "imported 4, relocated 0, warned 1, refused 15, unchanged 3; fuzzy, not imported: 1\n";
     EXPECT_EQ(FormatImportReport(r.file, p.plan), expected);
 
     const std::vector<uint8_t> before = ReadBytes(p.image->Path());
@@ -229,6 +230,52 @@ TEST(Import, ForceWritesWhatChangedSinceExport) {
     ASSERT_TRUE(ApplyImport(*p.image, r.file, p.plan).ok);
     EXPECT_EQ(DecodeText(*p.image, p.session->TextDictionary, r.offsets[changed], true),
               "Cinq[02]");
+}
+
+// Fuzzy entries are counted on their own and plural ones refused by name;
+// neither writes a byte, whatever its translation.
+TEST(Import, FuzzyAndPluralEntriesWriteNothing) {
+    const struct {
+        const char* name;
+        bool fuzzy, plural;
+        std::string translation;
+        ImportOutcome outcome;
+        const char* totals;
+    } cases[] = {
+        {"fuzzy", true, false, "Howdy[02]", ImportOutcome::Fuzzy,
+         "imported 0, relocated 0, warned 0, refused 0, unchanged 0; fuzzy, not imported: 1"},
+        {"fuzzy, untranslated", true, false, "", ImportOutcome::Fuzzy,
+         "imported 0, relocated 0, warned 0, refused 0, unchanged 0; fuzzy, not imported: 1"},
+        {"plural", false, true, "Howdy[02]", ImportOutcome::Refused,
+         "imported 0, relocated 0, warned 0, refused 1, unchanged 0"},
+        {"plural and fuzzy", true, true, "Howdy[02]", ImportOutcome::Fuzzy,
+         "imported 0, relocated 0, warned 0, refused 0, unchanged 0; fuzzy, not imported: 1"},
+        {"neither", false, false, "Howdy[02]", ImportOutcome::InPlace,
+         "imported 1, relocated 0, warned 0, refused 0, unchanged 0"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        ReasonImage r = MakeReasonImage();
+        r.file.resize(1);
+        r.file[0].fuzzy = c.fuzzy;
+        r.file[0].plural = c.plural;
+        r.file[0].translation = c.translation;
+        Planned p = Plan(dir, r, ImportOptions{});
+        ASSERT_EQ(p.plan.entries.size(), 1u) << c.name;
+        EXPECT_EQ(p.plan.entries[0].outcome, c.outcome) << c.name;
+        const std::string report = FormatImportReport(r.file, p.plan);
+        const std::string reason =
+            c.plural && !c.fuzzy
+                ? r.file[0].id + "\trefused: the entry has plural forms; the script has none\n"
+                : "";
+        EXPECT_EQ(report, reason + c.totals + "\n") << c.name;
+        const std::vector<uint8_t> before = ReadBytes(p.image->Path());
+        ASSERT_TRUE(ApplyImport(*p.image, r.file, p.plan).ok) << c.name;
+        if (c.outcome != ImportOutcome::InPlace)
+            EXPECT_TRUE(ReadBytes(p.image->Path()) == before) << c.name;
+        else
+            EXPECT_FALSE(ReadBytes(p.image->Path()) == before) << c.name;
+    }
 }
 
 TEST(Import, MeasuresWithTheEncoderItIsGiven) {
@@ -273,8 +320,10 @@ TEST(Import, WithoutChecksWritesWhatTheyRefuse) {
     EXPECT_NE(report.find(TptId(kNoEnd) + "\twarning: codes differ ([02] missing)\n"),
               std::string::npos)
         << report;
-    EXPECT_NE(report.find("imported 6, relocated 0, warned 3, refused 13, unchanged 4\n"),
-              std::string::npos)
+    EXPECT_NE(
+        report.find(
+            "imported 6, relocated 0, warned 3, refused 13, unchanged 3; fuzzy, not imported: 1\n"),
+        std::string::npos)
         << report;
     ASSERT_TRUE(ApplyImport(*p.image, r.file, p.plan).ok);
     const std::vector<uint8_t> after = ReadBytes(p.image->Path());
@@ -301,12 +350,13 @@ TEST(Import, ReportsRelocationsAndRollbacks) {
     // are written, each with its warning.
     EXPECT_NE(report.find(TptId(6) + "\twarning: codes differ ([19] added)\n"), std::string::npos)
         << report;
-    EXPECT_NE(report.find("imported 7, relocated 1, warned 3, refused 12, unchanged 4\n"),
+    EXPECT_NE(report.find("imported 7, relocated 1, warned 3, refused 12, unchanged 3; fuzzy, not "
+                          "imported: 1\n"),
               std::string::npos)
         << report;
     EXPECT_NE(FormatImportReport(r.file, p.plan, true)
                   .find("imported 0, relocated 0, warned 0, refused 19, "
-                        "unchanged 4\n"),
+                        "unchanged 3; fuzzy, not imported: 1\n"),
               std::string::npos);
 }
 

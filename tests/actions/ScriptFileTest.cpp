@@ -44,7 +44,8 @@ Tool RunTool(const std::string& command) {
 std::string Texts(const Script& script) {
     std::string all;
     for (const ScriptEntry& e : script)
-        all += e.id + "|" + e.original + "|" + e.translation + (e.fuzzy ? "|fuzzy" : "") + "\n";
+        all += e.id + "|" + e.original + "|" + e.translation + (e.fuzzy ? "|fuzzy" : "") +
+               (e.plural ? "|plural" : "") + "\n";
     return all;
 }
 
@@ -387,6 +388,10 @@ TEST(ScriptPo, ReadsWhatGettextWrites) {
          header + "#, fuzzy\nmsgctxt \"raw $1\"\nmsgid \"a\"\nmsgstr \"b\"\n\n"
                   "#~ msgctxt \"raw $2\"\n#~ msgid \"c\"\n#~ msgstr \"d\"\n",
          "raw $1|a|b|fuzzy\n"},
+        {"plural forms",
+         header + "msgctxt \"raw $1\"\nmsgid \"a\"\nmsgid_plural \"as\"\n"
+                  "msgstr[0] \"b\"\nmsgstr[1] \"bs\"\n",
+         "raw $1|a|b|plural\n"},
         {"latin-1 file",
          "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=ISO-8859-1\\n\"\n\n"
          "msgctxt \"raw $1\"\nmsgid \"caf\xE9\"\nmsgstr \"\xE9t\xE9\"\n",

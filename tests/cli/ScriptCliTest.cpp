@@ -583,6 +583,61 @@ TEST(ScriptCli, CompressFitsWhatThePlainEncodingDoesNot) {
     EXPECT_EQ(ImageScript(image)[rows[0]].original, entry.translation);
 }
 
+// A fuzzy entry is counted on the totals line on its own and writes
+// nothing; a plural one is refused by name. The one beside them is written.
+TEST(ScriptCli, FuzzyAndPluralEntriesAreCountedApart) {
+    const struct {
+        const char* name;
+        bool fuzzy, plural;
+        int exitCode;
+        const char* reason;  // the report's line for the entry; "" for none
+        const char* totals;
+    } cases[] = {
+        {"fuzzy", true, false, 0, "",
+         "imported 1, relocated 0, warned 0, refused 0, unchanged 0; fuzzy, not imported: 1\n"},
+        {"plural", false, true, 1, "\trefused: the entry has plural forms; the script has none\n",
+         "imported 1, relocated 0, warned 0, refused 1, unchanged 0\n"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const std::string image = MakeImage(dir, false);
+        const Script now = ImageScript(image);
+        const std::vector<size_t> rows = RoomyRows(now, 2);
+        ASSERT_EQ(rows.size(), 2u);
+        Script file = {now[rows[0]], now[rows[1]]};
+        file[0].translation = "Ok[02]";
+        file[1].translation = "Odd[02]";
+        std::string text, error;
+        ASSERT_TRUE(FormatScript(file, ScriptFormat::Po, PoHeader{}, &text, &error)) << error;
+        const std::string context = "msgctxt \"" + file[1].id + "\"";
+        const size_t at = text.find(context);
+        ASSERT_NE(at, std::string::npos) << text;
+        if (c.fuzzy) text.insert(at, "#, fuzzy\n");
+        if (c.plural) {
+            const std::string msgstr = "msgstr \"Odd[02]\"";
+            const size_t line = text.find(msgstr, at);
+            ASSERT_NE(line, std::string::npos) << text;
+            text.replace(line, msgstr.size(),
+                         "msgid_plural \"Odds\"\nmsgstr[0] \"Odd[02]\"\nmsgstr[1] \"Odds[02]\"");
+        }
+        const std::string path = dir.File("slips.po");
+        Save(path, text);
+        const int32_t offset = SnesToFileOffset(now[rows[1]].pointer);
+        const std::vector<uint8_t> before = ReadBytes(image);
+
+        const CliRun run = RunCli({"import", image, path}, dir.path());
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.name << run.err;
+        EXPECT_EQ(run.out, (*c.reason ? file[1].id + c.reason : std::string()) + c.totals)
+            << c.name;
+        const std::vector<uint8_t> after = ReadBytes(image);
+        ASSERT_EQ(after.size(), before.size());
+        EXPECT_TRUE(std::equal(before.begin() + offset, before.begin() + offset + now[rows[1]].size,
+                               after.begin() + offset))
+            << c.name << ": the entry was written";
+        EXPECT_EQ(ImageScript(image)[rows[0]].original, "Ok[02]") << c.name;
+    }
+}
+
 TEST(ScriptCli, PoFilePassedThroughMsgcatImportsAsWritten) {
     if (std::system("msgcat --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "no msgcat";
     TempDir dir;

@@ -300,12 +300,14 @@ void CharacterTableTest::previewCheckBoxByKeyboard() {
     plain.refused = 2;
     plain.inPlace = 1;
     plain.changedSinceExport = 2;
-    plain.reasons = {{QStringLiteral("tpt 0F8BA3"), QStringLiteral("changed since export")},
-                     {QStringLiteral("tpt 0F8BB4"), QStringLiteral("changed since export")}};
+    plain.rows = {{PreviewKind::Refused, 0, QStringLiteral("tpt 0F8BA3"),
+                   QStringLiteral("changed since export"), QStringLiteral("Un")},
+                  {PreviewKind::Refused, 1, QStringLiteral("tpt 0F8BB4"),
+                   QStringLiteral("changed since export"), QStringLiteral("Deux")}};
     ImportPreview forced = plain;
     forced.inPlace = 3;
     forced.refused = 0;
-    forced.reasons.clear();
+    forced.rows.clear();
     CImportPreviewDlg dialog;
     dialog.SetPreviews(plain, forced);
     dialog.show();

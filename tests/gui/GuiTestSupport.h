@@ -100,6 +100,38 @@ inline QList<Prompt::Shown> Messages() {
     return messages;
 }
 
+// The import preview's list as shown: "line\tidentifier\twhat happens\ttext" a row.
+inline QStringList PreviewRows(const QWidget& dialog) {
+    QStringList rows;
+    const auto* table = dialog.findChild<QTableView*>(QStringLiteral("reasons"));
+    if (!table || !table->model()) return rows;
+    const QAbstractItemModel& model = *table->model();
+    for (int row = 0; row < model.rowCount(); ++row) {
+        QStringList cells;
+        for (int column = 0; column < model.columnCount(); ++column)
+            cells << model.index(row, column).data().toString();
+        rows << cells.join('\t');
+    }
+    return rows;
+}
+
+// "identifier\twhat happens" for each row of the preview's list that is not
+// written in place, in the list's order; a warned row counts as what it is
+// written as (in place, or "relocated to $X").
+inline QStringList PreviewReasons(const QWidget& dialog) {
+    QStringList reasons;
+    for (const QString& row : PreviewRows(dialog)) {
+        QString what = row.section('\t', 2, 2);
+        if (what.startsWith(QLatin1String("warning: "))) {
+            const qsizetype moved = what.indexOf(QLatin1String("; relocated to "));
+            what = moved < 0 ? QStringLiteral("written in place") : what.mid(moved + 2);
+        }
+        if (what != QLatin1String("written in place"))
+            reasons << row.section('\t', 1, 1) + '\t' + what;
+    }
+    return reasons;
+}
+
 inline QAction* FindAction(const QWidget& window, int id) {
     return window.findChild<QAction*>(QString::number(id));
 }

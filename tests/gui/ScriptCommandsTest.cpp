@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <QComboBox>
 #include <QDir>
 #include <QProgressDialog>
 #include <QRegularExpression>
@@ -60,13 +61,15 @@ std::string Translated(const qm::ScriptEntry& entry) {
     return text == entry.original ? "" : text;
 }
 
-// Rows whose strings have room for a short text and are listed once.
+// Rows whose strings have room for a short text, are listed once and hold
+// no codes but breaks and waits (so a plain text draws no warning).
 std::vector<size_t> RoomyRows(const qm::Script& script, size_t count) {
     std::map<int32_t, int> uses;
     for (const qm::ScriptEntry& e : script) ++uses[e.pointer];
     std::vector<size_t> rows;
     for (size_t i = 0; i < script.size() && rows.size() < count; ++i)
-        if (!script[i].cut && script[i].size >= 8 && uses[script[i].pointer] == 1)
+        if (!script[i].cut && script[i].size >= 8 && uses[script[i].pointer] == 1 &&
+            !qm::CheckBeforeWriting(script[i].original, "x[02]").codes.differ)
             rows.push_back(i);
     return rows;
 }
@@ -79,7 +82,7 @@ std::string TooLarge(const qm::ScriptEntry& entry) {
 struct Shown {
     bool seen = false;
     QString inPlace, relocated, refused, unchanged;
-    QStringList reasons;  // "identifier\twhat happens"
+    QStringList reasons;  // "identifier\twhat happens", the entries not written in place
     bool importEnabled = false;
 };
 
@@ -95,9 +98,7 @@ void AnswerPreview(Shown* shown, bool import) {
         shown->relocated = count("relocated");
         shown->refused = count("refused");
         shown->unchanged = count("unchanged");
-        if (const auto* table = dialog.findChild<QTableWidget*>(QStringLiteral("reasons")))
-            for (int row = 0; row < table->rowCount(); ++row)
-                shown->reasons << table->item(row, 0)->text() + '\t' + table->item(row, 1)->text();
+        shown->reasons = PreviewReasons(dialog);
         const auto* button = dialog.findChild<QPushButton*>(QStringLiteral("import"));
         shown->importEnabled = button && button->isEnabled();
         return import && shown->importEnabled ? QDialog::Accepted : QDialog::Rejected;
@@ -155,6 +156,7 @@ private slots:
     void roundTrip_data();
     void roundTrip();
     void previewCountsAndReasons();
+    void previewListsKindsAndShowsARow();
     void previewSaysWhyAMoveIsRefused_data();
     void previewSaysWhyAMoveIsRefused();
     void importRefusals_data();
@@ -492,6 +494,103 @@ void ScriptCommandsTest::previewCountsAndReasons() {
     const QByteArray fine = Chars("Fine") + '\x02';
     expected.replace(qm::SnesToFileOffset(listed[fineRow].pointer), fine.size(), fine);
     QVERIFY2(WholeFile(image) == expected, "bytes outside the written entry changed");
+}
+
+// The preview lists refused entries first, then those written in place,
+// then the fuzzy ones, each with its line as the window counts lines. By
+// keyboard: Alt+S reaches the filter, which shows one kind at a time; Tab
+// the list, where Enter shows a row's string in the window, as a double
+// click does, and the preview stays open.
+void ScriptCommandsTest::previewListsKindsAndShowsARow() {
+    struct Case {
+        const char* translation;  // "@" for a text too large by 5 bytes
+        bool fuzzy;
+        const char* reason;
+    };
+    const Case kCases[] = {
+        {"Fine[02]", false, "written in place"},
+        {"Br[acket[02]", false, "refused: bracket error"},
+        {"Flou[02]", true, "fuzzy, not imported"},
+        {"@", false, "refused: too large by 5 bytes"},
+        {"Also fine[02]", false, "written in place"},
+    };
+    const int kListOrder[] = {1, 3, 0, 4, 2};
+    ImageFolder folder;
+    const QString image = folder.Make(QStringLiteral("image.smc"));
+    QVERIFY(!image.isEmpty());
+    const qm::Script listed = ImageScript(image);
+    const std::vector<size_t> rows = RoomyRows(listed, std::size(kCases));
+    QCOMPARE(rows.size(), std::size(kCases));
+    qm::Script file;
+    for (size_t k = 0; k < std::size(kCases); ++k) {
+        file.push_back(listed[rows[k]]);
+        file.back().translation = std::string(kCases[k].translation) == "@"
+                                      ? TooLarge(listed[rows[k]])
+                                      : kCases[k].translation;
+    }
+    std::string text, error;
+    QVERIFY(qm::FormatScript(file, qm::ScriptFormat::Po, qm::PoHeader{}, &text, &error));
+    for (size_t k = 0; k < std::size(kCases); ++k)
+        if (kCases[k].fuzzy) text.insert(text.find("msgctxt \"" + file[k].id + "\""), "#, fuzzy\n");
+    const QString path = folder.Path(QStringLiteral("kinds.po"));
+    QVERIFY(qm::SaveScriptFile(Local(path), text, &error));
+    QStringList expected;
+    for (const int k : kListOrder) {
+        const qm::ScriptEntry& entry = file[static_cast<size_t>(k)];
+        expected << QString::number(entry.row + 1) + '\t' + QString::fromStdString(entry.id) +
+                        '\t' + QLatin1String(kCases[k].reason) + '\t' +
+                        QString::fromLatin1(entry.translation.substr(0, 40)) +
+                        (entry.translation.size() > 40 ? QStringLiteral("\u2026") : QString());
+    }
+
+    CEditorDlg window;
+    window.show();
+    QVERIFY(OpenThroughMenu(window, image));
+    window.SelectEntry(0);
+    const QByteArray before = WholeFile(image);
+    QStringList all, refused, inPlace;
+    QString fuzzy, unchanged;
+    int afterEnter = -1, afterDoubleClick = -1;
+    bool stayedOpen = false;
+    Prompt::SetNextDialogHandler([&](QDialog& dialog) {
+        all = PreviewRows(dialog);
+        fuzzy = dialog.findChild<QLabel*>(QStringLiteral("fuzzy"))->text();
+        unchanged = dialog.findChild<QLabel*>(QStringLiteral("unchanged"))->text();
+        dialog.show();
+        if (!QTest::qWaitForWindowActive(&dialog)) return int(QDialog::Rejected);
+        auto* filter = dialog.findChild<QComboBox*>(QStringLiteral("filter"));
+        auto* list = dialog.findChild<QTableView*>(QStringLiteral("reasons"));
+        QTest::keyClick(&dialog, Qt::Key_S, Qt::AltModifier);
+        if (QApplication::focusWidget() != filter) return int(QDialog::Rejected);
+        QTest::keyClick(filter, Qt::Key_Down);  // from all entries to the refused ones
+        refused = PreviewRows(dialog);
+        QTest::keyClick(filter, Qt::Key_Tab);
+        if (QApplication::focusWidget() != list) return int(QDialog::Rejected);
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Return);
+        afterEnter = window.GetCurrentEntry();
+        filter->setCurrentIndex(filter->findText(QStringLiteral("Written in place (2)")));
+        inPlace = PreviewRows(dialog);
+        const QRect second = list->visualRect(list->model()->index(1, 1));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second.center());
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, second.center());
+        afterDoubleClick = window.GetCurrentEntry();
+        stayedOpen = dialog.isVisible() && dialog.result() == 0;
+        return int(QDialog::Rejected);
+    });
+    Prompt::SetNextFileName(path);
+    QVERIFY(TriggerAction(window, ID_IMPORT_SCRIPT));
+
+    QCOMPARE(all, expected);
+    QCOMPARE(refused, expected.mid(0, 2));
+    QCOMPARE(inPlace, expected.mid(2, 2));
+    QCOMPARE(fuzzy, QStringLiteral("1"));
+    QCOMPARE(unchanged, QStringLiteral("0"));
+    QCOMPARE(afterEnter, file[3].row);
+    QCOMPARE(afterDoubleClick, file[4].row);
+    QVERIFY(stayedOpen);
+    QVERIFY2(WholeFile(image) == before, "Cancel wrote to the image");
 }
 
 void ScriptCommandsTest::previewSaysWhyAMoveIsRefused_data() {

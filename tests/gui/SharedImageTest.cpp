@@ -270,9 +270,7 @@ void SharedImageTest::importAfterAnotherProgramChangedAString() {
 
     QStringList reasons;
     Prompt::SetNextDialogHandler([&reasons](QDialog& dialog) {
-        if (const auto* table = dialog.findChild<QTableWidget*>(QStringLiteral("reasons")))
-            for (int r = 0; r < table->rowCount(); ++r)
-                reasons << table->item(r, 0)->text() + '\t' + table->item(r, 1)->text();
+        reasons = guitest::PreviewReasons(dialog);
         return int(QDialog::Accepted);
     });
     Prompt::SetNextFileName(file);
