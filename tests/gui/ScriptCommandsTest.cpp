@@ -496,8 +496,8 @@ void ScriptCommandsTest::previewCountsAndReasons() {
     QVERIFY2(WholeFile(image) == expected, "bytes outside the written entry changed");
 }
 
-// The preview lists refused entries first, then those written in place,
-// then the fuzzy ones, each with its line as the window counts lines. By
+// The preview lists refused entries first, then the warned, those written
+// in place, then the fuzzy ones, each with its line as the window counts lines. By
 // keyboard: Alt+S reaches the filter, which shows one kind at a time; Tab
 // the list, where Enter shows a row's string in the window, as a double
 // click does, and the preview stays open.
@@ -513,8 +513,9 @@ void ScriptCommandsTest::previewListsKindsAndShowsARow() {
         {"Flou[02]", true, "fuzzy, not imported"},
         {"@", false, "refused: too large by 5 bytes"},
         {"Also fine[02]", false, "written in place"},
+        {"Odd[1C 02 05][02]", false, "warning: codes differ ([1C 02 05] added)"},
     };
-    const int kListOrder[] = {1, 3, 0, 4, 2};
+    const int kListOrder[] = {1, 3, 5, 0, 4, 2};
     ImageFolder folder;
     const QString image = folder.Make(QStringLiteral("image.smc"));
     QVERIFY(!image.isEmpty());
@@ -584,7 +585,7 @@ void ScriptCommandsTest::previewListsKindsAndShowsARow() {
 
     QCOMPARE(all, expected);
     QCOMPARE(refused, expected.mid(0, 2));
-    QCOMPARE(inPlace, expected.mid(2, 2));
+    QCOMPARE(inPlace, expected.mid(3, 2));
     QCOMPARE(fuzzy, QStringLiteral("1"));
     QCOMPARE(unchanged, QStringLiteral("0"));
     QCOMPARE(afterEnter, file[3].row);
