@@ -537,6 +537,13 @@ bool ParseCsv(std::string_view text, Script* script, std::string* error, bool ke
     return feed.Finish(error);
 }
 
+bool ParseCsvPieces(const std::vector<std::string_view>& pieces, Script* script, std::string* error,
+                    bool keepUtf8) {
+    CsvFeed feed(script, keepUtf8);
+    for (const std::string_view piece : pieces) feed.Feed(piece);
+    return feed.Finish(error);
+}
+
 bool ReadCsv(const std::string& path, Script* script, std::string* error, bool keepUtf8) {
     script->clear();
     ReadableFile file;

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "actions/Script.h"
 
@@ -26,6 +27,11 @@ void AppendCsvRow(const ScriptEntry& entry, std::string& out);
 // match the header.
 // keepUtf8: the texts stay UTF-8, for a character table (ReadScriptText).
 bool ParseCsv(std::string_view text, Script* script, std::string* error, bool keepUtf8 = false);
+
+// ParseCsv on a text that comes in pieces, as a file is read: any piece may
+// end inside a line, a cell or a character.
+bool ParseCsvPieces(const std::vector<std::string_view>& pieces, Script* script, std::string* error,
+                    bool keepUtf8 = false);
 
 // ParseCsv on a file's contents; the error names the file.
 bool ReadCsv(const std::string& path, Script* script, std::string* error, bool keepUtf8 = false);
