@@ -388,6 +388,12 @@ private:
             if (c == '"') quoted_ = !quoted_;
             if (c == '\n' && !quoted_ && !ReadLine(scanned_ + 1)) Settle(scanned_ + 1);
         }
+        if (!settled_ && lineStart_ > 0) {
+            // The lines dropped are held no longer.
+            pending_.erase(0, lineStart_);
+            scanned_ -= lineStart_;
+            lineStart_ = 0;
+        }
     }
 
     // The line that ends at pending_[end], if it comes before the header
@@ -397,7 +403,7 @@ private:
         std::string_view line(pending_.data() + lineStart_, end - lineStart_);
         if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
         char other = 0;
-        const char named = lineStart_ == 0 && !sep_ ? SepLine(line, &other) : 0;
+        const char named = linesBefore_ == 0 ? SepLine(line, &other) : 0;
         if (named == '?') {
             reader_.Fail(linesBefore_ + 1, "the first line says sep=" + std::string(1, other) +
                                                ", but a comma, semicolon or tab must separate "
