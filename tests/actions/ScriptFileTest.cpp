@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -312,6 +313,176 @@ TEST(ScriptCsv, NamesTheLineOfAProblem) {
         EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.name << ": " << error;
         EXPECT_TRUE(script.empty()) << c.name;
     }
+}
+
+// UTF-8 as UTF-16 with its byte order mark.
+std::string Utf16(std::string_view utf8, bool bigEndian) {
+    std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    auto unit = [&](uint32_t u) {
+        const char high = static_cast<char>(u >> 8), low = static_cast<char>(u & 0xFF);
+        out += bigEndian ? high : low;
+        out += bigEndian ? low : high;
+    };
+    for (size_t i = 0; i < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        uint32_t c = length == 1 ? lead : lead & (0x3F >> (length - 1));
+        for (size_t k = 1; k < length; ++k) c = c << 6 | (utf8[i + k] & 0x3F);
+        i += length;
+        if (c >= 0x10000) {
+            unit(0xD800 + ((c - 0x10000) >> 10));
+            unit(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            unit(c);
+        }
+    }
+    return out;
+}
+
+// The dialects spreadsheets save: each case reads the same whole and fed a
+// byte at a time, so a line end, a code unit or a surrogate pair split
+// between pieces reads as it would whole.
+TEST(ScriptCsv, ReadsTheDialectsSpreadsheetsSave) {
+    struct Case {
+        const char* name;
+        std::string csv;
+        std::string expected;  // Texts() of the entries, when read
+        const char* error;     // the start of the message, when refused
+    };
+    const std::string smiley = "\xF0\x9F\x98\x80";  // beyond U+FFFF: a surrogate pair
+    const Case cases[] = {
+        {"semicolons", "id;row;size;original;translation\r\nraw $1;0;3;\"a; b\";c,d\r\n",
+         "raw $1|a; b|c,d\n", ""},
+        {"semicolons, a column name with a comma",
+         "id;original;translation;\"notes, remarks\"\nraw $1;a,b;c;x\n", "raw $1|a,b|c\n", ""},
+        {"tabs", "id\toriginal\ttranslation\nraw $1\ta, b\tc;d\n", "raw $1|a, b|c;d\n", ""},
+        {"sep= line", "sep=;\r\nid;original;translation\r\nraw $1;a;b\r\n", "raw $1|a|b\n", ""},
+        {"sep= after a byte order mark", "\xEF\xBB\xBFSEP=;\nid;original;translation\nraw $1;a;b\n",
+         "raw $1|a|b\n", ""},
+        {"sep=, keeps semicolons in cells", "sep=,\nid,original,translation\nraw $1,a;b,c\n",
+         "raw $1|a;b|c\n", ""},
+        {"sep= with a tab", "sep=\t\nid\toriginal\ttranslation\nraw $1\ta\tb\n", "raw $1|a|b\n",
+         ""},
+        {"sep= written \\t", "sep=\\t\nid\toriginal\ttranslation\nraw $1\ta\tb\n", "raw $1|a|b\n",
+         ""},
+        {"sep= saved again as a cell", "\"sep=;\";;\nid;original;translation\nraw $1;a;b\n",
+         "raw $1|a|b\n", ""},
+        {"UTF-16 LE", Utf16("id,original,translation\r\nraw $1,a,\xC3\xA9t\xC3\xA9\r\n", false),
+         "raw $1|a|\xE9t\xE9\n", ""},
+        {"UTF-16 BE, semicolons",
+         Utf16("id;original;translation\nraw $1;\"x\ny\";\xC3\xA9" + smiley + "!\n", true),
+         "raw $1|x\ny|\xE9!\n", ""},
+        {"rows of empty cells skipped",
+         ",,\nid,original,translation\nraw $1,a,b\n,,\n\"\",\"\",\"\"\n,,,,,\nraw $2,c,d\n,,\n",
+         "raw $1|a|b\nraw $2|c|d\n", ""},
+        {"blanks around an identifier", "id;original;translation\n  raw $1 ;a;b\n\traw $2\t;c;d\n",
+         "raw $1|a|b\nraw $2|c|d\n", ""},
+        {"pipes", "id|original|translation\nraw $1|a|b\n", "",
+         "line 1: the header row is separated by '|', but a comma, semicolon or tab must "
+         "separate the cells"},
+        {"semicolons, no known column",
+         "Kennung;Quelle;\xC3\x9C"
+         "bersetzung\nraw $1;a;b\n",
+         "",
+         "line 1: the header row is separated by ';' but names none of the columns id, original "
+         "and translation"},
+        {"tabs, no known column", "key\tsource\ttarget\n", "",
+         "line 1: the header row is separated by tabs but names none of the columns"},
+        {"semicolons, a column missing", "id;original\nraw $1;a\n", "",
+         "line 1: the header row must name the columns id, original and translation"},
+        {"sep= that the header row does not use", "sep=;\nid,original,translation\n", "",
+         "line 2: the header row is separated by ',', but the line before it says sep=;"},
+        {"sep= naming another separator", "sep=|\nid|original|translation\n", "",
+         "line 1: the first line says sep=|, but a comma, semicolon or tab must separate the "
+         "cells"},
+        {"line after a sep= line", "sep=;\nid;original;translation\nraw $1;a;b\nraw $2;a\n", "",
+         "line 4: 2 cells, but the header row has 3"},
+        {"line after blank lines before the header",
+         "sep=;\n\n;;\nid;original;translation\nraw $1;a\"b;c\n", "",
+         "line 5: a quote inside a cell"},
+        {"line in UTF-16", Utf16("id,original,translation\nraw $1,\"a\nb\",c\nraw $2,a\n", false),
+         "", "line 4: 2 cells, but the header row has 3"},
+        {"lone low surrogate",
+         Utf16("id,original,translation\n", false) + std::string("r\0\0\xDC", 4), "",
+         "line 2: the text is not UTF-16"},
+        {"high surrogate then a letter",
+         Utf16("id,original,translation\nraw $1,a,b\n", true) + std::string("\xD8\x3D\0a", 4), "",
+         "line 3: the text is not UTF-16"},
+        {"odd byte at the end", Utf16("id,original,translation\nraw $1,a,b\n", false) + "x", "",
+         "line 3: the text is not UTF-16"},
+        {"UTF-16 without a byte order mark",
+         Utf16("id,original,translation\nraw $1,a,b\n", false).substr(2), "",
+         "line 1: the header row holds zero bytes, as UTF-16 without a byte order mark does"},
+        {"one identifier, once with blanks", "id,original,translation\nraw $1,a,b\n raw $1,c,d\n",
+         "", "The identifier \"raw $1\" appears more than once."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Script whole;
+        std::string error;
+        const bool read = ParseCsv(c.csv, &whole, &error);
+        if (*c.error) {
+            EXPECT_FALSE(read);
+            EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+            EXPECT_TRUE(whole.empty());
+        } else {
+            EXPECT_TRUE(read) << error;
+            EXPECT_EQ(Texts(whole), c.expected);
+        }
+        std::vector<std::string_view> bytes;
+        for (size_t i = 0; i < c.csv.size(); ++i)
+            bytes.push_back(std::string_view(c.csv).substr(i, 1));
+        Script pieces;
+        std::string piecesError;
+        EXPECT_EQ(ParseCsvPieces(bytes, &pieces, &piecesError), read);
+        EXPECT_EQ(piecesError, error);
+        EXPECT_EQ(Texts(pieces), Texts(whole));
+    }
+}
+
+// Every identifier the program exports is a cell that no spreadsheet reads
+// as a formula, a number or a date: it starts with a letter.
+TEST(ScriptCsv, ExportedIdentifiersAreTextToASpreadsheet) {
+    TempDir dir;
+    const std::string path = dir.File("image.smc");
+    std::string error;
+    ASSERT_TRUE(build::WriteImage(path, build::ImageOptions{}, &error)) << error;
+    Session session(RomImage::Open(path, RomImage::Access::ReadOnly, &error));
+    ASSERT_TRUE(session.image) << error;
+    Script script;
+    for (const ListingMode mode : {ListingMode::PointerTable, ListingMode::RawText}) {
+        LabelList labels;
+        FillListing(session, mode, labels);
+        const Script listed = BuildScript(session, mode, session.EntryTable.entries);
+        script.insert(script.end(), listed.begin(), listed.end());
+    }
+    for (const int32_t address : {0xF00000, 0xFFFFFF}) {
+        script.emplace_back();
+        script.back().id = ScriptId(ListingMode::ExpandedRom, TextEntry{0, address, 0, 0});
+    }
+    ASSERT_GT(script.size(), 2000u);
+    const std::string csv = FormatCsv(script);
+    size_t rows = 0;
+    for (size_t at = csv.find("\r\n") + 2; at < csv.size(); at = csv.find("\r\n", at) + 2) {
+        // Each id is followed by the row number: a cell of its own, unquoted.
+        const std::string id = csv.substr(at, csv.find(',', at) - at);
+        ASSERT_FALSE(id.empty());
+        EXPECT_TRUE(std::isalpha(static_cast<unsigned char>(id[0]))) << id;
+        EXPECT_EQ(id.find_first_of("\"=+-@\t\r\n"), std::string::npos) << id;
+        EXPECT_NE(id.find_first_not_of("0123456789"), std::string::npos) << id;
+        EXPECT_EQ(id, script[rows].id);
+        // Past the texts' own line breaks, which are quoted.
+        size_t quotes = 0;
+        for (size_t end = at;; ++end) {
+            if (csv[end] == '"') ++quotes;
+            if (csv.compare(end, 2, "\r\n") == 0 && quotes % 2 == 0) {
+                at = end;
+                break;
+            }
+        }
+        ++rows;
+    }
+    EXPECT_EQ(rows, script.size());
 }
 
 // The message names the first entry, in file order, whose id came before.

@@ -692,6 +692,79 @@ TEST(ScriptCli, CsvCellsWithCommasQuotesAndLineBreaks) {
     EXPECT_EQ(ImageScript(image)[rows[0]].original, "A, \"b\"[02]");
 }
 
+// UTF-8 as UTF-16 little-endian with its byte order mark.
+std::string AsUtf16(const std::string& utf8) {
+    std::string out = "\xFF\xFE";
+    auto unit = [&](uint32_t u) {
+        out += static_cast<char>(u & 0xFF);
+        out += static_cast<char>(u >> 8);
+    };
+    for (size_t i = 0; i < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        uint32_t c = length == 1 ? lead : lead & (0x3F >> (length - 1));
+        for (size_t k = 1; k < length; ++k) c = c << 6 | (utf8[i + k] & 0x3F);
+        i += length;
+        if (c >= 0x10000) {
+            unit(0xD800 + ((c - 0x10000) >> 10));
+            unit(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            unit(c);
+        }
+    }
+    return out;
+}
+
+// Files as spreadsheets save them write the image's bytes as a plain CSV
+// file of the same translations does.
+TEST(ScriptCli, CsvAsSpreadsheetsSaveItWritesAsPlainCsv) {
+    TempDir plainDir;
+    const std::string plainImage = MakeImage(plainDir, false);
+    const std::string before = Slurp(plainImage);
+    const Script now = ImageScript(plainImage);
+    const std::vector<size_t> rows = RoomyRows(now, 2);
+    ASSERT_EQ(rows.size(), 2u);
+    const std::string one = now[rows[0]].id, two = now[rows[1]].id;
+    const std::string plain = plainDir.File("plain.csv");
+    Save(plain, "id,original,translation\n" + one + ",\"" + EightBitToUtf8(now[rows[0]].original) +
+                    "\",Un; deux[02]\n" + two + ",\"" + EightBitToUtf8(now[rows[1]].original) +
+                    "\",\"Trois, quatre[02]\"\n");
+    const CliRun plainRun = RunCli({"import", plainImage, plain}, plainDir.path());
+    ASSERT_EQ(plainRun.exitCode, 0) << plainRun.out << plainRun.err;
+    const std::string written = Slurp(plainImage);
+    ASSERT_NE(written, before);
+    EXPECT_EQ(ImageScript(plainImage)[rows[0]].original, "Un; deux[02]");
+    EXPECT_EQ(ImageScript(plainImage)[rows[1]].original, "Trois, quatre[02]");
+
+    // Semicolons, a sep= line, rows of empty cells, blanks around an id.
+    const std::string semicolons =
+        "sep=;\r\nid;row;original;translation\r\n;;;\r\n " + one + " ;" +
+        std::to_string(now[rows[0]].row) + ";\"" + EightBitToUtf8(now[rows[0]].original) +
+        "\";\"Un; deux[02]\"\r\n" + two + ";" + std::to_string(now[rows[1]].row) + ";\"" +
+        EightBitToUtf8(now[rows[1]].original) + "\";Trois, quatre[02]\r\n;;;\r\n";
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"semicolons", semicolons},
+        {"UTF-16", AsUtf16(semicolons)},
+        {"UTF-16, tabs",
+         AsUtf16("id\toriginal\ttranslation\n" + one + "\t\"" +
+                 EightBitToUtf8(now[rows[0]].original) + "\"\tUn; deux[02]\n" + two + "\t\"" +
+                 EightBitToUtf8(now[rows[1]].original) + "\"\tTrois, quatre[02]\n")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string image = MakeImage(dir, false);
+        const std::string path = dir.File("sheet.csv");
+        Save(path, c.text);
+        const CliRun run = RunCli({"import", image, path}, dir.path());
+        EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+        EXPECT_EQ(Slurp(image), written);
+    }
+}
+
 TEST(ScriptCli, OutputsOntoTheImageAreRefused) {
     TempDir dir;
     const std::string image = MakeImage(dir, false);
