@@ -218,6 +218,10 @@ void CImportPreviewDlg::Show(const ImportPreview& preview) {
     Model->Fill(&preview.rows, Filter->currentData().toInt());
     Reasons->resizeColumnToContents(PreviewRowModel::LineColumn);
     Reasons->resizeColumnToContents(PreviewRowModel::IdColumn);
+    // The reason is what the list is for; a long one still leaves the text room.
+    Reasons->resizeColumnToContents(PreviewRowModel::ReasonColumn);
+    Reasons->setColumnWidth(PreviewRowModel::ReasonColumn,
+                            std::min(Reasons->columnWidth(PreviewRowModel::ReasonColumn), 360));
     ImportButton->setEnabled(preview.inPlace + preview.relocated > 0);
 }
 
