@@ -240,6 +240,15 @@ std::vector<ByteRange> RelocationPlaces(RomImage& image) {
     return places;
 }
 
+// Taken into the journal at once, before the first move: otherwise each
+// move's text and records would cost a journal write flushed to disk.
+bool CoverRelocationPlaces(RomImage& image, ImportWriteOutcome& outcome) {
+    JournaledWrite cover(image);  // joins the import's journal
+    const Result covered = cover.Cover(RelocationPlaces(image));
+    if (!covered.ok) outcome.failure = covered.message;
+    return covered.ok;
+}
+
 }  // namespace
 
 ImportWriteOutcome WriteImportPlan(RomImage& image, const Script& file, const Script& now,
@@ -261,15 +270,7 @@ ImportWriteOutcome WriteImportPlan(RomImage& image, const Script& file, const Sc
             ++moves;
             if (!scan) {
                 scan.emplace(image);
-                // The places relocations write, taken into the journal at
-                // once: otherwise each move's text and records would cost
-                // a journal write flushed to disk of their own.
-                JournaledWrite cover(image);
-                const Result covered = cover.Cover(RelocationPlaces(image));
-                if (!covered.ok) {
-                    outcome.failure = covered.message;
-                    return false;
-                }
+                if (!CoverRelocationPlaces(image, outcome)) return false;
             }
             RelocationPlan move =
                 PlanRelocation(image, *scan, now[static_cast<size_t>(planned.row)].pointer,
@@ -296,6 +297,7 @@ ImportWriteOutcome WritePreviewedImport(RomImage& image, const Script& file, Imp
                                         const std::vector<ImportRelocation>& relocations,
                                         const KeepGoing& keepGoing) {
     return WriteWith(image, file, previewed, [&](ImportWriteOutcome& outcome) {
+        if (!relocations.empty() && !CoverRelocationPlaces(image, outcome)) return false;
         for (size_t k = 0; k < relocations.size(); ++k) {
             if (keepGoing && !keepGoing(k)) {
                 outcome.stopped = true;
