@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "actions/FileBytes.h"
 #include "rom/FileWriter.h"
 
 namespace qm {
@@ -47,35 +48,8 @@ uint32_t Crc(const uint8_t* data, size_t count) {
     return static_cast<uint32_t>(crc);
 }
 
-std::string Folder(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-void SyncFolder(const std::string& path) {
-    const int fd = open(Folder(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    (void)fsync(fd);  // some file systems cannot sync a folder; the change stands
-    close(fd);
-}
-
 // A file system that keeps nothing to sync says so with these.
 bool SyncFailed(int fd) { return fsync(fd) != 0 && errno != EINVAL && errno != EROFS; }
-
-bool WriteAll(int fd, const uint8_t* data, size_t count) {
-    while (count > 0) {
-        const ssize_t n = write(fd, data, count);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = EIO;
-            return false;
-        }
-        data += n;
-        count -= static_cast<size_t>(n);
-    }
-    return true;
-}
 
 // The bytes the file holds now, short where it ends.
 bool ReadAt(int fd, int64_t offset, size_t count, std::vector<uint8_t>* out) {
@@ -387,7 +361,7 @@ SettleResult SettleJournal(RomImage& image, bool putBack) {
         result.message = "Cannot remove " + path + ": " + SystemReason(errno) + ".";
         return result;
     }
-    SyncFolder(path);
+    SyncFolderOf(path);
     result.removed = true;
     result.ok = true;
     result.message = putBack ? "Put back " + Runs(result.records) + " of bytes in " + image.Path() +
@@ -505,7 +479,7 @@ Result JournaledWrite::Append(const std::vector<JournalRecord>& records) {
             return Result::Failed(SystemReason(err));
         }
     } else if (!bytes.empty()) {
-        if (!WriteAll(journalFd_, bytes.data(), bytes.size()) || SyncFailed(journalFd_))
+        if (!WriteAllTo(journalFd_, bytes.data(), bytes.size()) || SyncFailed(journalFd_))
             return Result::Failed(SystemReason(errno));
     }
     for (const JournalRecord& record : records) records_.push_back(record);
@@ -539,7 +513,7 @@ void JournaledWrite::Finish() {
         const bool synced = !SyncFailed(imageFd_);
         if (synced && !keep_) {
             unlink(journalPath_.c_str());
-            SyncFolder(journalPath_);
+            SyncFolderOf(journalPath_);
         }
         close(journalFd_);
         journalFd_ = -1;
@@ -556,7 +530,7 @@ void JournaledWrite::PutBackAndExit() {
     const bool restored = imageFd_ < 0 || PutBack(image_, imageFd_, records_, &error);
     if (journalFd_ >= 0 && restored) {
         unlink(journalPath_.c_str());
-        SyncFolder(journalPath_);
+        SyncFolderOf(journalPath_);
     }
     const Result what = Result::Failed(
         restored ? "The write to " + image_.Path() +

@@ -74,13 +74,6 @@ bool IsStreamTarget(const std::string& path, const struct stat& st) {
             StartsWith(path, "/proc/self/fd/") || StartsWith(path, "/proc/thread-self/fd/"));
 }
 
-void SyncFolder(const std::string& folder) {
-    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    (void)fsync(fd);  // some file systems cannot sync a folder; the rename stands
-    close(fd);
-}
-
 FileWriteResult Refused(FileWriteFailure failure, std::string message) {
     FileWriteResult result;
     result.failure = failure;
@@ -233,8 +226,15 @@ FileWriteResult FileWriter::Commit() {
         unlink(temporary_.c_str());
     }
     temporary_.clear();
-    SyncFolder(Folder(path_));
+    SyncFolderOf(path_);
     return done;
+}
+
+void SyncFolderOf(const std::string& path) {
+    const int fd = open(Folder(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    (void)fsync(fd);  // some file systems cannot sync a folder; the change stands
+    close(fd);
 }
 
 FileWriteResult WriteWholeFile(const std::string& path, const void* data, size_t count,

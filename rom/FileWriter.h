@@ -76,6 +76,10 @@ private:
     int writeError_ = 0;
 };
 
+// Flushes the folder that holds path, so a name made, renamed or removed
+// there stands after a crash.
+void SyncFolderOf(const std::string& path);
+
 // A whole file through FileWriter.
 FileWriteResult WriteWholeFile(const std::string& path, const void* data, size_t count,
                                FileWriterOptions options = {});

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "rom/FileReader.h"
+
 namespace qm {
 
 const char* RomTypeName(RomType type) {
@@ -61,26 +63,10 @@ const char* ModeFor(RomImage::Access access) {
     return access == RomImage::Access::ReadOnly ? "rb" : "rb+";
 }
 
-// What a path is when it is not a regular file, for the refusal.
-const char* NotAFileKind(mode_t mode) {
-    if (S_ISFIFO(mode)) return "a named pipe (FIFO)";
-    if (S_ISCHR(mode)) return "a character device";
-    if (S_ISBLK(mode)) return "a block device";
-    if (S_ISSOCK(mode)) return "a socket";
-    return "not a regular file";
-}
-
-// Refuses what is not a regular file; a folder as the system says it.
+// Refuses what is not a regular file, in the words every reader uses.
 bool RefuseNotAFile(const std::string& path, mode_t mode, std::string* error) {
     if (S_ISREG(mode)) return false;
-    if (!error) return true;
-    if (S_ISDIR(mode)) {
-        *error = "Cannot open " + path + ": " + SystemReason(EISDIR);
-    } else {
-        const std::string kind = NotAFileKind(mode);
-        *error = "Cannot open " + path + ": it is " + kind +
-                 (kind.rfind("not ", 0) == 0 ? "" : ", not a regular file");
-    }
+    if (error) *error = "Cannot open " + path + ": " + NotARegularFile(mode);
     return true;
 }
 

@@ -14,6 +14,7 @@
 
 #include "../common/FaultInjection.h"
 #include "../common/TempFiles.h"
+#include "../common/Utf16.h"
 #include "CliRunner.h"
 #include "actions/Listing.h"
 #include "actions/References.h"
@@ -692,29 +693,6 @@ TEST(ScriptCli, CsvCellsWithCommasQuotesAndLineBreaks) {
     EXPECT_EQ(ImageScript(image)[rows[0]].original, "A, \"b\"[02]");
 }
 
-// UTF-8 as UTF-16 little-endian with its byte order mark.
-std::string AsUtf16(const std::string& utf8) {
-    std::string out = "\xFF\xFE";
-    auto unit = [&](uint32_t u) {
-        out += static_cast<char>(u & 0xFF);
-        out += static_cast<char>(u >> 8);
-    };
-    for (size_t i = 0; i < utf8.size();) {
-        const auto lead = static_cast<unsigned char>(utf8[i]);
-        const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        uint32_t c = length == 1 ? lead : lead & (0x3F >> (length - 1));
-        for (size_t k = 1; k < length; ++k) c = c << 6 | (utf8[i + k] & 0x3F);
-        i += length;
-        if (c >= 0x10000) {
-            unit(0xD800 + ((c - 0x10000) >> 10));
-            unit(0xDC00 + ((c - 0x10000) & 0x3FF));
-        } else {
-            unit(c);
-        }
-    }
-    return out;
-}
-
 // Files as spreadsheets save them write the image's bytes as a plain CSV
 // file of the same translations does.
 TEST(ScriptCli, CsvAsSpreadsheetsSaveItWritesAsPlainCsv) {
@@ -747,11 +725,12 @@ TEST(ScriptCli, CsvAsSpreadsheetsSaveItWritesAsPlainCsv) {
         std::string text;
     } cases[] = {
         {"semicolons", semicolons},
-        {"UTF-16", AsUtf16(semicolons)},
+        {"UTF-16", Utf16(semicolons, false)},
         {"UTF-16, tabs",
-         AsUtf16("id\toriginal\ttranslation\n" + one + "\t\"" +
-                 EightBitToUtf8(now[rows[0]].original) + "\"\tUn; deux[02]\n" + two + "\t\"" +
-                 EightBitToUtf8(now[rows[1]].original) + "\"\tTrois, quatre[02]\n")},
+         Utf16("id\toriginal\ttranslation\n" + one + "\t\"" +
+                   EightBitToUtf8(now[rows[0]].original) + "\"\tUn; deux[02]\n" + two + "\t\"" +
+                   EightBitToUtf8(now[rows[1]].original) + "\"\tTrois, quatre[02]\n",
+               false)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

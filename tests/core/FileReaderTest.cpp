@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "../common/SpecialFiles.h"
+#include "../common/Sockets.h"
 #include "TestFiles.h"
 #include "rom/FileReader.h"
 

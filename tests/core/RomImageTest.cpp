@@ -13,7 +13,7 @@
 #include <cstring>
 
 #include "../common/FaultInjection.h"
-#include "../common/SpecialFiles.h"
+#include "../common/Sockets.h"
 #include "TestFiles.h"
 #include "rom/OutputFile.h"
 #include "rom/RomImage.h"

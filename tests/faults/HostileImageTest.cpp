@@ -12,7 +12,7 @@
 #include "actions/Apply.h"
 #include "actions/Listing.h"
 #include "index/EntryTable.h"
-#include "tests/common/SpecialFiles.h"
+#include "tests/common/Sockets.h"
 
 namespace qm::faults {
 namespace {

@@ -18,7 +18,7 @@
 #include "actions/Apply.h"
 #include "dialogs/CDetailsDlg.h"
 #include "dialogs/CSearchDlg.h"
-#include "tests/common/SpecialFiles.h"
+#include "tests/common/Sockets.h"
 
 using namespace guitest;
 
