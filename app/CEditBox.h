@@ -7,7 +7,7 @@
 #include <QPlainTextEdit>
 #include <string>
 
-#include "actions/Apply.h"
+#include "actions/edit/Apply.h"
 
 class CEditBox : public QPlainTextEdit {
     Q_OBJECT

@@ -20,7 +20,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "actions/Listing.h"
+#include "actions/listing/Listing.h"
 #include "actions/Session.h"
 #include "app/CommandIds.h"
 #include "app/CommandTable.h"

@@ -2,7 +2,7 @@
 
 #include <QTableView>
 
-#include "actions/Apply.h"
+#include "actions/edit/Apply.h"
 #include "app/CEditBox.h"
 #include "app/CEditorDlg.h"
 #include "app/PreWriteQuestion.h"

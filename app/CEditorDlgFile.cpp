@@ -7,8 +7,8 @@
 #include <QTableView>
 
 #include "Version.h"
-#include "actions/AddHeader.h"
-#include "actions/Journal.h"
+#include "actions/edit/AddHeader.h"
+#include "actions/history/Journal.h"
 #include "app/CEditBox.h"
 #include "app/CEditorDlg.h"
 #include "app/CEntryListModel.h"

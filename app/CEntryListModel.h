@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "actions/Listing.h"
+#include "actions/listing/Listing.h"
 
 class CEntryListModel : public QAbstractListModel {
     Q_OBJECT

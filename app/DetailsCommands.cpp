@@ -1,6 +1,6 @@
 #include "app/DetailsCommands.h"
 
-#include "actions/Details.h"
+#include "actions/listing/Details.h"
 #include "app/EditorHost.h"
 #include "app/EntryCommands.h"
 #include "app/Places.h"

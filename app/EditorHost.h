@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "actions/Listing.h"
+#include "actions/listing/Listing.h"
 #include "actions/Session.h"
 #include "dialogs/Prompt.h"
 #include "rom/Result.h"

@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "actions/Apply.h"
-#include "actions/Listing.h"
-#include "actions/References.h"
-#include "actions/Relocate.h"
+#include "actions/edit/Apply.h"
+#include "actions/listing/Listing.h"
+#include "actions/fit/References.h"
+#include "actions/fit/Relocate.h"
 #include "app/CommandIds.h"
 #include "app/EditorHost.h"
 #include "app/Places.h"

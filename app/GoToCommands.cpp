@@ -1,6 +1,6 @@
 #include "app/GoToCommands.h"
 
-#include "actions/GoTo.h"
+#include "actions/listing/GoTo.h"
 #include "app/EditorHost.h"
 #include "dialogs/CGoToDlg.h"
 

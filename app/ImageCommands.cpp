@@ -2,8 +2,8 @@
 
 #include <QDir>
 
-#include "actions/Dump.h"
-#include "actions/Expand.h"
+#include "actions/listing/Dump.h"
+#include "actions/edit/Expand.h"
 #include "app/EditorHost.h"
 #include "dialogs/NativePath.h"
 

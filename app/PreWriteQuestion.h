@@ -6,7 +6,7 @@
 #include <QString>
 #include <string>
 
-#include "actions/PreWriteCheck.h"
+#include "actions/edit/PreWriteCheck.h"
 #include "dialogs/Prompt.h"
 
 inline bool WriteAnyway(QWidget* owner, const std::string& message) {

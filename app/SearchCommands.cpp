@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "actions/Search.h"
+#include "actions/listing/Search.h"
 #include "app/EditorHost.h"
 #include "dialogs/Prompt.h"
 

@@ -7,11 +7,11 @@
 #include <cstdio>
 #include <vector>
 
-#include "actions/Backup.h"
-#include "actions/Checksum.h"
-#include "actions/FileBytes.h"
-#include "actions/Journal.h"
-#include "actions/Patch.h"
+#include "actions/history/Backup.h"
+#include "actions/edit/Checksum.h"
+#include "actions/patch/FileBytes.h"
+#include "actions/history/Journal.h"
+#include "actions/patch/Patch.h"
 #include "app/CommandIds.h"
 #include "app/EditorHost.h"
 #include "app/Places.h"

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "actions/WriteHistory.h"
+#include "actions/history/WriteHistory.h"
 
 class EditorHost;
 

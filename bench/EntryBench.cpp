@@ -4,8 +4,8 @@
 
 #include "BenchContext.h"
 #include "Floor.h"
-#include "actions/Details.h"
-#include "actions/Listing.h"
+#include "actions/listing/Details.h"
+#include "actions/listing/Listing.h"
 #include "index/EntryTable.h"
 #include "text/Decoder.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "BenchContext.h"
-#include "actions/Expand.h"
+#include "actions/edit/Expand.h"
 
 namespace qm::bench {
 namespace {

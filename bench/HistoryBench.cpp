@@ -13,9 +13,9 @@
 #include <filesystem>
 
 #include "BenchContext.h"
-#include "actions/Backup.h"
-#include "actions/Listing.h"
-#include "actions/WriteHistory.h"
+#include "actions/history/Backup.h"
+#include "actions/listing/Listing.h"
+#include "actions/history/WriteHistory.h"
 
 namespace qm::bench {
 namespace {

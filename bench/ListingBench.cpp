@@ -4,7 +4,7 @@
 
 #include "BenchContext.h"
 #include "Floor.h"
-#include "actions/Listing.h"
+#include "actions/listing/Listing.h"
 #include "index/EntryTable.h"
 #include "text/CharTable.h"
 

@@ -12,8 +12,8 @@
 
 #include "BenchContext.h"
 #include "Floor.h"
-#include "actions/Checksum.h"
-#include "actions/Patch.h"
+#include "actions/edit/Checksum.h"
+#include "actions/patch/Patch.h"
 #include "tools/ImageBuilder.h"
 
 namespace qm::bench {

@@ -5,8 +5,8 @@
 
 #include "BenchContext.h"
 #include "Floor.h"
-#include "actions/Dump.h"
-#include "actions/Search.h"
+#include "actions/listing/Dump.h"
+#include "actions/listing/Search.h"
 #include "index/EntryTable.h"
 #include "text/Decoder.h"
 

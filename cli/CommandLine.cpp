@@ -8,7 +8,7 @@
 #include <initializer_list>
 
 #include "Version.h"
-#include "actions/Search.h"
+#include "actions/listing/Search.h"
 #include "cli/Invocation.h"
 #include "index/EntryTable.h"
 

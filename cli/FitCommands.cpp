@@ -4,10 +4,10 @@
 #include <memory>
 #include <vector>
 
-#include "actions/Listing.h"
-#include "actions/PreWriteCheck.h"
-#include "actions/References.h"
-#include "actions/Relocate.h"
+#include "actions/listing/Listing.h"
+#include "actions/edit/PreWriteCheck.h"
+#include "actions/fit/References.h"
+#include "actions/fit/Relocate.h"
 #include "cli/Output.h"
 #include "text/Compressor.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "actions/Apply.h"
-#include "actions/Listing.h"
+#include "actions/edit/Apply.h"
+#include "actions/listing/Listing.h"
 #include "actions/Session.h"
 #include "cli/Invocation.h"
 #include "rom/Result.h"

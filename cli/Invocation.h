@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "actions/Listing.h"
-#include "actions/Patch.h"
+#include "actions/listing/Listing.h"
+#include "actions/patch/Patch.h"
 #include "index/EntryTable.h"
 
 namespace qm::cli {

@@ -9,11 +9,11 @@
 #include <string_view>
 #include <vector>
 
-#include "actions/ImportApply.h"
-#include "actions/ImportPlan.h"
-#include "actions/Listing.h"
-#include "actions/Script.h"
-#include "actions/ScriptFile.h"
+#include "actions/script/ImportApply.h"
+#include "actions/script/ImportPlan.h"
+#include "actions/listing/Listing.h"
+#include "actions/script/Script.h"
+#include "actions/script/ScriptFile.h"
 #include "cli/Output.h"
 #include "rom/OutputFile.h"
 #include "text/Compressor.h"

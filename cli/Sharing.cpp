@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "actions/Backup.h"
-#include "actions/Checksum.h"
-#include "actions/FileBytes.h"
-#include "actions/Journal.h"
-#include "actions/Patch.h"
+#include "actions/history/Backup.h"
+#include "actions/edit/Checksum.h"
+#include "actions/patch/FileBytes.h"
+#include "actions/history/Journal.h"
+#include "actions/patch/Patch.h"
 #include "cli/Output.h"
 #include "rom/FileReader.h"
 #include "rom/OutputFile.h"

@@ -5,7 +5,7 @@
 #include <QDialog>
 #include <string>
 
-#include "actions/Details.h"
+#include "actions/listing/Details.h"
 
 class QLabel;
 class QPlainTextEdit;

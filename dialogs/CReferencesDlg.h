@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "actions/References.h"
+#include "actions/fit/References.h"
 
 class QLabel;
 class QSettings;

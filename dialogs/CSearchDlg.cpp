@@ -4,7 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "actions/Search.h"
+#include "actions/listing/Search.h"
 #include "dialogs/DialogUnits.h"
 #include "dialogs/EightBit.h"
 #include "dialogs/HelpLauncher.h"

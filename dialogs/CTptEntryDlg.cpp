@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 
-#include "actions/TptEdit.h"
+#include "actions/edit/TptEdit.h"
 #include "dialogs/DialogFit.h"
 #include "dialogs/DialogUnits.h"
 #include "dialogs/EightBit.h"

@@ -5,7 +5,7 @@
 #include <QDialog>
 #include <cstdint>
 
-#include "actions/TptEdit.h"
+#include "actions/edit/TptEdit.h"
 
 class QLineEdit;
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "ScratchImage.h"
-#include "actions/PatchFormats.h"
+#include "actions/patch/PatchFormats.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace qm;

@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "ScratchImage.h"
-#include "actions/Script.h"
-#include "actions/ScriptCsv.h"
+#include "actions/script/Script.h"
+#include "actions/script/ScriptCsv.h"
 
 namespace {
 

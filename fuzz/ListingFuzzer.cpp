@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "ScratchImage.h"
-#include "actions/Details.h"
-#include "actions/Listing.h"
+#include "actions/listing/Details.h"
+#include "actions/listing/Listing.h"
 #include "index/EntryTable.h"
 #include "text/Decoder.h"
 #include "tools/ImageBuilder.h"

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "actions/Listing.h"
-#include "actions/PatchFormats.h"
-#include "actions/Script.h"
-#include "actions/ScriptCsv.h"
-#include "actions/ScriptPo.h"
+#include "actions/listing/Listing.h"
+#include "actions/patch/PatchFormats.h"
+#include "actions/script/Script.h"
+#include "actions/script/ScriptCsv.h"
+#include "actions/script/ScriptPo.h"
 #include "actions/Session.h"
 #include "rom/RomImage.h"
 #include "tools/ImageBuilder.h"

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "ScratchImage.h"
-#include "actions/Script.h"
-#include "actions/ScriptPo.h"
+#include "actions/script/Script.h"
+#include "actions/script/ScriptPo.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static qm::fuzz::ScratchImage file;  // any file will do: the reader takes a path

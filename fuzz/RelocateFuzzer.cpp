@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "ScratchImage.h"
-#include "actions/FreeSpace.h"
-#include "actions/References.h"
-#include "actions/Relocate.h"
+#include "actions/fit/FreeSpace.h"
+#include "actions/fit/References.h"
+#include "actions/fit/Relocate.h"
 #include "text/Compressor.h"
 #include "text/Decoder.h"
 #include "tools/ImageBuilder.h"

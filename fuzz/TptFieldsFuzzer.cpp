@@ -12,7 +12,7 @@
 #include <string>
 
 #include "ScratchImage.h"
-#include "actions/TptEdit.h"
+#include "actions/edit/TptEdit.h"
 
 namespace {
 

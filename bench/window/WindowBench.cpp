@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "BenchImages.h"
-#include "actions/Listing.h"
+#include "actions/listing/Listing.h"
 #include "app/CEditorDlg.h"
 #include "dialogs/Prompt.h"
 #include "index/EntryTable.h"

@@ -10,7 +10,7 @@
 
 #include "../common/FaultInjection.h"
 #include "../common/TempFiles.h"
-#include "actions/AddHeader.h"
+#include "actions/edit/AddHeader.h"
 #include "rom/RomImage.h"
 #include "tools/ImageBuilder.h"
 

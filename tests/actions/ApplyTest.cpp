@@ -5,8 +5,8 @@
 #include <sys/stat.h>
 
 #include "Fixture.h"
-#include "actions/Apply.h"
-#include "actions/Listing.h"
+#include "actions/edit/Apply.h"
+#include "actions/listing/Listing.h"
 
 namespace qm::test {
 namespace {

@@ -13,7 +13,7 @@
 
 #include "../common/FaultInjection.h"
 #include "Fixture.h"
-#include "actions/Backup.h"
+#include "actions/history/Backup.h"
 
 namespace qm::test {
 namespace {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Fixture.h"
-#include "actions/Checksum.h"
+#include "actions/edit/Checksum.h"
 #include "tools/ImageBuilder.h"
 
 namespace qm::test {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "Fixture.h"
-#include "actions/Details.h"
-#include "actions/Listing.h"
+#include "actions/listing/Details.h"
+#include "actions/listing/Listing.h"
 #include "text/ControlCodes.h"
 #include "tools/ImageBuilder.h"
 

@@ -4,9 +4,9 @@
 #include <unistd.h>
 
 #include "Fixture.h"
-#include "actions/Dump.h"
-#include "actions/Expand.h"
-#include "actions/Listing.h"
+#include "actions/listing/Dump.h"
+#include "actions/edit/Expand.h"
+#include "actions/listing/Listing.h"
 #include "tools/ImageBuilder.h"
 
 namespace qm::test {

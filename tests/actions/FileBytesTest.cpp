@@ -11,7 +11,7 @@
 
 #include "../common/FaultInjection.h"
 #include "Fixture.h"
-#include "actions/FileBytes.h"
+#include "actions/patch/FileBytes.h"
 
 namespace qm::test {
 namespace {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "../common/TempFiles.h"
-#include "actions/Listing.h"
+#include "actions/listing/Listing.h"
 #include "actions/Session.h"
 #include "index/EntryTable.h"
 #include "rom/RomImage.h"

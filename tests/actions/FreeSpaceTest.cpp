@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "ExpandedFixture.h"
-#include "actions/FreeSpace.h"
+#include "actions/fit/FreeSpace.h"
 
 namespace qm::test {
 namespace {

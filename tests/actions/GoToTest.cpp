@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Fixture.h"
-#include "actions/GoTo.h"
+#include "actions/listing/GoTo.h"
 
 namespace qm::test {
 namespace {

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "ExpandedFixture.h"
-#include "actions/ImportApply.h"
-#include "actions/ImportPlan.h"
-#include "actions/Listing.h"
-#include "actions/Script.h"
-#include "actions/ScriptFile.h"
+#include "actions/script/ImportApply.h"
+#include "actions/script/ImportPlan.h"
+#include "actions/listing/Listing.h"
+#include "actions/script/Script.h"
+#include "actions/script/ScriptFile.h"
 #include "text/Encoder.h"
 #include "tools/ImageBuilder.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Fixture.h"
-#include "actions/Listing.h"
+#include "actions/listing/Listing.h"
 #include "tools/ImageBuilder.h"
 
 namespace qm::test {

@@ -9,7 +9,7 @@
 #include <tuple>
 
 #include "PatchReaders.h"
-#include "actions/Patch.h"
+#include "actions/patch/Patch.h"
 #include "tools/ImageBuilder.h"
 
 namespace qm {

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "Fixture.h"
-#include "actions/Apply.h"
-#include "actions/Listing.h"
-#include "actions/PreWriteCheck.h"
+#include "actions/edit/Apply.h"
+#include "actions/listing/Listing.h"
+#include "actions/edit/PreWriteCheck.h"
 #include "text/CharTable.h"
 #include "tools/ImageBuilder.h"
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "ExpandedFixture.h"
-#include "actions/References.h"
+#include "actions/fit/References.h"
 
 namespace qm::test {
 namespace {

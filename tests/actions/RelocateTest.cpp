@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "ExpandedFixture.h"
-#include "actions/Relocate.h"
+#include "actions/fit/Relocate.h"
 #include "text/CharTable.h"
 #include "text/Compressor.h"
 #include "text/Encoder.h"

@@ -15,11 +15,11 @@
 
 #include "../common/TempFiles.h"
 #include "../common/Utf16.h"
-#include "actions/Listing.h"
-#include "actions/Script.h"
-#include "actions/ScriptCsv.h"
-#include "actions/ScriptFile.h"
-#include "actions/ScriptPo.h"
+#include "actions/listing/Listing.h"
+#include "actions/script/Script.h"
+#include "actions/script/ScriptCsv.h"
+#include "actions/script/ScriptFile.h"
+#include "actions/script/ScriptPo.h"
 #include "index/EntryTable.h"
 #include "tools/ImageBuilder.h"
 

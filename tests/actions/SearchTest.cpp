@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "Fixture.h"
-#include "actions/Listing.h"
-#include "actions/Search.h"
+#include "actions/listing/Listing.h"
+#include "actions/listing/Search.h"
 
 namespace qm::test {
 namespace {

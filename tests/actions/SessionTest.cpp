@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "Fixture.h"
-#include "actions/Details.h"
-#include "actions/Listing.h"
-#include "actions/Search.h"
+#include "actions/listing/Details.h"
+#include "actions/listing/Listing.h"
+#include "actions/listing/Search.h"
 #include "actions/Session.h"
 #include "tools/ImageBuilder.h"
 

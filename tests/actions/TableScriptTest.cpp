@@ -7,10 +7,10 @@
 #include <string>
 
 #include "Fixture.h"
-#include "actions/ImportApply.h"
-#include "actions/ImportPlan.h"
-#include "actions/Script.h"
-#include "actions/ScriptFile.h"
+#include "actions/script/ImportApply.h"
+#include "actions/script/ImportPlan.h"
+#include "actions/script/Script.h"
+#include "actions/script/ScriptFile.h"
 #include "text/CharTable.h"
 
 namespace qm::test {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "Fixture.h"
-#include "actions/Listing.h"
-#include "actions/TptEdit.h"
+#include "actions/listing/Listing.h"
+#include "actions/edit/TptEdit.h"
 
 namespace qm::test {
 namespace {

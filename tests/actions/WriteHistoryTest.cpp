@@ -11,8 +11,8 @@
 
 #include "../common/FaultInjection.h"
 #include "Fixture.h"
-#include "actions/WriteHistory.h"
-#include "actions/WriteTransaction.h"
+#include "actions/history/WriteHistory.h"
+#include "actions/history/WriteTransaction.h"
 
 namespace qm::test {
 namespace {

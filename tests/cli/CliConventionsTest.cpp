@@ -14,9 +14,9 @@
 
 #include "../common/TempFiles.h"
 #include "CliRunner.h"
-#include "actions/Details.h"
-#include "actions/Dump.h"
-#include "actions/Listing.h"
+#include "actions/listing/Details.h"
+#include "actions/listing/Dump.h"
+#include "actions/listing/Listing.h"
 #include "cli/Json.h"
 #include "index/EntryTable.h"
 #include "rom/RomImage.h"

@@ -10,9 +10,9 @@
 #include <memory>
 
 #include "CliRunner.h"
-#include "actions/Apply.h"
-#include "actions/Listing.h"
-#include "actions/References.h"
+#include "actions/edit/Apply.h"
+#include "actions/listing/Listing.h"
+#include "actions/fit/References.h"
 #include "actions/Session.h"
 #include "index/EntryTable.h"
 #include "rom/RomImage.h"

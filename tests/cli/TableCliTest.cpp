@@ -9,9 +9,9 @@
 
 #include "../common/TempFiles.h"
 #include "CliRunner.h"
-#include "actions/Listing.h"
-#include "actions/Script.h"
-#include "actions/ScriptFile.h"
+#include "actions/listing/Listing.h"
+#include "actions/script/Script.h"
+#include "actions/script/ScriptFile.h"
 #include "actions/Session.h"
 #include "rom/RomImage.h"
 #include "text/CharTable.h"

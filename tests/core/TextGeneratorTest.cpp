@@ -7,7 +7,7 @@
 #include <cctype>
 
 #include "TestFiles.h"
-#include "actions/Listing.h"
+#include "actions/listing/Listing.h"
 #include "index/EntryTable.h"
 #include "rom/RomImage.h"
 #include "tools/ImageBuilder.h"

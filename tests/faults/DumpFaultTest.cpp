@@ -9,8 +9,8 @@
 #include <filesystem>
 
 #include "FaultSupport.h"
-#include "actions/Dump.h"
-#include "actions/Listing.h"
+#include "actions/listing/Dump.h"
+#include "actions/listing/Listing.h"
 
 namespace qm::faults {
 namespace {

@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "FaultSupport.h"
-#include "actions/Expand.h"
+#include "actions/edit/Expand.h"
 
 namespace qm::faults {
 namespace {

@@ -9,8 +9,8 @@
 #include <algorithm>
 
 #include "FaultSupport.h"
-#include "actions/Apply.h"
-#include "actions/Listing.h"
+#include "actions/edit/Apply.h"
+#include "actions/listing/Listing.h"
 #include "index/EntryTable.h"
 #include "tests/common/Sockets.h"
 

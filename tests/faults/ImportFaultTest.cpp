@@ -6,10 +6,10 @@
 #include <algorithm>
 
 #include "FaultSupport.h"
-#include "actions/ImportApply.h"
-#include "actions/ImportPlan.h"
-#include "actions/Listing.h"
-#include "actions/Script.h"
+#include "actions/script/ImportApply.h"
+#include "actions/script/ImportPlan.h"
+#include "actions/listing/Listing.h"
+#include "actions/script/Script.h"
 #include "index/EntryTable.h"
 
 namespace qm::faults {

@@ -10,14 +10,14 @@
 #include <unistd.h>
 
 #include "FaultSupport.h"
-#include "actions/Checksum.h"
-#include "actions/ImportApply.h"
-#include "actions/ImportPlan.h"
-#include "actions/Journal.h"
-#include "actions/Listing.h"
-#include "actions/Relocate.h"
-#include "actions/Script.h"
-#include "actions/WriteHistory.h"
+#include "actions/edit/Checksum.h"
+#include "actions/script/ImportApply.h"
+#include "actions/script/ImportPlan.h"
+#include "actions/history/Journal.h"
+#include "actions/listing/Listing.h"
+#include "actions/fit/Relocate.h"
+#include "actions/script/Script.h"
+#include "actions/history/WriteHistory.h"
 #include "index/EntryTable.h"
 
 namespace qm::faults {

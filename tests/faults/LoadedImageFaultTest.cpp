@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include "FaultSupport.h"
-#include "actions/Apply.h"
-#include "actions/Listing.h"
+#include "actions/edit/Apply.h"
+#include "actions/listing/Listing.h"
 #include "index/EntryTable.h"
 #include "text/Encoder.h"
 

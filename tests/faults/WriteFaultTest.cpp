@@ -5,10 +5,10 @@
 
 #include "../common/DiskFaults.h"
 #include "FaultSupport.h"
-#include "actions/Apply.h"
-#include "actions/Listing.h"
-#include "actions/TptEdit.h"
-#include "actions/WriteHistory.h"
+#include "actions/edit/Apply.h"
+#include "actions/listing/Listing.h"
+#include "actions/edit/TptEdit.h"
+#include "actions/history/WriteHistory.h"
 #include "index/EntryTable.h"
 
 namespace qm::faults {

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "GuiTestSupport.h"
-#include "actions/Listing.h"
+#include "actions/listing/Listing.h"
 #include "tests/gui/FaultInjection.h"
 
 using namespace guitest;

@@ -5,7 +5,7 @@
 #include <QMimeData>
 
 #include "GuiTestSupport.h"
-#include "actions/Listing.h"
+#include "actions/listing/Listing.h"
 
 using namespace guitest;
 

@@ -9,9 +9,9 @@
 #include <QSettings>
 #include <QTableWidget>
 
-#include "actions/Listing.h"
-#include "actions/Script.h"
-#include "actions/ScriptFile.h"
+#include "actions/listing/Listing.h"
+#include "actions/script/Script.h"
+#include "actions/script/ScriptFile.h"
 #include "app/Places.h"
 #include "dialogs/CImportPreviewDlg.h"
 #include "tests/gui/GuiTestSupport.h"

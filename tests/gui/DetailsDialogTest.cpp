@@ -7,8 +7,8 @@
 #include <QTabBar>
 #include <functional>
 
-#include "actions/Details.h"
-#include "actions/Listing.h"
+#include "actions/listing/Details.h"
+#include "actions/listing/Listing.h"
 #include "dialogs/CDetailsDlg.h"
 #include "dialogs/EightBit.h"
 #include "tests/gui/DialogTestImages.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "GuiTestSupport.h"
-#include "actions/References.h"
-#include "actions/Relocate.h"
+#include "actions/fit/References.h"
+#include "actions/fit/Relocate.h"
 #include "dialogs/CReferencesDlg.h"
 #include "text/Compressor.h"
 #include "text/Encoder.h"

@@ -15,7 +15,7 @@
 
 #include "GuiTestSupport.h"
 #include "Version.h"
-#include "actions/Apply.h"
+#include "actions/edit/Apply.h"
 #include "dialogs/CDetailsDlg.h"
 #include "dialogs/CSearchDlg.h"
 #include "tests/common/Sockets.h"

@@ -12,8 +12,8 @@
 #include <QFile>
 
 #include "GuiTestSupport.h"
-#include "actions/Checksum.h"
-#include "actions/Journal.h"
+#include "actions/edit/Checksum.h"
+#include "actions/history/Journal.h"
 
 using namespace guitest;
 

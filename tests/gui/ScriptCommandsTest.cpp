@@ -13,11 +13,11 @@
 #include <algorithm>
 #include <map>
 
-#include "actions/Listing.h"
-#include "actions/PreWriteCheck.h"
-#include "actions/References.h"
-#include "actions/Script.h"
-#include "actions/ScriptFile.h"
+#include "actions/listing/Listing.h"
+#include "actions/edit/PreWriteCheck.h"
+#include "actions/fit/References.h"
+#include "actions/script/Script.h"
+#include "actions/script/ScriptFile.h"
 #include "tests/gui/FaultInjection.h"
 #include "tests/gui/GuiTestSupport.h"
 

@@ -12,10 +12,10 @@
 #include <cstdio>
 
 #include "GuiTestSupport.h"
-#include "actions/Checksum.h"
-#include "actions/Listing.h"
-#include "actions/Script.h"
-#include "actions/ScriptFile.h"
+#include "actions/edit/Checksum.h"
+#include "actions/listing/Listing.h"
+#include "actions/script/Script.h"
+#include "actions/script/ScriptFile.h"
 
 using namespace guitest;
 

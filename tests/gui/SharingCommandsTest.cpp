@@ -12,9 +12,9 @@
 #include <QSettings>
 
 #include "GuiTestSupport.h"
-#include "actions/Checksum.h"
-#include "actions/Patch.h"
-#include "actions/PatchFormats.h"
+#include "actions/edit/Checksum.h"
+#include "actions/patch/Patch.h"
+#include "actions/patch/PatchFormats.h"
 #include "app/Places.h"
 #include "dialogs/CTptEntryDlg.h"
 #include "tests/gui/FaultInjection.h"

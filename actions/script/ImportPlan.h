@@ -1,0 +1,118 @@
+#pragma once
+// Planning an import: what each entry of a translated script would do to
+// the image, worked out without writing a byte, and the report of it. The
+// preview, a dry run and the import itself all start from the same plan.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "actions/script/Script.h"
+
+namespace qm {
+
+class CharTable;
+
+enum class ImportOutcome {
+    Unchanged,        // not counted (no translation, the original again), or already in the image
+    InPlace,          // fits its string: written over it
+    NeedsRelocation,  // does not fit: too large, unless it is moved
+    Relocated,        // moved to free space (relocatedTo), set by whoever moved it
+    NotFound,         // the image lists no such identifier
+    ChangedSinceExport,  // the image's text is no longer the file's original
+    Refused,             // a check failed; reason says which
+    Fuzzy,               // marked fuzzy in the file: a translation nobody confirmed
+};
+
+struct PlannedEntry {
+    ImportOutcome outcome = ImportOutcome::Unchanged;
+    int32_t row = -1;            // the image's row; -1 when not found
+    int32_t offset = 0;          // file offset of the string
+    int32_t oldSize = 0;         // bytes it occupies now, END OF STRING included
+    std::vector<uint8_t> bytes;  // the encoded translation, once it passed the checks
+    std::string reason;          // for Refused: "refused: bracket error", ...
+    int32_t relocatedTo = 0;     // for Relocated: SNES address
+    // The same bytes at the same offset as an earlier entry (sameAs, its
+    // index), which writes them for both: this one writes nothing itself.
+    // Beside relocatedTo, so that a plan of a million takes no padding.
+    bool sameWrite = false;
+    size_t sameAs = 0;
+    // "warning: codes differ ([1C 02 05] missing)": the translation's codes
+    // are not the original's. Written all the same.
+    std::string warning;
+};
+
+struct ImportPlan {
+    std::vector<PlannedEntry> entries;  // one per entry of the file, in its order
+    bool stopped = false;               // keepGoing said stop: the plan is unfinished
+};
+
+// Asked as long work goes on, with the number of steps done; false stops it.
+using KeepGoing = std::function<bool(size_t done)>;
+
+// The index (from 0) of the first character of a text that the game cannot
+// show, or -1 when there is none.
+using FindUnshownCharacter = std::function<int(std::string_view text)>;
+// A text's bytes as they would be written; their number is its size.
+using EncodeForImport = std::function<void(const std::string& text, std::vector<uint8_t>& bytes)>;
+
+struct ImportOptions {
+    bool force = false;                // write entries changed since export too
+    FindUnshownCharacter findUnshown;  // none: no character check
+    EncodeForImport encode;            // none: EncodeText, which writes no dictionary words
+    KeepGoing keepGoing;               // asked before each entry; none: never stops
+    bool utf8 = false;                 // the texts are UTF-8, read through a character table
+    const CharTable* table = nullptr;  // that table, for the checks before writing
+    // Refuse an incomplete code and a lost or misplaced end code
+    // (PreWriteCheck.h); off, such entries are written too.
+    bool checks = true;
+};
+
+// file: the entries read; image: BuildScript of the image's listing now;
+// imageSize: the image's size in bytes. A string whose text the edit box
+// cuts is refused ("refused: text cut") whatever the translation, and so is
+// a translation longer than the edit box holds; the rest are checked in the
+// order Apply Changes checks: brackets, characters, the checks before
+// writing, size. Entries whose
+// strings share bytes are one string: alike, it is written once (the first
+// in the file writes it, the others are its sameWrite); else all of them
+// are refused.
+ImportPlan PlanImport(const Script& file, const Script& image, int64_t imageSize,
+                      const ImportOptions& options);
+
+// Every entry still waiting for relocation becomes "refused: too large by N bytes".
+void RefuseOversized(ImportPlan& plan);
+// Every sameWrite entry takes what happened to the entry that wrote its
+// bytes: in place, relocated with it (its records were repointed with the
+// other's), or refused for the same reason.
+void SettleSameWrites(ImportPlan& plan);
+
+struct ImportTotals {
+    int64_t imported = 0;   // written, in place or relocated
+    int64_t relocated = 0;  // of those, the ones moved
+    int64_t refused = 0;    // counted but not written: refused, not found, changed since export
+    int64_t unchanged = 0;
+    int64_t warned = 0;  // of the imported, the ones with a warning
+    int64_t fuzzy = 0;   // not imported, and not counted as unchanged either
+};
+// After a rolled-back import nothing counts as imported.
+ImportTotals CountImport(const ImportPlan& plan, bool rolledBack = false);
+// The totals as the report's last line says them, without a line break.
+std::string FormatImportTotals(const ImportTotals& totals);
+
+// What happened to one entry, as the report says it; empty for entries
+// written in place and unchanged ones.
+std::string ImportReason(const PlannedEntry& entry);
+// "refused: character 'é' at column 3"; characters that would not show in
+// a report line (controls) are written as U+XXXX.
+std::string CharacterRefusal(uint32_t codePoint, int32_t column);
+
+// "id<TAB>what happened" for every entry with a reason, and "id<TAB>warning:
+// ..." for every one written with a warning, in file order, then
+// "imported N, relocated R, warned W, refused F, unchanged U", followed by
+// "; fuzzy, not imported: Z" when the file has fuzzy entries.
+std::string FormatImportReport(const Script& file, const ImportPlan& plan, bool rolledBack = false);
+
+}  // namespace qm

@@ -1,0 +1,39 @@
+#pragma once
+// The script as CSV (RFC 4180) for spreadsheets: a header row "id, row,
+// size, original, translation", then one row per entry, UTF-8.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "actions/script/Script.h"
+
+namespace qm {
+
+// Rows end with CR LF; the two texts are always quoted.
+std::string FormatCsv(const Script& script);
+// The same row by row: the header row, then one row per entry.
+void AppendCsvHeader(std::string& out);
+void AppendCsvRow(const ScriptEntry& entry, std::string& out);
+
+// Reads the rows with libcsv. The header row names the columns, in any
+// order and with any others beside them; id, original and translation must
+// be there. Its separator, a comma, semicolon or tab, is the one that
+// splits it into known columns, or the one a first line "sep=;" names (the
+// line is skipped). The text is UTF-8, with or without a byte order mark,
+// or UTF-16 with one. A row whose cells are all empty is skipped; blanks
+// around an identifier are not part of it. False with *error naming the
+// line when the text is not CSV, not UTF-8 (or UTF-16), or a row does not
+// match the header.
+// keepUtf8: the texts stay UTF-8, for a character table (ReadScriptText).
+bool ParseCsv(std::string_view text, Script* script, std::string* error, bool keepUtf8 = false);
+
+// ParseCsv on a text that comes in pieces, as a file is read: any piece may
+// end inside a line, a cell or a character.
+bool ParseCsvPieces(const std::vector<std::string_view>& pieces, Script* script, std::string* error,
+                    bool keepUtf8 = false);
+
+// ParseCsv on a file's contents; the error names the file.
+bool ReadCsv(const std::string& path, Script* script, std::string* error, bool keepUtf8 = false);
+
+}  // namespace qm

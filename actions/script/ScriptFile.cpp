@@ -1,0 +1,93 @@
+#include "actions/script/ScriptFile.h"
+
+#include <strings.h>
+
+#include "actions/script/ScriptCsv.h"
+#include "rom/FileWriter.h"
+#include "text/CharTable.h"
+
+namespace qm {
+
+ScriptFormat ScriptFormatForPath(const std::string& path) {
+    const size_t dot = path.rfind('.');
+    const size_t slash = path.rfind('/');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash) &&
+        strcasecmp(path.c_str() + dot, ".csv") == 0)
+        return ScriptFormat::Csv;
+    return ScriptFormat::Po;
+}
+
+bool ParseScriptFormat(const std::string& name, ScriptFormat* format) {
+    if (name == "po")
+        *format = ScriptFormat::Po;
+    else if (name == "csv")
+        *format = ScriptFormat::Csv;
+    else
+        return false;
+    return true;
+}
+
+bool FormatScript(const Script& script, ScriptFormat format, const PoHeader& header,
+                  std::string* out, std::string* error) {
+    if (format == ScriptFormat::Csv) {
+        *out = FormatCsv(script);
+        return true;
+    }
+    return FormatPo(script, header, out, error);
+}
+
+ScriptTextResult ExportScript(Session& session, ListingMode mode,
+                              const std::vector<TextEntry>& entries, ScriptFormat format,
+                              const PoHeader& header) {
+    ScriptTextResult result;
+    if (format == ScriptFormat::Po) {
+        PoHeader named = header;
+        if (session.Table) named.characterTable = session.Table->Name();
+        result.ok =
+            FormatPo(BuildScript(session, mode, entries), named, &result.text, &result.message);
+        return result;
+    }
+    std::string& out = result.text;
+    out.reserve(entries.size() * 40 + 64);  // a guess: growing a 30 MB text costs copies
+    AppendCsvHeader(out);
+    ForEachScriptEntry(session, mode, entries,
+                       [&out](const ScriptEntry& entry) { AppendCsvRow(entry, out); });
+    result.ok = true;
+    return result;
+}
+
+Result SaveScriptFile(const std::string& path, const std::string& text, const RomImage& image) {
+    FileWriterOptions options;
+    options.image = &image;
+    return WriteWholeFile(path, text, options);
+}
+
+bool SaveScriptFile(const std::string& path, const std::string& text, std::string* error) {
+    const FileWriteResult saved = WriteWholeFile(path, text);
+    if (!saved.ok) *error = saved.message;
+    return saved.ok;
+}
+
+bool ReadScriptFile(const std::string& path, ScriptFormat format, Script* script,
+                    std::string* error, bool keepUtf8, std::string* characterTable) {
+    if (format == ScriptFormat::Csv) {
+        if (characterTable) characterTable->clear();
+        return ReadCsv(path, script, error, keepUtf8);
+    }
+    return ReadPo(path, script, error, keepUtf8, characterTable);
+}
+
+std::string CharacterTableWarning(ScriptFormat format, const std::string& exported,
+                                  const CharTable* table) {
+    if (format != ScriptFormat::Po) return {};
+    const std::string now = table ? table->Name() : std::string();
+    if (exported == now) return {};
+    const std::string then =
+        exported.empty() ? "without a character table" : "with the character table " + exported;
+    const std::string used =
+        now.empty() ? "no character table is in use now" : now + " is in use now";
+    return "The file was exported " + then + ", and " + used +
+           ": its letters may stand for other bytes.";
+}
+
+}  // namespace qm
