@@ -124,7 +124,7 @@ CEditorDlg::CEditorDlg(QWidget* parent)
     BuildMenu();
     Fit->UpdateCommands();  // the remembered Compress with Dictionary
     BindNotifications();
-    BindHelpKey();
+    Help->BindHelpKey();
 
     PreventOverwrites = true;
     Listing = qm::ListingMode::PointerTable;

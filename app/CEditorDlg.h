@@ -5,12 +5,12 @@
 // The window itself is CEditorDlg.cpp (the controls and what EditorHost
 // asks of it), CEditorDlgFile.cpp (File and Edit), CEditorDlgList.cpp (the
 // list, the edit box and the options), CEditorDlgApply.cpp (Apply Changes)
-// and CommandTable.cpp (the menu, and the one-line handlers that hand each
-// feature's commands to its owner). Each feature has an owner of its own in
-// app/ (SearchCommands, DetailsCommands, EntryCommands, ImageCommands,
-// HelpCommands, FitCommands, ScriptCommands, SharingCommands) that reaches
-// the window only as its EditorHost; the dialogs, in dialogs/, know nothing
-// of the window.
+// and CommandTable.cpp (the menu, whose rows name the window's own handlers
+// or a feature's owner's). Each feature has an owner of its own in app/
+// (SearchCommands, DetailsCommands, EntryCommands, ImageCommands,
+// HelpCommands, FitCommands, ScriptCommands, SharingCommands, TableCommands,
+// GoToCommands) that reaches the window only as its EditorHost; the dialogs,
+// in dialogs/, know nothing of the window.
 
 #include <QMainWindow>
 #include <QString>
@@ -20,8 +20,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "actions/listing/Listing.h"
 #include "actions/Session.h"
+#include "actions/listing/Listing.h"
 #include "app/CommandIds.h"
 #include "app/CommandTable.h"
 #include "app/EditorHost.h"
@@ -91,7 +91,8 @@ public:
 
     // The menu action of a command id, or null.
     QAction* Action(int id) const;
-    // Menu 129, in menu order: every command and its handler.
+    // Menu 129, in menu order: every command and its handler, on the window
+    // or on a feature's owner.
     static const std::vector<CommandBinding>& CommandTable();
     // The list's rows; ReplaceRowLabel relabels one row (Apply Changes, the
     // pointer-table editor) without rebuilding the listing.
@@ -122,15 +123,16 @@ public:
     bool HasUnappliedEdit() const override;
 
     // The list and the display of the current entry; for tests and the
-    // commands that move the mark.
-    void UpdateSizeLabel();
+    // commands that move the mark or change how the text is measured.
+    void UpdateSizeLabel() override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    // The handlers: reached through the menu's actions (by object name in
-    // the tests), the list's and the edit box's signals.
+    // The window's own handlers: reached through the menu's actions (by
+    // object name in the tests), the list's and the edit box's signals. The
+    // features' commands are their owners' methods, named by the menu's rows.
     void FillEntryList();
     void ShowEntry(int index);
     // ReloadIfChanged's reload; the row whose unapplied edits could not be
@@ -159,34 +161,6 @@ private:
     void OnExpandedRomListing();
     void OnDisplayTextAndCodes();
     void OnDisplayCodesOnly();
-
-    // The commands whose owners live in rooms of their own (CommandTable.cpp
-    // hands each to its owner).
-    void OnSearch();
-    void OnFindNext();  // F3
-    void OnViewDetails();
-    void OnRClickList();
-    void OnDblClickList();
-    void OnEditTptEntry();
-    void OnExpandRom();
-    void OnDumpToTextFile();
-    void OnHelpAbout();
-    void OnUseCompression();
-    void OnShowHelp();
-    void BindHelpKey();  // F1 opens the help, as the Help command does
-    void OnUndoWrite();
-    void OnRedoWrite();
-    void OnRelocate();
-    void OnFindReferences();
-    void OnCompressWithDictionary();
-    void OnBackUpBeforeWriting();
-    void OnExportScript();
-    void OnImportScript();
-    void OnCreatePatch();
-    void OnFixChecksum();
-    void OnCharacterTable();
-    void OnNoCharacterTable();
-    void OnGoTo();
 
     void BuildControls();
     void BuildMenu();          // CommandTable.cpp
@@ -221,7 +195,8 @@ private:
     // The row each listing showed when the user left it, while the image is open.
     std::map<qm::ListingMode, int> ListingRows;
 
-    // The features' owners; each reaches the window only as its EditorHost.
+    // The features' owners; each reaches the window only as its EditorHost,
+    // and the menu's rows name their methods through these members.
     std::unique_ptr<SearchCommands> Finder;    // Search, Find Next
     std::unique_ptr<EntryCommands> Entries;    // the entry editor
     std::unique_ptr<DetailsCommands> Details;  // the details, the list's clicks

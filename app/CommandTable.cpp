@@ -5,6 +5,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTableView>
+#include <memory>
 
 #include "app/CEditBox.h"
 #include "app/CEditorDlg.h"
@@ -43,112 +44,104 @@ bool ReadsImage(int id) {
     }
 }
 
+// A feature's command: command, on the owner the window holds in owner,
+// found when the item is chosen; the row names the owner's handler itself.
+template <typename Owner>
+CommandHandler Owned(std::unique_ptr<Owner> CEditorDlg::*owner, void (Owner::*command)()) {
+    return [owner, command](CEditorDlg& window) { ((*(window.*owner)).*command)(); };
+}
+
+CommandBinding Separator(const char* menu) {
+    return {0, menu, nullptr, ItemKind::GrayedCommand, WithImage::Kept, nullptr};
+}
+
 }  // namespace
 
 const std::vector<CommandBinding>& CEditorDlg::CommandTable() {
     using D = CEditorDlg;
-    constexpr bool on = true, off = false;
+    constexpr ItemKind Cmd = ItemKind::Command, Gray = ItemKind::GrayedCommand,
+                       Off = ItemKind::OptionOff, On = ItemKind::OptionOn;
     constexpr WithImage K = WithImage::Kept, L = WithImage::Loaded, S = WithImage::Short,
                         X = WithImage::Expanded, G = WithImage::Grayed;
-    // id, menu, text, enabled, checkable, checked (after start-up), with an image,
-    // handler, shortcut
+    // id, menu, text, kind (and state after start-up), with an image, handler, shortcut
     static const std::vector<CommandBinding> table = {
-        {ID_FILE_OPEN, "&File", "&Open", on, off, off, K, &D::OnFileOpen, "Ctrl+O"},
-        {ID_FILE_CLOSE, "&File", "&Close", off, off, off, L, &D::OnFileCloseCommand, "Ctrl+W"},
-        {0, "&File", nullptr, off, off, off, K, nullptr},
-        {ID_EXPORT_SCRIPT, "&File", "&Export Script...", off, off, off, L, &D::OnExportScript},
-        {ID_IMPORT_SCRIPT, "&File", "&Import Script...", off, off, off, L, &D::OnImportScript},
-        {ID_CREATE_PATCH, "&File", "Create &Patch...", off, off, off, L, &D::OnCreatePatch},
-        {0, "&File", nullptr, off, off, off, K, nullptr},
-        {ID_FILE_EXIT, "&File", "E&xit", on, off, off, K, &D::OnFileExit},
+        {ID_FILE_OPEN, "&File", "&Open", Cmd, K, &D::OnFileOpen, "Ctrl+O"},
+        {ID_FILE_CLOSE, "&File", "&Close", Gray, L, &D::OnFileCloseCommand, "Ctrl+W"},
+        Separator("&File"),
+        {ID_EXPORT_SCRIPT, "&File", "&Export Script...", Gray, L,
+         Owned(&D::Scripts, &ScriptCommands::ExportScript)},
+        {ID_IMPORT_SCRIPT, "&File", "&Import Script...", Gray, L,
+         Owned(&D::Scripts, &ScriptCommands::ImportScript)},
+        {ID_CREATE_PATCH, "&File", "Create &Patch...", Gray, L,
+         Owned(&D::Sharing, &SharingCommands::CreatePatch)},
+        Separator("&File"),
+        {ID_FILE_EXIT, "&File", "E&xit", Cmd, K, &D::OnFileExit},
 
-        {ID_EDIT_UNDO, "&Edit", "&Undo", off, off, off, K, &D::OnEditUndo},
-        {0, "&Edit", nullptr, off, off, off, K, nullptr},
-        {ID_UNDO_WRITE, "&Edit", "Undo &Write", off, off, off, G, &D::OnUndoWrite, "Ctrl+Alt+Z"},
-        {ID_REDO_WRITE, "&Edit", "Re&do Write", off, off, off, G, &D::OnRedoWrite, "Ctrl+Alt+Y"},
-        {0, "&Edit", nullptr, off, off, off, K, nullptr},
-        {ID_EDIT_CUT, "&Edit", "Cu&t", off, off, off, K, &D::OnEditCut},
-        {ID_EDIT_COPY, "&Edit", "&Copy", off, off, off, K, &D::OnEditCopy},
-        {ID_EDIT_PASTE, "&Edit", "&Paste", off, off, off, K, &D::OnEditPaste},
-        {0, "&Edit", nullptr, off, off, off, K, nullptr},
-        {ID_SEARCH, "&Edit", "&Search", off, off, off, L, &D::OnSearch, "Ctrl+F"},
-        {ID_FIND_NEXT, "&Edit", "Find &Next", off, off, off, K, &D::OnFindNext, "F3"},
-        {ID_GO_TO, "&Edit", "&Go To...", off, off, off, L, &D::OnGoTo, "Ctrl+G"},
-        {0, "&Edit", nullptr, off, off, off, K, nullptr},
-        {ID_APPLY_CHANGES, "&Edit", "&Apply Changes", off, off, off, K, &D::OnApplyChanges,
-         "Ctrl+Return"},
-        {ID_RELOCATE, "&Edit", "&Relocate to Free Space", off, off, off, G, &D::OnRelocate},
+        {ID_EDIT_UNDO, "&Edit", "&Undo", Gray, K, &D::OnEditUndo},
+        Separator("&Edit"),
+        {ID_UNDO_WRITE, "&Edit", "Undo &Write", Gray, G,
+         Owned(&D::Sharing, &SharingCommands::UndoWrite), "Ctrl+Alt+Z"},
+        {ID_REDO_WRITE, "&Edit", "Re&do Write", Gray, G,
+         Owned(&D::Sharing, &SharingCommands::RedoWrite), "Ctrl+Alt+Y"},
+        Separator("&Edit"),
+        {ID_EDIT_CUT, "&Edit", "Cu&t", Gray, K, &D::OnEditCut},
+        {ID_EDIT_COPY, "&Edit", "&Copy", Gray, K, &D::OnEditCopy},
+        {ID_EDIT_PASTE, "&Edit", "&Paste", Gray, K, &D::OnEditPaste},
+        Separator("&Edit"),
+        {ID_SEARCH, "&Edit", "&Search", Gray, L, Owned(&D::Finder, &SearchCommands::Search),
+         "Ctrl+F"},
+        {ID_FIND_NEXT, "&Edit", "Find &Next", Gray, K, Owned(&D::Finder, &SearchCommands::FindNext),
+         "F3"},
+        {ID_GO_TO, "&Edit", "&Go To...", Gray, L, Owned(&D::Jumps, &GoToCommands::GoTo), "Ctrl+G"},
+        Separator("&Edit"),
+        {ID_APPLY_CHANGES, "&Edit", "&Apply Changes", Gray, K, &D::OnApplyChanges, "Ctrl+Return"},
+        {ID_RELOCATE, "&Edit", "&Relocate to Free Space", Gray, G,
+         Owned(&D::Fit, &FitCommands::Relocate)},
 
-        {ID_EXPAND_ROM, "&Tools", "&Expand ROM", off, off, off, S, &D::OnExpandRom},
-        {ID_EDIT_TPT_ENTRY, "&Tools", "Edit &TPT entry", off, off, off, G, &D::OnEditTptEntry},
-        {ID_VIEW_DETAILS, "&Tools", "&View current details", off, off, off, L, &D::OnViewDetails},
-        {0, "&Tools", nullptr, off, off, off, K, nullptr},
-        {ID_DUMP_TO_TEXT_FILE, "&Tools", "&Dump to text file", off, off, off, L,
-         &D::OnDumpToTextFile},
-        {0, "&Tools", nullptr, off, off, off, K, nullptr},
-        {ID_FIND_REFERENCES, "&Tools", "Find &References", off, off, off, L, &D::OnFindReferences},
-        {ID_FIX_CHECKSUM, "&Tools", "Fix &Checksum", off, off, off, L, &D::OnFixChecksum},
+        {ID_EXPAND_ROM, "&Tools", "&Expand ROM", Gray, S,
+         Owned(&D::Images, &ImageCommands::ExpandRom)},
+        {ID_EDIT_TPT_ENTRY, "&Tools", "Edit &TPT entry", Gray, G,
+         Owned(&D::Entries, &EntryCommands::EditTptEntry)},
+        {ID_VIEW_DETAILS, "&Tools", "&View current details", Gray, L,
+         Owned(&D::Details, &DetailsCommands::ViewDetails)},
+        Separator("&Tools"),
+        {ID_DUMP_TO_TEXT_FILE, "&Tools", "&Dump to text file", Gray, L,
+         Owned(&D::Images, &ImageCommands::DumpToTextFile)},
+        Separator("&Tools"),
+        {ID_FIND_REFERENCES, "&Tools", "Find &References", Gray, L,
+         Owned(&D::Fit, &FitCommands::FindReferences)},
+        {ID_FIX_CHECKSUM, "&Tools", "Fix &Checksum", Gray, L,
+         Owned(&D::Sharing, &SharingCommands::FixChecksum)},
 
-        {ID_POINTER_TABLE_LISTING, "&Options", "&Pointer table listing", off, on, on, L,
+        {ID_POINTER_TABLE_LISTING, "&Options", "&Pointer table listing", On, L,
          &D::OnPointerTableListing},
-        {ID_RAW_TEXT_LISTING, "&Options", "&Raw text listing", off, on, off, L,
-         &D::OnRawTextListing},
-        {ID_EXPANDED_ROM_LISTING, "&Options", "&Expanded ROM listing", off, on, off, X,
+        {ID_RAW_TEXT_LISTING, "&Options", "&Raw text listing", Off, L, &D::OnRawTextListing},
+        {ID_EXPANDED_ROM_LISTING, "&Options", "&Expanded ROM listing", Off, X,
          &D::OnExpandedRomListing},
-        {0, "&Options", nullptr, off, off, off, K, nullptr},
-        {ID_DISPLAY_TEXT_AND_CODES, "&Options", "Display &text and codes", off, on, on, L,
+        Separator("&Options"),
+        {ID_DISPLAY_TEXT_AND_CODES, "&Options", "Display &text and codes", On, L,
          &D::OnDisplayTextAndCodes},
-        {ID_DISPLAY_CODES_ONLY, "&Options", "Display &codes only", off, on, off, L,
-         &D::OnDisplayCodesOnly},
-        {0, "&Options", nullptr, off, off, off, K, nullptr},
-        {ID_USE_COMPRESSION, "&Options", "Use Co&mpression", off, on, off, L, &D::OnUseCompression},
-        {ID_PREVENT_OVERWRITES, "&Options", "Prevent &Overwrites", off, on, on, L,
-         &D::OnPreventOverwrites},
-        {ID_COMPRESS_WITH_DICTIONARY, "&Options", "Compress with &Dictionary", off, on, off, L,
-         &D::OnCompressWithDictionary},
-        {0, "&Options", nullptr, off, off, off, K, nullptr},
-        {ID_BACK_UP_BEFORE_WRITING, "&Options", "&Back Up Before Writing", off, on, on, L,
-         &D::OnBackUpBeforeWriting},
-        {0, "&Options", nullptr, off, off, off, K, nullptr},
-        {ID_CHARACTER_TABLE, "&Options", "C&haracter Table...", off, off, off, L,
-         &D::OnCharacterTable},
-        {ID_NO_CHARACTER_TABLE, "&Options", "&No Character Table", off, on, on, L,
-         &D::OnNoCharacterTable},
+        {ID_DISPLAY_CODES_ONLY, "&Options", "Display &codes only", Off, L, &D::OnDisplayCodesOnly},
+        Separator("&Options"),
+        {ID_USE_COMPRESSION, "&Options", "Use Co&mpression", Off, L,
+         Owned(&D::Help, &HelpCommands::UseCompression)},
+        {ID_PREVENT_OVERWRITES, "&Options", "Prevent &Overwrites", On, L, &D::OnPreventOverwrites},
+        {ID_COMPRESS_WITH_DICTIONARY, "&Options", "Compress with &Dictionary", Off, L,
+         Owned(&D::Fit, &FitCommands::ToggleCompression)},
+        Separator("&Options"),
+        {ID_BACK_UP_BEFORE_WRITING, "&Options", "&Back Up Before Writing", On, L,
+         Owned(&D::Sharing, &SharingCommands::ToggleBackup)},
+        Separator("&Options"),
+        {ID_CHARACTER_TABLE, "&Options", "C&haracter Table...", Gray, L,
+         Owned(&D::Tables, &TableCommands::ChooseTable)},
+        {ID_NO_CHARACTER_TABLE, "&Options", "&No Character Table", On, L,
+         Owned(&D::Tables, &TableCommands::NoTable)},
 
-        {ID_SHOW_HELP, "&Help", "&Help", on, off, off, K, &D::OnShowHelp},
-        {ID_HELP_ABOUT, "&Help", "&About", on, off, off, K, &D::OnHelpAbout},
+        {ID_SHOW_HELP, "&Help", "&Help", Cmd, K, Owned(&D::Help, &HelpCommands::ShowHelp)},
+        {ID_HELP_ABOUT, "&Help", "&About", Cmd, K, Owned(&D::Help, &HelpCommands::About)},
     };
     return table;
 }
-
-void CEditorDlg::OnSearch() { Finder->Search(); }
-void CEditorDlg::OnFindNext() { Finder->FindNext(); }
-void CEditorDlg::OnViewDetails() { Details->ViewDetails(); }
-void CEditorDlg::OnRClickList() { Details->RightClick(); }
-void CEditorDlg::OnDblClickList() { Details->DoubleClick(); }
-void CEditorDlg::OnEditTptEntry() { Entries->EditTptEntry(); }
-void CEditorDlg::OnExpandRom() { Images->ExpandRom(); }
-void CEditorDlg::OnDumpToTextFile() { Images->DumpToTextFile(); }
-void CEditorDlg::OnHelpAbout() { Help->About(); }
-void CEditorDlg::OnUseCompression() { Help->UseCompression(); }
-void CEditorDlg::OnShowHelp() { Help->ShowHelp(); }
-void CEditorDlg::BindHelpKey() { Help->BindHelpKey(); }
-void CEditorDlg::OnUndoWrite() { Sharing->UndoWrite(); }
-void CEditorDlg::OnRedoWrite() { Sharing->RedoWrite(); }
-void CEditorDlg::OnRelocate() { Fit->Relocate(); }
-void CEditorDlg::OnFindReferences() { Fit->FindReferences(); }
-void CEditorDlg::OnCompressWithDictionary() {
-    Fit->ToggleCompression();
-    UpdateSizeLabel();
-}
-void CEditorDlg::OnBackUpBeforeWriting() { Sharing->ToggleBackup(); }
-void CEditorDlg::OnExportScript() { Scripts->ExportScript(); }
-void CEditorDlg::OnImportScript() { Scripts->ImportScript(); }
-void CEditorDlg::OnCreatePatch() { Sharing->CreatePatch(); }
-void CEditorDlg::OnFixChecksum() { Sharing->FixChecksum(); }
-void CEditorDlg::OnCharacterTable() { Tables->ChooseTable(); }
-void CEditorDlg::OnNoCharacterTable() { Tables->NoTable(); }
-void CEditorDlg::OnGoTo() { Jumps->GoTo(); }
 
 void CEditorDlg::SetEnabledWithImage(long imageSize) {
     const bool loaded = imageSize >= 0;
@@ -185,20 +178,20 @@ void CEditorDlg::BuildMenu() {
         QAction* action = menu->addAction(QString::fromLatin1(row.text));
         action->setObjectName(QString::number(row.id));
         if (row.shortcut) action->setShortcut(QKeySequence(QString::fromLatin1(row.shortcut)));
-        action->setCheckable(row.checkable);
-        action->setChecked(row.checked);
-        action->setEnabled(row.enabled);
+        action->setCheckable(row.Checkable());
+        action->setChecked(row.Checked());
+        action->setEnabled(row.Enabled());
         Actions[row.id] = action;
         // Check marks belong to the handlers, as with a plain menu: undo the
         // toggle Qt makes before it reports the trigger.
-        const auto handler = row.handler;
+        const CommandHandler& handler = row.handler;
         const bool readsImage = ReadsImage(row.id);
         connect(action, &QAction::triggered, this,
                 [this, action, handler, readsImage](bool checked) {
                     if (action->isCheckable()) action->setChecked(!checked);
                     // What the command reads of the image is the file as it is now.
                     if (readsImage && Document.image && !ReloadIfChanged()) return;
-                    (this->*handler)();
+                    handler(*this);
                 });
     }
     // Find Next and the Apply Changes command are there whenever Search is:
@@ -224,6 +217,7 @@ void CEditorDlg::BindNotifications() {
     connect(ListView->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
         if (!MovingMark) OnClickList();
     });
-    connect(ListView, &QTableView::doubleClicked, this, &CEditorDlg::OnDblClickList);
-    connect(ListView, &QTableView::customContextMenuRequested, this, &CEditorDlg::OnRClickList);
+    connect(ListView, &QTableView::doubleClicked, this, [this] { Details->DoubleClick(); });
+    connect(ListView, &QTableView::customContextMenuRequested, this,
+            [this] { Details->RightClick(); });
 }

@@ -95,4 +95,8 @@ public:
     // table changed, the edit box and the listing shown through the new one.
     virtual void SetCommandText(int /*id*/, const std::string& /*text*/) {}
     virtual void CharacterTableChanged() {}
+
+    // After an option changed how the edit box's text is measured: the
+    // Current Size label again.
+    virtual void UpdateSizeLabel() {}
 };

@@ -59,6 +59,7 @@ void FitCommands::ToggleCompression() {
     if (QSettings* settings = qm::gui::PlaceSettings())
         settings->setValue(QLatin1String(kCompressKey), CompressOn);
     Host.SetCommandChecked(ID_COMPRESS_WITH_DICTIONARY, CompressOn);
+    Host.UpdateSizeLabel();  // measured compressed, or not, from now on
 }
 
 const qm::CompressionDictionary* FitCommands::Compression() {

@@ -81,7 +81,7 @@ std::string Changed(const qm::ChecksumResult& check) {
     return text;
 }
 
-// Whether two paths name one file, through any path or link.
+// Create Patch's refusals and failures, under the patch commands' caption.
 qm::Result PatchFailed(const std::string& message) {
     return qm::Result::Failed(message, qm::kPatchErrorCaption);
 }
