@@ -133,8 +133,7 @@ Result ReadPositionals(const CommandRow& command, const QStringList& given, Invo
         return Result::Failed("Unexpected argument '" +
                               ToBytes(given[static_cast<qsizetype>(expected)]) + "'.");
     for (size_t i = 0; i < expected; ++i) {
-        const Result read =
-            wanted[i].read(wanted[i], ToBytes(given[static_cast<qsizetype>(i)]), inv);
+        Result read = wanted[i].read(wanted[i], ToBytes(given[static_cast<qsizetype>(i)]), inv);
         if (!read.ok) return read;
     }
     return Result::Done();

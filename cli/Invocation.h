@@ -16,7 +16,7 @@ struct CommandRow;  // cli/Command.h
 
 struct Invocation {
     const CommandRow* command = nullptr;  // the row of the command given
-    std::string image;                    // IMAGE, or add-header's IN
+    std::string image;                    // IMAGE, add-header's IN, patch's ORIGINAL
     ListingMode listingMode = ListingMode::PointerTable;
     int32_t index = 0;                                // the INDEX argument
     int32_t offset = 0;                               // decode's OFFSET

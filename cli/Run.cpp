@@ -79,12 +79,12 @@ Result OpenImage(ImageUse use, const Invocation& inv, Session& session) {
     const bool writes = WritesImage(use, inv);
     OpenRomResult open = OpenCommandImage(inv.image, writes);
     if (!open.ok) return open;
-    if (const Result listing = CheckListing(*open.image, inv); !listing.ok) return listing;
+    if (Result listing = CheckListing(*open.image, inv); !listing.ok) return listing;
     if (writes && use != ImageUse::Settles) {
-        if (const Result free = CheckNoJournal(*open.image); !free.ok) return free;
+        if (Result free = CheckNoJournal(*open.image); !free.ok) return free;
     }
     if (writes && use == ImageUse::Writes && inv.backup) {
-        if (const Result backup = BackUpBeforeWriting(inv); !backup.ok) return backup;
+        if (Result backup = BackUpBeforeWriting(inv); !backup.ok) return backup;
     }
     session.image = std::move(open.image);
     return Result::Done();
