@@ -1,35 +1,29 @@
-// quillmark-cli's commands: each does what the editor does for the same
-// action, through the same action functions, in the same order of decodes.
+// quillmark-cli's commands on the listing and its entries, the runners of
+// their rows in cli/CommandTable.cpp.
 
-#include <sys/stat.h>
-#include <unistd.h>
+#include "cli/Commands.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "actions/Session.h"
 #include "actions/edit/AddHeader.h"
 #include "actions/edit/Apply.h"
+#include "actions/edit/Expand.h"
+#include "actions/edit/TptEdit.h"
+#include "actions/history/Journal.h"
 #include "actions/listing/Details.h"
 #include "actions/listing/Dump.h"
-#include "actions/edit/Expand.h"
-#include "actions/history/Journal.h"
 #include "actions/listing/Listing.h"
 #include "actions/listing/Search.h"
-#include "actions/Session.h"
-#include "actions/edit/TptEdit.h"
 #include "cli/FitCommands.h"
 #include "cli/Invocation.h"
 #include "cli/Json.h"
 #include "cli/Output.h"
-#include "cli/ScriptCommands.h"
-#include "cli/Sharing.h"
-#include "cli/TableCommands.h"
 #include "index/EntryTable.h"
 #include "rom/FileReader.h"
 #include "rom/FileWriter.h"
@@ -46,58 +40,6 @@ namespace {
 
 // 3 MB of game data behind the header: the game's own size.
 constexpr long kUsualImageSize = 0x300200;
-
-// What a command did, beyond its exit status.
-struct Run {
-    int status = kExitFailed;
-    bool wrote = false;  // a write into the image landed
-};
-
-Run Status(int status) { return Run{status, false}; }
-
-}  // namespace
-
-// What filling the list does: dictionary, table, every label, then row 0
-// shown, so later decodes follow the same ones the window made.
-void FillAndShow(Session& session, ListingMode mode, LabelList& labels,
-                 std::vector<int32_t>* sizes) {
-    FillListing(session, mode, labels, sizes);
-    ReplayShownDecodes(session, 0);
-}
-
-Result CheckRow(const Session& session, int32_t index) {
-    if (EntryAt(session, index)) return Result::Done();
-    const int count = session.EntryTable.count();
-    return Result::Failed(count == 0 ? "The listing has no entries."
-                                     : "INDEX " + std::to_string(index) +
-                                           " is outside the listing (0 to " +
-                                           std::to_string(count - 1) + ").");
-}
-
-namespace {
-
-int Info(Session& session, const Invocation& inv) {
-    RomImage& image = *session.image;
-    DetailsInput in;
-    in.session = &session;
-    in.fileName = image.FileName();
-    const long size = RomFileSize(image);
-    if (size < kUsualImageSize)
-        Message("warning: the image is " + std::to_string(size) +
-                " bytes, shorter than the usual 0x300200; strings past its end read as FF bytes.");
-    const std::string page = RomInfoPage(in);
-    if (!inv.json) {
-        OutLine(page);
-        return kExitDone;
-    }
-    JsonObject doc;
-    doc.Text("fileName", in.fileName)
-        .Text("romType", RomTypeName(IdentifyRom(image)))
-        .Number("size", size)
-        .Text("text", page);
-    Out(doc.Document());
-    return kExitDone;
-}
 
 // Hand-made formatting into one buffer: a million rows through snprintf or
 // string appends cost more than the decodes that made them.
@@ -163,11 +105,87 @@ int ListPlain(const Session& session, const LabelList& labels, const std::vector
     return kExitDone;
 }
 
-int List(Session& session, const Invocation& inv) {
+bool ReadTextFile(const std::string& path, std::string* text, std::string* error) {
+    if (const Result read = ReadWholeFile(path, kTextFileLimit, text); !read.ok) {
+        *error = read.message;
+        return false;
+    }
+    // One final line end is the file's, not the text's.
+    if (!text->empty() && text->back() == '\n') {
+        text->pop_back();
+        if (!text->empty() && text->back() == '\r') text->pop_back();
+    }
+    return true;
+}
+
+// The message box's text, then what a shell user needs to decide.
+std::string GuardRefusal(const ApplyResult& result) {
+    return std::string(kTooLargeMessage) + "\n(the text needs " + std::to_string(result.newSize) +
+           " bytes, the string holds " + std::to_string(result.oldSize) +
+           "; --no-guard writes it anyway)" +
+           (result.canRelocate ? "\nrelocate moves it to the expanded area" : "");
+}
+
+}  // namespace
+
+// What filling the list does: dictionary, table, every label, then row 0
+// shown, so later decodes follow the same ones the window made.
+void FillAndShow(Session& session, ListingMode mode, LabelList& labels,
+                 std::vector<int32_t>* sizes) {
+    FillListing(session, mode, labels, sizes);
+    ReplayShownDecodes(session, 0);
+}
+
+Result CheckRow(const Session& session, int32_t index) {
+    if (EntryAt(session, index)) return Result::Done();
+    const int count = session.EntryTable.count();
+    return Result::Failed(count == 0 ? "The listing has no entries."
+                                     : "INDEX " + std::to_string(index) +
+                                           " is outside the listing (0 to " +
+                                           std::to_string(count - 1) + ").");
+}
+
+// --text or --text-file, as the edit box would hold it.
+Result ReadNewText(const Invocation& inv, std::string* text) {
+    *text = inv.text;
+    std::string error;
+    if (inv.hasTextFile && !ReadTextFile(inv.textFile, text, &error)) return Result::Failed(error);
+    if (text->find('\0') != std::string::npos)
+        return Result::Failed("The text holds a zero byte, which the edit box cannot hold.");
+    if (text->size() > kEditBoxMaxChars)
+        return Result::Failed("The text is " + std::to_string(text->size()) +
+                              " characters long; the edit box holds at most 4000.");
+    return Result::Done();
+}
+
+Outcome RunInfo(Session& session, const Invocation& inv) {
+    RomImage& image = *session.image;
+    DetailsInput in;
+    in.session = &session;
+    in.fileName = image.FileName();
+    const long size = RomFileSize(image);
+    if (size < kUsualImageSize)
+        Message("warning: the image is " + std::to_string(size) +
+                " bytes, shorter than the usual 0x300200; strings past its end read as FF bytes.");
+    const std::string page = RomInfoPage(in);
+    if (!inv.json) {
+        OutLine(page);
+        return Status(kExitDone);
+    }
+    JsonObject doc;
+    doc.Text("fileName", in.fileName)
+        .Text("romType", RomTypeName(IdentifyRom(image)))
+        .Number("size", size)
+        .Text("text", page);
+    Out(doc.Document());
+    return Status(kExitDone);
+}
+
+Outcome RunList(Session& session, const Invocation& inv) {
     LabelList labels;
     std::vector<int32_t> sizes;
     FillAndShow(session, inv.listingMode, labels, &sizes);
-    if (!inv.json) return ListPlain(session, labels, sizes);
+    if (!inv.json) return Status(ListPlain(session, labels, sizes));
     JsonObject doc;
     doc.Text("listing", ListingName(inv.listingMode))
         .Number("count", static_cast<int64_t>(labels.size()));
@@ -198,17 +216,17 @@ int List(Session& session, const Invocation& inv) {
         entry.Text("text", std::string_view(text.data()), utf8);
     };
     doc.WriteWithRows("entries", labels.size(), row, [](std::string_view bytes) { Out(bytes); });
-    return kExitDone;
+    return Status(kExitDone);
 }
 
-int Show(Session& session, const Invocation& inv) {
+Outcome RunShow(Session& session, const Invocation& inv) {
     LabelList labels;
     FillAndShow(session, inv.listingMode, labels);
-    if (const Result index = CheckRow(session, inv.index); !index.ok) return Report(index);
+    if (const Result index = CheckRow(session, inv.index); !index.ok) return Status(Report(index));
     const ShownEntry shown = ShowEntryText(session, inv.index, inv.display, inv.listingMode);
     if (!inv.json) {
         OutLine(shown.editText);
-        return kExitDone;
+        return Status(kExitDone);
     }
     JsonObject doc;
     doc.Number("index", inv.index)
@@ -217,16 +235,16 @@ int Show(Session& session, const Invocation& inv) {
         .Number("size", shown.size)
         .Text("text", shown.editText, session.Table != nullptr);
     Out(doc.Document());
-    return kExitDone;
+    return Status(kExitDone);
 }
 
-int Decode(Session& session, const Invocation& inv) {
+Outcome RunDecode(Session& session, const Invocation& inv) {
     RomImage& image = *session.image;
     const long fileSize = RomFileSize(image);
     if (inv.offset >= fileSize)
-        return Report(Result::Failed("OFFSET 0x" + Hex(static_cast<uint32_t>(inv.offset)) +
-                                     " is at or past the end of the image, which is " +
-                                     std::to_string(fileSize) + " bytes long."));
+        return Status(Report(Result::Failed("OFFSET 0x" + Hex(static_cast<uint32_t>(inv.offset)) +
+                                            " is at or past the end of the image, which is " +
+                                            std::to_string(fileSize) + " bytes long.")));
     session.TextDictionary = LoadDictionary(image);
     char text[kEditTextSize];
     int32_t size = 0;
@@ -234,13 +252,13 @@ int Decode(Session& session, const Invocation& inv) {
     OutLine("size=" + std::to_string(size));
     OutLine(text);
     if (inv.log) OutLine(WithLineFeeds(session.Log.InterpreterLog));
-    return kExitDone;
+    return Status(kExitDone);
 }
 
-int Details(Session& session, const Invocation& inv) {
+Outcome RunDetails(Session& session, const Invocation& inv) {
     LabelList labels;
     FillAndShow(session, inv.listingMode, labels);
-    if (const Result index = CheckRow(session, inv.index); !index.ok) return Report(index);
+    if (const Result index = CheckRow(session, inv.index); !index.ok) return Status(Report(index));
     // A right click shows the row, then the Details command decodes it.
     ReplayShownDecodes(session, inv.index);
     DetailsInput in;
@@ -261,7 +279,7 @@ int Details(Session& session, const Invocation& inv) {
     page = WithLineFeeds(page);
     if (!inv.json) {
         OutLine(page);
-        return kExitDone;
+        return Status(kExitDone);
     }
     JsonObject doc;
     doc.Number("index", inv.index)
@@ -269,14 +287,15 @@ int Details(Session& session, const Invocation& inv) {
         .Text("page", inv.page)
         .Text("text", page);
     Out(doc.Document());
-    return kExitDone;
+    return Status(kExitDone);
 }
 
-int Search(Session& session, const Invocation& inv) {
+Outcome RunSearch(Session& session, const Invocation& inv) {
     LabelList labels;
     FillAndShow(session, inv.listingMode, labels);
     if (inv.hasAfter) {
-        if (const Result after = CheckRow(session, inv.after); !after.ok) return Report(after);
+        if (const Result after = CheckRow(session, inv.after); !after.ok)
+            return Status(Report(after));
     }
     // One match is the next after the row, as Find does; every match starts
     // at row 0 itself.
@@ -312,73 +331,37 @@ int Search(Session& session, const Invocation& inv) {
         doc.Numbers("matches", matches);
         Out(doc.Document());
     }
-    return Report(found);
+    return Status(Report(found));
 }
 
-int Dump(Session& session, const Invocation& inv) {
+Outcome RunDump(Session& session, const Invocation& inv) {
     RomImage& image = *session.image;
     LabelList labels;
     FillAndShow(session, inv.listingMode, labels);
     if (!inv.hasOutput) {
         if (const SameFileResult same = IsTheOpenImage(image, fileno(stdout), "Standard output");
             same.same)
-            return Report(Result::Failed(same.message));  // "dump IMAGE >> IMAGE"
+            return Status(Report(Result::Failed(same.message)));  // "dump IMAGE >> IMAGE"
         Result written = WriteDump(session, stdout);
         if (!written.ok) written.message = "Cannot write the dump: " + written.message;
-        return Report(written);
+        return Status(Report(written));
     }
     FileWriterOptions options;
     options.image = &image;
     FileWriter writer;
     if (const FileWriteResult opened = writer.Open(inv.output, options); !opened.ok) {
         if (opened.failure == FileWriteFailure::Create)
-            return Report(Result::Failed("Cannot create " + inv.output + ": " + opened.reason));
-        return Report(opened);
+            return Status(
+                Report(Result::Failed("Cannot create " + inv.output + ": " + opened.reason)));
+        return Status(Report(opened));
     }
     if (const Result written = WriteDump(session, writer.Stream()); !written.ok)
-        return Report(Result::Failed("Cannot write " + inv.output + ": " + written.message));
-    return Report(writer.Commit());
+        return Status(
+            Report(Result::Failed("Cannot write " + inv.output + ": " + written.message)));
+    return Status(Report(writer.Commit()));
 }
 
-bool ReadTextFile(const std::string& path, std::string* text, std::string* error) {
-    if (const Result read = ReadWholeFile(path, kTextFileLimit, text); !read.ok) {
-        *error = read.message;
-        return false;
-    }
-    // One final line end is the file's, not the text's.
-    if (!text->empty() && text->back() == '\n') {
-        text->pop_back();
-        if (!text->empty() && text->back() == '\r') text->pop_back();
-    }
-    return true;
-}
-
-// The message box's text, then what a shell user needs to decide.
-std::string GuardRefusal(const ApplyResult& result) {
-    return std::string(kTooLargeMessage) + "\n(the text needs " + std::to_string(result.newSize) +
-           " bytes, the string holds " + std::to_string(result.oldSize) +
-           "; --no-guard writes it anyway)" +
-           (result.canRelocate ? "\nrelocate moves it to the expanded area" : "");
-}
-
-}  // namespace
-
-// --text or --text-file, as the edit box would hold it.
-Result ReadNewText(const Invocation& inv, std::string* text) {
-    *text = inv.text;
-    std::string error;
-    if (inv.hasTextFile && !ReadTextFile(inv.textFile, text, &error)) return Result::Failed(error);
-    if (text->find('\0') != std::string::npos)
-        return Result::Failed("The text holds a zero byte, which the edit box cannot hold.");
-    if (text->size() > kEditBoxMaxChars)
-        return Result::Failed("The text is " + std::to_string(text->size()) +
-                              " characters long; the edit box holds at most 4000.");
-    return Result::Done();
-}
-
-namespace {
-
-Run Apply(Session& session, const Invocation& inv) {
+Outcome RunApply(Session& session, const Invocation& inv) {
     std::string text;
     if (const Result read = ReadNewText(inv, &text); !read.ok) return Status(Report(read));
 
@@ -406,10 +389,10 @@ Run Apply(Session& session, const Invocation& inv) {
     if (!result.ok || inv.dryRun) return Status(Report(result));
     labels.Replace(static_cast<size_t>(inv.index), EntryLabel(session, inv.index, true));
     OutLine(ShowEntryText(session, inv.index, DisplayMode::TextAndCodes, inv.listingMode).editText);
-    return Run{kExitDone, true};
+    return Outcome{kExitDone, true};
 }
 
-Run EditTpt(Session& session, const Invocation& inv) {
+Outcome RunEditTpt(Session& session, const Invocation& inv) {
     LabelList labels;
     FillAndShow(session, inv.listingMode, labels);
     if (inv.listingMode != ListingMode::PointerTable)
@@ -430,166 +413,33 @@ Run EditTpt(Session& session, const Invocation& inv) {
     if (edit.pointerChanged)
         labels.Replace(static_cast<size_t>(inv.index), EntryLabel(session, inv.index, false));
     OutLine(ShowEntryText(session, inv.index, DisplayMode::TextAndCodes, inv.listingMode).editText);
-    return Run{kExitDone, true};
+    return Outcome{kExitDone, true};
 }
 
-Run Expand(Session& session, const Invocation& inv) {
+Outcome RunExpand(Session& session, const Invocation& inv) {
     LabelList labels;
     FillAndShow(session, inv.listingMode, labels);
     const ExpandResult result = ExpandImage(*session.image);
     if (!result.ok) return Status(Report(result));
     const bool grew = result.kind == ExpandResult::Kind::Expanded;
     OutLine(grew ? kExpandedLine : kAlreadyExpandedLine);
-    return Run{kExitDone, grew};
+    return Outcome{kExitDone, grew};
 }
 
-int AddHeader(const Invocation& inv) {
+Outcome RunAddHeader(Session&, const Invocation& inv) {
     AddHeaderRequest request;
     request.in = inv.image;
     request.out = inv.output;
-    return Report(AddCopierHeader(request));
+    return Status(Report(AddCopierHeader(request)));
 }
 
 // What was left of an interrupted write: its bytes put back, or the file
 // kept as it is; the journal goes either way.
-Run Recover(Session& session, const Invocation& inv) {
+Outcome RunRecover(Session& session, const Invocation& inv) {
     const SettleResult settled = SettleJournal(*session.image, !inv.keep);
     if (!settled.ok) return Status(Report(settled));
     OutLine(settled.message);
-    return Run{kExitDone, settled.records > 0};
-}
-
-// The window grays the expanded ROM listing on a shorter image.
-Result CheckListing(RomImage& image, const Invocation& inv) {
-    if (inv.listingMode != ListingMode::ExpandedRom) return Result::Done();
-    const long size = RomFileSize(image);
-    if (size >= static_cast<long>(kExpandedImageLimit)) return Result::Done();
-    return Result::Failed(
-        "The expanded ROM listing needs an image of at least 0x4001FF bytes; this one is " +
-        std::to_string(size) + " bytes. Expand it first (quillmark-cli expand IMAGE).");
-}
-
-Run Dispatch(Session& session, const Invocation& inv) {
-    switch (inv.command) {
-        case Command::Info:
-            return Status(Info(session, inv));
-        case Command::List:
-            return Status(List(session, inv));
-        case Command::Show:
-            return Status(Show(session, inv));
-        case Command::Decode:
-            return Status(Decode(session, inv));
-        case Command::Details:
-            return Status(Details(session, inv));
-        case Command::Search:
-            return Status(Search(session, inv));
-        case Command::Dump:
-            return Status(Dump(session, inv));
-        case Command::Apply:
-            return Apply(session, inv);
-        case Command::EditTpt:
-            return EditTpt(session, inv);
-        case Command::Expand:
-            return Expand(session, inv);
-        case Command::AddHeader:
-            break;
-        case Command::Patch:
-        case Command::ApplyPatch:
-        case Command::Checksum:
-            break;
-        case Command::Relocate: {
-            bool wrote = false;
-            const int status = RelocateCommand(session, inv, &wrote);
-            return Run{status, wrote};
-        }
-        case Command::Refs:
-            return Status(RefsCommand(session, inv));
-        case Command::Export:
-            return Status(ExportCommand(session, inv));
-        case Command::Import: {
-            Run run;
-            run.status = ImportCommand(session, inv, &run.wrote);
-            return run;
-        }
-        case Command::Recover:
-            return Recover(session, inv);
-        case Command::Table:
-            break;
-    }
-    return Status(kExitFailed);
-}
-
-bool Writes(Command command) {
-    return command == Command::Apply || command == Command::EditTpt || command == Command::Expand ||
-           command == Command::Relocate || command == Command::Import ||
-           command == Command::Recover;
-}
-
-// After SIGINT or SIGTERM put a write's bytes back (or could not): the
-// message, on standard error as every failure's.
-void SayInterrupted(const Result& what) { (void)Report(what); }
-
-// Standard output appended to the image ("list IMAGE >> IMAGE") would grow
-// it by what the command prints, and after a write would damage it: every
-// command refuses that before it reads or writes anything.
-Result CheckStandardOutput(const Invocation& inv) {
-    struct stat out;
-    if (fstat(STDOUT_FILENO, &out) != 0 || !S_ISREG(out.st_mode)) return Result::Done();
-    std::vector<std::string> images{inv.image};
-    if (inv.command == Command::Patch) images.push_back(inv.secondFile);  // MODIFIED
-    for (const std::string& path : images) {
-        struct stat st;
-        if (path.empty() || stat(path.c_str(), &st) != 0) continue;
-        if (st.st_dev != out.st_dev || st.st_ino != out.st_ino) continue;
-        std::error_code ec;
-        const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
-        return Result::Failed("Standard output is the open image " +
-                              (ec ? path : absolute.lexically_normal().string()) +
-                              "; writing to it would change the image.\nNothing was written.");
-    }
-    return Result::Done();
-}
-
-}  // namespace
-
-int RunCommand(const Invocation& inv) {
-    // The core puts the bytes back, this says so, and the tool exits 1.
-    SetInterruptedWriteAction(SayInterrupted);
-    if (const Result out = CheckStandardOutput(inv); !out.ok) return Report(out);
-    Run run;
-    if (IsSharingCommand(inv.command)) {
-        run.status = RunSharingCommand(inv, &run.wrote);
-    } else if (inv.command == Command::AddHeader) {
-        run.status = AddHeader(inv);
-    } else if (inv.command == Command::Table) {
-        run.status = TableCommand(inv);
-    } else {
-        // A table that does not load stops the command before the image opens.
-        Session session;
-        if (const Result table = LoadTable(inv, session); !table.ok) return Report(table);
-        OpenRomResult open = OpenCommandImage(inv.image, Writes(inv.command) && !inv.dryRun);
-        if (!open.ok) return Report(open);
-        if (const Result listing = CheckListing(*open.image, inv); !listing.ok)
-            return Report(listing);
-        // An interrupted write is settled (recover) before anything else is written.
-        if (Writes(inv.command) && !inv.dryRun && inv.command != Command::Recover) {
-            if (const Result free = CheckNoJournal(*open.image); !free.ok) return Report(free);
-        }
-        if (inv.backup && Writes(inv.command) && !inv.dryRun) {
-            if (const Result backup = BackUpBeforeWriting(inv); !backup.ok) return Report(backup);
-        }
-        // The tool's one session: the image, its dictionary, listing, log and table.
-        session.image = std::move(open.image);
-        run = Dispatch(session, inv);
-    }
-    std::string reason;
-    if (FinishOutput(&reason) || run.status != kExitDone) return run.status;
-    // Exit 1 says nothing was written; an image that was is never reported so.
-    if (run.wrote) {
-        Message("Cannot write to standard output: " + reason + "\nThe image was written.");
-        return kExitDone;
-    }
-    return Report(Result::Failed("Cannot write to standard output: " + reason));
+    return Outcome{kExitDone, settled.records > 0};
 }
 
 }  // namespace qm::cli

@@ -4,10 +4,11 @@
 #include <memory>
 #include <vector>
 
-#include "actions/listing/Listing.h"
 #include "actions/edit/PreWriteCheck.h"
 #include "actions/fit/References.h"
 #include "actions/fit/Relocate.h"
+#include "actions/listing/Listing.h"
+#include "cli/Commands.h"
 #include "cli/Output.h"
 #include "text/Compressor.h"
 
@@ -40,15 +41,14 @@ std::string DryRunLine(const ApplyResult& result) {
            std::to_string(result.oldSize);
 }
 
-int RelocateCommand(Session& session, const Invocation& inv, bool* wrote) {
-    *wrote = false;
+Outcome RunRelocate(Session& session, const Invocation& inv) {
     // The expanded listing's strings are the free space's own blocks.
     if (inv.listingMode == ListingMode::ExpandedRom)
-        return Fail("Only strings of the pointer table and raw listings can be relocated.");
+        return Status(Fail("Only strings of the pointer table and raw listings can be relocated."));
     std::string text;
-    if (const Result read = ReadNewText(inv, &text); !read.ok) return Report(read);
+    if (const Result read = ReadNewText(inv, &text); !read.ok) return Status(Report(read));
     int32_t pointer = 0;
-    if (const Result row = RowPointer(session, inv, &pointer); !row.ok) return Report(row);
+    if (const Result row = RowPointer(session, inv, &pointer); !row.ok) return Status(Report(row));
 
     std::unique_ptr<CompressionDictionary> compression;
     if (inv.compress)
@@ -56,19 +56,18 @@ int RelocateCommand(Session& session, const Invocation& inv, bool* wrote) {
             std::make_unique<CompressionDictionary>(session.TextDictionary.words, session.Table);
     RelocationPlan plan = PlanRelocation(*session.image, pointer, text.c_str(), compression.get(),
                                          session.Table.get());
-    if (!plan.ok) return Report(plan);
+    if (!plan.ok) return Status(Report(plan));
     if (!inv.noChecks) {
         const std::string original =
             ShowEntryText(session, inv.index, DisplayMode::TextAndCodes, inv.listingMode).editText;
         const PreWriteCheck check = CheckBeforeWriting(original, text, session.Table.get());
         if (!check.Passed())
-            return Fail(PreWriteMessage(check.finding, inv.index + 1) +
-                        "\n(--no-checks writes it anyway)");
+            return Status(Fail(PreWriteMessage(check.finding, inv.index + 1) +
+                               "\n(--no-checks writes it anyway)"));
     }
     if (!inv.dryRun) {
         const RelocationResult done = Relocate(*session.image, plan);
-        if (!done.ok) return Report(done);
-        *wrote = true;
+        if (!done.ok) return Status(Report(done));
     }
 
     OutLine("moved to $" + Hex(static_cast<uint32_t>(plan.destination)) + " (file offset 0x" +
@@ -83,16 +82,17 @@ int RelocateCommand(Session& session, const Invocation& inv, bool* wrote) {
         return a.first->offset < b.first->offset;
     });
     for (const auto& [ref, left] : lines) OutLine(RelocationLine(*ref, left));
-    return kExitDone;
+    return Outcome{kExitDone, !inv.dryRun};
 }
 
-int RefsCommand(Session& session, const Invocation& inv) {
+Outcome RunRefs(Session& session, const Invocation& inv) {
     int32_t pointer = inv.address;
     if (!inv.hasAddress) {
-        if (const Result row = RowPointer(session, inv, &pointer); !row.ok) return Report(row);
+        if (const Result row = RowPointer(session, inv, &pointer); !row.ok)
+            return Status(Report(row));
     }
     const ReferencesResult found = FindReferences(*session.image, pointer);
-    if (!found.ok) return Report(found);
+    if (!found.ok) return Status(Report(found));
     for (const Reference& ref : found.references) {
         if (ref.kind == Reference::Kind::Record)
             OutLine("record\t" + Hex(static_cast<uint32_t>(ref.offset)) + "\t" +
@@ -101,7 +101,7 @@ int RefsCommand(Session& session, const Invocation& inv) {
             OutLine("code\t" + Hex(static_cast<uint32_t>(ref.offset)) + "\t" + ref.group + "\t" +
                     Hex(static_cast<uint32_t>(ref.target)));
     }
-    return kExitDone;
+    return Status(kExitDone);
 }
 
 }  // namespace qm::cli

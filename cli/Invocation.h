@@ -12,35 +12,11 @@
 
 namespace qm::cli {
 
-enum class Command {
-    Info,
-    List,
-    Show,
-    Decode,
-    Details,
-    Search,
-    Dump,
-    Apply,
-    EditTpt,
-    Expand,
-    AddHeader,
-    Patch,
-    ApplyPatch,
-    Checksum,
-    Relocate,
-    Refs,
-    // The translator's script file
-    Export,
-    Import,
-    // The journal an interrupted write left
-    Recover,
-    // The built-in alphabet as a character table
-    Table
-};
+struct CommandRow;  // cli/Command.h
 
 struct Invocation {
-    Command command = Command::Info;
-    std::string image;  // IMAGE, or add-header's IN
+    const CommandRow* command = nullptr;  // the row of the command given
+    std::string image;                    // IMAGE, add-header's IN, patch's ORIGINAL
     ListingMode listingMode = ListingMode::PointerTable;
     int32_t index = 0;                                // the INDEX argument
     int32_t offset = 0;                               // decode's OFFSET
@@ -60,7 +36,8 @@ struct Invocation {
     bool noGuard = false;
     bool noChecks = false;  // apply, relocate, import: write what the checks before writing refuse
     std::string pointer, sprite, movement;  // edit-tpt; the pointer's digits without "$" or "0x"
-    std::string secondFile;                 // patch's MODIFIED, apply-patch's PATCH
+    std::string modified;                   // patch's MODIFIED
+    std::string patchFile;                  // apply-patch's PATCH
     PatchFormat patchFormat = PatchFormat::Bps;
     bool keepHeader = false;  // the patch describes the images with their copier header
     bool fix = false;         // checksum --fix

@@ -37,7 +37,7 @@ ScriptFormat FormatOf(const std::string& chosen, const std::string& path) {
 
 }  // namespace
 
-int ExportCommand(Session& session, const Invocation& inv) {
+Outcome RunExport(Session& session, const Invocation& inv) {
     RomImage& image = *session.image;
     const ScriptFormat format = FormatOf(inv.format, inv.hasOutput ? inv.output : "");
     Fill(session, inv.listingMode);
@@ -46,23 +46,27 @@ int ExportCommand(Session& session, const Invocation& inv) {
     if (inv.hasOutput) {
         // Refused before the work, so a mistyped path costs nothing.
         if (const SameFileResult same = IsTheOpenImage(image, inv.output); same.same)
-            return Fail(same.message);
+            return Status(Fail(same.message));
     } else if (const SameFileResult same = IsTheOpenImage(image, fileno(stdout), "Standard output");
                same.same) {
-        return Fail(same.message);
+        return Status(Fail(same.message));
     }
     const ScriptTextResult made =
         ExportScript(session, inv.listingMode, session.EntryTable.entries, format, header);
-    if (!made.ok) return Fail("Cannot export the script: " + made.message);
+    if (!made.ok) return Status(Fail("Cannot export the script: " + made.message));
     if (!inv.hasOutput) {
         Out(made.text);
-        return kExitDone;
+        return Status(kExitDone);
     }
     if (const Result saved = SaveScriptFile(inv.output, made.text, image); !saved.ok)
-        return Fail(saved.message);
-    return kExitDone;
+        return Status(Fail(saved.message));
+    return Status(kExitDone);
 }
 
+namespace {
+
+// Plans, checks and writes a translated script, then prints the report.
+// *wrote says whether any byte of the image stayed changed.
 int ImportCommand(Session& session, const Invocation& inv, bool* wrote) {
     *wrote = false;
     RomImage& image = *session.image;
@@ -127,6 +131,14 @@ int ImportCommand(Session& session, const Invocation& inv, bool* wrote) {
     }
     if (rolledBack) return Fail(outcome.failure);
     return totals.refused == 0 ? kExitDone : kExitFailed;
+}
+
+}  // namespace
+
+Outcome RunImport(Session& session, const Invocation& inv) {
+    Outcome outcome;
+    outcome.status = ImportCommand(session, inv, &outcome.wrote);
+    return outcome;
 }
 
 }  // namespace qm::cli

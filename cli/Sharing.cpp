@@ -1,5 +1,6 @@
-// Patches are made and applied on whole files in memory and written as new
-// files only: neither image is ever opened for writing.
+// patch, apply-patch and checksum. Patches are made and applied on whole
+// files in memory and written as new files only, so neither image is ever
+// opened; checksum --fix writes into IMAGE, opened for writing as its row says.
 
 #include "cli/Sharing.h"
 
@@ -9,11 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "actions/history/Backup.h"
 #include "actions/edit/Checksum.h"
 #include "actions/patch/FileBytes.h"
-#include "actions/history/Journal.h"
 #include "actions/patch/Patch.h"
+#include "cli/Command.h"
 #include "cli/Output.h"
 #include "rom/FileReader.h"
 #include "rom/OutputFile.h"
@@ -55,47 +55,6 @@ CopierHeader HeaderOf(const Invocation& inv) {
     return inv.keepHeader ? CopierHeader::With : CopierHeader::Without;
 }
 
-int Patch(const Invocation& inv, bool* wrote) {
-    if (const Result out = CheckNewOutput(inv.output, {inv.image, inv.secondFile}); !out.ok)
-        return Report(out);
-    std::vector<uint8_t> original, modified;
-    if (const Result read = ReadPatchImage(inv.image, HeaderOf(inv), &original); !read.ok)
-        return Report(read);
-    if (const Result read = ReadPatchImage(inv.secondFile, HeaderOf(inv), &modified); !read.ok)
-        return Report(read);
-    const PatchResult patch = CreatePatch(original, modified, inv.patchFormat, HeaderOf(inv));
-    if (!patch.ok) return Report(patch);
-    if (const Result written = WriteWhole(inv.output, patch.bytes); !written.ok)
-        return Report(written);
-    *wrote = true;
-    OutLine(patch.message);
-    return kExitDone;
-}
-
-int ApplyPatchFile(const Invocation& inv, bool* wrote) {
-    if (const Result out = CheckNewOutput(inv.output, {inv.image, inv.secondFile}); !out.ok)
-        return Report(out);
-    std::vector<uint8_t> image, patch;
-    bool padded = false;
-    if (const Result read = ReadPatchImage(inv.image, HeaderOf(inv), &image, &padded); !read.ok)
-        return Report(read);
-    if (const Result read = ReadPatchFile(inv.secondFile, &patch); !read.ok) return Report(read);
-    PatchResult patched = ApplyPatch(image, patch, HeaderOf(inv));
-    if (!patched.ok) return Report(Result::Failed(patched.message + " Nothing was written."));
-    // An image without a header gives one without, as it came, and the
-    // message says the size of what is written.
-    if (padded) {
-        patched.bytes.erase(patched.bytes.begin(), patched.bytes.begin() + kHeaderSize);
-        patched.message =
-            "The patched image is " + std::to_string(patched.bytes.size()) + " bytes.";
-    }
-    if (const Result written = WriteWhole(inv.output, patched.bytes); !written.ok)
-        return Report(written);
-    *wrote = true;
-    OutLine(patched.message);
-    return kExitDone;
-}
-
 // One line per field: its name, the value stored, the value it should be.
 void PrintFields(const ChecksumResult& check) {
     OutLine("rom-size\t" + HexNumber(check.stored.romSize, 2) + "\t" +
@@ -106,77 +65,73 @@ void PrintFields(const ChecksumResult& check) {
             HexNumber(check.expected.complement, 4));
 }
 
-int Checksum(const Invocation& inv, bool* wrote) {
-    OpenRomResult open = OpenCommandImage(inv.image, inv.fix);
-    if (!open.ok) return Report(open);
-    RomImage& image = *open.image;
-    if (inv.fix) {
-        if (const Result free = CheckNoJournal(image); !free.ok) return Report(free);
+}  // namespace
+
+Outcome RunPatch(Session&, const Invocation& inv) {
+    if (const Result out = CheckNewOutput(inv.output, {inv.image, inv.modified}); !out.ok)
+        return Status(Report(out));
+    std::vector<uint8_t> original, modified;
+    if (const Result read = ReadPatchImage(inv.image, HeaderOf(inv), &original); !read.ok)
+        return Status(Report(read));
+    if (const Result read = ReadPatchImage(inv.modified, HeaderOf(inv), &modified); !read.ok)
+        return Status(Report(read));
+    const PatchResult patch = CreatePatch(original, modified, inv.patchFormat, HeaderOf(inv));
+    if (!patch.ok) return Status(Report(patch));
+    if (const Result written = WriteWhole(inv.output, patch.bytes); !written.ok)
+        return Status(Report(written));
+    OutLine(patch.message);
+    return Outcome{kExitDone, true};
+}
+
+Outcome RunApplyPatch(Session&, const Invocation& inv) {
+    if (const Result out = CheckNewOutput(inv.output, {inv.image, inv.patchFile}); !out.ok)
+        return Status(Report(out));
+    std::vector<uint8_t> image, patch;
+    bool padded = false;
+    if (const Result read = ReadPatchImage(inv.image, HeaderOf(inv), &image, &padded); !read.ok)
+        return Status(Report(read));
+    if (const Result read = ReadPatchFile(inv.patchFile, &patch); !read.ok)
+        return Status(Report(read));
+    PatchResult patched = ApplyPatch(image, patch, HeaderOf(inv));
+    if (!patched.ok)
+        return Status(Report(Result::Failed(patched.message + " Nothing was written.")));
+    // An image without a header gives one without, as it came, and the
+    // message says the size of what is written.
+    if (padded) {
+        patched.bytes.erase(patched.bytes.begin(), patched.bytes.begin() + kHeaderSize);
+        patched.message =
+            "The patched image is " + std::to_string(patched.bytes.size()) + " bytes.";
     }
+    if (const Result written = WriteWhole(inv.output, patched.bytes); !written.ok)
+        return Status(Report(written));
+    OutLine(patched.message);
+    return Outcome{kExitDone, true};
+}
+
+// IMAGE comes opened for writing, its journal checked, only with --fix.
+Outcome RunChecksum(Session& session, const Invocation& inv) {
+    RomImage& image = *session.image;
     const ChecksumResult check = CheckChecksum(image);
-    if (!check.ok) return Report(check);
+    if (!check.ok) return Status(Report(check));
     PrintFields(check);
     if (check.matches) {
         OutLine("match\tyes");
-        return kExitDone;
+        return Status(kExitDone);
     }
     if (!inv.fix) {
         OutLine("match\tno");
-        return Fail(
-            "The ROM size byte, checksum and complement do not match the image; "
-            "--fix writes them.");
+        return Status(
+            Fail("The ROM size byte, checksum and complement do not match the image; "
+                 "--fix writes them."));
     }
     if (inv.backup) {
-        if (const Result backup = BackUpBeforeWriting(inv); !backup.ok) return Report(backup);
+        if (const Result backup = BackUpBeforeWriting(inv); !backup.ok)
+            return Status(Report(backup));
     }
     const ChecksumFixResult fixed = FixChecksum(image);
-    if (!fixed.ok) return Report(fixed);
-    *wrote = fixed.written;
+    if (!fixed.ok) return Status(Report(fixed));
     OutLine("match\tfixed");
-    return kExitDone;
-}
-
-}  // namespace
-
-bool IsSharingCommand(Command command) {
-    return command == Command::Patch || command == Command::ApplyPatch ||
-           command == Command::Checksum;
-}
-
-int RunSharingCommand(const Invocation& inv, bool* wrote) {
-    *wrote = false;
-    switch (inv.command) {
-        case Command::Patch:
-            return Patch(inv, wrote);
-        case Command::ApplyPatch:
-            return ApplyPatchFile(inv, wrote);
-        case Command::Checksum:
-            return Checksum(inv, wrote);
-        default:
-            break;
-    }
-    return kExitFailed;
-}
-
-OpenRomResult OpenCommandImage(const std::string& path, bool writes) {
-    OpenRomResult open =
-        OpenRom(path, writes ? RomImage::Access::ReadWrite : RomImage::Access::ReadOnly);
-    if (!open.ok || !writes) return open;
-    const Result locked = open.image->LockForWriting();
-    if (!locked.ok) {
-        open.ok = false;
-        open.outcome = OpenRomResult::Outcome::CannotOpen;
-        open.message = locked.message;
-        open.caption = locked.caption;
-        open.image.reset();
-    }
-    return open;
-}
-
-Result BackUpBeforeWriting(const Invocation& inv) {
-    const BackupResult backup = BackUpImage(inv.image);
-    if (!backup.ok) return Result::Failed(backup.message + " Nothing was written.");
-    return Result::Done();
+    return Outcome{kExitDone, fixed.written};
 }
 
 }  // namespace qm::cli

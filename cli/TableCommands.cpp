@@ -14,12 +14,12 @@ Result LoadTable(const Invocation& inv, Session& session) {
     return Result::Done();
 }
 
-int TableCommand(const Invocation& inv) {
+Outcome RunTable(Session&, const Invocation& inv) {
     FileWriterOptions options;
     options.mayReplace = false;  // a table being written is never lost to a typo
     const FileWriteResult written = WriteWholeFile(inv.output, BuiltInTableText(), options);
-    if (!written.ok) return Fail(written.message);
-    return kExitDone;
+    if (!written.ok) return Status(Fail(written.message));
+    return Status(kExitDone);
 }
 
 }  // namespace qm::cli

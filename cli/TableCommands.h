@@ -3,6 +3,7 @@
 // take text, and the table command that writes the built-in alphabet.
 
 #include "actions/Session.h"
+#include "cli/Command.h"
 #include "cli/Invocation.h"
 #include "rom/Result.h"
 
@@ -12,6 +13,6 @@ namespace qm::cli {
 Result LoadTable(const Invocation& inv, Session& session);
 
 // table --output FILE: the built-in alphabet as a table to start from.
-int TableCommand(const Invocation& inv);
+Outcome RunTable(Session& session, const Invocation& inv);
 
 }  // namespace qm::cli

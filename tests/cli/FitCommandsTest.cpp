@@ -10,10 +10,10 @@
 #include <memory>
 
 #include "CliRunner.h"
-#include "actions/edit/Apply.h"
-#include "actions/listing/Listing.h"
-#include "actions/fit/References.h"
 #include "actions/Session.h"
+#include "actions/edit/Apply.h"
+#include "actions/fit/References.h"
+#include "actions/listing/Listing.h"
 #include "index/EntryTable.h"
 #include "rom/RomImage.h"
 #include "text/Compressor.h"

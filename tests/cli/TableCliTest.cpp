@@ -9,10 +9,10 @@
 
 #include "../common/TempFiles.h"
 #include "CliRunner.h"
+#include "actions/Session.h"
 #include "actions/listing/Listing.h"
 #include "actions/script/Script.h"
 #include "actions/script/ScriptFile.h"
-#include "actions/Session.h"
 #include "rom/RomImage.h"
 #include "text/CharTable.h"
 #include "tools/ImageBuilder.h"
