@@ -174,8 +174,7 @@ int CEditorDlg::ReloadImage(bool replaced, qm::OpenRomResult* failed) {
     Sharing->ImageReloaded(replaced);
     const long size = qm::RomFileSize(*Document.image);
     SetEnabledWithImage(size);
-    if (Listing == qm::ListingMode::ExpandedRom &&
-        size < static_cast<long>(qm::kExpandedImageLimit)) {
+    if (Listing == qm::ListingMode::ExpandedRom && !qm::IsExpanded(size)) {
         Listing = qm::ListingMode::PointerTable;
         SetChecked(ID_POINTER_TABLE_LISTING, true);
         SetChecked(ID_EXPANDED_ROM_LISTING, false);

@@ -152,7 +152,7 @@ void CEditorDlg::OnGoTo() { Jumps->GoTo(); }
 
 void CEditorDlg::SetEnabledWithImage(long imageSize) {
     const bool loaded = imageSize >= 0;
-    const bool expanded = imageSize >= static_cast<long>(qm::kExpandedImageLimit);
+    const bool expanded = qm::IsExpanded(imageSize);
     for (const CommandBinding& row : CommandTable()) {
         switch (row.image) {
             case WithImage::Kept:

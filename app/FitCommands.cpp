@@ -83,7 +83,7 @@ std::string FitCommands::CurrentSizeLabel(const std::string& editText) {
 
 bool FitCommands::CanRelocate() const {
     qm::Session& session = Host.GetSession();
-    if (!session.image || session.image->Size() < long(qm::kExpandedImageLimit)) return false;
+    if (!session.image || !qm::IsExpanded(session.image->Size())) return false;
     const qm::ListingMode mode = Host.GetListingMode();
     const qm::TextEntry* entry = qm::EntryAt(session, Host.GetCurrentEntry());
     if (mode == qm::ListingMode::ExpandedRom || !entry) return false;

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
+
+#include "rom/Positions.h"
 
 namespace qm {
 namespace {
@@ -21,6 +24,13 @@ bool HoldsFiller(RomImage& image, int32_t offset) {
     for (int i = 0; i < kFreeBlockSize; ++i)
         if (image.Get() != kFiller[static_cast<size_t>(i)]) return false;
     return true;
+}
+
+// The free area's block that holds an address, or -1.
+int64_t BlockOf(const ImageLayout& layout, int32_t address) {
+    const std::optional<FileOffset> at = layout.ToFile(SnesAddress(address));
+    if (!at || at->value() < kFreeAreaFirst || at->value() >= kFreeAreaEnd) return -1;
+    return (at->value() - kFreeAreaFirst) / kFreeBlockSize;
 }
 
 }  // namespace
@@ -45,11 +55,11 @@ int32_t FreeSpace::FirstRun(int32_t bytes, int64_t avoidFirst, int64_t avoidEnd)
 FreeSpace FindFreeSpace(RomImage& image, const std::vector<Reference>& references) {
     FreeSpace space;
     const long fileSize = image.Size();
+    const ImageLayout layout{fileSize};
     std::vector<bool> pointedInto(kFreeAreaBlocks, false);
     for (const Reference& ref : references) {
-        const int64_t target = int64_t{ref.target} - kSnesToFileDelta;
-        if (target >= kFreeAreaFirst && target < kFreeAreaEnd)
-            pointedInto[static_cast<size_t>((target - kFreeAreaFirst) / kFreeBlockSize)] = true;
+        const int64_t target = BlockOf(layout, ref.target);
+        if (target >= 0) pointedInto[static_cast<size_t>(target)] = true;
     }
     for (int i = 0; i < kFreeAreaBlocks; ++i) {
         const int32_t first = kFreeAreaFirst + i * kFreeBlockSize;
@@ -71,10 +81,13 @@ FreeSpaceList::FreeSpaceList(RomImage& image, const ReferenceIndex& references)
 }
 
 void FreeSpaceList::Recheck(const ReferenceIndex& references, int block) {
-    const int64_t first = kFreeAreaFirst + int64_t{block} * kFreeBlockSize;
-    const int64_t snes = first + kSnesToFileDelta;
+    const int32_t first = kFreeAreaFirst + block * kFreeBlockSize;
+    // Only a block the file holds can hold the filler.
+    const std::optional<SnesAddress> snes = filler_[static_cast<size_t>(block)]
+                                                ? ImageLayout{fileSize_}.ToSnes(FileOffset(first))
+                                                : std::nullopt;
     const bool free =
-        filler_[static_cast<size_t>(block)] && !references.AnyInto(snes, snes + kFreeBlockSize - 1);
+        snes && !references.AnyInto(snes->value(), int64_t{snes->value()} + kFreeBlockSize - 1);
     auto kept = space_.free[static_cast<size_t>(block)];
     if (kept == free) return;
     kept = free;
@@ -113,9 +126,10 @@ void FreeSpaceList::Changed(RomImage& image, const ReferenceIndex& references, i
         filler_[static_cast<size_t>(block)] = HoldsFiller(image, first);
         Recheck(references, block);
     }
+    const ImageLayout layout{fileSize_};
     for (const int32_t target : movedTargets) {
-        const int64_t at = int64_t{target} - kSnesToFileDelta;
-        if (at >= kFreeAreaFirst && at < kFreeAreaEnd) Recheck(references, blockOf(at));
+        const int64_t block = BlockOf(layout, target);
+        if (block >= 0) Recheck(references, static_cast<int>(block));
     }
 }
 

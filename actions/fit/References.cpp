@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <optional>
 
 #include "index/EntryTable.h"
+#include "rom/Positions.h"
 #include "text/Hex.h"
 #include "text/StringWalk.h"
 
@@ -281,16 +283,16 @@ ReferencesResult FindReferences(RomImage& image, int32_t pointer) {
     ReferencesResult result;
     result.pointer = pointer;
     result.caption = kReferencesCaption;
-    const int64_t offset = int64_t{pointer} - kSnesToFileDelta;
     const long fileSize = image.Size();
-    if (offset < 0 || offset >= fileSize) {
+    const std::optional<FileOffset> offset = ImageLayout{fileSize}.ToFile(SnesAddress(pointer));
+    if (!offset) {
         char line[160];
         std::snprintf(line, sizeof line, "$%X lies outside the image (%ld bytes).",
                       static_cast<unsigned>(pointer), fileSize);
         result.message = line;
         return result;
     }
-    result.size = WalkString(image, static_cast<int32_t>(offset));
+    result.size = WalkString(image, offset->value());
     result.references = ReferencesInto(ScanReferences(image), pointer, result.size);
     if (result.references.empty()) {
         result.message = kNoReferencesMessage;

@@ -4,11 +4,13 @@
 #include <cstdarg>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <utility>
 
 #include "actions/edit/Apply.h"
 #include "actions/fit/FreeSpace.h"
 #include "actions/history/WriteTransaction.h"
+#include "rom/Positions.h"
 #include "text/Encoder.h"
 #include "text/Showable.h"
 #include "text/StringWalk.h"
@@ -99,7 +101,7 @@ std::string Describe(const Reference& ref) {
 bool Repointable(const Reference& ref, int32_t pointer, int32_t size) {
     if (ref.target != pointer) return false;
     // A code inside the old string stays with its bytes.
-    const int64_t start = int64_t{pointer} - kSnesToFileDelta;
+    const int64_t start = SnesToFileOffset(pointer);
     return ref.kind == Reference::Kind::Record || ref.offset < start || ref.offset >= start + size;
 }
 
@@ -125,19 +127,20 @@ RelocationPlan Plan(RomImage& image, int32_t oldPointer, const char* text,
         return Refused(std::move(plan), std::move(refusal), kPreWriteErrorCaption);
 
     const long fileSize = image.Size();
-    if (fileSize < static_cast<long>(kExpandedImageLimit))
+    if (!IsExpanded(fileSize))
         return Refused(std::move(plan),
                        Format("Relocating needs an expanded image of at least 0x%X bytes; this "
                               "image has 0x%lX. Expand it first.",
                               kExpandedImageLimit, fileSize),
                        kRelocateCaption);
-    const int64_t oldOffset = int64_t{oldPointer} - kSnesToFileDelta;
-    if (oldOffset < 0 || oldOffset >= fileSize)
+    const std::optional<FileOffset> oldAt = ImageLayout{fileSize}.ToFile(SnesAddress(oldPointer));
+    if (!oldAt)
         return Refused(
             std::move(plan),
             Format("The string at $%X lies outside the image.", static_cast<unsigned>(oldPointer)),
             kRelocateCaption);
 
+    const int64_t oldOffset = oldAt->value();
     int32_t count = 0;
     if (compression)
         EncodeCompressedText(*compression, text, plan.bytes, count);
@@ -244,7 +247,7 @@ RelocationResult Relocate(RomImage& image, const RelocationPlan& plan) {
     std::vector<Change> changes = Changes(plan);
     uint8_t oldAddress[4];
     PutAddress(oldAddress, plan.oldPointer);
-    bool asPlanned = image.Size() >= static_cast<long>(kExpandedImageLimit);
+    bool asPlanned = IsExpanded(image.Size());
     for (Change& change : changes) {
         change.before = ReadBytes(image, change.offset, change.after.size());
         if (change.offset == plan.fileOffset) {
