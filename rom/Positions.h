@@ -65,6 +65,8 @@ constexpr bool IsExpanded(int64_t fileSize) { return fileSize >= int64_t{kExpand
 int32_t SnesToFileOffset(int32_t snes);
 int32_t FileOffsetToSnes(int32_t offset);
 bool InValidTextRange(int32_t offset);
+// The same for an address, giving the raw offset a read or a decode takes.
+inline int32_t SnesToFileOffset(SnesAddress snes) { return SnesToFileOffset(snes.value()); }
 
 // Where the cartridge's banks lie in one image file: behind a copier header
 // or not, for as many bytes as the file holds (3 MB maps banks $C0 to $EF,

@@ -27,8 +27,8 @@ bool HoldsFiller(RomImage& image, int32_t offset) {
 }
 
 // The free area's block that holds an address, or -1.
-int64_t BlockOf(const ImageLayout& layout, int32_t address) {
-    const std::optional<FileOffset> at = layout.ToFile(SnesAddress(address));
+int64_t BlockOf(const ImageLayout& layout, SnesAddress address) {
+    const std::optional<FileOffset> at = layout.ToFile(address);
     if (!at || at->value() < kFreeAreaFirst || at->value() >= kFreeAreaEnd) return -1;
     return (at->value() - kFreeAreaFirst) / kFreeBlockSize;
 }
@@ -39,17 +39,19 @@ int FreeSpace::FreeBlocks() const {
     return static_cast<int>(std::count(free.begin(), free.end(), true));
 }
 
-int32_t FreeSpace::FirstRun(int32_t bytes, int64_t avoidFirst, int64_t avoidEnd) const {
-    if (bytes <= 0) return -1;
+std::optional<FileOffset> FreeSpace::FirstRun(int32_t bytes, int64_t avoidFirst,
+                                              int64_t avoidEnd) const {
+    if (bytes <= 0) return std::nullopt;
     const int64_t needed = (int64_t{bytes} + kFreeBlockSize - 1) / kFreeBlockSize;
     int64_t run = 0;
     for (int i = 0; i < kFreeAreaBlocks; ++i) {
         const int64_t first = kFreeAreaFirst + int64_t{i} * kFreeBlockSize;
         const bool avoided = first < avoidEnd && avoidFirst < first + kFreeBlockSize;
         run = free[static_cast<size_t>(i)] && !avoided ? run + 1 : 0;
-        if (run == needed) return static_cast<int32_t>(first - (needed - 1) * kFreeBlockSize);
+        if (run == needed)
+            return FileOffset(static_cast<int32_t>(first - (needed - 1) * kFreeBlockSize));
     }
-    return -1;
+    return std::nullopt;
 }
 
 FreeSpace FindFreeSpace(RomImage& image, const std::vector<Reference>& references) {
@@ -95,10 +97,11 @@ void FreeSpaceList::Recheck(const ReferenceIndex& references, int block) {
     if (free) firstFree_ = std::min(firstFree_, block);
 }
 
-int32_t FreeSpaceList::FirstRun(int32_t bytes, int64_t avoidFirst, int64_t avoidEnd) const {
-    if (bytes <= 0) return -1;
+std::optional<FileOffset> FreeSpaceList::FirstRun(int32_t bytes, int64_t avoidFirst,
+                                                  int64_t avoidEnd) const {
+    if (bytes <= 0) return std::nullopt;
     const int64_t needed = (int64_t{bytes} + kFreeBlockSize - 1) / kFreeBlockSize;
-    if (needed > freeBlocks_) return -1;
+    if (needed > freeBlocks_) return std::nullopt;
     while (firstFree_ < kFreeAreaBlocks && !space_.free[static_cast<size_t>(firstFree_)])
         ++firstFree_;
     int64_t run = 0;
@@ -106,13 +109,14 @@ int32_t FreeSpaceList::FirstRun(int32_t bytes, int64_t avoidFirst, int64_t avoid
         const int64_t first = kFreeAreaFirst + int64_t{i} * kFreeBlockSize;
         const bool avoided = first < avoidEnd && avoidFirst < first + kFreeBlockSize;
         run = space_.free[static_cast<size_t>(i)] && !avoided ? run + 1 : 0;
-        if (run == needed) return static_cast<int32_t>(first - (needed - 1) * kFreeBlockSize);
+        if (run == needed)
+            return FileOffset(static_cast<int32_t>(first - (needed - 1) * kFreeBlockSize));
     }
-    return -1;
+    return std::nullopt;
 }
 
 void FreeSpaceList::Changed(RomImage& image, const ReferenceIndex& references, int64_t offset,
-                            int64_t count, const std::vector<int32_t>& movedTargets) {
+                            int64_t count, const std::vector<SnesAddress>& movedTargets) {
     const auto blockOf = [](int64_t fileOffset) {
         return static_cast<int>((fileOffset - kFreeAreaFirst) / kFreeBlockSize);
     };
@@ -127,7 +131,7 @@ void FreeSpaceList::Changed(RomImage& image, const ReferenceIndex& references, i
         Recheck(references, block);
     }
     const ImageLayout layout{fileSize_};
-    for (const int32_t target : movedTargets) {
+    for (const SnesAddress target : movedTargets) {
         const int64_t block = BlockOf(layout, target);
         if (block >= 0) Recheck(references, static_cast<int>(block));
     }
