@@ -57,7 +57,8 @@ constexpr int32_t kTextRangeLast = 0x4001FF;
 // Last file offset of a 4 MB image with its header; the target of ExpandRom.
 constexpr uint32_t kExpandedImageLimit = 0x4001FF;
 
-// Whether an image of this many bytes is expanded to the 4 MB layout.
+// Whether an image of this many bytes counts as expanded to the 4 MB layout:
+// at least kExpandedImageLimit bytes, as Expand ROM leaves it.
 constexpr bool IsExpanded(int64_t fileSize) { return fileSize >= int64_t{kExpandedImageLimit}; }
 
 // The fixed mapping of an image with its header, applied to any value
@@ -78,10 +79,10 @@ struct ImageLayout {
     int32_t HeaderSize() const { return copierHeader ? kHeaderSize : 0; }
     // The file offset of an address, or none when the layout maps no bank
     // there or the file ends before it.
-    std::optional<FileOffset> ToFile(SnesAddress address) const;
+    [[nodiscard]] std::optional<FileOffset> ToFile(SnesAddress address) const;
     // The address of a file offset, or none for a byte of the copier header,
     // past the 4 MB the banks map, or past the end of the file.
-    std::optional<SnesAddress> ToSnes(FileOffset offset) const;
+    [[nodiscard]] std::optional<SnesAddress> ToSnes(FileOffset offset) const;
 };
 
 }  // namespace qm

@@ -19,10 +19,10 @@ namespace qm {
 struct Reference {
     enum class Kind { Record, Code };
     Kind kind = Kind::Record;
-    FileOffset offset;          // of the record, or of the code byte
-    FileOffset addressOffset;   // of the four bytes that hold the address
-    SnesAddress target;         // the address they hold
-    std::string group;          // a code's bytes as a group, "[0A 34 12 C5 00]"; "" for a record
+    FileOffset offset;         // of the record, or of the code byte
+    FileOffset addressOffset;  // of the four bytes that hold the address
+    SnesAddress target;        // the address they hold
+    std::string group;         // a code's bytes as a group, "[0A 34 12 C5 00]"; "" for a record
 };
 
 // Every pointer-table record the file holds whole, and every code with a

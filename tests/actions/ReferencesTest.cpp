@@ -114,6 +114,9 @@ TEST(References, RefusalsSayWhy) {
         FindReferences(*image, SnesAddress(0x300000 + kSnesToFileDelta));
     EXPECT_FALSE(outside.ok);
     EXPECT_EQ(outside.message, "$EFFE00 lies outside the image (3145728 bytes).");
+    // The copier header's bytes are no bank of the cartridge.
+    EXPECT_EQ(FindReferences(*image, SnesAddress(0xBFFF00)).message,
+              "$BFFF00 lies outside the image (3145728 bytes).");
 
     // The same string on the shorter image: its references but the area's.
     const ReferencesResult found = FindReferences(*image, SnesAddress(kSnes));
