@@ -156,7 +156,7 @@ int CEditorDlg::ReloadImage(bool replaced, qm::OpenRomResult* failed) {
     const int row = GetCurrentEntry();
     const int editedRow = HasUnappliedEdit() ? ShownRow : -1;
     const qm::TextEntry* edited = qm::EntryAt(Document, editedRow);
-    const int32_t editedPointer = edited ? edited->pointer : -1;
+    const qm::SnesAddress editedPointer = edited ? edited->pointer : qm::SnesAddress(-1);
     QString typed = Edit->document()->toRawText();
     typed.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
 
@@ -174,8 +174,7 @@ int CEditorDlg::ReloadImage(bool replaced, qm::OpenRomResult* failed) {
     Sharing->ImageReloaded(replaced);
     const long size = qm::RomFileSize(*Document.image);
     SetEnabledWithImage(size);
-    if (Listing == qm::ListingMode::ExpandedRom &&
-        size < static_cast<long>(qm::kExpandedImageLimit)) {
+    if (Listing == qm::ListingMode::ExpandedRom && !qm::IsExpanded(size)) {
         Listing = qm::ListingMode::PointerTable;
         SetChecked(ID_POINTER_TABLE_LISTING, true);
         SetChecked(ID_EXPANDED_ROM_LISTING, false);

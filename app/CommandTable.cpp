@@ -145,7 +145,7 @@ const std::vector<CommandBinding>& CEditorDlg::CommandTable() {
 
 void CEditorDlg::SetEnabledWithImage(long imageSize) {
     const bool loaded = imageSize >= 0;
-    const bool expanded = imageSize >= static_cast<long>(qm::kExpandedImageLimit);
+    const bool expanded = qm::IsExpanded(imageSize);
     for (const CommandBinding& row : CommandTable()) {
         switch (row.image) {
             case WithImage::Kept:

@@ -13,20 +13,19 @@ void EntryCommands::EditTptEntry() {
     const int index = Host.GetCurrentEntry();
     const qm::TextEntry* entry = qm::EntryAt(session, index);
     // Only a record of the pointer table has a place to write the fields to.
-    if (!session.image || !entry || entry->location == 0) return;
-    dialog.SetEntry(entry->pointer, entry->sprite, entry->movement);
+    if (!session.image || !entry || entry->location == qm::FileOffset(0)) return;
+    dialog.SetEntry({entry->pointer, entry->sprite, entry->movement});
     qm::gui::Prompt::Exec(dialog);
     if (!dialog.WasAccepted()) return;
     // A new pointer shows its string in the edit box; edits to the old one
     // are applied first or dropped, as the user says.
-    if (dialog.GetPointer() != static_cast<uint32_t>(entry->pointer) && !Host.MayDiscardEdit())
-        return;
+    if (dialog.GetPointer() != entry->pointer && !Host.MayDiscardEdit()) return;
 
     qm::TptEditResult result;
     if (!Host.RunWrite("Edit TPT entry", [&] {
-            result = qm::ApplyTptEdit(session, index,
-                                      qm::TptFields{static_cast<int32_t>(dialog.GetPointer()),
-                                                    dialog.GetSprite(), dialog.GetMovement()});
+            result = qm::ApplyTptEdit(
+                session, index,
+                qm::TptFields{dialog.GetPointer(), dialog.GetSprite(), dialog.GetMovement()});
         }))
         return;
     if (!result.ok) {

@@ -84,7 +84,7 @@ std::string FitCommands::CurrentSizeLabel(const std::string& editText) {
 
 bool FitCommands::CanRelocate() const {
     qm::Session& session = Host.GetSession();
-    if (!session.image || session.image->Size() < long(qm::kExpandedImageLimit)) return false;
+    if (!session.image || !qm::IsExpanded(session.image->Size())) return false;
     const qm::ListingMode mode = Host.GetListingMode();
     const qm::TextEntry* entry = qm::EntryAt(session, Host.GetCurrentEntry());
     if (mode == qm::ListingMode::ExpandedRom || !entry) return false;
@@ -106,7 +106,7 @@ bool FitCommands::StartReached(const qm::TextEntry& entry) const {
     const int32_t size = qm::WalkString(image, offset);
     const auto first = std::lower_bound(
         KnownReferences.begin(), KnownReferences.end(), entry.pointer,
-        [](const qm::Reference& ref, int32_t target) { return ref.target < target; });
+        [](const qm::Reference& ref, qm::SnesAddress target) { return ref.target < target; });
     for (auto ref = first; ref != KnownReferences.end() && ref->target == entry.pointer; ++ref)
         if (qm::Repointable(*ref, entry.pointer, size)) return true;
     return false;
@@ -178,7 +178,7 @@ void FitCommands::FindReferences() {
         return;
     }
     CReferencesDlg dialog(Host.HostWidget());
-    dialog.SetReferences(found.pointer, found.size, found.references);
+    dialog.SetReferences(found.pointer.value(), found.size, found.references);
     QObject::connect(&dialog, &CReferencesDlg::referenceActivated, &dialog,
                      [this, &dialog](int row) {
                          const auto& refs = dialog.References();
@@ -195,8 +195,8 @@ void FitCommands::ShowHolder(const qm::Reference& ref) {
     // string of the raw listing, or of the expanded area.
     qm::ListingMode mode = qm::ListingMode::PointerTable;
     if (ref.kind == qm::Reference::Kind::Code)
-        mode = ref.offset >= qm::kExpandedRange.first ? qm::ListingMode::ExpandedRom
-                                                      : qm::ListingMode::RawText;
+        mode = ref.offset.value() >= qm::kExpandedRange.first ? qm::ListingMode::ExpandedRom
+                                                              : qm::ListingMode::RawText;
     Host.SetListingMode(mode);
     if (Host.GetListingMode() != mode) return;  // the user stayed with an unapplied edit
 
@@ -208,13 +208,13 @@ void FitCommands::ShowHolder(const qm::Reference& ref) {
                          [&](const qm::TextEntry& e) { return e.location == ref.offset; });
         if (found != entries.end()) row = static_cast<int>(found - entries.begin());
     } else {
-        row = RowHolding(session, ref.offset);
+        row = RowHolding(session, ref.offset.value());
     }
     if (row < 0) {
         char line[160];
         std::snprintf(line, sizeof line, "No string of this listing holds the %s at 0x%X.",
                       ref.kind == qm::Reference::Kind::Record ? "record" : "code",
-                      static_cast<unsigned>(ref.offset));
+                      static_cast<unsigned>(ref.offset.value()));
         Host.Report(qm::Result::Failed(line, qm::kReferencesCaption));
         return;
     }

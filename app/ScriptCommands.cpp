@@ -260,7 +260,7 @@ void ScriptCommands::ImportScript() {
         return refuse(NativePath(path) + ": " + repeated);
     const qm::ListingModeResult listing = qm::ListingModeOfScript(file);
     if (!listing.ok) return refuse(NativePath(path) + ": " + listing.message);
-    const bool expanded = session.image->Size() >= static_cast<long>(qm::kExpandedImageLimit);
+    const bool expanded = qm::IsExpanded(session.image->Size());
     if (listing.mode == qm::ListingMode::ExpandedRom && !expanded)
         return refuse(
             "The file's entries come from the expanded ROM listing, and this image is not "

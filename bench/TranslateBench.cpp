@@ -167,17 +167,20 @@ std::vector<Change> ChangesOf(const RelocationPlan& plan) {
     std::vector<uint8_t> filler(plan.bytes.size());
     for (size_t i = 0; i < filler.size(); ++i)
         filler[i] =
-            (plan.fileOffset + static_cast<int64_t>(i) - kFreeAreaFirst) % 256 == 255 ? 0x02 : 0x00;
-    changes.push_back({plan.fileOffset, plan.bytes, filler});
+            (plan.fileOffset.value() + static_cast<int64_t>(i) - kFreeAreaFirst) % 256 == 255
+                ? 0x02
+                : 0x00;
+    changes.push_back({plan.fileOffset.value(), plan.bytes, filler});
     for (const auto* list : {&plan.records, &plan.codes})
         for (const Reference& ref : *list)
-            changes.push_back({ref.addressOffset, Le32(plan.destination), Le32(plan.oldPointer)});
+            changes.push_back({ref.addressOffset.value(), Le32(plan.destination.value()),
+                               Le32(plan.oldPointer.value())});
     return changes;
 }
 
 // The relocated string's pointer and what its relocation writes.
 struct Relocation {
-    int32_t pointer;
+    SnesAddress pointer;
     std::vector<Change> changes;
 };
 

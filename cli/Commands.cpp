@@ -84,9 +84,9 @@ int ListPlain(const Session& session, const LabelList& labels, const std::vector
         const std::string_view label = labels.at(i).substr(0, kLabelLength);
         p = PutDecimal(p, static_cast<int64_t>(i));
         *p++ = '\t';
-        p = PutHex(p, static_cast<uint32_t>(e.location));
+        p = PutHex(p, static_cast<uint32_t>(e.location.value()));
         *p++ = '\t';
-        p = PutHex(p, static_cast<uint32_t>(e.pointer));
+        p = PutHex(p, static_cast<uint32_t>(e.pointer.value()));
         *p++ = '\t';
         p = PutDecimal(p, e.sprite);
         *p++ = '\t';
@@ -196,11 +196,11 @@ Outcome RunList(Session& session, const Invocation& inv) {
         const int index = static_cast<int>(i);
         char location[8], pointer[8];
         const std::string_view locationHex(
-            location,
-            static_cast<size_t>(PutHex(location, static_cast<uint32_t>(e.location)) - location));
+            location, static_cast<size_t>(
+                          PutHex(location, static_cast<uint32_t>(e.location.value())) - location));
         const std::string_view pointerHex(
-            pointer,
-            static_cast<size_t>(PutHex(pointer, static_cast<uint32_t>(e.pointer)) - pointer));
+            pointer, static_cast<size_t>(PutHex(pointer, static_cast<uint32_t>(e.pointer.value())) -
+                                         pointer));
         entry.Number("index", index)
             .Text("location", locationHex)
             .Text("pointer", pointerHex)
@@ -406,9 +406,9 @@ Outcome RunEditTpt(Session& session, const Invocation& inv) {
         check.message = std::string("--") + TptFieldName(check.failed) + ": " + check.message;
         return Status(Report(check));
     }
-    const TptEditResult edit =
-        ApplyTptEdit(session, inv.index,
-                     TptFields{static_cast<int32_t>(check.pointer), check.sprite, check.movement});
+    const TptEditResult edit = ApplyTptEdit(
+        session, inv.index,
+        TptFields{SnesAddress(static_cast<int32_t>(check.pointer)), check.sprite, check.movement});
     if (!edit.ok) return Status(Report(edit));
     if (edit.pointerChanged)
         labels.Replace(static_cast<size_t>(inv.index), EntryLabel(session, inv.index, false));

@@ -22,14 +22,14 @@ Result RowPointer(Session& session, const Invocation& inv, int32_t* pointer) {
     FillAndShow(session, inv.listingMode, labels);
     if (const Result row = CheckRow(session, inv.index); !row.ok) return row;
     ReplayShownDecodes(session, inv.index);
-    *pointer = EntryAt(session, inv.index)->pointer;
+    *pointer = EntryAt(session, inv.index)->pointer.value();
     return Result::Done();
 }
 
 // A reference repointed (a record or a code) or left as it is.
 std::string RelocationLine(const Reference& ref, bool left) {
-    const uint32_t offset = static_cast<uint32_t>(ref.offset);
-    if (left) return "left\t" + Hex(offset) + "\t" + Hex(static_cast<uint32_t>(ref.target));
+    const uint32_t offset = static_cast<uint32_t>(ref.offset.value());
+    if (left) return "left\t" + Hex(offset) + "\t" + Hex(static_cast<uint32_t>(ref.target.value()));
     if (ref.kind == Reference::Kind::Record) return "record\t" + Hex(offset);
     return "code\t" + Hex(offset) + "\t" + ref.group;
 }
@@ -54,8 +54,8 @@ Outcome RunRelocate(Session& session, const Invocation& inv) {
     if (inv.compress)
         compression =
             std::make_unique<CompressionDictionary>(session.TextDictionary.words, session.Table);
-    RelocationPlan plan = PlanRelocation(*session.image, pointer, text.c_str(), compression.get(),
-                                         session.Table.get());
+    RelocationPlan plan = PlanRelocation(*session.image, SnesAddress(pointer), text.c_str(),
+                                         compression.get(), session.Table.get());
     if (!plan.ok) return Status(Report(plan));
     if (!inv.noChecks) {
         const std::string original =
@@ -70,9 +70,9 @@ Outcome RunRelocate(Session& session, const Invocation& inv) {
         if (!done.ok) return Status(Report(done));
     }
 
-    OutLine("moved to $" + Hex(static_cast<uint32_t>(plan.destination)) + " (file offset 0x" +
-            Hex(static_cast<uint32_t>(plan.fileOffset)) + "), " + std::to_string(plan.byteCount) +
-            " bytes");
+    OutLine("moved to $" + Hex(static_cast<uint32_t>(plan.destination.value())) +
+            " (file offset 0x" + Hex(static_cast<uint32_t>(plan.fileOffset.value())) + "), " +
+            std::to_string(plan.byteCount) + " bytes");
     // In file order, as refs lists them.
     std::vector<std::pair<const Reference*, bool>> lines;
     for (const Reference& ref : plan.records) lines.push_back({&ref, false});
@@ -91,15 +91,15 @@ Outcome RunRefs(Session& session, const Invocation& inv) {
         if (const Result row = RowPointer(session, inv, &pointer); !row.ok)
             return Status(Report(row));
     }
-    const ReferencesResult found = FindReferences(*session.image, pointer);
+    const ReferencesResult found = FindReferences(*session.image, SnesAddress(pointer));
     if (!found.ok) return Status(Report(found));
     for (const Reference& ref : found.references) {
         if (ref.kind == Reference::Kind::Record)
-            OutLine("record\t" + Hex(static_cast<uint32_t>(ref.offset)) + "\t" +
-                    Hex(static_cast<uint32_t>(ref.target)));
+            OutLine("record\t" + Hex(static_cast<uint32_t>(ref.offset.value())) + "\t" +
+                    Hex(static_cast<uint32_t>(ref.target.value())));
         else
-            OutLine("code\t" + Hex(static_cast<uint32_t>(ref.offset)) + "\t" + ref.group + "\t" +
-                    Hex(static_cast<uint32_t>(ref.target)));
+            OutLine("code\t" + Hex(static_cast<uint32_t>(ref.offset.value())) + "\t" + ref.group +
+                    "\t" + Hex(static_cast<uint32_t>(ref.target.value())));
     }
     return Status(kExitDone);
 }

@@ -51,7 +51,7 @@ Result CheckStandardOutput(const Invocation& inv) {
 Result CheckListing(RomImage& image, const Invocation& inv) {
     if (inv.listingMode != ListingMode::ExpandedRom) return Result::Done();
     const long size = RomFileSize(image);
-    if (size >= static_cast<long>(kExpandedImageLimit)) return Result::Done();
+    if (IsExpanded(size)) return Result::Done();
     return Result::Failed(
         "The expanded ROM listing needs an image of at least 0x4001FF bytes; this one is " +
         std::to_string(size) + " bytes. Expand it first (quillmark-cli expand IMAGE).");

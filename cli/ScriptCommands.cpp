@@ -86,7 +86,7 @@ int ImportCommand(Session& session, const Invocation& inv, bool* wrote) {
         Message("Warning: " + warning);
     const ListingModeResult listing = ListingModeOfScript(file);
     if (!listing.ok) return Fail(inv.scriptFile + ": " + listing.message);
-    const bool expanded = image.Size() >= static_cast<long>(kExpandedImageLimit);
+    const bool expanded = IsExpanded(image.Size());
     if (listing.mode == ListingMode::ExpandedRom && !expanded)
         return Fail(
             "The file's entries come from the expanded ROM listing, and this image is "

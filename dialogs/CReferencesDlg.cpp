@@ -73,13 +73,13 @@ void CReferencesDlg::SetReferences(int32_t pointer, int32_t size,
     ListWidget->clear();
     for (const qm::Reference& ref : Rows) {
         const bool record = ref.kind == qm::Reference::Kind::Record;
-        const int32_t into = ref.target - pointer;
+        const int32_t into = ref.target.value() - pointer;
         auto* item = new QTreeWidgetItem(ListWidget);
         item->setText(KindColumn,
                       record ? QStringLiteral("Pointer-table record") : QStringLiteral("Code"));
-        item->setText(AtColumn, Hex(ref.offset, "0x"));
+        item->setText(AtColumn, Hex(ref.offset.value(), "0x"));
         item->setText(BytesColumn, QString::fromStdString(ref.group));
-        item->setText(TargetColumn, Hex(ref.target, "$"));
+        item->setText(TargetColumn, Hex(ref.target.value(), "$"));
         item->setText(IntoColumn, into == 0 ? QStringLiteral("start")
                                             : QStringLiteral("middle, +%1").arg(into));
     }

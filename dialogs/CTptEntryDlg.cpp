@@ -128,10 +128,10 @@ QLineEdit* CTptEntryDlg::MakeField(qm::TptField which, int y, int shift) {
     return field;
 }
 
-void CTptEntryDlg::SetEntry(int32_t pointer, int32_t sprite, int32_t movement) {
-    PointerText = QString::fromStdString(qm::FormatTptPointer(pointer));
-    Sprite = sprite;
-    Movement = movement;
+void CTptEntryDlg::SetEntry(const qm::TptFields& entry) {
+    PointerText = QString::fromStdString(qm::FormatTptPointer(entry.pointer));
+    Sprite = entry.sprite;
+    Movement = entry.movement;
     // A longer pointer is shown whole, never cut to one that would be
     // written; the six-character check on OK refuses it.
     PointerField->setMaxLength(qMax<int>(qm::kTptPointerMaxChars, PointerText.size()));
@@ -140,8 +140,9 @@ void CTptEntryDlg::SetEntry(int32_t pointer, int32_t sprite, int32_t movement) {
     MovementField->setText(QString::number(Movement));
 }
 
-uint32_t CTptEntryDlg::GetPointer() const {
-    return qm::ParseTptPointer(qm::gui::QStringToEightBit(PointerText));
+qm::SnesAddress CTptEntryDlg::GetPointer() const {
+    return qm::SnesAddress(
+        static_cast<int32_t>(qm::ParseTptPointer(qm::gui::QStringToEightBit(PointerText))));
 }
 
 void CTptEntryDlg::accept() {

@@ -15,9 +15,9 @@ class CTptEntryDlg : public QDialog {
 public:
     explicit CTptEntryDlg(QWidget* parent = nullptr);
 
-    void SetEntry(int32_t pointer, int32_t sprite, int32_t movement);
+    void SetEntry(const qm::TptFields& entry);
     bool WasAccepted() const { return Accepted; }
-    uint32_t GetPointer() const;
+    qm::SnesAddress GetPointer() const;
     int32_t GetSprite() const { return Sprite; }
     int32_t GetMovement() const { return Movement; }
 

@@ -51,30 +51,32 @@ void CheckListing(const qm::Session& session, qm::ListingMode mode, int64_t leng
         FUZZ_CHECK(labels.at(i).size() <= static_cast<size_t>(kLabelLength));
         if (mode == ListingMode::PointerTable) {
             // Only records the file holds whole, with a pointer in the text range.
-            FUZZ_CHECK(e.location >= TptRecord::kFirst && e.location < TptRecord::kEnd);
-            FUZZ_CHECK((e.location - TptRecord::kFirst) % TptRecord::kSize == 0);
-            FUZZ_CHECK(e.location + TptRecord::kSize <= length);
+            FUZZ_CHECK(e.location.value() >= TptRecord::kFirst &&
+                       e.location.value() < TptRecord::kEnd);
+            FUZZ_CHECK((e.location.value() - TptRecord::kFirst) % TptRecord::kSize == 0);
+            FUZZ_CHECK(e.location.value() + TptRecord::kSize <= length);
             FUZZ_CHECK(InValidTextRange(SnesToFileOffset(e.pointer)));
             FUZZ_CHECK(e.sprite >= 0 && e.sprite <= 0xFFFF && e.movement >= 0 &&
                        e.movement <= 0xFF);
-            if (i > 0) FUZZ_CHECK(e.location > entries[i - 1].location);
+            if (i > 0) FUZZ_CHECK(e.location.value() > entries[i - 1].location.value());
         } else {
-            FUZZ_CHECK(e.location == 0 && e.sprite == 0 && e.movement == 0);
-            if (i > 0) FUZZ_CHECK(e.pointer > entries[i - 1].pointer);
+            FUZZ_CHECK(e.location.value() == 0 && e.sprite == 0 && e.movement == 0);
+            if (i > 0) FUZZ_CHECK(e.pointer.value() > entries[i - 1].pointer.value());
         }
     }
     if (mode == ListingMode::RawText) {
         // The first string of every range is always listed.
         size_t at = 0;
         for (const TextRange& range : RawTextRanges) {
-            while (at < entries.size() && entries[at].pointer != FileOffsetToSnes(range.first))
+            while (at < entries.size() &&
+                   entries[at].pointer.value() != FileOffsetToSnes(range.first))
                 ++at;
             FUZZ_CHECK(at < entries.size());
         }
     }
     if (mode == ListingMode::ExpandedRom) {
         FUZZ_CHECK(!entries.empty() &&
-                   entries[0].pointer == FileOffsetToSnes(kExpandedRange.first));
+                   entries[0].pointer.value() == FileOffsetToSnes(kExpandedRange.first));
     }
 }
 

@@ -79,7 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const Dictionary words = LoadDictionary(*image);
         compression = std::make_unique<CompressionDictionary>(words.words);
     }
-    const RelocationPlan plan = PlanRelocation(*image, pointer, text.c_str(), compression.get());
+    const RelocationPlan plan =
+        PlanRelocation(*image, SnesAddress(pointer), text.c_str(), compression.get());
     if (!plan.ok) {
         FUZZ_CHECK(!plan.message.empty());
         image.reset();
@@ -87,13 +88,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     FUZZ_CHECK(plan.byteCount == static_cast<int32_t>(plan.bytes.size()) && plan.byteCount > 0);
-    FUZZ_CHECK(plan.fileOffset == SnesToFileOffset(plan.destination));
-    FUZZ_CHECK(plan.fileOffset >= kFreeAreaFirst &&
-               plan.fileOffset + plan.byteCount <= kFreeAreaEnd);
+    FUZZ_CHECK(plan.fileOffset.value() == SnesToFileOffset(plan.destination));
+    FUZZ_CHECK(plan.fileOffset.value() >= kFreeAreaFirst &&
+               plan.fileOffset.value() + plan.byteCount <= kFreeAreaEnd);
     // Every block the text takes was free in the image as it was.
     const FreeSpace space = FindFreeSpace(*image, ScanReferences(*image));
-    for (int32_t block = (plan.fileOffset - kFreeAreaFirst) / kFreeBlockSize;
-         block <= (plan.fileOffset + plan.byteCount - 1 - kFreeAreaFirst) / kFreeBlockSize; ++block)
+    for (int32_t block = (plan.fileOffset.value() - kFreeAreaFirst) / kFreeBlockSize;
+         block <= (plan.fileOffset.value() + plan.byteCount - 1 - kFreeAreaFirst) / kFreeBlockSize;
+         ++block)
         FUZZ_CHECK(space.free[static_cast<size_t>(block)]);
 
     const RelocationResult done = Relocate(*image, plan);
@@ -106,15 +108,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Only the text and the repointed addresses changed.
     std::vector<bool> may(before.size(), false);
     for (int32_t i = 0; i < plan.byteCount; ++i)
-        may[static_cast<size_t>(plan.fileOffset + i)] = true;
+        may[static_cast<size_t>(plan.fileOffset.value() + i)] = true;
     for (const std::vector<Reference>* list : {&plan.records, &plan.codes})
         for (const Reference& r : *list)
             for (int32_t i = 0; i < 4; ++i)
-                if (static_cast<size_t>(r.addressOffset + i) < may.size())
-                    may[static_cast<size_t>(r.addressOffset + i)] = true;
+                if (static_cast<size_t>(r.addressOffset.value() + i) < may.size())
+                    may[static_cast<size_t>(r.addressOffset.value() + i)] = true;
     for (size_t i = 0; i < before.size(); ++i)
         if (!may[i]) FUZZ_CHECK(static_cast<uint8_t>(after[i]) == before[i]);
-    FUZZ_CHECK(after.compare(static_cast<size_t>(plan.fileOffset), plan.bytes.size(),
+    FUZZ_CHECK(after.compare(static_cast<size_t>(plan.fileOffset.value()), plan.bytes.size(),
                              std::string(plan.bytes.begin(), plan.bytes.end())) == 0);
     return 0;
 }

@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size >= 4) {
         uint32_t p;
         std::memcpy(&p, data, 4);
-        const std::string shown = FormatTptPointer(static_cast<int32_t>(p));
+        const std::string shown = FormatTptPointer(SnesAddress(static_cast<int32_t>(p)));
         char expected[16];
         std::snprintf(expected, sizeof expected, "%X", p);
         FUZZ_CHECK(shown == expected);

@@ -25,8 +25,8 @@ void BuildFromPointerTable(RomImage& image, EntryTableData& table) {
         const int32_t snes = static_cast<int32_t>(pointer);
         if (!InValidTextRange(SnesToFileOffset(snes))) continue;
         TextEntry entry;
-        entry.location = r;
-        entry.pointer = snes;
+        entry.location = FileOffset(r);
+        entry.pointer = SnesAddress(snes);
         entry.sprite = b[5] + 256 * b[6];
         entry.movement = b[8];
         table.entries.push_back(entry);
@@ -44,7 +44,8 @@ void BuildFromRange(RomImage& image, const Dictionary& dictionary, InterpreterLo
         const int length = DecodeString(image, dictionary, log, offset, scratch, false, false, size,
                                         nullptr, characters);
         if (onText) (*onText)(scratch, length, size);
-        table.entries.push_back(TextEntry{0, FileOffsetToSnes(offset), 0, 0});
+        table.entries.push_back(
+            TextEntry{FileOffset(0), SnesAddress(FileOffsetToSnes(offset)), 0, 0});
         offset = static_cast<int32_t>(static_cast<uint32_t>(offset) + static_cast<uint32_t>(size));
     } while (static_cast<uint32_t>(offset) < static_cast<uint32_t>(range.end));
 }
@@ -71,12 +72,12 @@ void BuildEntryTable(RomImage& image, const Dictionary& dictionary, InterpreterL
     }
 }
 
-Result WriteTptEntry(RomImage& image, int32_t location, const TptFields& fields) {
-    if (location <= 0) {
+Result WriteTptEntry(RomImage& image, FileOffset location, const TptFields& fields) {
+    if (location.value() <= 0) {
         return Result::Failed("Cannot write the Text Pointer Table entry: " +
-                              std::to_string(location) + " is not the offset of a record");
+                              std::to_string(location.value()) + " is not the offset of a record");
     }
-    const uint32_t p = static_cast<uint32_t>(fields.pointer);
+    const uint32_t p = static_cast<uint32_t>(fields.pointer.value());
     const uint8_t spriteBytes[2] = {
         static_cast<uint8_t>(fields.sprite & 0xFF),
         static_cast<uint8_t>(static_cast<uint32_t>(fields.sprite) >> 8)};
@@ -86,9 +87,9 @@ Result WriteTptEntry(RomImage& image, int32_t location, const TptFields& fields)
     // The record as it is, so that a field written before one that fails can
     // be put back: the record is written whole or not at all.
     uint8_t old[TptRecord::kSize];
-    image.Seek(location);
+    image.Seek(location.value());
     for (uint8_t& b : old) b = static_cast<uint8_t>(image.Get());
-    const int64_t at = location;
+    const int64_t at = location.value();
     std::string error;
     if (!image.Write(at + TptRecord::kSpriteOffset, spriteBytes, 2, &error))
         return Result::Failed(error);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "rom/Positions.h"
 #include "rom/Result.h"
 #include "rom/RomImage.h"
 #include "text/Decoder.h"
@@ -13,8 +14,8 @@
 namespace qm {
 
 struct TextEntry {
-    int32_t location = 0;  // file offset of its pointer-table record, 0 if none
-    int32_t pointer = 0;   // SNES address of the string
+    FileOffset location;  // of its pointer-table record, 0 if none
+    SnesAddress pointer;  // of the string
     int32_t sprite = 0;
     int32_t movement = 0;
 };
@@ -62,13 +63,13 @@ void BuildEntryTable(RomImage& image, const Dictionary& dictionary, InterpreterL
 
 // The three fields of a record, as the entry editor changes them.
 struct TptFields {
-    int32_t pointer = 0;  // SNES address of the string
+    SnesAddress pointer;  // of the string
     int32_t sprite = 0;
     int32_t movement = 0;
 };
 
 // Writes sprite, movement and pointer into the record at location: the
 // record is written whole or not at all.
-Result WriteTptEntry(RomImage& image, int32_t location, const TptFields& fields);
+Result WriteTptEntry(RomImage& image, FileOffset location, const TptFields& fields);
 
 }  // namespace qm

@@ -34,22 +34,6 @@ const char* const kUnknownMessage = "This is an unrecognized ROM.";
 const char* const kUnknownCaption = "Bad ROM";
 const char* const kImageBusyCaption = "Image in Use";
 
-// The mapping is applied to any value; done in unsigned arithmetic so that
-// values far outside the banks wrap like 32-bit ints.
-int32_t SnesToFileOffset(int32_t snes) {
-    return static_cast<int32_t>(static_cast<uint32_t>(snes) -
-                                static_cast<uint32_t>(kSnesToFileDelta));
-}
-
-int32_t FileOffsetToSnes(int32_t offset) {
-    return static_cast<int32_t>(static_cast<uint32_t>(offset) +
-                                static_cast<uint32_t>(kSnesToFileDelta));
-}
-
-bool InValidTextRange(int32_t offset) {
-    return offset >= kTextRangeFirst && offset <= kTextRangeLast;
-}
-
 namespace {
 
 std::string MakeAbsolute(const std::string& path) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "rom/Positions.h"
 #include "rom/Result.h"
 
 namespace qm {
@@ -21,18 +22,6 @@ const char* RomTypeName(RomType type);
 
 constexpr int32_t kTitleOffset = 0x101C0;
 constexpr int kTitleLength = 15;
-constexpr int32_t kHeaderSize = 0x200;
-constexpr int32_t kSnesToFileDelta = 0xBFFE00;
-// Valid text range, both ends inclusive ($C51B12 to $FFFFFF).
-constexpr int32_t kTextRangeFirst = 0x51D12;
-constexpr int32_t kTextRangeLast = 0x4001FF;
-// Last file offset of a 4 MB image with its header; the target of ExpandRom.
-constexpr uint32_t kExpandedImageLimit = 0x4001FF;
-
-int32_t SnesToFileOffset(int32_t snes);
-int32_t FileOffsetToSnes(int32_t offset);
-bool InValidTextRange(int32_t offset);
-
 class RomImage;
 
 // Sees every write to an image just before and just after it is made, so

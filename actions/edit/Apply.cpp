@@ -125,7 +125,7 @@ ApplyResult ApplyChanges(Session& session, int cur, const char* text, const Appl
     if (options.preventOverwrites && result.newSize > result.oldSize) {
         // The expanded area's own strings cannot be moved into it.
         result.canRelocate =
-            fileSize >= kExpandedImageLimit && offset < static_cast<int32_t>(kExpandedRange.first);
+            IsExpanded(fileSize) && offset < static_cast<int32_t>(kExpandedRange.first);
         return Refused(result, Outcome::TooLarge,
                        result.canRelocate ? std::string(kTooLargeMessage) + "\n" + kRelocateHint
                                           : std::string(kTooLargeMessage),

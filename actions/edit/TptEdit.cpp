@@ -46,9 +46,9 @@ const char* TptFieldName(TptField field) {
     return "";
 }
 
-std::string FormatTptPointer(int32_t pointer) {
+std::string FormatTptPointer(SnesAddress pointer) {
     char text[16];
-    std::snprintf(text, sizeof text, "%X", static_cast<unsigned>(pointer));
+    std::snprintf(text, sizeof text, "%X", static_cast<unsigned>(pointer.value()));
     return text;
 }
 
@@ -160,11 +160,11 @@ TptEditResult ApplyTptEdit(Session& session, int index, const TptFields& fields)
         result.message = "There is no entry " + std::to_string(index) + " in this listing.";
         return result;
     }
-    if (found->location == 0) {
+    if (found->location == FileOffset(0)) {
         result.message = "This entry has no Text Pointer Table record.";
         return result;
     }
-    if (!InListedRange(static_cast<uint32_t>(fields.pointer))) {
+    if (!InListedRange(static_cast<uint32_t>(fields.pointer.value()))) {
         result.message = PointerRangeMessage();
         return result;
     }

@@ -5,12 +5,14 @@
 #include <string>
 
 #include "actions/Session.h"
+#include "index/EntryTable.h"
+#include "rom/Positions.h"
 #include "rom/Result.h"
 
 namespace qm {
 
 // "%X" of the pointer, as the editor shows it.
-std::string FormatTptPointer(int32_t pointer);
+std::string FormatTptPointer(SnesAddress pointer);
 // Parsed as strtoul in base 16 parses: blanks, sign, "0x", digits of either
 // case up to the first other character; no digits gives 0.
 uint32_t ParseTptPointer(const std::string& text);

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
+
+#include "rom/Positions.h"
 
 namespace qm {
 namespace {
@@ -23,33 +26,42 @@ bool HoldsFiller(RomImage& image, int32_t offset) {
     return true;
 }
 
+// The free area's block that holds an address, or -1.
+int64_t BlockOf(const ImageLayout& layout, SnesAddress address) {
+    const std::optional<FileOffset> at = layout.ToFile(address);
+    if (!at || at->value() < kFreeAreaFirst || at->value() >= kFreeAreaEnd) return -1;
+    return (at->value() - kFreeAreaFirst) / kFreeBlockSize;
+}
+
 }  // namespace
 
 int FreeSpace::FreeBlocks() const {
     return static_cast<int>(std::count(free.begin(), free.end(), true));
 }
 
-int32_t FreeSpace::FirstRun(int32_t bytes, int64_t avoidFirst, int64_t avoidEnd) const {
-    if (bytes <= 0) return -1;
+std::optional<FileOffset> FreeSpace::FirstRun(int32_t bytes, int64_t avoidFirst,
+                                              int64_t avoidEnd) const {
+    if (bytes <= 0) return std::nullopt;
     const int64_t needed = (int64_t{bytes} + kFreeBlockSize - 1) / kFreeBlockSize;
     int64_t run = 0;
     for (int i = 0; i < kFreeAreaBlocks; ++i) {
         const int64_t first = kFreeAreaFirst + int64_t{i} * kFreeBlockSize;
         const bool avoided = first < avoidEnd && avoidFirst < first + kFreeBlockSize;
         run = free[static_cast<size_t>(i)] && !avoided ? run + 1 : 0;
-        if (run == needed) return static_cast<int32_t>(first - (needed - 1) * kFreeBlockSize);
+        if (run == needed)
+            return FileOffset(static_cast<int32_t>(first - (needed - 1) * kFreeBlockSize));
     }
-    return -1;
+    return std::nullopt;
 }
 
 FreeSpace FindFreeSpace(RomImage& image, const std::vector<Reference>& references) {
     FreeSpace space;
     const long fileSize = image.Size();
+    const ImageLayout layout{fileSize};
     std::vector<bool> pointedInto(kFreeAreaBlocks, false);
     for (const Reference& ref : references) {
-        const int64_t target = int64_t{ref.target} - kSnesToFileDelta;
-        if (target >= kFreeAreaFirst && target < kFreeAreaEnd)
-            pointedInto[static_cast<size_t>((target - kFreeAreaFirst) / kFreeBlockSize)] = true;
+        const int64_t target = BlockOf(layout, ref.target);
+        if (target >= 0) pointedInto[static_cast<size_t>(target)] = true;
     }
     for (int i = 0; i < kFreeAreaBlocks; ++i) {
         const int32_t first = kFreeAreaFirst + i * kFreeBlockSize;
@@ -71,10 +83,13 @@ FreeSpaceList::FreeSpaceList(RomImage& image, const ReferenceIndex& references)
 }
 
 void FreeSpaceList::Recheck(const ReferenceIndex& references, int block) {
-    const int64_t first = kFreeAreaFirst + int64_t{block} * kFreeBlockSize;
-    const int64_t snes = first + kSnesToFileDelta;
+    const int32_t first = kFreeAreaFirst + block * kFreeBlockSize;
+    // Only a block the file holds can hold the filler.
+    const std::optional<SnesAddress> snes = filler_[static_cast<size_t>(block)]
+                                                ? ImageLayout{fileSize_}.ToSnes(FileOffset(first))
+                                                : std::nullopt;
     const bool free =
-        filler_[static_cast<size_t>(block)] && !references.AnyInto(snes, snes + kFreeBlockSize - 1);
+        snes && !references.AnyInto(snes->value(), int64_t{snes->value()} + kFreeBlockSize - 1);
     auto kept = space_.free[static_cast<size_t>(block)];
     if (kept == free) return;
     kept = free;
@@ -82,10 +97,11 @@ void FreeSpaceList::Recheck(const ReferenceIndex& references, int block) {
     if (free) firstFree_ = std::min(firstFree_, block);
 }
 
-int32_t FreeSpaceList::FirstRun(int32_t bytes, int64_t avoidFirst, int64_t avoidEnd) const {
-    if (bytes <= 0) return -1;
+std::optional<FileOffset> FreeSpaceList::FirstRun(int32_t bytes, int64_t avoidFirst,
+                                                  int64_t avoidEnd) const {
+    if (bytes <= 0) return std::nullopt;
     const int64_t needed = (int64_t{bytes} + kFreeBlockSize - 1) / kFreeBlockSize;
-    if (needed > freeBlocks_) return -1;
+    if (needed > freeBlocks_) return std::nullopt;
     while (firstFree_ < kFreeAreaBlocks && !space_.free[static_cast<size_t>(firstFree_)])
         ++firstFree_;
     int64_t run = 0;
@@ -93,13 +109,14 @@ int32_t FreeSpaceList::FirstRun(int32_t bytes, int64_t avoidFirst, int64_t avoid
         const int64_t first = kFreeAreaFirst + int64_t{i} * kFreeBlockSize;
         const bool avoided = first < avoidEnd && avoidFirst < first + kFreeBlockSize;
         run = space_.free[static_cast<size_t>(i)] && !avoided ? run + 1 : 0;
-        if (run == needed) return static_cast<int32_t>(first - (needed - 1) * kFreeBlockSize);
+        if (run == needed)
+            return FileOffset(static_cast<int32_t>(first - (needed - 1) * kFreeBlockSize));
     }
-    return -1;
+    return std::nullopt;
 }
 
 void FreeSpaceList::Changed(RomImage& image, const ReferenceIndex& references, int64_t offset,
-                            int64_t count, const std::vector<int32_t>& movedTargets) {
+                            int64_t count, const std::vector<SnesAddress>& movedTargets) {
     const auto blockOf = [](int64_t fileOffset) {
         return static_cast<int>((fileOffset - kFreeAreaFirst) / kFreeBlockSize);
     };
@@ -113,9 +130,10 @@ void FreeSpaceList::Changed(RomImage& image, const ReferenceIndex& references, i
         filler_[static_cast<size_t>(block)] = HoldsFiller(image, first);
         Recheck(references, block);
     }
-    for (const int32_t target : movedTargets) {
-        const int64_t at = int64_t{target} - kSnesToFileDelta;
-        if (at >= kFreeAreaFirst && at < kFreeAreaEnd) Recheck(references, blockOf(at));
+    const ImageLayout layout{fileSize_};
+    for (const SnesAddress target : movedTargets) {
+        const int64_t block = BlockOf(layout, target);
+        if (block >= 0) Recheck(references, static_cast<int>(block));
     }
 }
 

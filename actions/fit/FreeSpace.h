@@ -3,9 +3,11 @@
 // and nothing has used or pointed into since.
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "actions/fit/References.h"
+#include "rom/Positions.h"
 #include "rom/RomImage.h"
 
 namespace qm {
@@ -24,10 +26,11 @@ struct FreeSpace {
     std::vector<bool> free = std::vector<bool>(kFreeAreaBlocks, false);
 
     int FreeBlocks() const;
-    // File offset of the first run of free blocks that holds bytes (at least
-    // 1), leaving out every block that overlaps [avoidFirst, avoidEnd) of the
-    // file; -1 when there is none.
-    int32_t FirstRun(int32_t bytes, int64_t avoidFirst = 0, int64_t avoidEnd = 0) const;
+    // The first run of free blocks that holds bytes (at least 1), leaving out
+    // every block that overlaps [avoidFirst, avoidEnd) of the file; none when
+    // there is none.
+    std::optional<FileOffset> FirstRun(int32_t bytes, int64_t avoidFirst = 0,
+                                       int64_t avoidEnd = 0) const;
 };
 
 // references: what ScanReferences found in the same image.
@@ -42,12 +45,13 @@ public:
     const FreeSpace& Space() const { return space_; }
     // As FreeSpace::FirstRun, looking from the first free block on; a
     // request for more blocks than are free is refused at once.
-    int32_t FirstRun(int32_t bytes, int64_t avoidFirst = 0, int64_t avoidEnd = 0) const;
+    std::optional<FileOffset> FirstRun(int32_t bytes, int64_t avoidFirst = 0,
+                                       int64_t avoidEnd = 0) const;
 
     // The count bytes at offset were written, and the references' targets
     // moved (TakeMovedTargets) are those given.
     void Changed(RomImage& image, const ReferenceIndex& references, int64_t offset, int64_t count,
-                 const std::vector<int32_t>& movedTargets);
+                 const std::vector<SnesAddress>& movedTargets);
 
 private:
     void Recheck(const ReferenceIndex& references, int block);

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <optional>
 
 #include "index/EntryTable.h"
+#include "rom/Positions.h"
 #include "text/Hex.h"
 #include "text/StringWalk.h"
 
@@ -37,9 +39,9 @@ void ScanRecords(RomImage& image, long fileSize, std::vector<Reference>& out) {
          r += TptRecord::kSize) {
         Reference ref;
         ref.kind = Reference::Kind::Record;
-        ref.offset = r;
-        ref.addressOffset = r + TptRecord::kPointerOffset;
-        ref.target = ReadAddress(image, ref.addressOffset);
+        ref.offset = FileOffset(r);
+        ref.addressOffset = FileOffset(r + TptRecord::kPointerOffset);
+        ref.target = SnesAddress(ReadAddress(image, ref.addressOffset.value()));
         out.push_back(ref);
     }
 }
@@ -73,9 +75,9 @@ bool Repointable(const AddressCode& code, long fileSize) {
 Reference CodeReference(const AddressCode& code) {
     Reference ref;
     ref.kind = Reference::Kind::Code;
-    ref.offset = code.offset;
-    ref.addressOffset = code.addressOffset;
-    ref.target = code.address;
+    ref.offset = FileOffset(code.offset);
+    ref.addressOffset = FileOffset(code.addressOffset);
+    ref.target = SnesAddress(code.address);
     ref.group = Group(code.bytes, code.length);
     return ref;
 }
@@ -111,13 +113,13 @@ std::vector<Reference> ScanReferences(RomImage& image) {
     return refs;
 }
 
-std::vector<Reference> ReferencesInto(const std::vector<Reference>& references, int32_t pointer,
+std::vector<Reference> ReferencesInto(const std::vector<Reference>& references, SnesAddress pointer,
                                       int32_t size) {
     std::vector<Reference> into;
-    const int64_t first = pointer;
+    const int64_t first = pointer.value();
     const int64_t last = first + size - 1;
     for (const Reference& ref : references)
-        if (ref.target >= first && ref.target <= last) into.push_back(ref);
+        if (ref.target.value() >= first && ref.target.value() <= last) into.push_back(ref);
     return into;
 }
 
@@ -140,8 +142,9 @@ ReferenceIndex::ReferenceIndex(RomImage& image) : fileSize_(image.Size()) {
         walk.end = ScanRange(image, walk.range, onCode, &walk.starts);
         walks_.push_back(std::move(walk));
     }
-    for (const Reference& ref : records_) byTarget_.emplace(ref.target, Key(ref));
-    for (const auto& [offset, code] : codes_) byTarget_.emplace(code.ref.target, Key(code.ref));
+    for (const Reference& ref : records_) byTarget_.emplace(ref.target.value(), Key(ref));
+    for (const auto& [offset, code] : codes_)
+        byTarget_.emplace(code.ref.target.value(), Key(code.ref));
 }
 
 const Reference& ReferenceIndex::At(int64_t key) const {
@@ -151,19 +154,19 @@ const Reference& ReferenceIndex::At(int64_t key) const {
 }
 
 void ReferenceIndex::Insert(const Reference& ref) {
-    byTarget_.emplace(ref.target, Key(ref));
+    byTarget_.emplace(ref.target.value(), Key(ref));
     moved_.push_back(ref.target);
 }
 
 void ReferenceIndex::Erase(const Reference& ref) {
-    byTarget_.erase({ref.target, Key(ref)});
+    byTarget_.erase({ref.target.value(), Key(ref)});
     moved_.push_back(ref.target);
 }
 
-std::vector<Reference> ReferenceIndex::Into(int32_t pointer, int32_t size) const {
+std::vector<Reference> ReferenceIndex::Into(SnesAddress pointer, int32_t size) const {
     std::vector<int64_t> keys;
-    const int64_t last = int64_t{pointer} + size - 1;
-    for (auto it = byTarget_.lower_bound({pointer, INT64_MIN});
+    const int64_t last = int64_t{pointer.value()} + size - 1;
+    for (auto it = byTarget_.lower_bound({pointer.value(), INT64_MIN});
          it != byTarget_.end() && it->first <= last; ++it)
         keys.push_back(it->second);
     std::sort(keys.begin(), keys.end());
@@ -197,10 +200,10 @@ void ReferenceIndex::Changed(RomImage& image, int64_t offset, int64_t count) {
     if (count <= 0 || fileSize_ <= 0) return;
     const int64_t end = offset + count;
     auto record = std::partition_point(records_.begin(), records_.end(), [&](const Reference& r) {
-        return r.addressOffset + 4 <= offset;
+        return r.addressOffset.value() + 4 <= offset;
     });
-    for (; record != records_.end() && record->addressOffset < end; ++record) {
-        const int32_t target = ReadAddress(image, record->addressOffset);
+    for (; record != records_.end() && record->addressOffset.value() < end; ++record) {
+        const SnesAddress target(ReadAddress(image, record->addressOffset.value()));
         if (target == record->target) continue;
         Erase(*record);
         record->target = target;
@@ -254,7 +257,7 @@ void ReferenceIndex::Rewalk(RomImage& image, size_t w, int64_t offset, int64_t e
         it = codes_.erase(it);
     }
     for (const Reference& ref : found) {
-        Code& code = codes_[ref.offset];
+        Code& code = codes_[ref.offset.value()];
         if (code.walks == 0 || !Same(code.ref, ref)) {
             if (code.walks != 0) Erase(code.ref);
             code.ref = ref;
@@ -271,26 +274,26 @@ void ReferenceIndex::Rewalk(RomImage& image, size_t w, int64_t offset, int64_t e
     }
 }
 
-std::vector<int32_t> ReferenceIndex::TakeMovedTargets() {
-    std::vector<int32_t> moved;
+std::vector<SnesAddress> ReferenceIndex::TakeMovedTargets() {
+    std::vector<SnesAddress> moved;
     moved.swap(moved_);
     return moved;
 }
 
-ReferencesResult FindReferences(RomImage& image, int32_t pointer) {
+ReferencesResult FindReferences(RomImage& image, SnesAddress pointer) {
     ReferencesResult result;
     result.pointer = pointer;
     result.caption = kReferencesCaption;
-    const int64_t offset = int64_t{pointer} - kSnesToFileDelta;
     const long fileSize = image.Size();
-    if (offset < 0 || offset >= fileSize) {
+    const std::optional<FileOffset> offset = ImageLayout{fileSize}.ToFile(pointer);
+    if (!offset) {
         char line[160];
         std::snprintf(line, sizeof line, "$%X lies outside the image (%ld bytes).",
-                      static_cast<unsigned>(pointer), fileSize);
+                      static_cast<unsigned>(pointer.value()), fileSize);
         result.message = line;
         return result;
     }
-    result.size = WalkString(image, static_cast<int32_t>(offset));
+    result.size = WalkString(image, offset->value());
     result.references = ReferencesInto(ScanReferences(image), pointer, result.size);
     if (result.references.empty()) {
         result.message = kNoReferencesMessage;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "index/EntryTable.h"
+#include "rom/Positions.h"
 #include "rom/Result.h"
 #include "rom/RomImage.h"
 
@@ -18,10 +19,10 @@ namespace qm {
 struct Reference {
     enum class Kind { Record, Code };
     Kind kind = Kind::Record;
-    int32_t offset = 0;         // file offset of the record, or of the code byte
-    int32_t addressOffset = 0;  // file offset of the four bytes that hold the address
-    int32_t target = 0;         // the SNES address they hold
-    std::string group;          // a code's bytes as a group, "[0A 34 12 C5 00]"; "" for a record
+    FileOffset offset;         // of the record, or of the code byte
+    FileOffset addressOffset;  // of the four bytes that hold the address
+    SnesAddress target;        // the address they hold
+    std::string group;         // a code's bytes as a group, "[0A 34 12 C5 00]"; "" for a record
 };
 
 // Every pointer-table record the file holds whole, and every code with a
@@ -33,7 +34,7 @@ std::vector<Reference> ScanReferences(RomImage& image);
 // Those of references whose target lies inside the string at pointer (an
 // SNES address) of size bytes: pointer to pointer + size - 1. In the order
 // given.
-std::vector<Reference> ReferencesInto(const std::vector<Reference>& references, int32_t pointer,
+std::vector<Reference> ReferencesInto(const std::vector<Reference>& references, SnesAddress pointer,
                                       int32_t size);
 
 // What ScanReferences finds, found once and kept as it would find it again
@@ -45,7 +46,7 @@ public:
     explicit ReferenceIndex(RomImage& image);
 
     // ReferencesInto(ScanReferences(image), pointer, size) as the image is now.
-    std::vector<Reference> Into(int32_t pointer, int32_t size) const;
+    std::vector<Reference> Into(SnesAddress pointer, int32_t size) const;
     // Whether a reference's target lies in [first, last] (SNES addresses).
     bool AnyInto(int64_t first, int64_t last) const;
     // Every reference, as ScanReferences gives them.
@@ -56,7 +57,7 @@ public:
     void Changed(RomImage& image, int64_t offset, int64_t count);
     // The targets of every reference added, dropped or repointed since the
     // last call, old and new.
-    std::vector<int32_t> TakeMovedTargets();
+    std::vector<SnesAddress> TakeMovedTargets();
 
 private:
     // One range's walk, string by string as ScanReferences steps it.
@@ -71,7 +72,7 @@ private:
     };
     // File order, records before codes at one offset.
     static int64_t Key(const Reference& ref) {
-        return int64_t{ref.offset} * 2 + (ref.kind == Reference::Kind::Code ? 1 : 0);
+        return int64_t{ref.offset.value()} * 2 + (ref.kind == Reference::Kind::Code ? 1 : 0);
     }
     const Reference& At(int64_t key) const;
     void Insert(const Reference& ref);
@@ -83,7 +84,7 @@ private:
     std::map<int32_t, Code> codes_;   // by offset
     std::vector<Walk> walks_;
     std::set<std::pair<int32_t, int64_t>> byTarget_;  // (target, Key)
-    std::vector<int32_t> moved_;
+    std::vector<SnesAddress> moved_;
 };
 
 extern const char* const kNoReferencesMessage;  // "No references found."
@@ -92,12 +93,12 @@ extern const char* const kReferencesCaption;    // "Find References"
 struct [[nodiscard]] ReferencesResult : Result {
     // ok: false: none found (message says so), or the string lies outside the file
     // message: for the refusals
-    int32_t pointer = 0;                // the string looked at
+    SnesAddress pointer;                // the string looked at
     int32_t size = 0;                   // its size, as the decoder counts it
     std::vector<Reference> references;  // in file order
 };
 
 // Every reference into the string at an SNES address.
-ReferencesResult FindReferences(RomImage& image, int32_t pointer);
+ReferencesResult FindReferences(RomImage& image, SnesAddress pointer);
 
 }  // namespace qm

@@ -4,11 +4,13 @@
 #include <cstdarg>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <utility>
 
 #include "actions/edit/Apply.h"
 #include "actions/fit/FreeSpace.h"
 #include "actions/history/WriteTransaction.h"
+#include "rom/Positions.h"
 #include "text/Encoder.h"
 #include "text/Showable.h"
 #include "text/StringWalk.h"
@@ -46,9 +48,9 @@ RelocationPlan Refused(RelocationPlan plan, std::string message, const char* cap
     return plan;
 }
 
-void PutAddress(uint8_t* out, int32_t address) {
+void PutAddress(uint8_t* out, SnesAddress address) {
     for (int i = 0; i < 4; ++i)
-        out[i] = static_cast<uint8_t>(static_cast<uint32_t>(address) >> (8 * i));
+        out[i] = static_cast<uint8_t>(static_cast<uint32_t>(address.value()) >> (8 * i));
 }
 
 std::vector<uint8_t> ReadBytes(RomImage& image, int64_t offset, size_t count) {
@@ -67,12 +69,12 @@ struct Change {
 
 std::vector<Change> Changes(const RelocationPlan& plan) {
     std::vector<Change> changes;
-    changes.push_back({plan.fileOffset, plan.bytes, {}});
+    changes.push_back({plan.fileOffset.value(), plan.bytes, {}});
     uint8_t address[4];
     PutAddress(address, plan.destination);
     for (const auto* list : {&plan.records, &plan.codes})
         for (const Reference& ref : *list)
-            changes.push_back({ref.addressOffset, {address, address + 4}, {}});
+            changes.push_back({ref.addressOffset.value(), {address, address + 4}, {}});
     std::sort(changes.begin(), changes.end(),
               [](const Change& a, const Change& b) { return a.offset < b.offset; });
     return changes;
@@ -88,19 +90,20 @@ bool Overlap(const std::vector<Change>& sorted) {
 
 std::string Describe(const Reference& ref) {
     if (ref.kind == Reference::Kind::Record)
-        return Format("record at 0x%X to $%X", static_cast<unsigned>(ref.offset),
-                      static_cast<unsigned>(ref.target));
-    return Format("code at 0x%X %s to $%X", static_cast<unsigned>(ref.offset), ref.group.c_str(),
-                  static_cast<unsigned>(ref.target));
+        return Format("record at 0x%X to $%X", static_cast<unsigned>(ref.offset.value()),
+                      static_cast<unsigned>(ref.target.value()));
+    return Format("code at 0x%X %s to $%X", static_cast<unsigned>(ref.offset.value()),
+                  ref.group.c_str(), static_cast<unsigned>(ref.target.value()));
 }
 
 }  // namespace
 
-bool Repointable(const Reference& ref, int32_t pointer, int32_t size) {
+bool Repointable(const Reference& ref, SnesAddress pointer, int32_t size) {
     if (ref.target != pointer) return false;
     // A code inside the old string stays with its bytes.
-    const int64_t start = int64_t{pointer} - kSnesToFileDelta;
-    return ref.kind == Reference::Kind::Record || ref.offset < start || ref.offset >= start + size;
+    const int64_t start = SnesToFileOffset(pointer);
+    const int64_t at = ref.offset.value();
+    return ref.kind == Reference::Kind::Record || at < start || at >= start + size;
 }
 
 namespace {
@@ -108,11 +111,12 @@ namespace {
 // What a plan needs to know of the image's references and free space, from
 // a fresh scan or from a RelocationScan.
 struct Surroundings {
-    std::function<std::vector<Reference>(int32_t pointer, int32_t size)> into;
-    std::function<int32_t(int32_t bytes, int64_t avoidFirst, int64_t avoidEnd)> firstRun;
+    std::function<std::vector<Reference>(SnesAddress pointer, int32_t size)> into;
+    std::function<std::optional<FileOffset>(int32_t bytes, int64_t avoidFirst, int64_t avoidEnd)>
+        firstRun;
 };
 
-RelocationPlan Plan(RomImage& image, int32_t oldPointer, const char* text,
+RelocationPlan Plan(RomImage& image, SnesAddress oldPointer, const char* text,
                     const CompressionDictionary* compression, const CharTable* table,
                     const Surroundings& around) {
     RelocationPlan plan;
@@ -125,19 +129,20 @@ RelocationPlan Plan(RomImage& image, int32_t oldPointer, const char* text,
         return Refused(std::move(plan), std::move(refusal), kPreWriteErrorCaption);
 
     const long fileSize = image.Size();
-    if (fileSize < static_cast<long>(kExpandedImageLimit))
+    if (!IsExpanded(fileSize))
         return Refused(std::move(plan),
                        Format("Relocating needs an expanded image of at least 0x%X bytes; this "
                               "image has 0x%lX. Expand it first.",
                               kExpandedImageLimit, fileSize),
                        kRelocateCaption);
-    const int64_t oldOffset = int64_t{oldPointer} - kSnesToFileDelta;
-    if (oldOffset < 0 || oldOffset >= fileSize)
-        return Refused(
-            std::move(plan),
-            Format("The string at $%X lies outside the image.", static_cast<unsigned>(oldPointer)),
-            kRelocateCaption);
+    const std::optional<FileOffset> oldAt = ImageLayout{fileSize}.ToFile(oldPointer);
+    if (!oldAt)
+        return Refused(std::move(plan),
+                       Format("The string at $%X lies outside the image.",
+                              static_cast<unsigned>(oldPointer.value())),
+                       kRelocateCaption);
 
+    const int64_t oldOffset = oldAt->value();
     int32_t count = 0;
     if (compression)
         EncodeCompressedText(*compression, text, plan.bytes, count);
@@ -162,11 +167,13 @@ RelocationPlan Plan(RomImage& image, int32_t oldPointer, const char* text,
         return Refused(std::move(plan), kNothingPointsMessage, kRelocateCaption);
 
     // The old string keeps its bytes, even where it lies in filler.
-    const int32_t destination = around.firstRun(count, oldOffset, oldOffset + plan.oldSize);
-    if (destination < 0)
-        return Refused(std::move(plan), NoFreeSpaceMessage(count), kRelocateCaption);
-    plan.fileOffset = destination;
-    plan.destination = FileOffsetToSnes(destination);
+    const std::optional<FileOffset> destination =
+        around.firstRun(count, oldOffset, oldOffset + plan.oldSize);
+    const std::optional<SnesAddress> address =
+        destination ? ImageLayout{fileSize}.ToSnes(*destination) : std::nullopt;
+    if (!address) return Refused(std::move(plan), NoFreeSpaceMessage(count), kRelocateCaption);
+    plan.fileOffset = *destination;
+    plan.destination = *address;
 
     if (Overlap(Changes(plan)))
         return Refused(std::move(plan),
@@ -180,7 +187,7 @@ RelocationPlan Plan(RomImage& image, int32_t oldPointer, const char* text,
 
 }  // namespace
 
-RelocationPlan PlanRelocation(RomImage& image, int32_t oldPointer, const char* text,
+RelocationPlan PlanRelocation(RomImage& image, SnesAddress oldPointer, const char* text,
                               const CompressionDictionary* compression, const CharTable* table) {
     // One relocation: a scan of its own, and no index to build.
     std::vector<Reference> refs;
@@ -190,7 +197,7 @@ RelocationPlan PlanRelocation(RomImage& image, int32_t oldPointer, const char* t
         scanned = true;
     };
     Surroundings around;
-    around.into = [&](int32_t pointer, int32_t size) {
+    around.into = [&](SnesAddress pointer, int32_t size) {
         scan();
         return ReferencesInto(refs, pointer, size);
     };
@@ -201,11 +208,11 @@ RelocationPlan PlanRelocation(RomImage& image, int32_t oldPointer, const char* t
     return Plan(image, oldPointer, text, compression, table, around);
 }
 
-RelocationPlan PlanRelocation(RomImage& image, const RelocationScan& scan, int32_t oldPointer,
+RelocationPlan PlanRelocation(RomImage& image, const RelocationScan& scan, SnesAddress oldPointer,
                               const char* text, const CompressionDictionary* compression,
                               const CharTable* table) {
     Surroundings around;
-    around.into = [&](int32_t pointer, int32_t size) {
+    around.into = [&](SnesAddress pointer, int32_t size) {
         return scan.references.Into(pointer, size);
     };
     around.firstRun = [&](int32_t bytes, int64_t avoidFirst, int64_t avoidEnd) {
@@ -216,19 +223,20 @@ RelocationPlan PlanRelocation(RomImage& image, const RelocationScan& scan, int32
 
 void RelocationScan::Relocated(RomImage& image, const RelocationPlan& plan) {
     std::vector<std::pair<int64_t, int64_t>> writes{
-        {plan.fileOffset, static_cast<int64_t>(plan.bytes.size())}};
+        {plan.fileOffset.value(), static_cast<int64_t>(plan.bytes.size())}};
     for (const auto* list : {&plan.records, &plan.codes})
-        for (const Reference& ref : *list) writes.emplace_back(ref.addressOffset, 4);
+        for (const Reference& ref : *list) writes.emplace_back(ref.addressOffset.value(), 4);
     for (const auto& [offset, count] : writes) references.Changed(image, offset, count);
-    const std::vector<int32_t> moved = references.TakeMovedTargets();
+    const std::vector<SnesAddress> moved = references.TakeMovedTargets();
     for (size_t i = 0; i < writes.size(); ++i)
         freeSpace.Changed(image, references, writes[i].first, writes[i].second,
-                          i == 0 ? moved : std::vector<int32_t>{});
+                          i == 0 ? moved : std::vector<SnesAddress>{});
 }
 
 std::string RelocationQuestion(const RelocationPlan& plan, int line) {
     return Format("Write line %d at $%X and repoint %zu pointer-table records and %zu codes?", line,
-                  static_cast<unsigned>(plan.destination), plan.records.size(), plan.codes.size());
+                  static_cast<unsigned>(plan.destination.value()), plan.records.size(),
+                  plan.codes.size());
 }
 
 RelocationResult Relocate(RomImage& image, const RelocationPlan& plan) {
@@ -244,10 +252,10 @@ RelocationResult Relocate(RomImage& image, const RelocationPlan& plan) {
     std::vector<Change> changes = Changes(plan);
     uint8_t oldAddress[4];
     PutAddress(oldAddress, plan.oldPointer);
-    bool asPlanned = image.Size() >= static_cast<long>(kExpandedImageLimit);
+    bool asPlanned = IsExpanded(image.Size());
     for (Change& change : changes) {
         change.before = ReadBytes(image, change.offset, change.after.size());
-        if (change.offset == plan.fileOffset) {
+        if (change.offset == plan.fileOffset.value()) {
             for (size_t i = 0; i < change.before.size(); ++i) {
                 const bool last =
                     (change.offset + static_cast<int64_t>(i) - kFreeAreaFirst) % kFreeBlockSize ==
@@ -281,8 +289,8 @@ RelocationResult Relocate(RomImage& image, const RelocationPlan& plan) {
         result.ok = true;
         result.message =
             Format("The text was moved to $%X (file offset 0x%X), %d bytes.\n",
-                   static_cast<unsigned>(plan.destination), static_cast<unsigned>(plan.fileOffset),
-                   plan.byteCount) +
+                   static_cast<unsigned>(plan.destination.value()),
+                   static_cast<unsigned>(plan.fileOffset.value()), plan.byteCount) +
             "Repointed " +
             Counted(plan.records.size(), "pointer-table record", "pointer-table records") +
             " and " + Counted(plan.codes.size(), "code", "codes") + ".";
@@ -305,7 +313,7 @@ RelocationResult Relocate(RomImage& image, const RelocationPlan& plan) {
     return result;
 }
 
-RelocationResult RelocateString(RomImage& image, int32_t oldPointer, const char* text,
+RelocationResult RelocateString(RomImage& image, SnesAddress oldPointer, const char* text,
                                 const CompressionDictionary* compression, const CharTable* table) {
     return Relocate(image, PlanRelocation(image, oldPointer, text, compression, table));
 }

@@ -10,6 +10,7 @@
 
 #include "actions/fit/FreeSpace.h"
 #include "actions/fit/References.h"
+#include "rom/Positions.h"
 #include "rom/Result.h"
 #include "rom/RomImage.h"
 #include "text/Compressor.h"
@@ -26,10 +27,10 @@ std::string NoFreeSpaceMessage(int32_t bytes);
 struct [[nodiscard]] RelocationPlan : Result {
     // ok: false: refused, nothing may be written (message says why)
     // message: the refusal
-    int32_t oldPointer = 0;          // SNES address of the string moved
+    SnesAddress oldPointer;          // of the string moved
     int32_t oldSize = 0;             // its size, as the decoder counts it
-    int32_t destination = 0;         // SNES address the text goes to
-    int32_t fileOffset = 0;          // the same as a file offset
+    SnesAddress destination;         // where the text goes
+    FileOffset fileOffset;           // the same in the file
     int32_t byteCount = 0;           // the encoded text's bytes
     std::vector<uint8_t> bytes;      // the encoded text
     std::vector<Reference> records;  // pointer-table records to repoint, in file order
@@ -42,7 +43,7 @@ struct [[nodiscard]] RelocationPlan : Result {
 // Whether relocating the string at pointer (an SNES address) of size bytes
 // repoints ref: a record that holds its start, or a code outside the string
 // that jumps there.
-bool Repointable(const Reference& ref, int32_t pointer, int32_t size);
+bool Repointable(const Reference& ref, SnesAddress pointer, int32_t size);
 
 // Encodes text (compressed with compression when it is given), finds the
 // first run of free blocks that holds it and the references to repoint.
@@ -51,7 +52,7 @@ bool Repointable(const Reference& ref, int32_t pointer, int32_t size);
 // string outside the file, a string nothing would be repointed for, and a
 // lack of free space. table, when given, is the character table the text is
 // written through (a compression dictionary carries its own).
-RelocationPlan PlanRelocation(RomImage& image, int32_t oldPointer, const char* text,
+RelocationPlan PlanRelocation(RomImage& image, SnesAddress oldPointer, const char* text,
                               const CompressionDictionary* compression,
                               const CharTable* table = nullptr);
 
@@ -66,7 +67,7 @@ struct RelocationScan {
 };
 
 // PlanRelocation of an image whose references and free space scan holds.
-RelocationPlan PlanRelocation(RomImage& image, const RelocationScan& scan, int32_t oldPointer,
+RelocationPlan PlanRelocation(RomImage& image, const RelocationScan& scan, SnesAddress oldPointer,
                               const char* text, const CompressionDictionary* compression,
                               const CharTable* table = nullptr);
 
@@ -88,7 +89,7 @@ struct [[nodiscard]] RelocationResult : Result {
 RelocationResult Relocate(RomImage& image, const RelocationPlan& plan);
 
 // PlanRelocation, then Relocate.
-RelocationResult RelocateString(RomImage& image, int32_t oldPointer, const char* text,
+RelocationResult RelocateString(RomImage& image, SnesAddress oldPointer, const char* text,
                                 const CompressionDictionary* compression,
                                 const CharTable* table = nullptr);
 

@@ -55,7 +55,7 @@ std::string MiscTextAttributesPage(const DetailsInput& in) {
     AppendLine(page, "Text Attributes:\n\nLine:                  %d/%d\n", in.entryIndex + 1,
                in.session ? in.session->EntryTable.count() : 0);
     AppendLine(page, "Hex Address:     $%X\n", Hex(SnesToFileOffset(entry.pointer)));
-    AppendLine(page, "SNES Address:  $%X\n", Hex(entry.pointer));
+    AppendLine(page, "SNES Address:  $%X\n", Hex(entry.pointer.value()));
     AppendLine(page, "Size:                   %d\n", in.size);
     return page;
 }
@@ -63,8 +63,8 @@ std::string MiscTextAttributesPage(const DetailsInput& in) {
 std::string MiscPointerTablePage(const DetailsInput& in) {
     const TextEntry entry = EntryOrZero(in);
     std::string page = "Text Pointer Table Attributes:\n\n";
-    if (entry.location != 0) {
-        AppendLine(page, "Location:        $%X\n", Hex(entry.location));
+    if (entry.location != FileOffset(0)) {
+        AppendLine(page, "Location:        $%X\n", Hex(entry.location.value()));
         AppendLine(page, "Sprite #:          %d\n", entry.sprite);
         AppendLine(page, "Movement #:  %d\n", entry.movement);
     } else {

@@ -134,12 +134,13 @@ GoToRow FindGoToRow(Session& session, ListingMode mode, const GoToTarget& target
                                 ListingWords(target.listing) + " listing, and the list shows the " +
                                 ListingWords(mode) + " listing.");
             const std::string wanted =
-                ScriptId(mode, TextEntry{static_cast<int32_t>(target.value),
-                                         static_cast<int32_t>(target.value), 0, 0});
+                ScriptId(mode, TextEntry{FileOffset(static_cast<int32_t>(target.value)),
+                                         SnesAddress(static_cast<int32_t>(target.value)), 0, 0});
             const bool record = mode == ListingMode::PointerTable;
             for (int i = 0; i < count; ++i)
-                if (static_cast<uint32_t>(record ? entries[size_t(i)].location
-                                                 : entries[size_t(i)].pointer) == target.value) {
+                if (static_cast<uint32_t>(record ? entries[size_t(i)].location.value()
+                                                 : entries[size_t(i)].pointer.value()) ==
+                    target.value) {
                     found.ok = true;
                     found.row = i;
                     return found;
@@ -150,7 +151,7 @@ GoToRow FindGoToRow(Session& session, ListingMode mode, const GoToTarget& target
         case GoToTarget::Kind::Address:
             break;
     }
-    const auto address = static_cast<int32_t>(target.value);
+    const SnesAddress address(static_cast<int32_t>(target.value));
     for (int i = 0; i < count; ++i)
         if (entries[size_t(i)].pointer == address) {
             found.ok = true;

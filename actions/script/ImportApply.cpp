@@ -272,9 +272,9 @@ ImportWriteOutcome WriteImportPlan(RomImage& image, const Script& file, const Sc
                 scan.emplace(image);
                 if (!CoverRelocationPlaces(image, outcome)) return false;
             }
-            RelocationPlan move =
-                PlanRelocation(image, *scan, now[static_cast<size_t>(planned.row)].pointer,
-                               file[i].translation.c_str(), compression, table);
+            RelocationPlan move = PlanRelocation(
+                image, *scan, SnesAddress(now[static_cast<size_t>(planned.row)].pointer),
+                file[i].translation.c_str(), compression, table);
             if (!move.ok) {
                 RefuseRelocation(planned, move.message);
                 continue;
@@ -286,7 +286,7 @@ ImportWriteOutcome WriteImportPlan(RomImage& image, const Script& file, const Sc
             }
             scan->Relocated(image, move);
             planned.outcome = ImportOutcome::Relocated;
-            planned.relocatedTo = move.destination;
+            planned.relocatedTo = move.destination.value();
             outcome.relocations.push_back({i, std::move(move)});
         }
         return true;

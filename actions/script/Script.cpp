@@ -33,7 +33,8 @@ std::string ScriptId(ListingMode mode, const TextEntry& entry) {
     // By hand: a million-string listing formats a million of these.
     static constexpr char kDigits[] = "0123456789ABCDEF";
     const bool record = mode == ListingMode::PointerTable;
-    const uint32_t value = static_cast<uint32_t>(record ? entry.location : entry.pointer);
+    const uint32_t value =
+        static_cast<uint32_t>(record ? entry.location.value() : entry.pointer.value());
     char id[16];
     std::memcpy(id, record ? "tpt " : mode == ListingMode::RawText ? "raw $" : "exp $", 5);
     int length = record ? 4 : 5;
@@ -89,7 +90,7 @@ void ForEachScriptEntry(Session& session, ListingMode mode, const std::vector<Te
             entry.sprite = e.sprite;
             entry.movement = e.movement;
         }
-        entry.pointer = e.pointer;
+        entry.pointer = e.pointer.value();
         bool cut = false;
         const int length =
             session.Decode(SnesToFileOffset(e.pointer), text, true, false, entry.size, &cut);

@@ -23,8 +23,8 @@ DetailsInput Input(Session* session, int index, int32_t size, const std::string&
 TEST(DetailsPages, MiscInfoForARecordAndForNone) {
     Session listing;  // a listing without an image
     listing.EntryTable.entries.assign(120, TextEntry{});
-    listing.EntryTable.entries[0] = TextEntry{0xF8B92, 0xC50000, 300, 7};
-    listing.EntryTable.entries[119] = TextEntry{0, 0xC51B12, 0, 0};
+    listing.EntryTable.entries[0] = TextEntry{FileOffset(0xF8B92), SnesAddress(0xC50000), 300, 7};
+    listing.EntryTable.entries[119] = TextEntry{FileOffset(0), SnesAddress(0xC51B12), 0, 0};
 
     EXPECT_EQ(MiscTextAttributesPage(Input(&listing, 0, 64)),
               "Text Attributes:\n\n"
@@ -72,7 +72,8 @@ TEST_P(RawDataPage, EachByteAndABlank) {
     Session session(f.Open(dir));
     RomImage* image = session.image.get();
     ASSERT_TRUE(image);
-    session.EntryTable.entries.assign(1, TextEntry{0, FileOffsetToSnes(kFirstString), 0, 0});
+    session.EntryTable.entries.assign(
+        1, TextEntry{FileOffset(0), SnesAddress(FileOffsetToSnes(kFirstString)), 0, 0});
     EXPECT_EQ(qm::RawDataPage(Input(&session, 0, c.size)), c.page);
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 #include "ExpandedFixture.h"
 #include "actions/fit/FreeSpace.h"
@@ -21,6 +22,9 @@ struct FreeCase {
 
 void PrintTo(const FreeCase& c, std::ostream* os) { *os << c.name; }
 
+// FirstRun's answer as the table gives it: -1 for none.
+int32_t At(std::optional<FileOffset> run) { return run ? run->value() : -1; }
+
 class Free : public ::testing::TestWithParam<FreeCase> {};
 
 TEST_P(Free, FirstRunThatHoldsTheText) {
@@ -32,7 +36,7 @@ TEST_P(Free, FirstRunThatHoldsTheText) {
     auto image = f.Open(dir);
     ASSERT_TRUE(image);
     const FreeSpace space = FindFreeSpace(*image, ScanReferences(*image));
-    EXPECT_EQ(space.FirstRun(c.bytes), c.first);
+    EXPECT_EQ(At(space.FirstRun(c.bytes)), c.first);
     EXPECT_EQ(space.FreeBlocks(), c.freeBlocks);
 }
 
@@ -89,11 +93,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(FreeSpace, AvoidedBlocksAreLeftOut) {
     FreeSpace space;
     space.free.assign(kFreeAreaBlocks, true);
-    EXPECT_EQ(space.FirstRun(300, Block(0), Block(0) + 1), Block(1));
-    EXPECT_EQ(space.FirstRun(300, Block(1) + 255, Block(2)), Block(2));
-    EXPECT_EQ(space.FirstRun(300, Block(0) - 10, Block(0)),
+    EXPECT_EQ(At(space.FirstRun(300, Block(0), Block(0) + 1)), Block(1));
+    EXPECT_EQ(At(space.FirstRun(300, Block(1) + 255, Block(2))), Block(2));
+    EXPECT_EQ(At(space.FirstRun(300, Block(0) - 10, Block(0))),
               Block(0));  // ends where the area starts
-    EXPECT_EQ(space.FirstRun(0), -1);
+    EXPECT_EQ(At(space.FirstRun(0)), -1);
 }
 
 }  // namespace

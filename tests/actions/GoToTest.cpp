@@ -121,7 +121,7 @@ TEST(GoTo, FindsARawIdentifierInTheRawListing) {
     FillListing(session, ListingMode::RawText, labels);
     int expected = -1;
     for (int i = 0; i < session.EntryTable.count(); ++i)
-        if (session.EntryTable.entries[size_t(i)].pointer == 0xC51B18) expected = i;
+        if (session.EntryTable.entries[size_t(i)].pointer.value() == 0xC51B18) expected = i;
     ASSERT_GE(expected, 0);
     const GoToRow found =
         FindGoToRow(session, ListingMode::RawText, ParseGoTo("raw $C51B18").target);

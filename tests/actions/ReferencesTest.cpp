@@ -52,7 +52,7 @@ TEST(References, RecordsAndCodesIntoTheStringInFileOrder) {
     TempDir dir;
     auto image = layout.f.Open(dir);
     ASSERT_TRUE(image);
-    const ReferencesResult r = FindReferences(*image, kSnes);
+    const ReferencesResult r = FindReferences(*image, SnesAddress(kSnes));
     ASSERT_TRUE(r.ok) << r.message;
     EXPECT_EQ(r.size, 12);
     const auto& at = layout.at;
@@ -73,9 +73,9 @@ TEST(References, RecordsAndCodesIntoTheStringInFileOrder) {
         SCOPED_TRACE(i);
         const Reference& got = r.references[i];
         EXPECT_EQ(got.kind, want[i].kind);
-        EXPECT_EQ(got.offset, want[i].offset);
-        EXPECT_EQ(got.addressOffset, want[i].addressOffset);
-        EXPECT_EQ(got.target, want[i].target);
+        EXPECT_EQ(got.offset.value(), want[i].offset);
+        EXPECT_EQ(got.addressOffset.value(), want[i].addressOffset);
+        EXPECT_EQ(got.target.value(), want[i].target);
         EXPECT_EQ(got.group, want[i].group);
     }
 }
@@ -104,18 +104,22 @@ TEST(References, RefusalsSayWhy) {
     auto image = layout.f.Open(dir);
     ASSERT_TRUE(image);
 
-    const ReferencesResult none = FindReferences(*image, 0x60000 + kSnesToFileDelta);
+    const ReferencesResult none = FindReferences(*image, SnesAddress(0x60000 + kSnesToFileDelta));
     EXPECT_FALSE(none.ok);
     EXPECT_EQ(none.message, "No references found.");
     EXPECT_EQ(none.caption, "Find References");
     EXPECT_TRUE(none.references.empty());
 
-    const ReferencesResult outside = FindReferences(*image, 0x300000 + kSnesToFileDelta);
+    const ReferencesResult outside =
+        FindReferences(*image, SnesAddress(0x300000 + kSnesToFileDelta));
     EXPECT_FALSE(outside.ok);
     EXPECT_EQ(outside.message, "$EFFE00 lies outside the image (3145728 bytes).");
+    // The copier header's bytes are no bank of the cartridge.
+    EXPECT_EQ(FindReferences(*image, SnesAddress(0xBFFF00)).message,
+              "$BFFF00 lies outside the image (3145728 bytes).");
 
     // The same string on the shorter image: its references but the area's.
-    const ReferencesResult found = FindReferences(*image, kSnes);
+    const ReferencesResult found = FindReferences(*image, SnesAddress(kSnes));
     ASSERT_TRUE(found.ok) << found.message;
     EXPECT_EQ(found.references.size(), 8u);
 }

@@ -39,7 +39,7 @@ struct Layout {
 
 std::vector<int32_t> Offsets(const std::vector<Reference>& refs) {
     std::vector<int32_t> offsets;
-    for (const Reference& r : refs) offsets.push_back(r.offset);
+    for (const Reference& r : refs) offsets.push_back(r.offset.value());
     return offsets;
 }
 
@@ -52,12 +52,12 @@ TEST(Relocate, WritesTheTextAndRepointsAndChangesNothingElse) {
     const std::string path = dir.File("image.smc");
     const std::vector<uint8_t> before = ReadBytes(path);
 
-    const RelocationPlan plan = PlanRelocation(*image, kSnes, kText, nullptr);
+    const RelocationPlan plan = PlanRelocation(*image, SnesAddress(kSnes), kText, nullptr);
     ASSERT_TRUE(plan.ok) << plan.message;
     EXPECT_TRUE(ReadBytes(path) == before) << "planning wrote";
     EXPECT_EQ(plan.oldSize, 11);
-    EXPECT_EQ(plan.destination, kAreaSnes);
-    EXPECT_EQ(plan.fileOffset, Block(0));
+    EXPECT_EQ(plan.destination.value(), kAreaSnes);
+    EXPECT_EQ(plan.fileOffset.value(), Block(0));
     EXPECT_EQ(plan.byteCount, 16);
     EXPECT_EQ(Offsets(plan.records),
               (std::vector<int32_t>{TptRecord::kFirst, TptRecord::kFirst + 170}));
@@ -111,7 +111,7 @@ TEST(Relocate, CompressedTextAndTheNextRelocationGoesFurther) {
     EncodeCompressedText(dictionary, kText, compressed, count);
     ASSERT_EQ(count, 10);  // "Good" and "friend" as words
 
-    const RelocationResult first = RelocateString(*image, kSnes, kText, &dictionary);
+    const RelocationResult first = RelocateString(*image, SnesAddress(kSnes), kText, &dictionary);
     ASSERT_TRUE(first.ok) << first.message;
     EXPECT_EQ(first.plan.bytes, compressed);
     image->Seek(Block(0));
@@ -119,9 +119,10 @@ TEST(Relocate, CompressedTextAndTheNextRelocationGoesFurther) {
 
     // The moved string moves on: its own block is no longer free, and what
     // pointed at it follows.
-    const RelocationResult second = RelocateString(*image, kAreaSnes, "Bye[02]", nullptr);
+    const RelocationResult second =
+        RelocateString(*image, SnesAddress(kAreaSnes), "Bye[02]", nullptr);
     ASSERT_TRUE(second.ok) << second.message;
-    EXPECT_EQ(second.plan.fileOffset, Block(1));
+    EXPECT_EQ(second.plan.fileOffset.value(), Block(1));
     EXPECT_EQ(second.plan.records.size(), 2u);
     EXPECT_EQ(second.plan.codes.size(), 2u);
     EXPECT_TRUE(second.plan.left.empty());
@@ -136,9 +137,9 @@ TEST(Relocate, AFillerStringNeverLandsOnItself) {
     Session session(layout.f.Open(dir));
     RomImage* image = session.image.get();
     ASSERT_TRUE(image);
-    const RelocationPlan plan = PlanRelocation(*image, kAreaSnes, "Hi[02]", nullptr);
+    const RelocationPlan plan = PlanRelocation(*image, SnesAddress(kAreaSnes), "Hi[02]", nullptr);
     ASSERT_TRUE(plan.ok) << plan.message;
-    EXPECT_EQ(plan.fileOffset, Block(1));
+    EXPECT_EQ(plan.fileOffset.value(), Block(1));
     EXPECT_EQ(Offsets(plan.records), (std::vector<int32_t>{TptRecord::kFirst + 12 * 17}));
     EXPECT_TRUE(plan.codes.empty() && plan.left.empty());
 }
@@ -170,13 +171,13 @@ TEST(Relocate, OneScanForManyPlansAsAFreshScanForEach) {
     for (const auto& move : moves) {
         SCOPED_TRACE(move.text.substr(0, 20));
         const RelocationPlan fresh =
-            PlanRelocation(*image, move.pointer, move.text.c_str(), nullptr);
+            PlanRelocation(*image, SnesAddress(move.pointer), move.text.c_str(), nullptr);
         const RelocationPlan kept =
-            PlanRelocation(*image, scan, move.pointer, move.text.c_str(), nullptr);
+            PlanRelocation(*image, scan, SnesAddress(move.pointer), move.text.c_str(), nullptr);
         ASSERT_TRUE(fresh.ok) << fresh.message;
         ASSERT_TRUE(kept.ok) << kept.message;
-        EXPECT_EQ(kept.fileOffset, move.fileOffset);
-        EXPECT_EQ(kept.fileOffset, fresh.fileOffset);
+        EXPECT_EQ(kept.fileOffset.value(), move.fileOffset);
+        EXPECT_EQ(kept.fileOffset.value(), fresh.fileOffset.value());
         EXPECT_EQ(Offsets(kept.records), Offsets(fresh.records));
         EXPECT_EQ(Offsets(kept.codes), Offsets(fresh.codes));
         EXPECT_EQ(Offsets(kept.left), Offsets(fresh.left));
@@ -220,7 +221,7 @@ TEST_P(Refusal, WritesNothingAndSaysWhy) {
     ASSERT_TRUE(image);
     const std::vector<uint8_t> before = ReadBytes(dir.File("image.smc"));
 
-    const RelocationPlan plan = PlanRelocation(*image, c.pointer, c.text, nullptr);
+    const RelocationPlan plan = PlanRelocation(*image, SnesAddress(c.pointer), c.text, nullptr);
     EXPECT_FALSE(plan.ok);
     EXPECT_EQ(plan.message, c.message);
     EXPECT_EQ(plan.caption, c.caption);
@@ -303,10 +304,10 @@ TEST(Relocate, APlanTheImageNoLongerMatchesIsRefused) {
     Session session(layout.f.Open(dir));
     RomImage* image = session.image.get();
     ASSERT_TRUE(image);
-    const RelocationPlan plan = PlanRelocation(*image, kSnes, kText, nullptr);
+    const RelocationPlan plan = PlanRelocation(*image, SnesAddress(kSnes), kText, nullptr);
     ASSERT_TRUE(plan.ok) << plan.message;
 
-    for (int32_t changed : {plan.fileOffset + 3, plan.codes[0].addressOffset}) {
+    for (int32_t changed : {plan.fileOffset.value() + 3, plan.codes[0].addressOffset.value()}) {
         SCOPED_TRACE(changed);
         TempDir again;
         auto other = layout.f.Open(again);
@@ -335,12 +336,12 @@ TEST(Relocate, WritesThroughACharacterTable) {
         session.TextDictionary = LoadDictionary(*session.image);
         const CompressionDictionary words(session.TextDictionary.words, table);
         const CompressionDictionary* compression = compress ? &words : nullptr;
-        const RelocationPlan plan =
-            PlanRelocation(*session.image, kSnes, "H\xC3\xA9 end[02]", compression, table.get());
+        const RelocationPlan plan = PlanRelocation(*session.image, SnesAddress(kSnes),
+                                                   "H\xC3\xA9 end[02]", compression, table.get());
         ASSERT_TRUE(plan.ok) << plan.message;
         EXPECT_EQ(plan.bytes, Hex("78 99 50 B0 02")) << compress;
         const RelocationPlan refused =
-            PlanRelocation(*session.image, kSnes, "Hi[02]", compression, table.get());
+            PlanRelocation(*session.image, SnesAddress(kSnes), "Hi[02]", compression, table.get());
         EXPECT_FALSE(refused.ok);
         EXPECT_NE(refused.message.find("'i' (U+0069) at line 1, column 2"), std::string::npos)
             << refused.message;

@@ -118,10 +118,12 @@ TEST(ScriptText, Utf8ToEightBit) {
 }
 
 TEST(ScriptText, IdsNameTheirListing) {
-    TextEntry record{0xF8BA3, 0xC51B12, 1, 2};
+    TextEntry record{FileOffset(0xF8BA3), SnesAddress(0xC51B12), 1, 2};
     EXPECT_EQ(ScriptId(ListingMode::PointerTable, record), "tpt 0F8BA3");
     EXPECT_EQ(ScriptId(ListingMode::RawText, record), "raw $C51B12");
-    EXPECT_EQ(ScriptId(ListingMode::ExpandedRom, TextEntry{0, 0xF00000, 0, 0}), "exp $F00000");
+    EXPECT_EQ(
+        ScriptId(ListingMode::ExpandedRom, TextEntry{FileOffset(0), SnesAddress(0xF00000), 0, 0}),
+        "exp $F00000");
     EXPECT_EQ(ListingModeOfId("tpt 0F8BA3"), ListingMode::PointerTable);
     EXPECT_EQ(ListingModeOfId("raw $C51B12"), ListingMode::RawText);
     EXPECT_EQ(ListingModeOfId("exp $F00000"), ListingMode::ExpandedRom);
@@ -435,7 +437,8 @@ TEST(ScriptCsv, ExportedIdentifiersAreTextToASpreadsheet) {
     }
     for (const int32_t address : {0xF00000, 0xFFFFFF}) {
         script.emplace_back();
-        script.back().id = ScriptId(ListingMode::ExpandedRom, TextEntry{0, address, 0, 0});
+        script.back().id = ScriptId(ListingMode::ExpandedRom,
+                                    TextEntry{FileOffset(0), SnesAddress(address), 0, 0});
     }
     ASSERT_GT(script.size(), 2000u);
     const std::string csv = FormatCsv(script);

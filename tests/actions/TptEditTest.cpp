@@ -76,9 +76,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, TptValidationCases, ::testing::ValuesIn(kTptCase
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TptPointer, ShownAsUpperCaseHex) {
-    EXPECT_EQ(FormatTptPointer(0xC6A2F3), "C6A2F3");
-    EXPECT_EQ(FormatTptPointer(0), "0");
-    EXPECT_EQ(ParseTptPointer(FormatTptPointer(0xFFFFFF)), 0xFFFFFFu);
+    EXPECT_EQ(FormatTptPointer(SnesAddress(0xC6A2F3)), "C6A2F3");
+    EXPECT_EQ(FormatTptPointer(SnesAddress(0)), "0");
+    EXPECT_EQ(ParseTptPointer(FormatTptPointer(SnesAddress(0xFFFFFF))), 0xFFFFFFu);
 }
 
 struct TptImage {
@@ -95,11 +95,12 @@ struct TptImage {
 TEST(ApplyTptEdit, WritesTheThreeFieldsAndNothingElse) {
     TptImage t;
     ASSERT_TRUE(t.image->image);
-    const int32_t location = t.image->EntryTable.entries[1].location;
-    const TptEditResult result = ApplyTptEdit(*t.image, 1, TptFields{0xC6A2F3, 300, 7});
+    const int32_t location = t.image->EntryTable.entries[1].location.value();
+    const TptEditResult result =
+        ApplyTptEdit(*t.image, 1, TptFields{SnesAddress(0xC6A2F3), 300, 7});
     ASSERT_TRUE(result.ok) << result.message;
     EXPECT_TRUE(result.pointerChanged);
-    EXPECT_EQ(t.image->EntryTable.entries[1].pointer, 0xC6A2F3);
+    EXPECT_EQ(t.image->EntryTable.entries[1].pointer.value(), 0xC6A2F3);
     EXPECT_EQ(t.image->EntryTable.entries[1].sprite, 300);
     EXPECT_EQ(t.image->EntryTable.entries[1].movement, 7);
 
@@ -125,24 +126,25 @@ TEST(ApplyTptEdit, RefusalsWriteNothing) {
         TptImage t(RomImage::Access::ReadOnly);
         ASSERT_TRUE(t.image->image);
         const TextEntry before = t.image->EntryTable.entries[0];
-        const TptEditResult result = ApplyTptEdit(*t.image, 0, TptFields{0xC6A2F3, 1, 1});
+        const TptEditResult result =
+            ApplyTptEdit(*t.image, 0, TptFields{SnesAddress(0xC6A2F3), 1, 1});
         EXPECT_FALSE(result.ok);
         EXPECT_NE(result.message.find("image.smc"), std::string::npos) << result.message;
-        EXPECT_EQ(t.image->EntryTable.entries[0].pointer, before.pointer);
+        EXPECT_EQ(t.image->EntryTable.entries[0].pointer.value(), before.pointer.value());
         EXPECT_TRUE(ReadBytes(t.dir.File("image.smc")) == t.f.bytes);
     }
     {
         TptImage t;
         ASSERT_TRUE(t.image->image);
-        EXPECT_FALSE(ApplyTptEdit(*t.image, 2, TptFields{0xC6A2F3, 1, 1}).ok);
-        EXPECT_FALSE(ApplyTptEdit(*t.image, -1, TptFields{0xC6A2F3, 1, 1}).ok);
+        EXPECT_FALSE(ApplyTptEdit(*t.image, 2, TptFields{SnesAddress(0xC6A2F3), 1, 1}).ok);
+        EXPECT_FALSE(ApplyTptEdit(*t.image, -1, TptFields{SnesAddress(0xC6A2F3), 1, 1}).ok);
         // A pointer the listing would drop, though nothing checked it before.
-        const TptEditResult outside = ApplyTptEdit(*t.image, 0, TptFields{0x12, 1, 1});
+        const TptEditResult outside = ApplyTptEdit(*t.image, 0, TptFields{SnesAddress(0x12), 1, 1});
         EXPECT_FALSE(outside.ok);
         EXPECT_EQ(outside.message, kRange);
-        EXPECT_EQ(t.image->EntryTable.entries[0].pointer, FileOffsetToSnes(kFirstString));
-        t.image->EntryTable.entries[0].location = 0;  // as a raw-listing entry
-        EXPECT_FALSE(ApplyTptEdit(*t.image, 0, TptFields{0xC6A2F3, 1, 1}).ok);
+        EXPECT_EQ(t.image->EntryTable.entries[0].pointer.value(), FileOffsetToSnes(kFirstString));
+        t.image->EntryTable.entries[0].location = FileOffset(0);  // as a raw-listing entry
+        EXPECT_FALSE(ApplyTptEdit(*t.image, 0, TptFields{SnesAddress(0xC6A2F3), 1, 1}).ok);
         EXPECT_TRUE(ReadBytes(t.dir.File("image.smc")) == t.f.bytes);
     }
 }

@@ -742,8 +742,8 @@ TEST_F(CliJson, ListHoldsEveryRowWithItsFullTexts) {
             ShowEntryText(session_, i, DisplayMode::TextAndCodes, ListingMode::PointerTable)
                 .editText;
         ASSERT_EQ(e["index"].toInt(), i);
-        EXPECT_EQ(e["location"].toString(), QString::number(t.location, 16).toUpper());
-        EXPECT_EQ(e["pointer"].toString(), QString::number(t.pointer, 16).toUpper());
+        EXPECT_EQ(e["location"].toString(), QString::number(t.location.value(), 16).toUpper());
+        EXPECT_EQ(e["pointer"].toString(), QString::number(t.pointer.value(), 16).toUpper());
         EXPECT_EQ(e["sprite"].toInt(), t.sprite);
         EXPECT_EQ(e["movement"].toInt(), t.movement);
         EXPECT_EQ(e["size"].toInt(), sizes_[static_cast<size_t>(i)]);
@@ -768,8 +768,8 @@ TEST_F(CliJson, ListIsByteForByteWhatQJsonDocumentWrites) {
         const TextEntry& t = session_.EntryTable.entries[static_cast<size_t>(i)];
         QJsonObject e;
         e.insert("index", i);
-        e.insert("location", QString::number(t.location, 16).toUpper());
-        e.insert("pointer", QString::number(t.pointer, 16).toUpper());
+        e.insert("location", QString::number(t.location.value(), 16).toUpper());
+        e.insert("pointer", QString::number(t.pointer.value(), 16).toUpper());
         e.insert("sprite", t.sprite);
         e.insert("movement", t.movement);
         e.insert("size", sizes_[static_cast<size_t>(i)]);

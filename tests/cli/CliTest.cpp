@@ -162,9 +162,10 @@ Oracle ListOf(ListingMode mode) {
         const LabelList labels = Fill(session, mode, &sizes);
         for (size_t i = 0; i < labels.size(); ++i) {
             const TextEntry& t = session.EntryTable.entries[i];
-            e.out += std::to_string(i) + "\t" + Hex(t.location) + "\t" + Hex(t.pointer) + "\t" +
-                     std::to_string(t.sprite) + "\t" + std::to_string(t.movement) + "\t" +
-                     std::to_string(sizes[i]) + "\t" + std::string(labels.at(i)) + "\n";
+            e.out += std::to_string(i) + "\t" + Hex(t.location.value()) + "\t" +
+                     Hex(t.pointer.value()) + "\t" + std::to_string(t.sprite) + "\t" +
+                     std::to_string(t.movement) + "\t" + std::to_string(sizes[i]) + "\t" +
+                     std::string(labels.at(i)) + "\n";
         }
         return e;
     };
@@ -331,7 +332,8 @@ Oracle EditTptOf(int index, const std::string& p, const std::string& s, const st
             return Expected{1, "",
                             Err(std::string("--") + TptFieldName(v.failed) + ": " + v.message)};
         const TptEditResult r = ApplyTptEdit(
-            session, index, TptFields{static_cast<int32_t>(v.pointer), v.sprite, v.movement});
+            session, index,
+            TptFields{SnesAddress(static_cast<int32_t>(v.pointer)), v.sprite, v.movement});
         if (!r.ok) return Expected{1, "", Err(r.message)};
         e.out = ShowEntryText(session, index, DisplayMode::TextAndCodes, ListingMode::PointerTable)
                     .editText +

@@ -507,7 +507,8 @@ TEST(ScriptCli, RelocationRefusesWhatCouldNeverBeShownOrEdited) {
         OpenRomResult open = OpenRom(image, RomImage::Access::ReadOnly);
         ASSERT_TRUE(open.ok) << open.message;
         for (size_t i = 1; i < raw.size() && lonely == 0; ++i)
-            if (!raw[i].cut && !FindReferences(*open.image, raw[i].pointer).ok) lonely = i;
+            if (!raw[i].cut && !FindReferences(*open.image, SnesAddress(raw[i].pointer)).ok)
+                lonely = i;
     }
     ASSERT_GT(lonely, 0u);
     ASSERT_EQ(raw[0].pointer, 0xC51B12);  // a record's

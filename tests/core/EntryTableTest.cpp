@@ -59,19 +59,19 @@ TEST(PointerTableListing, SkipsPointersOutsideTheTextRange) {
               4);
     ASSERT_EQ(EntryTable.count(), 4);
     const TextEntry& a = EntryTable.entries[0];
-    EXPECT_EQ(a.location, Record(0));
-    EXPECT_EQ(a.pointer, 0xC51B12);
+    EXPECT_EQ(a.location.value(), Record(0));
+    EXPECT_EQ(a.pointer.value(), 0xC51B12);
     EXPECT_EQ(a.sprite, 300);
     EXPECT_EQ(a.movement, 7);
     const TextEntry& b = EntryTable.entries[1];
-    EXPECT_EQ(b.location, Record(4));  // row 1 is record 4: location keeps the link
-    EXPECT_EQ(b.pointer, 0xFFFFFF);
+    EXPECT_EQ(b.location.value(), Record(4));  // row 1 is record 4: location keeps the link
+    EXPECT_EQ(b.pointer.value(), 0xFFFFFF);
     EXPECT_EQ(b.sprite, 65535);
     EXPECT_EQ(b.movement, 255);
-    EXPECT_EQ(EntryTable.entries[2].location, Record(6));
-    EXPECT_EQ(EntryTable.entries[2].pointer, 0xC6A2F3);
-    EXPECT_EQ(EntryTable.entries[3].location, Record(1405));
-    EXPECT_EQ(EntryTable.entries[3].location + TptRecord::kSize, TptRecord::kEnd);
+    EXPECT_EQ(EntryTable.entries[2].location.value(), Record(6));
+    EXPECT_EQ(EntryTable.entries[2].pointer.value(), 0xC6A2F3);
+    EXPECT_EQ(EntryTable.entries[3].location.value(), Record(1405));
+    EXPECT_EQ(EntryTable.entries[3].location.value() + TptRecord::kSize, TptRecord::kEnd);
 }
 
 TEST(PointerTableListing, ReadsExactly1406Records) {
@@ -85,8 +85,8 @@ TEST(PointerTableListing, ReadsExactly1406Records) {
     EXPECT_EQ(test::BuildTable(*image, TextDictionary, Log, ListingMode::PointerTable, EntryTable),
               TptRecord::kCount);
     for (int i = 0; i < TptRecord::kCount; ++i) {
-        ASSERT_EQ(EntryTable.entries[i].location, Record(i));
-        ASSERT_EQ(EntryTable.entries[i].pointer, 0xC60000 + i);
+        ASSERT_EQ(EntryTable.entries[i].location.value(), Record(i));
+        ASSERT_EQ(EntryTable.entries[i].pointer.value(), 0xC60000 + i);
         ASSERT_EQ(EntryTable.entries[i].sprite, i);
         ASSERT_EQ(EntryTable.entries[i].movement, i & 0xFF);
     }
@@ -134,16 +134,16 @@ TEST(RawTextListing, OneByteStringsEverywhere) {
     for (const TextRange& r : RawTextRanges) expected += r.end - r.first;
     EXPECT_EQ(test::BuildTable(*image, TextDictionary, Log, ListingMode::RawText, EntryTable),
               expected);
-    EXPECT_EQ(EntryTable.entries[0].pointer, 0xC51B12);
-    EXPECT_EQ(EntryTable.entries[0].location, 0);
+    EXPECT_EQ(EntryTable.entries[0].pointer.value(), 0xC51B12);
+    EXPECT_EQ(EntryTable.entries[0].location.value(), 0);
     int32_t at = 0;
     for (const TextRange& r : RawTextRanges) {
-        ASSERT_EQ(EntryTable.entries[at].pointer, FileOffsetToSnes(r.first));
+        ASSERT_EQ(EntryTable.entries[at].pointer.value(), FileOffsetToSnes(r.first));
         at += r.end - r.first;
-        ASSERT_EQ(EntryTable.entries[at - 1].pointer, FileOffsetToSnes(r.end - 1));
+        ASSERT_EQ(EntryTable.entries[at - 1].pointer.value(), FileOffsetToSnes(r.end - 1));
     }
     for (const TextEntry& e : EntryTable.entries) {
-        ASSERT_EQ(e.location, 0);
+        ASSERT_EQ(e.location.value(), 0);
         ASSERT_EQ(e.sprite, 0);
         ASSERT_EQ(e.movement, 0);
     }
@@ -186,7 +186,8 @@ TEST(RawTextListing, LastStringMayRunPastTheEnd) {
     EXPECT_EQ(SnesToFileOffset(last.pointer), first.first + 3 * (strings - 1));
     EXPECT_LT(SnesToFileOffset(last.pointer), first.end);
     EXPECT_GT(SnesToFileOffset(last.pointer) + 3, first.end);
-    EXPECT_EQ(EntryTable.entries[strings].pointer, FileOffsetToSnes(RawTextRanges[1].first));
+    EXPECT_EQ(EntryTable.entries[strings].pointer.value(),
+              FileOffsetToSnes(RawTextRanges[1].first));
 }
 
 TEST(RawTextListing, FirstStringOfEveryRangeIsListed) {
@@ -212,7 +213,7 @@ TEST(RawTextListing, ShortImageStillEnds) {
     test::BuildTable(*image, TextDictionary, Log, ListingMode::RawText, EntryTable);
     // Past the end every string is 4000 bytes of FF.
     EXPECT_GT(EntryTable.count(), 0x581C1 - 0x51D12);
-    EXPECT_EQ(EntryTable.entries[0].pointer, 0xC51B12);
+    EXPECT_EQ(EntryTable.entries[0].pointer.value(), 0xC51B12);
 }
 
 // ---- mode 2 ----
@@ -230,11 +231,11 @@ TEST(ExpandedRomListing, FreshlyExpandedImageLists4095FillerStrings) {
     ASSERT_TRUE(grown.ok && grown.grew) << grown.message;
     EXPECT_EQ(test::BuildTable(*image, TextDictionary, Log, ListingMode::ExpandedRom, EntryTable),
               4095);
-    EXPECT_EQ(EntryTable.entries[0].pointer, 0xF00000);
-    EXPECT_EQ(EntryTable.entries[1].pointer, 0xF00100);
-    EXPECT_EQ(EntryTable.entries[4094].pointer, 0xFFFE00);
+    EXPECT_EQ(EntryTable.entries[0].pointer.value(), 0xF00000);
+    EXPECT_EQ(EntryTable.entries[1].pointer.value(), 0xF00100);
+    EXPECT_EQ(EntryTable.entries[4094].pointer.value(), 0xFFFE00);
     for (const TextEntry& e : EntryTable.entries) {
-        ASSERT_EQ(e.location, 0);
+        ASSERT_EQ(e.location.value(), 0);
         ASSERT_EQ(e.sprite, 0);
         ASSERT_EQ(e.movement, 0);
     }
@@ -252,8 +253,8 @@ TEST(ExpandedRomListing, AMillionOneByteStrings) {
     EXPECT_EQ(test::BuildTable(*image, TextDictionary, Log, ListingMode::ExpandedRom, EntryTable),
               expected);
     ASSERT_EQ(EntryTable.count(), expected);
-    EXPECT_EQ(EntryTable.entries.back().pointer, FileOffsetToSnes(0x4000FF));
-    EXPECT_EQ(EntryTable.entries[123456].pointer, FileOffsetToSnes(0x300200 + 123456));
+    EXPECT_EQ(EntryTable.entries.back().pointer.value(), FileOffsetToSnes(0x4000FF));
+    EXPECT_EQ(EntryTable.entries[123456].pointer.value(), FileOffsetToSnes(0x300200 + 123456));
 }
 
 TEST(ExpandedRomListing, UnexpandedImageListsStringsOfFF) {
@@ -287,8 +288,8 @@ TEST(BuildEntryTable, SwitchingModesRebuildsFromScratch) {
               first);
     ASSERT_EQ(EntryTable.entries.size(), before.size());
     for (size_t i = 0; i < before.size(); ++i) {
-        EXPECT_EQ(EntryTable.entries[i].location, before[i].location);
-        EXPECT_EQ(EntryTable.entries[i].pointer, before[i].pointer);
+        EXPECT_EQ(EntryTable.entries[i].location.value(), before[i].location.value());
+        EXPECT_EQ(EntryTable.entries[i].pointer.value(), before[i].pointer.value());
     }
 }
 
@@ -313,7 +314,7 @@ TEST(BuildEntryTable, OtherModesLeaveItEmpty) {
 
 // WriteTptEntry's result as the tests read it: ok, and *error its message.
 bool WriteFields(RomImage& image, int32_t location, TptFields fields, std::string* error) {
-    const Result result = WriteTptEntry(image, location, fields);
+    const Result result = WriteTptEntry(image, FileOffset(location), fields);
     *error = result.message;
     return result.ok;
 }
@@ -327,7 +328,7 @@ TEST(WriteTptEntry, WritesTheThreeFieldsAndNothingElse) {
     auto image = OpenBytes(dir, before);
     const int32_t location = Record(3);
     std::string error;
-    ASSERT_TRUE(WriteFields(*image, location, {0xC6A2F3, 300, 7}, &error)) << error;
+    ASSERT_TRUE(WriteFields(*image, location, {SnesAddress(0xC6A2F3), 300, 7}, &error)) << error;
     auto want = before;
     const std::vector<std::pair<int, uint8_t>> changes = {
         {5, 0x2C}, {6, 0x01}, {8, 0x07}, {13, 0xF3}, {14, 0xA2}, {15, 0xC6}, {16, 0x00}};
@@ -339,8 +340,8 @@ TEST(WriteTptEntry, WritesTheThreeFieldsAndNothingElse) {
     (void)image->Get();
     test::BuildTable(*image, TextDictionary, Log, ListingMode::PointerTable, EntryTable);
     ASSERT_EQ(EntryTable.count(), 1);
-    EXPECT_EQ(EntryTable.entries[0].location, location);
-    EXPECT_EQ(EntryTable.entries[0].pointer, 0xC6A2F3);
+    EXPECT_EQ(EntryTable.entries[0].location.value(), location);
+    EXPECT_EQ(EntryTable.entries[0].pointer.value(), 0xC6A2F3);
     EXPECT_EQ(EntryTable.entries[0].sprite, 300);
     EXPECT_EQ(EntryTable.entries[0].movement, 7);
 }
@@ -349,7 +350,7 @@ TEST(WriteTptEntry, WritesTheLowBytesOfLargeValues) {
     TempDir dir;
     auto image = OpenBytes(dir, MakeImage(TptRecord::kEnd, 0xEE));
     std::string error;
-    ASSERT_TRUE(WriteFields(*image, Record(0), {-1, 0x12345, 0x1FF}, &error)) << error;
+    ASSERT_TRUE(WriteFields(*image, Record(0), {SnesAddress(-1), 0x12345, 0x1FF}, &error)) << error;
     const auto bytes = test::ReadBytes(image->Path());
     EXPECT_EQ(bytes[Record(0) + 5], 0x45);
     EXPECT_EQ(bytes[Record(0) + 6], 0x23);
@@ -363,13 +364,14 @@ TEST(WriteTptEntry, FailuresAreReported) {
     auto image =
         OpenBytes(dir, MakeImage(TptRecord::kEnd, 0xEE), "ro.smc", RomImage::Access::ReadOnly);
     std::string error;
-    EXPECT_FALSE(WriteFields(*image, Record(0), {0xC6A2F3, 300, 7}, &error));
+    EXPECT_FALSE(WriteFields(*image, Record(0), {SnesAddress(0xC6A2F3), 300, 7}, &error));
     EXPECT_NE(error.find(image->Path()), std::string::npos) << error;
     EXPECT_EQ(test::ReadBytes(image->Path()), MakeImage(TptRecord::kEnd, 0xEE));
 
     auto writable = OpenBytes(dir, MakeImage(TptRecord::kEnd, 0xEE), "rw.smc");
     error.clear();
-    EXPECT_FALSE(WriteFields(*writable, 0, {0xC6A2F3, 300, 7}, &error));  // not a record
+    EXPECT_FALSE(
+        WriteFields(*writable, 0, {SnesAddress(0xC6A2F3), 300, 7}, &error));  // not a record
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(test::ReadBytes(writable->Path()), MakeImage(TptRecord::kEnd, 0xEE));
 }

@@ -193,7 +193,8 @@ TEST_P(ImageText, RawRangesHoldStringsBackToBack) {
     ASSERT_EQ(test::BuildTable(*rom_, TextDictionary, Log, ListingMode::RawText, EntryTable),
               static_cast<int>(facts_.rawStrings.size()));
     for (size_t i = 0; i < facts_.rawStrings.size(); ++i)
-        ASSERT_EQ(EntryTable.entries[i].pointer, FileOffsetToSnes(facts_.rawStrings[i].offset))
+        ASSERT_EQ(EntryTable.entries[i].pointer.value(),
+                  FileOffsetToSnes(facts_.rawStrings[i].offset))
             << i;
 }
 
@@ -240,8 +241,8 @@ TEST_P(ImageText, PointerTableReachesPlacedStrings) {
     ASSERT_EQ(test::BuildTable(*rom_, TextDictionary, Log, ListingMode::PointerTable, EntryTable),
               static_cast<int>(listed.size()));
     for (size_t i = 0; i < listed.size(); ++i) {
-        EXPECT_EQ(EntryTable.entries[i].pointer, listed[i]);
-        EXPECT_EQ(EntryTable.entries[i].location, locations[i]);
+        EXPECT_EQ(EntryTable.entries[i].pointer.value(), listed[i]);
+        EXPECT_EQ(EntryTable.entries[i].location.value(), locations[i]);
     }
 }
 

@@ -33,7 +33,7 @@ int32_t Prepare(const std::string& path) {
     RomImage* image = session.image.get();
     LabelList labels;
     FillListing(session, ListingMode::PointerTable, labels);
-    const int32_t pointer = session.EntryTable.entries.at(kRow).pointer;
+    const int32_t pointer = session.EntryTable.entries.at(kRow).pointer.value();
     const uint32_t p = static_cast<uint32_t>(pointer);
     const uint8_t jump[] = {0x0A,
                             static_cast<uint8_t>(p),
@@ -58,28 +58,28 @@ TEST_P(RelocateFault, PutsBackEveryByte) {
     {
         Session session(OpenForUpdate(path));
         RomImage* image = session.image.get();
-        const RelocationPlan plan = PlanRelocation(*image, pointer, kText, nullptr);
+        const RelocationPlan plan = PlanRelocation(*image, SnesAddress(pointer), kText, nullptr);
         ASSERT_TRUE(plan.ok) << plan.message;
         ASSERT_FALSE(plan.records.empty());
         ASSERT_FALSE(plan.codes.empty());
-        ASSERT_EQ(plan.codes.back().offset, kLateBlock);
+        ASSERT_EQ(plan.codes.back().offset.value(), kLateBlock);
         ASSERT_LT(plan.records.front().addressOffset, plan.fileOffset);
         switch (GetParam().where) {
             case Where::FirstWrite:
-                limit = plan.records.front().addressOffset + 2;
+                limit = plan.records.front().addressOffset.value() + 2;
                 break;
             case Where::Text:
-                limit = plan.fileOffset + 5;
+                limit = plan.fileOffset.value() + 5;
                 break;
             case Where::LastWrite:
-                limit = plan.codes.back().addressOffset + 1;
+                limit = plan.codes.back().addressOffset.value() + 1;
                 break;
         }
     }
     const std::string report = WithFileSizeLimit(limit, [&] {
         Session session(OpenForUpdate(path));
         RomImage* image = session.image.get();
-        const RelocationResult r = RelocateString(*image, pointer, kText, nullptr);
+        const RelocationResult r = RelocateString(*image, SnesAddress(pointer), kText, nullptr);
         if (r.ok) return std::string("relocated");
         return std::string(r.restored ? "restored\n" : "not restored\n") + r.caption + "\n" +
                r.message;
@@ -106,7 +106,7 @@ TEST(RelocateFault, ReadOnlyImageIsReportedAndUnchanged) {
     Session session(RomImage::Open(path, RomImage::Access::ReadOnly, &error));
     RomImage* image = session.image.get();
     ASSERT_TRUE(image) << error;
-    const RelocationResult r = RelocateString(*image, pointer, kText, nullptr);
+    const RelocationResult r = RelocateString(*image, SnesAddress(pointer), kText, nullptr);
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(r.restored);
     EXPECT_NE(r.message.find("read-only"), std::string::npos) << r.message;

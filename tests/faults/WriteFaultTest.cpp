@@ -38,7 +38,8 @@ Target TargetOf(Op op, const std::string& path) {
     const TextEntry& e = session.EntryTable.entries.at(kRow);
     if (op == Op::Apply) return {SnesToFileOffset(e.pointer), SnesToFileOffset(e.pointer) + 2};
     // Sprite and movement land below the limit, the pointer above it.
-    return {e.location + TptRecord::kSpriteOffset, e.location + TptRecord::kPointerOffset + 1};
+    return {e.location.value() + TptRecord::kSpriteOffset,
+            e.location.value() + TptRecord::kPointerOffset + 1};
 }
 
 // Runs the operation on a fresh listing; "written" or "failed\n" + message.
@@ -59,7 +60,7 @@ std::string RunOp(Op op, const std::string& path, RomImage::Access access,
         if (r.outcome != ApplyResult::Outcome::WriteFailed) return "unexpected outcome";
         return "failed\n" + r.message;
     }
-    const TptEditResult r = ApplyTptEdit(session, kRow, TptFields{0xC6A2F3, 300, 7});
+    const TptEditResult r = ApplyTptEdit(session, kRow, TptFields{SnesAddress(0xC6A2F3), 300, 7});
     const TextEntry& after = session.EntryTable.entries.at(kRow);
     if (r.ok) return "written";
     if (after.pointer != before.pointer || after.sprite != before.sprite ||

@@ -222,7 +222,7 @@ void ApplyTest::failedWriteKeepsTheText() {
     QVERIFY(OpenThroughMenu(dlg, known.path));
     int row = -1;
     for (int i = 0; i < dlg.GetSession().EntryTable.count(); ++i)
-        if (dlg.GetSession().EntryTable.entries[size_t(i)].pointer == 0xFFFFFF) row = i;
+        if (dlg.GetSession().EntryTable.entries[size_t(i)].pointer.value() == 0xFFFFFF) row = i;
     QVERIFY2(row >= 0, "no entry past the end of the image");
     QVERIFY(TriggerAction(dlg, ID_PREVENT_OVERWRITES));
     dlg.SelectEntry(row);

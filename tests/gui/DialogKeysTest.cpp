@@ -47,7 +47,7 @@ std::unique_ptr<QDialog> MakeDialog(const QString& id, SearchTarget& finder) {
     }
     if (id == QLatin1String("157")) {
         auto editor = std::make_unique<CTptEntryDlg>();
-        editor->SetEntry(0xC6A2F3, 300, 7);
+        editor->SetEntry({qm::SnesAddress(0xC6A2F3), 300, 7});
         return editor;
     }
     if (id == QLatin1String("163")) return std::make_unique<CCompressionDlg>();

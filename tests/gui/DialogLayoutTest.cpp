@@ -64,7 +64,7 @@ void DialogLayoutTest::entryEditor() {
     QFETCH(QFont, font);
     QApplication::setFont(font);
     CTptEntryDlg dialog;
-    dialog.SetEntry(0xC98584, 53, 30);
+    dialog.SetEntry({qm::SnesAddress(0xC98584), 53, 30});
     dialog.show();
     const QRect all = dialog.rect();
     auto* group = dialog.findChild<QGroupBox*>();

@@ -27,7 +27,7 @@ constexpr const char* kNewText = "Brand new words[02]";
 int EditableRow(CEditorDlg& window) {
     for (int row = 0; row < window.GetSession().EntryTable.count(); ++row) {
         const qm::TextEntry& e = window.GetSession().EntryTable.entries[size_t(row)];
-        if (e.location != 0 && e.sprite != 0 && e.movement != 0) {
+        if (e.location.value() != 0 && e.sprite != 0 && e.movement != 0) {
             window.SelectEntry(row);
             return row;
         }
@@ -219,10 +219,12 @@ void FaultTest::failedWrite() {
     const qm::TextEntry entry = window.GetSession().EntryTable.entries[size_t(row)];
     // Where the write starts, and a limit that lets its first part through:
     // the record's sprite and movement lie below its pointer.
-    const qint64 first = op == WriteOp::Apply ? EntryOffset(window.GetSession(), row)
-                                              : entry.location + qm::TptRecord::kSpriteOffset;
-    const qint64 partway =
-        op == WriteOp::Apply ? first + 2 : entry.location + qm::TptRecord::kPointerOffset + 1;
+    const qint64 first = op == WriteOp::Apply
+                             ? EntryOffset(window.GetSession(), row)
+                             : entry.location.value() + qm::TptRecord::kSpriteOffset;
+    const qint64 partway = op == WriteOp::Apply
+                               ? first + 2
+                               : entry.location.value() + qm::TptRecord::kPointerOffset + 1;
     const QStringList rows = RowLabels(window);
     Prompt::TakeShown();
 

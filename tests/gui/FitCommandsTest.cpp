@@ -296,7 +296,7 @@ void FitCommandsTest::relocation() {
     }
     // The row stays, and now reads the text from its new place.
     QCOMPARE(dlg.GetCurrentEntry(), 1);
-    QCOMPARE(dlg.GetSession().EntryTable.entries[1].pointer, 0xF00000);
+    QCOMPARE(dlg.GetSession().EntryTable.entries[1].pointer.value(), 0xF00000);
     QCOMPARE(dlg.EditBox()->toPlainText(), typed);
 }
 
@@ -402,9 +402,9 @@ void FitCommandsTest::relocateIsThereForAMovableRow() {
         qm::LabelList labels;
         qm::FillListing(session, qm::ListingMode::RawText, labels);
         for (int row = 1; row < session.EntryTable.count() && (lonely < 0 || room < 0); ++row) {
-            const int32_t pointer = session.EntryTable.entries[size_t(row)].pointer;
+            const int32_t pointer = session.EntryTable.entries[size_t(row)].pointer.value();
             const int32_t size = qm::WalkString(*session.image, qm::SnesToFileOffset(pointer));
-            if (lonely < 0 && !qm::FindReferences(*session.image, pointer).ok) {
+            if (lonely < 0 && !qm::FindReferences(*session.image, qm::SnesAddress(pointer)).ok) {
                 lonely = row;
                 lonelyPointer = pointer;
             } else if (room < 0 && size >= 8) {
@@ -481,7 +481,8 @@ void FitCommandsTest::referencesShowTheirHolders() {
         QVERIFY(TriggerAction(dlg, ID_RAW_TEXT_LISTING));
         int row = -1;
         for (int i = 0; i < dlg.GetSession().EntryTable.count() && row < 0; ++i)
-            if (dlg.GetSession().EntryTable.entries[size_t(i)].pointer == p.pointer) row = i;
+            if (dlg.GetSession().EntryTable.entries[size_t(i)].pointer.value() == p.pointer)
+                row = i;
         QVERIFY(row >= 0);
         dlg.SelectEntry(row);
     }
@@ -532,7 +533,7 @@ void FitCommandsTest::referencesShowTheirHolders() {
     QVERIFY(cur >= 0);
     const qm::TextEntry& entry = dlg.GetSession().EntryTable.entries[size_t(cur)];
     if (mode == qm::ListingMode::PointerTable)
-        QCOMPARE(qint64{entry.location}, record);
+        QCOMPARE(qint64{entry.location.value()}, record);
     else
         QCOMPARE(qm::SnesToFileOffset(entry.pointer), start);
     QCOMPARE(Messages().size(), 0);

@@ -94,7 +94,7 @@ std::array<int, 3> CoreCounts(const QString& path) {
         qWarning("cannot read %s: %s", qPrintable(path), error.c_str());
         return counts;
     }
-    const bool expanded = qm::RomFileSize(*image) >= static_cast<long>(qm::kExpandedImageLimit);
+    const bool expanded = qm::IsExpanded(qm::RomFileSize(*image));
     for (int m = 0; m < 3; ++m)
         if (kModes[m] != qm::ListingMode::ExpandedRom || expanded) {
             qm::BuildEntryTable(*image, session.TextDictionary, session.Log, kModes[m],

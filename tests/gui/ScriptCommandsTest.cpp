@@ -642,7 +642,7 @@ void ScriptCommandsTest::previewSaysWhyAMoveIsRefused() {
             QVERIFY(open.ok);
             for (size_t i = 1; i < listed.size() && lonely == 0; ++i)
                 if (i != rows[0] && !listed[i].cut &&
-                    !qm::FindReferences(*open.image, listed[i].pointer).ok)
+                    !qm::FindReferences(*open.image, qm::SnesAddress(listed[i].pointer)).ok)
                     lonely = i;
         }
         QVERIFY(lonely > 0);

@@ -295,10 +295,11 @@ void SharedImageTest::changedWhileTheEntryEditorWasOpen() {
     QVERIFY(OpenThroughMenu(window, path));
     int row = 0;
     const auto& entries = window.GetSession().EntryTable.entries;
-    while (row < static_cast<int>(entries.size()) && entries[size_t(row)].location == 0) ++row;
+    while (row < static_cast<int>(entries.size()) && entries[size_t(row)].location.value() == 0)
+        ++row;
     QVERIFY(row < static_cast<int>(entries.size()));
     window.SelectEntry(row);
-    const qint64 record = entries[size_t(row)].location;
+    const qint64 record = entries[size_t(row)].location.value();
     const QByteArray theirs("\x11\x22\x33\x44\x55\x66\x77", 7);
     QByteArray expected;
     Prompt::TakeShown();

@@ -117,7 +117,7 @@ void TptEntryDialogTest::validation() {
     QFETCH(uint, expectedPointer);
 
     CTptEntryDlg dialog;
-    dialog.SetEntry(0xC51B12, 5, 6);
+    dialog.SetEntry({qm::SnesAddress(0xC51B12), 5, 6});
     dialog.show();
     Prompt::TakeShown();
     FillAndAccept(dialog, pointer, sprite, movement);
@@ -126,7 +126,7 @@ void TptEntryDialogTest::validation() {
         QVERIFY(shown.isEmpty());
         QCOMPARE(dialog.WasAccepted(), 1);
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
-        QCOMPARE(dialog.GetPointer(), expectedPointer);
+        QCOMPARE(static_cast<uint>(dialog.GetPointer().value()), expectedPointer);
         QCOMPARE(dialog.GetSprite(), sprite.toInt());
         QCOMPARE(dialog.GetMovement(), movement.toInt());
         return;
@@ -141,7 +141,7 @@ void TptEntryDialogTest::validation() {
 
 void TptEntryDialogTest::texts() {
     CTptEntryDlg dialog;
-    dialog.SetEntry(0xC6A2F3, 300, 7);
+    dialog.SetEntry({qm::SnesAddress(0xC6A2F3), 300, 7});
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Text Pointer Table Entry Editor"));
     QCOMPARE(Field(dialog, 1052)->text(), QStringLiteral("C6A2F3"));
     QCOMPARE(Field(dialog, 1053)->text(), QStringLiteral("300"));
@@ -180,7 +180,7 @@ void TptEntryDialogTest::texts() {
 // whole: cut to six, it would be accepted as another pointer and written.
 void TptEntryDialogTest::longPointerIsShownWholeAndRefused() {
     CTptEntryDlg dialog;
-    dialog.SetEntry(0x1C6A2F3, 5, 6);
+    dialog.SetEntry({qm::SnesAddress(0x1C6A2F3), 5, 6});
     dialog.show();
     QCOMPARE(Field(dialog, 1052)->text(), QStringLiteral("1C6A2F3"));
     Prompt::TakeShown();
