@@ -10,11 +10,12 @@
 #include <vector>
 
 #include "ExpandedFixture.h"
+#include "actions/listing/Listing.h"
 #include "actions/script/ImportApply.h"
 #include "actions/script/ImportPlan.h"
-#include "actions/listing/Listing.h"
 #include "actions/script/Script.h"
 #include "actions/script/ScriptFile.h"
+#include "actions/script/ScriptImport.h"
 #include "text/Encoder.h"
 #include "tools/ImageBuilder.h"
 
@@ -887,6 +888,102 @@ TEST(Import, FindsEachEntryByItsIdInAnyOrder) {
             EXPECT_EQ(plan.entries[k].offset, SnesToFileOffset(listed[o.file[k]].pointer))
                 << o.name << " " << k;
         }
+    }
+}
+
+}  // namespace
+}  // namespace qm::test
+
+namespace qm::test {
+namespace {
+
+// A host that fills the listing as the tool does and answers as told.
+struct AnsweringHost : ImportHost {
+    Session* session = nullptr;
+    bool leaveListing = true;  // ShowListing's answer
+    ImportChoice choice = ImportChoice::AsPlanned;
+    int asked = 0;
+    bool ShowListing(ListingMode mode) override {
+        LabelList labels;
+        FillListing(*session, mode, labels);
+        return leaveListing;
+    }
+    ImportChoice Choose(const ImportChoiceInput&) override {
+        ++asked;
+        return choice;
+    }
+};
+
+// The one sequence the window and the tool run: what ends it, and the
+// image's bytes after each end. A repeated identifier is refused by both.
+TEST(RunImport, EndsAsTheFileAndTheHostSay) {
+    struct Case {
+        const char* name;
+        ScriptFormat format;
+        ImportRun run;
+        bool repeatId;
+        bool leaveListing;
+        ImportChoice choice;
+        ImportEnd end;
+        bool written;
+        int asked;
+    };
+    const Case cases[] = {
+        {"written", ScriptFormat::Po, ImportRun::Write, false, true, ImportChoice::AsPlanned,
+         ImportEnd::Done, true, 0},
+        {"dry run", ScriptFormat::Csv, ImportRun::DryRun, false, true, ImportChoice::AsPlanned,
+         ImportEnd::Done, false, 0},
+        {"asked, then written", ScriptFormat::Csv, ImportRun::AskFirst, false, true,
+         ImportChoice::AsPlanned, ImportEnd::Done, true, 1},
+        {"asked, then cancelled", ScriptFormat::Po, ImportRun::AskFirst, false, true,
+         ImportChoice::Cancel, ImportEnd::Stopped, false, 1},
+        {"the listing kept", ScriptFormat::Po, ImportRun::AskFirst, false, false,
+         ImportChoice::AsPlanned, ImportEnd::Stopped, false, 0},
+        {"PO id repeated", ScriptFormat::Po, ImportRun::Write, true, true, ImportChoice::AsPlanned,
+         ImportEnd::Unreadable, false, 0},
+        {"CSV id repeated", ScriptFormat::Csv, ImportRun::AskFirst, true, true,
+         ImportChoice::AsPlanned, ImportEnd::Unreadable, false, 0},
+    };
+    Fixture f;
+    f.Strings({Cat(Chars("Abc"), {0x02}), Cat(Chars("Def"), {0x02})});
+    for (const Case& c : cases) {
+        TempDir dir;
+        std::unique_ptr<Session> session = f.OpenListed(dir);
+        Script script =
+            BuildScript(*session, ListingMode::PointerTable, session->EntryTable.entries);
+        ASSERT_EQ(script.size(), 2u);
+        const int32_t offset = SnesToFileOffset(script[0].pointer);
+        script[0].translation = "Zzz[02]";
+        if (c.repeatId) script[1].id = script[0].id;
+        std::string text, error;
+        ASSERT_TRUE(FormatScript(script, c.format, PoHeader{}, &text, &error)) << error;
+        ScriptImportRequest request;
+        request.path = dir.File(c.format == ScriptFormat::Po ? "script.po" : "script.csv");
+        ASSERT_TRUE(SaveScriptFile(request.path, text, &error)) << error;
+        request.format = c.format;
+        request.run = c.run;
+        AnsweringHost host;
+        host.session = session.get();
+        host.leaveListing = c.leaveListing;
+        host.choice = c.choice;
+        const std::vector<uint8_t> before = ReadBytes(session->image->Path());
+
+        const ScriptImportResult imported = RunImport(*session, request, host);
+        EXPECT_EQ(imported.end, c.end) << c.name << ": " << imported.message;
+        EXPECT_EQ(imported.ok, c.end == ImportEnd::Done) << c.name;
+        EXPECT_EQ(host.asked, c.asked) << c.name;
+        if (c.repeatId) {
+            EXPECT_NE(imported.message.find("\"" + script[0].id + "\" appears more than once"),
+                      std::string::npos)
+                << c.name << ": " << imported.message;
+        }
+        std::vector<uint8_t> expected = before;
+        if (c.written) {
+            const std::vector<uint8_t> bytes = Encoded("Zzz[02]");
+            std::copy(bytes.begin(), bytes.end(), expected.begin() + offset);
+            EXPECT_EQ(CountImport(imported.plan).imported, 1) << c.name;
+        }
+        EXPECT_TRUE(ReadBytes(session->image->Path()) == expected) << c.name;
     }
 }
 
