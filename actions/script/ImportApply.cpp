@@ -36,8 +36,8 @@ void RefuseRelocation(PlannedEntry& planned, const std::string& why) {
 
 }  // namespace
 
-bool WriteInPlaceEntries(WriteTransaction& transaction, const Script& file, const ImportPlan& plan,
-                         std::string* error) {
+Result WriteInPlaceEntries(WriteTransaction& transaction, const Script& file,
+                           const ImportPlan& plan) {
     std::vector<size_t> order;
     for (size_t i = 0; i < plan.entries.size(); ++i) {
         const PlannedEntry& p = plan.entries[i];
@@ -72,10 +72,8 @@ bool WriteInPlaceEntries(WriteTransaction& transaction, const Script& file, cons
     std::vector<ByteRange> ranges;
     ranges.reserve(runs.size());
     for (const Run& r : runs) ranges.push_back(r.range);
-    if (const Result covered = transaction.Cover(ranges); !covered.ok) {
-        *error = covered.message;
-        return false;
-    }
+    if (const Result covered = transaction.Cover(ranges); !covered.ok)
+        return Result::Failed(covered.message);
     std::vector<uint8_t> bytes;
     for (const Run& r : runs) {
         std::string failed;
@@ -93,21 +91,21 @@ bool WriteInPlaceEntries(WriteTransaction& transaction, const Script& file, cons
         for (size_t k = r.first; k < r.last; ++k) {
             const size_t i = order[k];
             if (!transaction.Write(plan.entries[i].offset, plan.entries[i].bytes, &failed)) {
-                *error = "The write of " +
-                         (i < file.size() ? file[i].id : std::string("an entry")) +
-                         " failed: " + failed;
-                return false;
+                return Result::Failed("The write of " +
+                                      (i < file.size() ? file[i].id : std::string("an entry")) +
+                                      " failed: " + failed);
             }
         }
     }
-    return true;
+    return Result::Done();
 }
 
 ImportApplyResult ApplyImport(RomImage& image, const Script& file, const ImportPlan& plan) {
     ImportApplyResult result;
     WriteTransaction transaction(image);
-    std::string error;
-    if (WriteInPlaceEntries(transaction, file, plan, &error)) {
+    const Result written = WriteInPlaceEntries(transaction, file, plan);
+    const std::string& error = written.message;
+    if (written.ok) {
         result.ok = true;
         // Strings, not writes: neighbours share one.
         for (const PlannedEntry& p : plan.entries)
@@ -203,8 +201,9 @@ ImportWriteOutcome WriteWith(RomImage& image, const Script& file, ImportPlan& pl
     WriteCapture changed(image);
     ScopedWriteObserver watch(image, &changed);
     WriteTransaction transaction(image, changed);
-    const bool failed =
-        !WriteInPlaceEntries(transaction, file, plan, &outcome.failure) || !relocate(outcome);
+    const Result written = WriteInPlaceEntries(transaction, file, plan);
+    if (!written.ok) outcome.failure = written.message;
+    const bool failed = !written.ok || !relocate(outcome);
     if (failed) {
         outcome.rolledBack = true;
         std::string undoError;

@@ -79,11 +79,10 @@ ScriptImportResult RunImport(Session& session, const ScriptImportRequest& reques
     const CharTable* table = session.Table.get();
     {
         const std::unique_ptr<ImportProgress> reading = host.Begin(ImportStage::ReadingFile, 0);
-        std::string error, exportedTable;
-        if (!ReadScriptFile(request.path, request.format, &file, &error, table != nullptr,
-                            &exportedTable))
-            return refuse(ImportEnd::Unreadable, error);
-        result.warning = CharacterTableWarning(request.format, exportedTable, table);
+        ScriptRead read = ReadScriptFile(request.path, request.format, table != nullptr);
+        if (!read.ok) return refuse(ImportEnd::Unreadable, std::move(read.message));
+        file = std::move(read.value);
+        result.warning = CharacterTableWarning(request.format, read.characterTable, table);
     }
     const ListingModeResult listing = ListingModeOfScript(file);
     if (!listing.ok) return refuse(ImportEnd::NoListing, request.path + ": " + listing.message);

@@ -446,13 +446,16 @@ TEST_P(ImportRoundTrip, EveryStringReadsBackAsItsTranslation) {
         translated += e.translation != e.original;
     }
     EXPECT_GT(translated, exported.size() * 9 / 10);
-    std::string text;
-    ASSERT_TRUE(FormatScript(exported, c.format, PoHeader{"image.smc", "", ""}, &text, &error));
+    const Valued<std::string> text =
+        FormatScript(exported, c.format, PoHeader{"image.smc", "", ""});
+    ASSERT_TRUE(text.ok) << text.message;
     const std::string file = dir.File(c.format == ScriptFormat::Po ? "script.po" : "script.csv");
-    ASSERT_TRUE(SaveScriptFile(file, text, &error)) << error;
+    const Result saved = SaveScriptFile(file, text.value);
+    ASSERT_TRUE(saved.ok) << saved.message;
 
-    Script read;
-    ASSERT_TRUE(ReadScriptFile(file, c.format, &read, &error)) << error;
+    const ScriptRead fromFile = ReadScriptFile(file, c.format);
+    ASSERT_TRUE(fromFile.ok) << fromFile.message;
+    const Script& read = fromFile.value;
     const ListingModeResult listing = ListingModeOfScript(read);
     ASSERT_TRUE(listing.ok) << listing.message;
     ASSERT_EQ(listing.mode, c.mode);
@@ -955,11 +958,12 @@ TEST(RunImport, EndsAsTheFileAndTheHostSay) {
         const int32_t offset = SnesToFileOffset(script[0].pointer);
         script[0].translation = "Zzz[02]";
         if (c.repeatId) script[1].id = script[0].id;
-        std::string text, error;
-        ASSERT_TRUE(FormatScript(script, c.format, PoHeader{}, &text, &error)) << error;
+        const Valued<std::string> text = FormatScript(script, c.format, PoHeader{});
+        ASSERT_TRUE(text.ok) << text.message;
         ScriptImportRequest request;
         request.path = dir.File(c.format == ScriptFormat::Po ? "script.po" : "script.csv");
-        ASSERT_TRUE(SaveScriptFile(request.path, text, &error)) << error;
+        const Result saved = SaveScriptFile(request.path, text.value);
+        ASSERT_TRUE(saved.ok) << saved.message;
         request.format = c.format;
         request.run = c.run;
         AnsweringHost host;
