@@ -250,9 +250,13 @@ bool CoverRelocationPlaces(RomImage& image, ImportWriteOutcome& outcome) {
 
 }  // namespace
 
-ImportWriteOutcome WriteImportPlan(RomImage& image, const Script& file, const Script& now,
-                                   ImportPlan& plan, const CompressionDictionary* compression,
-                                   const KeepGoing& keepGoing, const CharTable* table) {
+namespace {
+
+// WriteImportPlan, pointerOf giving the string's SNES address of a planned row.
+ImportWriteOutcome WritePlan(RomImage& image, const Script& file,
+                             const std::function<int32_t(size_t row)>& pointerOf, ImportPlan& plan,
+                             const CompressionDictionary* compression, const KeepGoing& keepGoing,
+                             const CharTable* table) {
     return WriteWith(image, file, plan, [&](ImportWriteOutcome& outcome) {
         // Found once, after the in-place writes, and kept up to date as
         // each relocation writes.
@@ -272,7 +276,7 @@ ImportWriteOutcome WriteImportPlan(RomImage& image, const Script& file, const Sc
                 if (!CoverRelocationPlaces(image, outcome)) return false;
             }
             RelocationPlan move =
-                PlanRelocation(image, *scan, now[static_cast<size_t>(planned.row)].pointer,
+                PlanRelocation(image, *scan, pointerOf(static_cast<size_t>(planned.row)),
                                file[i].translation.c_str(), compression, table);
             if (!move.ok) {
                 RefuseRelocation(planned, move.message);
@@ -290,6 +294,25 @@ ImportWriteOutcome WriteImportPlan(RomImage& image, const Script& file, const Sc
         }
         return true;
     });
+}
+
+}  // namespace
+
+ImportWriteOutcome WriteImportPlan(RomImage& image, const Script& file, const Script& now,
+                                   ImportPlan& plan, const CompressionDictionary* compression,
+                                   const KeepGoing& keepGoing, const CharTable* table) {
+    return WritePlan(
+        image, file, [&now](size_t row) { return now[row].pointer; }, plan, compression, keepGoing,
+        table);
+}
+
+ImportWriteOutcome WriteImportPlan(RomImage& image, const Script& file,
+                                   const std::vector<TextEntry>& listing, ImportPlan& plan,
+                                   const CompressionDictionary* compression,
+                                   const KeepGoing& keepGoing, const CharTable* table) {
+    return WritePlan(
+        image, file, [&listing](size_t row) { return listing[row].pointer; }, plan, compression,
+        keepGoing, table);
 }
 
 ImportWriteOutcome WritePreviewedImport(RomImage& image, const Script& file, ImportPlan& previewed,
@@ -316,9 +339,11 @@ ImportWriteOutcome WritePreviewedImport(RomImage& image, const Script& file, Imp
     });
 }
 
-ImportPreviewResult PreviewImportPlan(const RomImage& image, const Script& file, const Script& now,
-                                      ImportPlan& plan, const CompressionDictionary* compression,
-                                      const KeepGoing& keepGoing, const CharTable* table) {
+namespace {
+
+// PreviewImportPlan, write writing the plan on the copy.
+ImportPreviewResult PreviewOnCopy(const RomImage& image,
+                                  const std::function<ImportWriteOutcome(RomImage& copy)>& write) {
     namespace fs = std::filesystem;
     ImportPreviewResult result;
     std::string copy = (fs::temp_directory_path() / "quillmark-preview-XXXXXX").string();
@@ -342,11 +367,30 @@ ImportPreviewResult PreviewImportPlan(const RomImage& image, const Script& file,
         result.message = "Cannot open the copy to preview the import on: " + opened.message;
         return result;
     }
-    result.outcome = WriteImportPlan(*opened.image, file, now, plan, compression, keepGoing, table);
+    result.outcome = write(*opened.image);
     opened.image.reset();
     fs::remove(copy, ec);
     result.ok = true;
     return result;
+}
+
+}  // namespace
+
+ImportPreviewResult PreviewImportPlan(const RomImage& image, const Script& file, const Script& now,
+                                      ImportPlan& plan, const CompressionDictionary* compression,
+                                      const KeepGoing& keepGoing, const CharTable* table) {
+    return PreviewOnCopy(image, [&](RomImage& copy) {
+        return WriteImportPlan(copy, file, now, plan, compression, keepGoing, table);
+    });
+}
+
+ImportPreviewResult PreviewImportPlan(const RomImage& image, const Script& file,
+                                      const std::vector<TextEntry>& listing, ImportPlan& plan,
+                                      const CompressionDictionary* compression,
+                                      const KeepGoing& keepGoing, const CharTable* table) {
+    return PreviewOnCopy(image, [&](RomImage& copy) {
+        return WriteImportPlan(copy, file, listing, plan, compression, keepGoing, table);
+    });
 }
 
 }  // namespace qm

@@ -75,6 +75,14 @@ struct ImportWriteOutcome {
                                                  const CompressionDictionary* compression,
                                                  const KeepGoing& keepGoing = {},
                                                  const CharTable* table = nullptr);
+// The same for a plan of PlanImportFromListing: listing is the entry table
+// it was planned against.
+[[nodiscard]] ImportWriteOutcome WriteImportPlan(RomImage& image, const Script& file,
+                                                 const std::vector<TextEntry>& listing,
+                                                 ImportPlan& plan,
+                                                 const CompressionDictionary* compression,
+                                                 const KeepGoing& keepGoing = {},
+                                                 const CharTable* table = nullptr);
 
 // Writes a plan that WriteImportPlan settled on a copy of the image as it
 // is now (PreviewImportPlan): its in-place entries, then the relocations
@@ -93,6 +101,12 @@ struct [[nodiscard]] ImportPreviewResult : Result {
 };
 [[nodiscard]] ImportPreviewResult PreviewImportPlan(const RomImage& image, const Script& file,
                                                     const Script& now, ImportPlan& plan,
+                                                    const CompressionDictionary* compression,
+                                                    const KeepGoing& keepGoing = {},
+                                                    const CharTable* table = nullptr);
+[[nodiscard]] ImportPreviewResult PreviewImportPlan(const RomImage& image, const Script& file,
+                                                    const std::vector<TextEntry>& listing,
+                                                    ImportPlan& plan,
                                                     const CompressionDictionary* compression,
                                                     const KeepGoing& keepGoing = {},
                                                     const CharTable* table = nullptr);

@@ -95,9 +95,13 @@ ScriptImportResult RunImport(Session& session, const ScriptImportRequest& reques
 
     if (!host.ShowListing(listing.mode) || !session.image) return result;  // Stopped
     RomImage& image = *session.image;
-    // Reading, planning and the preview write nothing, so they may stop at any point.
+    // Reading, planning and the preview write nothing, so they may stop at
+    // any point. Only the preview keeps the image's script, to plan twice
+    // and preview both; a write or a dry run plans as it reads the listing.
+    const bool asks = request.run == ImportRun::AskFirst;
+    const std::vector<TextEntry>& entries = session.EntryTable.entries;
     Script now;
-    if (!ReadImageScript(session, listing.mode, host, &now)) return result;
+    if (asks && !ReadImageScript(session, listing.mode, host, &now)) return result;
 
     const CompressionDictionary* compression = host.Compression();
     table = session.Table.get();
@@ -109,23 +113,24 @@ ScriptImportResult RunImport(Session& session, const ScriptImportRequest& reques
             host.Begin(ImportStage::Checking, file.size());
         options.force = force;
         options.keepGoing = StepsOf(checking);
-        *planned = PlanImport(file, now, image.Size(), options);
+        *planned = asks ? PlanImport(file, now, image.Size(), options)
+                        : PlanImportFromListing(session, listing.mode, file, image.Size(), options);
         if (planned->stopped || Cancelled(checking)) return false;
         // Relocation needs the expanded area's free space.
         if (!request.relocate || !expanded) RefuseOversized(*planned);
         return true;
     };
 
-    if (request.run != ImportRun::AskFirst) {
+    if (!asks) {
         if (!plan(request.force, &result.plan)) return result;
         if (request.run == ImportRun::DryRun) {
             ImportPreviewResult tried =
-                PreviewImportPlan(image, file, now, result.plan, compression, {}, table);
+                PreviewImportPlan(image, file, entries, result.plan, compression, {}, table);
             if (!tried.ok) return refuse(ImportEnd::NoPreview, tried.message);
             result.outcome = std::move(tried.outcome);
         } else if (!host.RunWrite([&] {
-                       result.outcome =
-                           WriteImportPlan(image, file, now, result.plan, compression, {}, table);
+                       result.outcome = WriteImportPlan(image, file, entries, result.plan,
+                                                        compression, {}, table);
                    })) {
             return result;
         }

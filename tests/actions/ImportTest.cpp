@@ -219,6 +219,47 @@ TEST(Import, ReportsEveryReasonAndWritesTheRest) {
     EXPECT_TRUE(ReadBytes(p.image->Path()) == expectedBytes);
 }
 
+// Planned as the listing is walked, every entry comes out as it does
+// against the listing's whole script: every reason, in the file's order and
+// backwards, forced or not.
+TEST(Import, PlansFromTheListingAsFromItsScript) {
+    for (const bool force : {false, true}) {
+        for (const bool backwards : {false, true}) {
+            SCOPED_TRACE(std::string(force ? "forced" : "as is") +
+                         (backwards ? ", backwards" : ""));
+            TempDir dir;
+            ReasonImage r = MakeReasonImage();
+            ImportOptions options;
+            options.findUnshown = FindUnshown;
+            options.force = force;
+            Planned p = Plan(dir, r, options);
+            if (backwards) {
+                std::reverse(r.file.begin(), r.file.end());
+                p.plan = PlanImport(r.file, p.now, p.image->Size(), options);
+            }
+            const ImportPlan walked = PlanImportFromListing(*p.session, ListingMode::PointerTable,
+                                                            r.file, p.image->Size(), options);
+            ASSERT_EQ(walked.entries.size(), p.plan.entries.size());
+            EXPECT_FALSE(walked.stopped);
+            for (size_t i = 0; i < walked.entries.size(); ++i) {
+                const PlannedEntry& a = walked.entries[i];
+                const PlannedEntry& b = p.plan.entries[i];
+                SCOPED_TRACE(r.file[i].id);
+                EXPECT_EQ(a.outcome, b.outcome);
+                EXPECT_EQ(a.row, b.row);
+                EXPECT_EQ(a.offset, b.offset);
+                EXPECT_EQ(a.oldSize, b.oldSize);
+                EXPECT_EQ(a.bytes, b.bytes);
+                EXPECT_EQ(a.reason, b.reason);
+                EXPECT_EQ(a.sameWrite, b.sameWrite);
+                EXPECT_EQ(a.sameAs, b.sameAs);
+                EXPECT_EQ(a.warning, b.warning);
+            }
+            EXPECT_EQ(FormatImportReport(r.file, walked), FormatImportReport(r.file, p.plan));
+        }
+    }
+}
+
 TEST(Import, ForceWritesWhatChangedSinceExport) {
     TempDir dir;
     ReasonImage r = MakeReasonImage();
