@@ -22,7 +22,7 @@ namespace qm {
 // The stages of an import's work that take long enough to show.
 enum class ImportStage {
     ReadingFile,   // no steps
-    ReadingImage,  // steps: the listing's entries; may be stopped
+    ReadingImage,  // steps: the listing's entries; may be stopped (only before a preview)
     Checking,      // steps: the file's entries; may be stopped
     FindingSpace,  // steps: the entries waiting for relocation; may be stopped
     Writing,       // steps: the relocations; not stopped once begun
