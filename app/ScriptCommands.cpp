@@ -5,12 +5,16 @@
 #include <QGuiApplication>
 #include <QProgressDialog>
 #include <algorithm>
+#include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "actions/script/ImportApply.h"
 #include "actions/script/ImportPlan.h"
 #include "actions/script/Script.h"
 #include "actions/script/ScriptFile.h"
+#include "actions/script/ScriptImport.h"
 #include "app/EditorHost.h"
 #include "dialogs/CImportPreviewDlg.h"
 #include "dialogs/NativePath.h"
@@ -79,40 +83,6 @@ private:
     bool cancellable_;
     QProgressDialog dialog_;
 };
-
-// BuildScript of the listing, a block of rows at a time so the user can
-// stop it. False when they did.
-bool ReadImageScript(qm::Session& session, qm::ListingMode mode, Progress& progress,
-                     qm::Script* script) {
-    const std::vector<qm::TextEntry>& entries = session.EntryTable.entries;
-    constexpr size_t kBlock = 1024;
-    std::vector<qm::TextEntry> block;
-    script->reserve(entries.size());
-    for (size_t start = 0; start < entries.size(); start += kBlock) {
-        if (!progress.Step(start)) return false;
-        const size_t end = std::min(entries.size(), start + kBlock);
-        block.assign(entries.begin() + static_cast<std::ptrdiff_t>(start),
-                     entries.begin() + static_cast<std::ptrdiff_t>(end));
-        qm::ForEachScriptEntry(session, mode, block, [&](const qm::ScriptEntry& entry) {
-            script->push_back(entry);
-            script->back().row = static_cast<int32_t>(start) + entry.row;
-        });
-    }
-    return !progress.Cancelled();
-}
-
-size_t ChangedSinceExport(const qm::ImportPlan& plan) {
-    return static_cast<size_t>(
-        std::count_if(plan.entries.begin(), plan.entries.end(), [](const qm::PlannedEntry& p) {
-            return p.outcome == qm::ImportOutcome::ChangedSinceExport;
-        }));
-}
-
-size_t WaitingForRelocation(const qm::ImportPlan& plan) {
-    return static_cast<size_t>(std::count_if(
-        plan.entries.begin(), plan.entries.end(),
-        [](const qm::PlannedEntry& p) { return p.outcome == qm::ImportOutcome::NeedsRelocation; }));
-}
 
 // A written entry's warning from the checks before writing ("warning: codes
 // differ ..."); empty for most.
@@ -233,6 +203,97 @@ void ScriptCommands::ExportScript() {
                                  kExportCaption));
 }
 
+namespace {
+
+// The window's side of an import: its listing, its progress, its preview
+// and its write step.
+class WindowImport : public qm::ImportHost {
+public:
+    WindowImport(EditorHost& host, const QString& path) : host_(host), path_(path) {}
+
+    bool ShowListing(qm::ListingMode mode) override {
+        // Unapplied edits are asked about first; a file of another listing
+        // brings the window to that listing, which asks too.
+        if (mode != host_.GetListingMode()) {
+            host_.SetListingMode(mode);
+            return host_.GetListingMode() == mode;
+        }
+        return host_.MayDiscardEdit();
+    }
+    const qm::CompressionDictionary* Compression() override { return host_.Compression(); }
+
+    std::unique_ptr<qm::ImportProgress> Begin(qm::ImportStage stage, size_t steps) override {
+        using qm::ImportStage;
+        // Reading the file and writing show the wait cursor; all but
+        // reading the file show their progress, which the user may cancel
+        // until the write.
+        auto shown = std::make_unique<Stage>(stage == ImportStage::ReadingFile ||
+                                             stage == ImportStage::Writing);
+        if (stage != ImportStage::ReadingFile)
+            shown->Show(host_.HostWidget(), StageLabel(stage), steps,
+                        stage != ImportStage::Writing);
+        return shown;
+    }
+
+    qm::ImportChoice Choose(const qm::ImportChoiceInput& input) override {
+        CImportPreviewDlg dialog(host_.HostWidget());
+        ImportPreview plain = MakePreview(path_, input.mode, input.file, input.plain);
+        plain.changedSinceExport = static_cast<qint64>(input.changedSinceExport);
+        plain.warning = QString::fromUtf8(input.warning.c_str());
+        ImportPreview forced =
+            input.forced ? MakePreview(path_, input.mode, input.file, *input.forced) : plain;
+        forced.warning = plain.warning;
+        dialog.SetPreviews(plain, forced);
+        // A row of the preview shows its string in the list behind it; the
+        // preview stays open, and Import or Cancel still decides.
+        QObject::connect(&dialog, &CImportPreviewDlg::EntryActivated, host_.HostWidget(),
+                         [this](int row) { host_.SelectEntry(row); });
+        if (Prompt::Exec(dialog) != QDialog::Accepted) return qm::ImportChoice::Cancel;
+        return dialog.Force() ? qm::ImportChoice::Forced : qm::ImportChoice::AsPlanned;
+    }
+
+    bool RunWrite(const std::function<void()>& write) override {
+        return host_.RunWrite(kImportCaption, write);
+    }
+
+private:
+    static QString StageLabel(qm::ImportStage stage) {
+        switch (stage) {
+            case qm::ImportStage::ReadingImage:
+                return QStringLiteral("Reading the image's strings...");
+            case qm::ImportStage::Checking:
+                return QStringLiteral("Checking the entries...");
+            case qm::ImportStage::FindingSpace:
+                return QStringLiteral("Finding free space...");
+            case qm::ImportStage::ReadingFile:
+            case qm::ImportStage::Writing:
+                break;
+        }
+        return QStringLiteral("Writing the entries...");
+    }
+
+    class Stage : public qm::ImportProgress {
+    public:
+        explicit Stage(bool waitCursor) {
+            if (waitCursor) wait_.emplace();
+        }
+        void Show(QWidget* owner, const QString& label, size_t steps, bool cancellable) {
+            progress_.emplace(owner, label, steps, cancellable);
+        }
+        bool Step(size_t done) override { return !progress_ || progress_->Step(done); }
+        bool Cancelled() const override { return progress_ && progress_->Cancelled(); }
+
+    private:
+        std::optional<WaitCursor> wait_;
+        std::optional<Progress> progress_;  // after the cursor: closed before it goes
+    };
+
+    EditorHost& host_;
+    QString path_;
+};
+
+}  // namespace
+
 void ScriptCommands::ImportScript() {
     qm::Session& session = Host.GetSession();
     if (!session.image) return;
@@ -241,123 +302,28 @@ void ScriptCommands::ImportScript() {
                                                   kPoType + QStringLiteral(";;") + kCsvType +
                                                   QStringLiteral(";;All Files (*)"));
     if (path.isEmpty()) return;  // Cancel
-    const auto refuse = [this](const std::string& why) {
-        Host.Report(qm::Result::Failed(why + "\nNothing was imported.", kImportFailed));
-    };
-
-    qm::Script file;
-    std::string error, exportedTable;
-    const qm::ScriptFormat format = qm::ScriptFormatForPath(NativePath(path));
-    {
-        WaitCursor wait;
-        if (!qm::ReadScriptFile(NativePath(path), format, &file, &error, session.Table != nullptr,
-                                &exportedTable))
-            return refuse(error);
-    }
-    const std::string warning =
-        qm::CharacterTableWarning(format, exportedTable, session.Table.get());
-    if (const std::string repeated = qm::FindRepeatedId(file); !repeated.empty())
-        return refuse(NativePath(path) + ": " + repeated);
-    const qm::ListingModeResult listing = qm::ListingModeOfScript(file);
-    if (!listing.ok) return refuse(NativePath(path) + ": " + listing.message);
-    const bool expanded = qm::IsExpanded(session.image->Size());
-    if (listing.mode == qm::ListingMode::ExpandedRom && !expanded)
-        return refuse(
-            "The file's entries come from the expanded ROM listing, and this image is not "
-            "expanded.");
-
-    // Unapplied edits are asked about first; a file of another listing
-    // brings the window to that listing, which asks too.
-    if (listing.mode != Host.GetListingMode()) {
-        Host.SetListingMode(listing.mode);
-        if (Host.GetListingMode() != listing.mode) return;
-    } else if (!Host.MayDiscardEdit()) {
-        return;
-    }
-    if (!session.image) return;
-    qm::RomImage& image = *session.image;
-
-    // Reading, planning and the preview write nothing, so Cancel may come at any point.
-    qm::Script now;
-    {
-        Progress reading(Host.HostWidget(), QStringLiteral("Reading the image's strings..."),
-                         session.EntryTable.entries.size(), true);
-        if (!ReadImageScript(session, listing.mode, reading, &now)) return;
-    }
-
-    const qm::CompressionDictionary* compression = Host.Compression();
-    const qm::CharTable* table = session.Table.get();
-    qm::ImportOptions options;
-    qm::SetImportEncoding(options, table, compression);
-    // Planned as is, and writing the entries changed since the export too
-    // (a second import of the same file), for the preview's check box.
-    qm::ImportPlan plans[2], previews[2];
-    std::vector<qm::ImportRelocation> relocations[2];
-    for (int forced = 0; forced < 2; ++forced) {
-        qm::ImportPlan& plan = plans[forced];
-        {
-            Progress checking(Host.HostWidget(), QStringLiteral("Checking the entries..."),
-                              file.size(), true);
-            options.force = forced == 1;
-            options.keepGoing = [&checking](size_t done) { return checking.Step(done); };
-            plan = qm::PlanImport(file, now, image.Size(), options);
-            if (plan.stopped || checking.Cancelled()) return;
-        }
-        // Relocation needs the expanded area's free space.
-        if (!expanded) qm::RefuseOversized(plan);
-
-        // The preview tries the relocations on a copy, to show where each
-        // would land; Import then writes what the preview found.
-        previews[forced] = plan;
-        if (const size_t moves = WaitingForRelocation(plan); moves > 0) {
-            Progress finding(Host.HostWidget(), QStringLiteral("Finding free space..."), moves,
-                             true);
-            const qm::ImportPreviewResult tried = qm::PreviewImportPlan(
-                image, file, now, previews[forced], compression,
-                [&finding](size_t done) { return finding.Step(done); }, table);
-            if (!tried.ok) return refuse(tried.message);
-            if (tried.outcome.stopped || finding.Cancelled()) return;
-            if (tried.outcome.rolledBack)
-                return refuse("Cannot preview the import: " +
-                              tried.outcome.failure.substr(0, tried.outcome.failure.find('\n')));
-            relocations[forced] = tried.outcome.relocations;
-        }
-        if (ChangedSinceExport(plans[0]) == 0) break;
-    }
-
-    CImportPreviewDlg dialog(Host.HostWidget());
-    ImportPreview plain = MakePreview(path, listing.mode, file, previews[0]);
-    plain.changedSinceExport = static_cast<qint64>(ChangedSinceExport(plans[0]));
-    plain.warning = QString::fromUtf8(warning.c_str());
-    ImportPreview forced =
-        plain.changedSinceExport > 0 ? MakePreview(path, listing.mode, file, previews[1]) : plain;
-    forced.warning = plain.warning;
-    dialog.SetPreviews(plain, forced);
-    // A row of the preview shows its string in the list behind it; the
-    // preview stays open, and Import or Cancel still decides.
-    QObject::connect(&dialog, &CImportPreviewDlg::EntryActivated, Host.HostWidget(),
-                     [this](int row) { Host.SelectEntry(row); });
-    if (Prompt::Exec(dialog) != QDialog::Accepted) return;
-    const int chosen = dialog.Force() ? 1 : 0;
-    qm::ImportPlan& preview = previews[chosen];
-
-    qm::ImportWriteOutcome outcome;
-    {
-        WaitCursor wait;
-        Progress writing(Host.HostWidget(), QStringLiteral("Writing the entries..."),
-                         relocations[chosen].size(), false);
-        if (!Host.RunWrite(kImportCaption, [&] {
-                outcome = qm::WritePreviewedImport(
-                    image, file, preview, relocations[chosen],
-                    [&writing](size_t done) { return writing.Step(done); });
-            }))
+    qm::ScriptImportRequest request;
+    request.path = NativePath(path);
+    request.format = qm::ScriptFormatForPath(request.path);
+    request.run = qm::ImportRun::AskFirst;
+    WindowImport window(Host, path);
+    const qm::ScriptImportResult imported = qm::RunImport(session, request, window);
+    switch (imported.end) {
+        case qm::ImportEnd::Stopped:
+            return;
+        case qm::ImportEnd::Done:
+            break;
+        default:
+            Host.Report(
+                qm::Result::Failed(imported.message + "\nNothing was imported.", kImportFailed));
             return;
     }
+    const qm::ImportWriteOutcome& outcome = imported.outcome;
     // A rollback that could not put every byte back leaves changes to show.
     if (!outcome.rolledBack || outcome.wrote) Host.RefreshListing();
     if (outcome.rolledBack) {
         Host.Report(qm::Result::Failed(outcome.failure, kImportFailed));
         return;
     }
-    Host.Report(qm::Result::Done(TotalsLine(file, preview), kImportCaption));
+    Host.Report(qm::Result::Done(TotalsLine(imported.file, imported.plan), kImportCaption));
 }

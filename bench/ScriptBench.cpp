@@ -51,9 +51,8 @@ void Export(benchmark::State& state, const std::string& path, ListingMode mode, 
     size_t bytes = 0;
     for (auto _ : state) {
         const std::string text = ExportText(session, mode, format);
-        std::string error;
-        if (!SaveScriptFile(out, text, &error)) {
-            state.SkipWithError(error.c_str());
+        if (const Result saved = SaveScriptFile(out, text); !saved.ok) {
+            state.SkipWithError(saved.message.c_str());
             break;
         }
         bytes = text.size();
@@ -104,9 +103,8 @@ void Import(benchmark::State& state, const std::string& source, const std::strin
     std::filesystem::copy_file(source, copy, std::filesystem::copy_options::overwrite_existing);
     Script preRead;
     if (steps == ImportSteps::PlanApply) {
-        std::string error;
         // The file was written by the setup; a failure shows as no import.
-        (void)ReadScriptFile(input.file, input.format, &preRead, &error);
+        preRead = ReadScriptFile(input.file, input.format).value;
     }
     size_t written = 0;
     for (auto _ : state) {
@@ -115,12 +113,14 @@ void Import(benchmark::State& state, const std::string& source, const std::strin
         Session session(OpenImage(copy));
         RomImage* image = session.image.get();
         state.ResumeTiming();
-        std::string error;
         Script read;
-        if (steps == ImportSteps::ReadPlanApply &&
-            !ReadScriptFile(input.file, input.format, &read, &error)) {
-            state.SkipWithError(error.c_str());
-            break;
+        if (steps == ImportSteps::ReadPlanApply) {
+            ScriptRead fromFile = ReadScriptFile(input.file, input.format);
+            if (!fromFile.ok) {
+                state.SkipWithError(fromFile.message.c_str());
+                break;
+            }
+            read = std::move(fromFile.value);
         }
         const Script& file = steps == ImportSteps::ReadPlanApply ? read : preRead;
         LabelList labels;
@@ -147,10 +147,8 @@ void Import(benchmark::State& state, const std::string& source, const std::strin
 void ImportFloor(benchmark::State& state, const std::string& source, const std::string& copy,
                  const ImportInput& input) {
     std::filesystem::copy_file(source, copy, std::filesystem::copy_options::overwrite_existing);
-    Script file;
-    std::string error;
     // The file was written by the setup; a failure shows as no import.
-    (void)ReadScriptFile(input.file, input.format, &file, &error);
+    const Script file = ReadScriptFile(input.file, input.format).value;
     Session planImageSession(OpenImage(copy));
     RomImage* planImage = planImageSession.image.get();
     LabelList labels;
@@ -213,11 +211,11 @@ void RegisterScriptBenchmarks(const BenchContext& context) {
     for (ScriptFormat format : {ScriptFormat::Po, ScriptFormat::Csv}) {
         ImportInput input{(folder / (std::string("translated.") + FormatName(format))).string(),
                           format};
-        std::string text, error;
-        if (!FormatScript(translated, format, PoHeader{"bench", "", "2024-01-01 00:00+0000"}, &text,
-                          &error) ||
-            !SaveScriptFile(input.file, text, &error)) {
-            std::fprintf(stderr, "bench: %s\n", error.c_str());
+        const Valued<std::string> text =
+            FormatScript(translated, format, PoHeader{"bench", "", "2024-01-01 00:00+0000"});
+        const Result saved = text.ok ? SaveScriptFile(input.file, text.value) : Result(text);
+        if (!saved.ok) {
+            std::fprintf(stderr, "bench: %s\n", saved.message.c_str());
             std::exit(2);
         }
         const std::string name = std::string("Import/") + FormatName(format) + "/realistic/pointer";

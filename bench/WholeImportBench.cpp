@@ -176,10 +176,11 @@ void WriteScript(const std::string& path, const std::string& source, ListingMode
                  std::string (*translate)(const ScriptEntry&)) {
     if (std::filesystem::exists(path)) return;
     const Script& script = CaseScript(source, mode, translate);
-    std::string text, error;
+    std::string text;
     if (ScriptFormatForPath(path) == ScriptFormat::Po) {
-        if (!FormatPo(script, PoHeader{"bench", "", "2024-01-01 00:00+0000"}, &text, &error))
-            std::fprintf(stderr, "bench: %s\n", error.c_str());
+        Valued<std::string> made = FormatPo(script, PoHeader{"bench", "", "2024-01-01 00:00+0000"});
+        if (!made.ok) std::fprintf(stderr, "bench: %s\n", made.message.c_str());
+        text = std::move(made.value);
     } else {
         AppendCsvHeader(text);
         for (const ScriptEntry& e : script) AppendCsvRow(e, text);
@@ -270,9 +271,7 @@ const Case kCases[] = {
 }  // namespace
 
 int ReadScriptOnly(const char* path) {
-    Script script;
-    std::string error;
-    return ReadScriptFile(path, ScriptFormatForPath(path), &script, &error) ? 0 : 1;
+    return ReadScriptFile(path, ScriptFormatForPath(path)).ok ? 0 : 1;
 }
 
 int PeakRun(int argc, char** argv) {

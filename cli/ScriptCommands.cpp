@@ -14,6 +14,7 @@
 #include "actions/listing/Listing.h"
 #include "actions/script/Script.h"
 #include "actions/script/ScriptFile.h"
+#include "actions/script/ScriptImport.h"
 #include "cli/Output.h"
 #include "rom/OutputFile.h"
 #include "text/Compressor.h"
@@ -74,52 +75,53 @@ int ImportCommand(Session& session, const Invocation& inv, bool* wrote) {
         if (const SameFileResult same = IsTheOpenImage(image, inv.report); same.same)
             return Fail(same.message);
     }
-    Script file;
-    std::string error, exportedTable;
-    const ScriptFormat format = FormatOf(inv.format, inv.scriptFile);
-    if (!ReadScriptFile(inv.scriptFile, format, &file, &error, session.Table != nullptr,
-                        &exportedTable))
-        return Fail(error);
-    if (const std::string warning =
-            CharacterTableWarning(format, exportedTable, session.Table.get());
-        !warning.empty())
-        Message("Warning: " + warning);
-    const ListingModeResult listing = ListingModeOfScript(file);
-    if (!listing.ok) return Fail(inv.scriptFile + ": " + listing.message);
-    const bool expanded = IsExpanded(image.Size());
-    if (listing.mode == ListingMode::ExpandedRom && !expanded)
-        return Fail(
-            "The file's entries come from the expanded ROM listing, and this image is "
-            "not expanded. Nothing was imported.");
+    // The tool asks nobody: it fills the listing the window would show, and
+    // compresses with the dictionary that fill loads.
+    class Host : public ImportHost {
+    public:
+        Host(Session& session, bool compress) : session_(session), compress_(compress) {}
+        bool ShowListing(ListingMode mode) override {
+            Fill(session_, mode);
+            return true;
+        }
+        const CompressionDictionary* Compression() override {
+            if (compress_ && !compression_)
+                compression_ = std::make_unique<CompressionDictionary>(
+                    session_.TextDictionary.words, session_.Table);
+            return compression_.get();
+        }
 
-    Fill(session, listing.mode);
-    const Script now = BuildScript(session, listing.mode, session.EntryTable.entries);
-
-    std::unique_ptr<CompressionDictionary> compression;
-    if (inv.compress)
-        compression =
-            std::make_unique<CompressionDictionary>(session.TextDictionary.words, session.Table);
-    ImportOptions options;
-    options.force = inv.force;
-    options.checks = !inv.noChecks;
-    SetImportEncoding(options, session.Table.get(), compression.get());
-    ImportPlan plan = PlanImport(file, now, image.Size(), options);
-    if (!inv.relocate || !expanded) RefuseOversized(plan);
-
-    ImportWriteOutcome outcome;
-    if (!inv.dryRun) {
-        outcome =
-            WriteImportPlan(image, file, now, plan, compression.get(), {}, session.Table.get());
-        *wrote = outcome.wrote;
-    } else {
-        const ImportPreviewResult preview =
-            PreviewImportPlan(image, file, now, plan, compression.get(), {}, session.Table.get());
-        if (!preview.ok) return Fail(preview.message + "\nNothing was written.");
-        outcome = preview.outcome;
+    private:
+        Session& session_;
+        bool compress_;
+        std::unique_ptr<CompressionDictionary> compression_;
+    } host(session, inv.compress);
+    ScriptImportRequest request;
+    request.path = inv.scriptFile;
+    request.format = FormatOf(inv.format, inv.scriptFile);
+    request.run = inv.dryRun ? ImportRun::DryRun : ImportRun::Write;
+    request.force = inv.force;
+    request.checks = !inv.noChecks;
+    request.relocate = inv.relocate;
+    const ScriptImportResult imported = RunImport(session, request, host);
+    if (!imported.warning.empty()) Message("Warning: " + imported.warning);
+    switch (imported.end) {
+        case ImportEnd::Done:
+            break;
+        case ImportEnd::Stopped:  // nobody here stops it
+            return kExitFailed;
+        case ImportEnd::NotExpanded:
+            return Fail(imported.message + " Nothing was imported.");
+        case ImportEnd::NoPreview:
+            return Fail(imported.message + "\nNothing was written.");
+        case ImportEnd::Unreadable:
+        case ImportEnd::NoListing:
+            return Fail(imported.message);
     }
-    const bool rolledBack = outcome.rolledBack;
-    const std::string report = FormatImportReport(file, plan, rolledBack);
-    const ImportTotals totals = CountImport(plan, rolledBack);
+    if (!inv.dryRun) *wrote = imported.outcome.wrote;
+    const bool rolledBack = imported.outcome.rolledBack;
+    const std::string report = FormatImportReport(imported.file, imported.plan, rolledBack);
+    const ImportTotals totals = CountImport(imported.plan, rolledBack);
     if (inv.hasReport) {
         // An import that landed stays reported as such, as a write's output does.
         if (const Result saved = SaveScriptFile(inv.report, report, image); !saved.ok) {
@@ -129,7 +131,7 @@ int ImportCommand(Session& session, const Invocation& inv, bool* wrote) {
     } else {
         Out(report);
     }
-    if (rolledBack) return Fail(outcome.failure);
+    if (rolledBack) return Fail(imported.outcome.failure);
     return totals.refused == 0 ? kExitDone : kExitFailed;
 }
 

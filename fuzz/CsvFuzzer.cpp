@@ -25,20 +25,20 @@ std::string Texts(const qm::Script& script) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    qm::Script script;
-    std::string error;
-    if (!qm::ParseCsv(text, &script, &error)) {
+    const qm::Valued<qm::Script> parsed = qm::ParseCsv(text);
+    const qm::Script& script = parsed.value;
+    if (!parsed.ok) {
         FUZZ_CHECK(script.empty());
-        FUZZ_CHECK(!error.empty());
+        FUZZ_CHECK(!parsed.message.empty());
         return 0;
     }
-    FUZZ_CHECK(qm::FindRepeatedId(script).empty());
+    FUZZ_CHECK(qm::FindRepeatedId(script).ok);
     // The listing the identifiers name, or why none: never a crash.
     const qm::ListingModeResult listing = qm::ListingModeOfScript(script);
     FUZZ_CHECK(listing.ok || !listing.message.empty());
     // What the program writes of it, it reads back as it was.
-    qm::Script again;
-    FUZZ_CHECK(qm::ParseCsv(qm::FormatCsv(script), &again, &error));
-    FUZZ_CHECK(Texts(again) == Texts(script));
+    const qm::Valued<qm::Script> again = qm::ParseCsv(qm::FormatCsv(script));
+    FUZZ_CHECK(again.ok);
+    FUZZ_CHECK(Texts(again.value) == Texts(script));
     return 0;
 }

@@ -110,11 +110,9 @@ bool ScriptSeeds(const fs::path& root, const qm::Script& whole) {
                 }
             }
             const std::string name = std::to_string(n++);
-            std::string po, error;
-            ok &=
-                qm::FormatPo(part, {"seed.smc pointer table listing", "", "2024-01-01 00:00+0000"},
-                             &po, &error) &&
-                Save(root / "po", "export-" + name, po);
+            const qm::Valued<std::string> po =
+                qm::FormatPo(part, {"seed.smc pointer table listing", "", "2024-01-01 00:00+0000"});
+            ok &= po.ok && Save(root / "po", "export-" + name, po.value);
             ok &= Save(root / "csv", "export-" + name, qm::FormatCsv(part));
         }
     }

@@ -36,8 +36,8 @@ void RefuseRelocation(PlannedEntry& planned, const std::string& why) {
 
 }  // namespace
 
-bool WriteInPlaceEntries(WriteTransaction& transaction, const Script& file, const ImportPlan& plan,
-                         std::string* error) {
+Result WriteInPlaceEntries(WriteTransaction& transaction, const Script& file,
+                           const ImportPlan& plan) {
     std::vector<size_t> order;
     for (size_t i = 0; i < plan.entries.size(); ++i) {
         const PlannedEntry& p = plan.entries[i];
@@ -72,10 +72,8 @@ bool WriteInPlaceEntries(WriteTransaction& transaction, const Script& file, cons
     std::vector<ByteRange> ranges;
     ranges.reserve(runs.size());
     for (const Run& r : runs) ranges.push_back(r.range);
-    if (const Result covered = transaction.Cover(ranges); !covered.ok) {
-        *error = covered.message;
-        return false;
-    }
+    if (const Result covered = transaction.Cover(ranges); !covered.ok)
+        return Result::Failed(covered.message);
     std::vector<uint8_t> bytes;
     for (const Run& r : runs) {
         std::string failed;
@@ -93,21 +91,21 @@ bool WriteInPlaceEntries(WriteTransaction& transaction, const Script& file, cons
         for (size_t k = r.first; k < r.last; ++k) {
             const size_t i = order[k];
             if (!transaction.Write(plan.entries[i].offset, plan.entries[i].bytes, &failed)) {
-                *error = "The write of " +
-                         (i < file.size() ? file[i].id : std::string("an entry")) +
-                         " failed: " + failed;
-                return false;
+                return Result::Failed("The write of " +
+                                      (i < file.size() ? file[i].id : std::string("an entry")) +
+                                      " failed: " + failed);
             }
         }
     }
-    return true;
+    return Result::Done();
 }
 
 ImportApplyResult ApplyImport(RomImage& image, const Script& file, const ImportPlan& plan) {
     ImportApplyResult result;
     WriteTransaction transaction(image);
-    std::string error;
-    if (WriteInPlaceEntries(transaction, file, plan, &error)) {
+    const Result written = WriteInPlaceEntries(transaction, file, plan);
+    const std::string& error = written.message;
+    if (written.ok) {
         result.ok = true;
         // Strings, not writes: neighbours share one.
         for (const PlannedEntry& p : plan.entries)
@@ -203,8 +201,9 @@ ImportWriteOutcome WriteWith(RomImage& image, const Script& file, ImportPlan& pl
     WriteCapture changed(image);
     ScopedWriteObserver watch(image, &changed);
     WriteTransaction transaction(image, changed);
-    const bool failed =
-        !WriteInPlaceEntries(transaction, file, plan, &outcome.failure) || !relocate(outcome);
+    const Result written = WriteInPlaceEntries(transaction, file, plan);
+    if (!written.ok) outcome.failure = written.message;
+    const bool failed = !written.ok || !relocate(outcome);
     if (failed) {
         outcome.rolledBack = true;
         std::string undoError;
@@ -251,9 +250,13 @@ bool CoverRelocationPlaces(RomImage& image, ImportWriteOutcome& outcome) {
 
 }  // namespace
 
-ImportWriteOutcome WriteImportPlan(RomImage& image, const Script& file, const Script& now,
-                                   ImportPlan& plan, const CompressionDictionary* compression,
-                                   const KeepGoing& keepGoing, const CharTable* table) {
+namespace {
+
+// WriteImportPlan, pointerOf giving the string's SNES address of a planned row.
+ImportWriteOutcome WritePlan(RomImage& image, const Script& file,
+                             const std::function<SnesAddress(size_t row)>& pointerOf, ImportPlan& plan,
+                             const CompressionDictionary* compression, const KeepGoing& keepGoing,
+                             const CharTable* table) {
     return WriteWith(image, file, plan, [&](ImportWriteOutcome& outcome) {
         // Found once, after the in-place writes, and kept up to date as
         // each relocation writes.
@@ -272,9 +275,9 @@ ImportWriteOutcome WriteImportPlan(RomImage& image, const Script& file, const Sc
                 scan.emplace(image);
                 if (!CoverRelocationPlaces(image, outcome)) return false;
             }
-            RelocationPlan move = PlanRelocation(
-                image, *scan, SnesAddress(now[static_cast<size_t>(planned.row)].pointer),
-                file[i].translation.c_str(), compression, table);
+            RelocationPlan move =
+                PlanRelocation(image, *scan, pointerOf(static_cast<size_t>(planned.row)),
+                               file[i].translation.c_str(), compression, table);
             if (!move.ok) {
                 RefuseRelocation(planned, move.message);
                 continue;
@@ -291,6 +294,25 @@ ImportWriteOutcome WriteImportPlan(RomImage& image, const Script& file, const Sc
         }
         return true;
     });
+}
+
+}  // namespace
+
+ImportWriteOutcome WriteImportPlan(RomImage& image, const Script& file, const Script& now,
+                                   ImportPlan& plan, const CompressionDictionary* compression,
+                                   const KeepGoing& keepGoing, const CharTable* table) {
+    return WritePlan(
+        image, file, [&now](size_t row) { return SnesAddress(now[row].pointer); }, plan, compression, keepGoing,
+        table);
+}
+
+ImportWriteOutcome WriteImportPlan(RomImage& image, const Script& file,
+                                   const std::vector<TextEntry>& listing, ImportPlan& plan,
+                                   const CompressionDictionary* compression,
+                                   const KeepGoing& keepGoing, const CharTable* table) {
+    return WritePlan(
+        image, file, [&listing](size_t row) { return listing[row].pointer; }, plan, compression,
+        keepGoing, table);
 }
 
 ImportWriteOutcome WritePreviewedImport(RomImage& image, const Script& file, ImportPlan& previewed,
@@ -317,9 +339,11 @@ ImportWriteOutcome WritePreviewedImport(RomImage& image, const Script& file, Imp
     });
 }
 
-ImportPreviewResult PreviewImportPlan(const RomImage& image, const Script& file, const Script& now,
-                                      ImportPlan& plan, const CompressionDictionary* compression,
-                                      const KeepGoing& keepGoing, const CharTable* table) {
+namespace {
+
+// PreviewImportPlan, write writing the plan on the copy.
+ImportPreviewResult PreviewOnCopy(const RomImage& image,
+                                  const std::function<ImportWriteOutcome(RomImage& copy)>& write) {
     namespace fs = std::filesystem;
     ImportPreviewResult result;
     std::string copy = (fs::temp_directory_path() / "quillmark-preview-XXXXXX").string();
@@ -343,11 +367,30 @@ ImportPreviewResult PreviewImportPlan(const RomImage& image, const Script& file,
         result.message = "Cannot open the copy to preview the import on: " + opened.message;
         return result;
     }
-    result.outcome = WriteImportPlan(*opened.image, file, now, plan, compression, keepGoing, table);
+    result.outcome = write(*opened.image);
     opened.image.reset();
     fs::remove(copy, ec);
     result.ok = true;
     return result;
+}
+
+}  // namespace
+
+ImportPreviewResult PreviewImportPlan(const RomImage& image, const Script& file, const Script& now,
+                                      ImportPlan& plan, const CompressionDictionary* compression,
+                                      const KeepGoing& keepGoing, const CharTable* table) {
+    return PreviewOnCopy(image, [&](RomImage& copy) {
+        return WriteImportPlan(copy, file, now, plan, compression, keepGoing, table);
+    });
+}
+
+ImportPreviewResult PreviewImportPlan(const RomImage& image, const Script& file,
+                                      const std::vector<TextEntry>& listing, ImportPlan& plan,
+                                      const CompressionDictionary* compression,
+                                      const KeepGoing& keepGoing, const CharTable* table) {
+    return PreviewOnCopy(image, [&](RomImage& copy) {
+        return WriteImportPlan(copy, file, listing, plan, compression, keepGoing, table);
+    });
 }
 
 }  // namespace qm

@@ -15,10 +15,10 @@
 namespace qm {
 
 // Writes the plan's in-place entries in file-offset order into transaction.
-// False with *error naming the entry whose write failed; the caller decides
-// on the rollback, so that other writes (relocations) can join the same one.
-[[nodiscard]] bool WriteInPlaceEntries(WriteTransaction& transaction, const Script& file,
-                                       const ImportPlan& plan, std::string* error);
+// Failed, naming the entry whose write failed; the caller decides on the
+// rollback, so that other writes (relocations) can join the same one.
+[[nodiscard]] Result WriteInPlaceEntries(WriteTransaction& transaction, const Script& file,
+                                         const ImportPlan& plan);
 
 struct [[nodiscard]] ImportApplyResult : Result {
     // ok: every in-place entry was written
@@ -28,7 +28,8 @@ struct [[nodiscard]] ImportApplyResult : Result {
 };
 
 // WriteInPlaceEntries in a transaction of its own, rolled back on failure.
-ImportApplyResult ApplyImport(RomImage& image, const Script& file, const ImportPlan& plan);
+[[nodiscard]] ImportApplyResult ApplyImport(RomImage& image, const Script& file,
+                                            const ImportPlan& plan);
 
 // The first character the game cannot show, as Apply Changes finds it, as
 // an index into the text; -1 when there is none. For ImportOptions.
@@ -69,19 +70,28 @@ struct ImportWriteOutcome {
 // relocation at the end are refused as too large. keepGoing is asked before
 // each relocation; stopping puts back every byte too.
 // table: the character table texts are written through, if any.
-ImportWriteOutcome WriteImportPlan(RomImage& image, const Script& file, const Script& now,
-                                   ImportPlan& plan, const CompressionDictionary* compression,
-                                   const KeepGoing& keepGoing = {},
-                                   const CharTable* table = nullptr);
+[[nodiscard]] ImportWriteOutcome WriteImportPlan(RomImage& image, const Script& file,
+                                                 const Script& now, ImportPlan& plan,
+                                                 const CompressionDictionary* compression,
+                                                 const KeepGoing& keepGoing = {},
+                                                 const CharTable* table = nullptr);
+// The same for a plan of PlanImportFromListing: listing is the entry table
+// it was planned against.
+[[nodiscard]] ImportWriteOutcome WriteImportPlan(RomImage& image, const Script& file,
+                                                 const std::vector<TextEntry>& listing,
+                                                 ImportPlan& plan,
+                                                 const CompressionDictionary* compression,
+                                                 const KeepGoing& keepGoing = {},
+                                                 const CharTable* table = nullptr);
 
 // Writes a plan that WriteImportPlan settled on a copy of the image as it
 // is now (PreviewImportPlan): its in-place entries, then the relocations
 // it made there, none of them planned again. A relocation the image no
 // longer allows fails the write, and every byte is put back, as when
 // keepGoing (asked before each relocation) stops it.
-ImportWriteOutcome WritePreviewedImport(RomImage& image, const Script& file, ImportPlan& previewed,
-                                        const std::vector<ImportRelocation>& relocations,
-                                        const KeepGoing& keepGoing = {});
+[[nodiscard]] ImportWriteOutcome WritePreviewedImport(
+    RomImage& image, const Script& file, ImportPlan& previewed,
+    const std::vector<ImportRelocation>& relocations, const KeepGoing& keepGoing = {});
 
 // WriteImportPlan on a temporary copy of the image, which goes away after,
 // so that a preview or a dry run shows where each relocation would land.
@@ -89,9 +99,16 @@ ImportWriteOutcome WritePreviewedImport(RomImage& image, const Script& file, Imp
 struct [[nodiscard]] ImportPreviewResult : Result {
     ImportWriteOutcome outcome;
 };
-ImportPreviewResult PreviewImportPlan(const RomImage& image, const Script& file, const Script& now,
-                                      ImportPlan& plan, const CompressionDictionary* compression,
-                                      const KeepGoing& keepGoing = {},
-                                      const CharTable* table = nullptr);
+[[nodiscard]] ImportPreviewResult PreviewImportPlan(const RomImage& image, const Script& file,
+                                                    const Script& now, ImportPlan& plan,
+                                                    const CompressionDictionary* compression,
+                                                    const KeepGoing& keepGoing = {},
+                                                    const CharTable* table = nullptr);
+[[nodiscard]] ImportPreviewResult PreviewImportPlan(const RomImage& image, const Script& file,
+                                                    const std::vector<TextEntry>& listing,
+                                                    ImportPlan& plan,
+                                                    const CompressionDictionary* compression,
+                                                    const KeepGoing& keepGoing = {},
+                                                    const CharTable* table = nullptr);
 
 }  // namespace qm

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 
@@ -83,46 +85,62 @@ void SettleSharedStrings(const Script& file, std::vector<size_t> order, ImportPl
     }
 }
 
-// The first entry of the image's script with an id. A listing's ids come
-// in a strictly rising order (shorter first, then by their bytes), so they
-// are found by where they stand, or a bisection, without a table of a
-// million ids; any other script gets the table.
+// The first entry of the image's script with an id (idAt(i): entry i's,
+// a std::string or a reference to one). A listing's ids come in a strictly
+// rising order (shorter first, then by their bytes), so they are found by
+// where they stand, or a bisection, without a table of a million ids; any
+// other script gets the table.
+template <typename IdAt>
 class IdLookup {
 public:
-    explicit IdLookup(const Script& image) : image_(image) {
-        for (size_t i = 1; i < image.size() && ordered_; ++i)
-            ordered_ = Before(image[i - 1].id, image[i].id);
+    IdLookup(size_t count, IdAt idAt) : count_(count), idAt_(std::move(idAt)) {
+        for (size_t i = 1; i < count && ordered_; ++i) ordered_ = Before(idAt_(i - 1), idAt_(i));
         if (ordered_) return;
-        byId_.reserve(image.size());
-        for (size_t i = 0; i < image.size(); ++i) byId_.emplace(image[i].id, i);
+        byId_.reserve(count);
+        for (size_t i = 0; i < count; ++i) byId_.emplace(idAt_(i), i);
     }
 
-    // The entry's index, or the script's size when none has the id.
+    // The entry's index, or the count when none has the id.
     size_t Find(std::string_view id) {
         if (!ordered_) {
-            const auto found = byId_.find(id);
-            return found == byId_.end() ? image_.size() : found->second;
+            const auto found = byId_.find(Key(id));
+            return found == byId_.end() ? count_ : found->second;
         }
         // A file in the image's order names the entry after the last one found.
-        if (next_ < image_.size() && image_[next_].id == id) return next_++;
-        const auto at = std::lower_bound(
-            image_.begin(), image_.end(), id,
-            [](const ScriptEntry& e, std::string_view wanted) { return Before(e.id, wanted); });
-        if (at == image_.end() || at->id != id) return image_.size();
-        next_ = static_cast<size_t>(at - image_.begin()) + 1;
-        return next_ - 1;
+        if (next_ < count_ && idAt_(next_) == id) return next_++;
+        size_t low = 0, high = count_;  // the first id not before id is in [low, high]
+        while (low < high) {
+            const size_t middle = low + (high - low) / 2;
+            if (Before(idAt_(middle), id))
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        if (low == count_ || idAt_(low) != id) return count_;
+        next_ = low + 1;
+        return low;
     }
 
 private:
+    // Ids the script holds are looked up in place; made ones are kept.
+    using Key = std::conditional_t<std::is_reference_v<std::invoke_result_t<IdAt, size_t>>,
+                                   std::string_view, std::string>;
+
     static bool Before(std::string_view a, std::string_view b) {
         return a.size() != b.size() ? a.size() < b.size() : a < b;
     }
 
-    const Script& image_;
+    size_t count_;
+    IdAt idAt_;
     bool ordered_ = true;
     size_t next_ = 0;
-    std::unordered_map<std::string_view, size_t> byId_;
+    std::unordered_map<Key, size_t> byId_;
 };
+
+template <typename IdAt>
+IdLookup<IdAt> MakeIdLookup(size_t count, IdAt idAt) {
+    return IdLookup<IdAt>(count, std::move(idAt));
+}
 
 }  // namespace
 
@@ -163,9 +181,110 @@ std::string Utf8CharacterRefusal(const std::string& text, int at) {
 
 }  // namespace
 
+namespace {
+
+// The part of planning one entry that needs no image entry: its row, for
+// the entries written in no case, from found (the image's row of its id,
+// the script's size when none has it). False when that settled it; true
+// when it counts and its id was found, to be planned against that entry.
+template <typename Find>
+bool PlanById(const ScriptEntry& entry, PlannedEntry& planned, size_t count, Find find,
+              size_t* found) {
+    // Neither is written, but the preview shows their rows.
+    if (entry.fuzzy || entry.plural) {
+        if (const size_t at = find(entry.id); at != count) planned.row = static_cast<int32_t>(at);
+        if (entry.fuzzy)
+            planned.outcome = ImportOutcome::Fuzzy;
+        else  // read as its first form, it would lose the others unseen
+            Refuse(planned, "refused: the entry has plural forms; the script has none");
+        return false;
+    }
+    if (!Counts(entry)) return false;
+    *found = find(entry.id);
+    if (*found == count) {
+        planned.outcome = ImportOutcome::NotFound;
+        return false;
+    }
+    return true;
+}
+
+// An entry that counts against the image's entry of its id; true when it
+// writes its string, or finds it written.
+bool PlanAgainst(const ScriptEntry& entry, const ScriptEntry& now, PlannedEntry& planned,
+                 int64_t imageSize, const ImportOptions& options) {
+    planned.row = now.row;
+    planned.offset = SnesToFileOffset(now.pointer);
+    planned.oldSize = now.size;
+    // A file imported a second time finds its translations there already.
+    if (entry.translation == now.original) return true;
+    if (planned.offset < 0 || planned.offset >= imageSize) {
+        Refuse(planned, "refused: the string lies past the end of the image");
+        return false;
+    }
+    // Apply Changes refuses a cut text too: written back, it would cut the string short.
+    if (now.cut) {
+        Refuse(planned, "refused: text cut");
+        return false;
+    }
+    if ((entry.originalForeign || entry.original != now.original) && !options.force) {
+        planned.outcome = ImportOutcome::ChangedSinceExport;
+        return false;
+    }
+    // What the edit box could never hold is no translation of one string:
+    // moved to free space, it would take the room of many.
+    if (entry.translation.size() > kEditBoxMaxChars) {
+        Refuse(planned, "refused: longer than " + std::to_string(kEditBoxMaxChars) + " characters");
+        return false;
+    }
+    if (entry.foreignColumn != 0) {
+        Refuse(planned, CharacterRefusal(entry.foreignCodePoint, entry.foreignColumn));
+        return false;
+    }
+    if (MeasureEditText(entry.translation.c_str()) == -1) {
+        Refuse(planned, "refused: bracket error");
+        return false;
+    }
+    if (options.findUnshown) {
+        const int at = options.findUnshown(entry.translation);
+        if (at >= 0 && static_cast<size_t>(at) < entry.translation.size()) {
+            Refuse(planned, options.utf8
+                                ? Utf8CharacterRefusal(entry.translation, at)
+                                : CharacterRefusal(
+                                      static_cast<unsigned char>(entry.translation[at]), at + 1));
+            return false;
+        }
+    }
+    const PreWriteCheck check = CheckBeforeWriting(now.original, entry.translation, options.table);
+    if (options.checks && !check.Passed()) {
+        Refuse(planned, PreWriteRefusal(check.finding));
+        return false;
+    }
+    planned.warning = CodeChangeWarning(check.codes);
+    if (options.encode) {
+        options.encode(entry.translation, planned.bytes);
+    } else {
+        int32_t count = 0;
+        EncodeText(entry.translation.c_str(), planned.bytes, count);
+    }
+    if (static_cast<int64_t>(planned.bytes.size()) > planned.oldSize) {
+        planned.outcome = ImportOutcome::NeedsRelocation;
+        return true;
+    }
+    if (planned.offset + static_cast<int64_t>(planned.bytes.size()) > imageSize) {
+        Refuse(planned, "refused: the string lies past the end of the image");
+        return false;
+    }
+    planned.outcome = ImportOutcome::InPlace;
+    return true;
+}
+
+}  // namespace
+
 ImportPlan PlanImport(const Script& file, const Script& image, int64_t imageSize,
                       const ImportOptions& options) {
-    IdLookup byId(image);
+    auto byId = MakeIdLookup(image.size(),
+                             [&image](size_t i) -> const std::string& { return image[i].id; });
+    const auto find = [&byId](std::string_view id) { return byId.Find(id); };
 
     ImportPlan plan;
     plan.entries.resize(file.size());
@@ -175,97 +294,49 @@ ImportPlan PlanImport(const Script& file, const Script& image, int64_t imageSize
             plan.stopped = true;
             break;
         }
-        const ScriptEntry& entry = file[i];
         PlannedEntry& planned = plan.entries[i];
-        // Neither is written, but the preview shows their rows.
-        if (entry.fuzzy || entry.plural) {
-            if (const size_t found = byId.Find(entry.id); found != image.size())
-                planned.row = image[found].row;
-            if (entry.fuzzy)
-                planned.outcome = ImportOutcome::Fuzzy;
-            else  // read as its first form, it would lose the others unseen
-                Refuse(planned, "refused: the entry has plural forms; the script has none");
+        size_t found = 0;
+        if (!PlanById(file[i], planned, image.size(), find, &found)) {
+            // The image's row, not its index: a script of part of a listing.
+            if (planned.row >= 0) planned.row = image[static_cast<size_t>(planned.row)].row;
             continue;
         }
-        if (!Counts(entry)) continue;
-        const size_t found = byId.Find(entry.id);
-        if (found == image.size()) {
-            planned.outcome = ImportOutcome::NotFound;
-            continue;
-        }
-        const ScriptEntry& now = image[found];
-        planned.row = now.row;
-        planned.offset = SnesToFileOffset(now.pointer);
-        planned.oldSize = now.size;
-        // A file imported a second time finds its translations there already.
-        if (entry.translation == now.original) {
-            claims.push_back(i);
-            continue;
-        }
-        if (planned.offset < 0 || planned.offset >= imageSize) {
-            Refuse(planned, "refused: the string lies past the end of the image");
-            continue;
-        }
-        // Apply Changes refuses a cut text too: written back, it would cut the string short.
-        if (now.cut) {
-            Refuse(planned, "refused: text cut");
-            continue;
-        }
-        if ((entry.originalForeign || entry.original != now.original) && !options.force) {
-            planned.outcome = ImportOutcome::ChangedSinceExport;
-            continue;
-        }
-        // What the edit box could never hold is no translation of one string:
-        // moved to free space, it would take the room of many.
-        if (entry.translation.size() > kEditBoxMaxChars) {
-            Refuse(planned,
-                   "refused: longer than " + std::to_string(kEditBoxMaxChars) + " characters");
-            continue;
-        }
-        if (entry.foreignColumn != 0) {
-            Refuse(planned, CharacterRefusal(entry.foreignCodePoint, entry.foreignColumn));
-            continue;
-        }
-        if (MeasureEditText(entry.translation.c_str()) == -1) {
-            Refuse(planned, "refused: bracket error");
-            continue;
-        }
-        if (options.findUnshown) {
-            const int at = options.findUnshown(entry.translation);
-            if (at >= 0 && static_cast<size_t>(at) < entry.translation.size()) {
-                Refuse(planned,
-                       options.utf8
-                           ? Utf8CharacterRefusal(entry.translation, at)
-                           : CharacterRefusal(static_cast<unsigned char>(entry.translation[at]),
-                                              at + 1));
-                continue;
-            }
-        }
-        const PreWriteCheck check =
-            CheckBeforeWriting(now.original, entry.translation, options.table);
-        if (options.checks && !check.Passed()) {
-            Refuse(planned, PreWriteRefusal(check.finding));
-            continue;
-        }
-        planned.warning = CodeChangeWarning(check.codes);
-        if (options.encode) {
-            options.encode(entry.translation, planned.bytes);
-        } else {
-            int32_t count = 0;
-            EncodeText(entry.translation.c_str(), planned.bytes, count);
-        }
-        if (static_cast<int64_t>(planned.bytes.size()) > planned.oldSize) {
-            planned.outcome = ImportOutcome::NeedsRelocation;
-            claims.push_back(i);
-            continue;
-        }
-        if (planned.offset + static_cast<int64_t>(planned.bytes.size()) > imageSize) {
-            Refuse(planned, "refused: the string lies past the end of the image");
-            continue;
-        }
-        planned.outcome = ImportOutcome::InPlace;
-        claims.push_back(i);
+        if (PlanAgainst(file[i], image[found], planned, imageSize, options)) claims.push_back(i);
     }
+    SettleSharedStrings(file, std::move(claims), plan);
+    return plan;
+}
+
+ImportPlan PlanImportFromListing(Session& session, ListingMode mode, const Script& file,
+                                 int64_t imageSize, const ImportOptions& options) {
+    const std::vector<TextEntry>& listing = session.EntryTable.entries;
+    auto byId =
+        MakeIdLookup(listing.size(), [&](size_t row) { return ScriptId(mode, listing[row]); });
+    const auto find = [&byId](std::string_view id) { return byId.Find(id); };
+
+    ImportPlan plan;
+    plan.entries.resize(file.size());
+    // Each counted entry and the row of its id, planned in the listing's
+    // order as the walk decodes each row.
+    std::vector<std::pair<size_t, size_t>> wanted;
+    for (size_t i = 0; i < file.size(); ++i) {
+        if (options.keepGoing && !options.keepGoing(i)) {
+            plan.stopped = true;
+            return plan;
+        }
+        size_t found = 0;
+        if (PlanById(file[i], plan.entries[i], listing.size(), find, &found))
+            wanted.emplace_back(found, i);
+    }
+    if (!std::is_sorted(wanted.begin(), wanted.end())) std::sort(wanted.begin(), wanted.end());
+    std::vector<size_t> claims;
+    size_t next = 0;
+    ForEachScriptEntry(session, mode, listing, [&](const ScriptEntry& now) {
+        for (; next < wanted.size() && wanted[next].first == static_cast<size_t>(now.row); ++next) {
+            const size_t i = wanted[next].second;
+            if (PlanAgainst(file[i], now, plan.entries[i], imageSize, options)) claims.push_back(i);
+        }
+    });
     SettleSharedStrings(file, std::move(claims), plan);
     return plan;
 }
@@ -343,21 +414,33 @@ std::string ImportReason(const PlannedEntry& planned) {
 }
 
 std::string FormatImportReport(const Script& file, const ImportPlan& plan, bool rolledBack) {
-    std::string report;
-    for (size_t i = 0; i < plan.entries.size() && i < file.size(); ++i) {
-        const PlannedEntry& planned = plan.entries[i];
-        const std::string reason = ImportReason(planned);
-        const bool written = !rolledBack && (planned.outcome == ImportOutcome::InPlace ||
-                                             planned.outcome == ImportOutcome::Relocated);
-        for (const std::string* line : {&reason, written ? &planned.warning : nullptr}) {
-            if (!line || line->empty()) continue;
-            report += file[i].id;
-            report += '\t';
-            report += *line;
-            report += '\n';
+    // Each entry's lines, to visit(id, what): measured first, then written
+    // into a report of that size, which a million refusals would otherwise
+    // grow by copies to twice over.
+    const auto lines = [&](const auto& visit) {
+        for (size_t i = 0; i < plan.entries.size() && i < file.size(); ++i) {
+            const PlannedEntry& planned = plan.entries[i];
+            const std::string reason = ImportReason(planned);
+            const bool written = !rolledBack && (planned.outcome == ImportOutcome::InPlace ||
+                                                 planned.outcome == ImportOutcome::Relocated);
+            for (const std::string* line : {&reason, written ? &planned.warning : nullptr})
+                if (line && !line->empty()) visit(file[i].id, *line);
         }
-    }
-    report += FormatImportTotals(CountImport(plan, rolledBack));
+    };
+    const std::string totals = FormatImportTotals(CountImport(plan, rolledBack));
+    size_t size = totals.size() + 1;
+    lines([&size](const std::string& id, const std::string& what) {
+        size += id.size() + what.size() + 2;
+    });
+    std::string report;
+    report.reserve(size);
+    lines([&report](const std::string& id, const std::string& what) {
+        report += id;
+        report += '\t';
+        report += what;
+        report += '\n';
+    });
+    report += totals;
     report += '\n';
     return report;
 }

@@ -81,6 +81,11 @@ struct ImportOptions {
 // are refused.
 ImportPlan PlanImport(const Script& file, const Script& image, int64_t imageSize,
                       const ImportOptions& options);
+// The same against the session's filled listing in mode, its strings
+// decoded one at a time in the listing's order, as BuildScript decodes
+// them, so that the image's whole script is never held.
+ImportPlan PlanImportFromListing(Session& session, ListingMode mode, const Script& file,
+                                 int64_t imageSize, const ImportOptions& options);
 
 // Every entry still waiting for relocation becomes "refused: too large by N bytes".
 void RefuseOversized(ImportPlan& plan);

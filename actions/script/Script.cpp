@@ -230,7 +230,7 @@ std::string ScriptFileText(std::string_view text, bool utf8) {
     return out;
 }
 
-std::string FindRepeatedId(const Script& script) {
+Result FindRepeatedId(const Script& script) {
     // Each id's hash and entry, sorted: a third of what a set of a million
     // ids takes, beside the script it checks.
     std::vector<std::pair<size_t, size_t>> keys(script.size());
@@ -252,8 +252,8 @@ std::string FindRepeatedId(const Script& script) {
                 repeat = std::min(repeat, keys[i].second);
         a = b;
     }
-    if (repeat == script.size()) return {};
-    return "The identifier \"" + script[repeat].id + "\" appears more than once.";
+    if (repeat == script.size()) return Result::Done();
+    return Result::Failed("The identifier \"" + script[repeat].id + "\" appears more than once.");
 }
 
 }  // namespace qm

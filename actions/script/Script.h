@@ -60,7 +60,7 @@ std::optional<ListingMode> ListingModeOfId(std::string_view id);
 struct [[nodiscard]] ListingModeResult : Result {
     ListingMode mode = ListingMode::PointerTable;
 };
-ListingModeResult ListingModeOfScript(const Script& script);
+[[nodiscard]] ListingModeResult ListingModeOfScript(const Script& script);
 
 // The script of a filled listing: entries are the listing's table, in row
 // order, decoded as the edit box shows them (text and codes) with the
@@ -96,8 +96,14 @@ struct ForeignCharacter {
 // single LF.
 std::string ScriptFileText(std::string_view text, bool utf8);
 
-// Empty when every identifier is there once, else a message naming the first
-// one given twice.
-std::string FindRepeatedId(const Script& script);
+// Ok when every identifier is there once, else failed with a message naming
+// the first one given twice.
+[[nodiscard]] Result FindRepeatedId(const Script& script);
+
+// A script file's entries, and the character table its header names (a PO
+// file's X-Character-Table; empty when it names none, and for CSV).
+struct [[nodiscard]] ScriptRead : Valued<Script> {
+    std::string characterTable;
+};
 
 }  // namespace qm

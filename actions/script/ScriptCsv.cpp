@@ -327,12 +327,9 @@ public:
             Text(bytes);
     }
 
-    // After the last bytes: true with the script read, else false with *error.
-    bool Finish(std::string* error) {
-        if (!started_) {
-            *error = "the CSV reader could not start";
-            return false;
-        }
+    // After the last bytes: the script read, or why not (its entries cleared).
+    Result Finish() {
+        if (!started_) return Result::Failed("the CSV reader could not start");
         if (!headDone_ && reader_.error.empty()) HeadDone();
         if (utf16_ && reader_.error.empty() && !utf16_->complete())
             reader_.Fail(utf16_->line(), "the text is not UTF-16");
@@ -343,13 +340,12 @@ public:
         if (reader_.error.empty() && csv_fini(&parser_, OnCell, OnRow, &reader_) != 0)
             reader_.Fail(reader_.rowLine, "a quoted cell is never closed");
         if (reader_.error.empty() && reader_.header) reader_.Fail(1, "the file has no header row");
-        if (reader_.error.empty()) reader_.error = FindRepeatedId(*reader_.script);
+        if (reader_.error.empty()) reader_.error = FindRepeatedId(*reader_.script).message;
         if (!reader_.error.empty()) {
-            *error = reader_.error;
             reader_.script->clear();
-            return false;
+            return Result::Failed(reader_.error);
         }
-        return true;
+        return Result::Done();
     }
 
 private:
@@ -537,38 +533,39 @@ private:
 
 }  // namespace
 
-bool ParseCsv(std::string_view text, Script* script, std::string* error, bool keepUtf8) {
-    CsvFeed feed(script, keepUtf8);
+Valued<Script> ParseCsv(std::string_view text, bool keepUtf8) {
+    Valued<Script> parsed;
+    CsvFeed feed(&parsed.value, keepUtf8);
     feed.Feed(text);
-    return feed.Finish(error);
+    static_cast<Result&>(parsed) = feed.Finish();
+    return parsed;
 }
 
-bool ParseCsvPieces(const std::vector<std::string_view>& pieces, Script* script, std::string* error,
-                    bool keepUtf8) {
-    CsvFeed feed(script, keepUtf8);
+Valued<Script> ParseCsvPieces(const std::vector<std::string_view>& pieces, bool keepUtf8) {
+    Valued<Script> parsed;
+    CsvFeed feed(&parsed.value, keepUtf8);
     for (const std::string_view piece : pieces) feed.Feed(piece);
-    return feed.Finish(error);
+    static_cast<Result&>(parsed) = feed.Finish();
+    return parsed;
 }
 
-bool ReadCsv(const std::string& path, Script* script, std::string* error, bool keepUtf8) {
-    script->clear();
+Valued<Script> ReadCsv(const std::string& path, bool keepUtf8) {
+    Valued<Script> parsed;
     ReadableFile file;
     if (const Result opened = file.Open(path, kScriptFileLimit); !opened.ok) {
-        *error = opened.message;
-        return false;
+        static_cast<Result&>(parsed) = opened;
+        return parsed;
     }
-    CsvFeed feed(script, keepUtf8);
+    CsvFeed feed(&parsed.value, keepUtf8);
     if (const Result read = file.ReadPieces([&](std::string_view piece) { feed.Feed(piece); });
         !read.ok) {
-        *error = read.message;
-        script->clear();
-        return false;
+        static_cast<Result&>(parsed) = read;
+        parsed.value.clear();
+        return parsed;
     }
-    if (!feed.Finish(error)) {
-        *error = "Cannot read " + path + ": " + *error;
-        return false;
-    }
-    return true;
+    static_cast<Result&>(parsed) = feed.Finish();
+    if (!parsed.ok) parsed.message = "Cannot read " + path + ": " + parsed.message;
+    return parsed;
 }
 
 }  // namespace qm

@@ -22,18 +22,18 @@ void AppendCsvRow(const ScriptEntry& entry, std::string& out);
 // splits it into known columns, or the one a first line "sep=;" names (the
 // line is skipped). The text is UTF-8, with or without a byte order mark,
 // or UTF-16 with one. A row whose cells are all empty is skipped; blanks
-// around an identifier are not part of it. False with *error naming the
-// line when the text is not CSV, not UTF-8 (or UTF-16), or a row does not
-// match the header.
+// around an identifier are not part of it. Failed, naming the line and with
+// no entries, when the text is not CSV, not UTF-8 (or UTF-16), or a row
+// does not match the header.
 // keepUtf8: the texts stay UTF-8, for a character table (ReadScriptText).
-bool ParseCsv(std::string_view text, Script* script, std::string* error, bool keepUtf8 = false);
+[[nodiscard]] Valued<Script> ParseCsv(std::string_view text, bool keepUtf8 = false);
 
 // ParseCsv on a text that comes in pieces, as a file is read: any piece may
 // end inside a line, a cell or a character.
-bool ParseCsvPieces(const std::vector<std::string_view>& pieces, Script* script, std::string* error,
-                    bool keepUtf8 = false);
+[[nodiscard]] Valued<Script> ParseCsvPieces(const std::vector<std::string_view>& pieces,
+                                            bool keepUtf8 = false);
 
-// ParseCsv on a file's contents; the error names the file.
-bool ReadCsv(const std::string& path, Script* script, std::string* error, bool keepUtf8 = false);
+// ParseCsv on a file's contents; the failure names the file.
+[[nodiscard]] Valued<Script> ReadCsv(const std::string& path, bool keepUtf8 = false);
 
 }  // namespace qm

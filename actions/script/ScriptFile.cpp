@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <utility>
+
 #include "actions/script/ScriptCsv.h"
 #include "rom/FileWriter.h"
 #include "text/CharTable.h"
@@ -27,13 +29,15 @@ bool ParseScriptFormat(const std::string& name, ScriptFormat* format) {
     return true;
 }
 
-bool FormatScript(const Script& script, ScriptFormat format, const PoHeader& header,
-                  std::string* out, std::string* error) {
+Valued<std::string> FormatScript(const Script& script, ScriptFormat format,
+                                 const PoHeader& header) {
     if (format == ScriptFormat::Csv) {
-        *out = FormatCsv(script);
-        return true;
+        Valued<std::string> made;
+        made.ok = true;
+        made.value = FormatCsv(script);
+        return made;
     }
-    return FormatPo(script, header, out, error);
+    return FormatPo(script, header);
 }
 
 ScriptTextResult ExportScript(Session& session, ListingMode mode,
@@ -43,8 +47,10 @@ ScriptTextResult ExportScript(Session& session, ListingMode mode,
     if (format == ScriptFormat::Po) {
         PoHeader named = header;
         if (session.Table) named.characterTable = session.Table->Name();
-        result.ok =
-            FormatPo(BuildScript(session, mode, entries), named, &result.text, &result.message);
+        Valued<std::string> made = FormatPo(BuildScript(session, mode, entries), named);
+        result.ok = made.ok;
+        result.message = std::move(made.message);
+        result.text = std::move(made.value);
         return result;
     }
     std::string& out = result.text;
@@ -62,19 +68,18 @@ Result SaveScriptFile(const std::string& path, const std::string& text, const Ro
     return WriteWholeFile(path, text, options);
 }
 
-bool SaveScriptFile(const std::string& path, const std::string& text, std::string* error) {
-    const FileWriteResult saved = WriteWholeFile(path, text);
-    if (!saved.ok) *error = saved.message;
-    return saved.ok;
+Result SaveScriptFile(const std::string& path, const std::string& text) {
+    return WriteWholeFile(path, text);
 }
 
-bool ReadScriptFile(const std::string& path, ScriptFormat format, Script* script,
-                    std::string* error, bool keepUtf8, std::string* characterTable) {
-    if (format == ScriptFormat::Csv) {
-        if (characterTable) characterTable->clear();
-        return ReadCsv(path, script, error, keepUtf8);
-    }
-    return ReadPo(path, script, error, keepUtf8, characterTable);
+ScriptRead ReadScriptFile(const std::string& path, ScriptFormat format, bool keepUtf8) {
+    if (format == ScriptFormat::Po) return ReadPo(path, keepUtf8);
+    Valued<Script> csv = ReadCsv(path, keepUtf8);
+    ScriptRead read;
+    read.ok = csv.ok;
+    read.message = std::move(csv.message);
+    read.value = std::move(csv.value);
+    return read;
 }
 
 std::string CharacterTableWarning(ScriptFormat format, const std::string& exported,

@@ -16,9 +16,9 @@ ScriptFormat ScriptFormatForPath(const std::string& path);
 // "po" or "csv"; false for any other name.
 [[nodiscard]] bool ParseScriptFormat(const std::string& name, ScriptFormat* format);
 
-// The file's text in the format. False with *error set when it cannot be made.
-[[nodiscard]] bool FormatScript(const Script& script, ScriptFormat format, const PoHeader& header,
-                                std::string* out, std::string* error);
+// The file's text in the format; failed when it cannot be made.
+[[nodiscard]] Valued<std::string> FormatScript(const Script& script, ScriptFormat format,
+                                               const PoHeader& header);
 
 // A filled listing's export: entries are its table, the dictionary loaded;
 // the session's character table, if any, decodes them and is named in a PO
@@ -27,23 +27,21 @@ ScriptFormat ScriptFormatForPath(const std::string& path);
 struct [[nodiscard]] ScriptTextResult : Result {
     std::string text;  // the file's text when ok
 };
-ScriptTextResult ExportScript(Session& session, ListingMode mode,
-                              const std::vector<TextEntry>& entries, ScriptFormat format,
-                              const PoHeader& header);
+[[nodiscard]] ScriptTextResult ExportScript(Session& session, ListingMode mode,
+                                            const std::vector<TextEntry>& entries,
+                                            ScriptFormat format, const PoHeader& header);
 
 // Writes text to path through FileWriter, so a failed write leaves an
 // existing file as it was and no link is written through. A path that is
 // the open image, through any name or link, is refused.
-Result SaveScriptFile(const std::string& path, const std::string& text, const RomImage& image);
-// The same with no image open; *error is the message.
-[[nodiscard]] bool SaveScriptFile(const std::string& path, const std::string& text,
-                                  std::string* error);
+[[nodiscard]] Result SaveScriptFile(const std::string& path, const std::string& text,
+                                    const RomImage& image);
+// The same with no image open.
+[[nodiscard]] Result SaveScriptFile(const std::string& path, const std::string& text);
 
-// keepUtf8 and characterTable as ReadPo takes them (a CSV file records no
-// table: characterTable comes back empty).
-[[nodiscard]] bool ReadScriptFile(const std::string& path, ScriptFormat format, Script* script,
-                                  std::string* error, bool keepUtf8 = false,
-                                  std::string* characterTable = nullptr);
+// ReadPo or ReadCsv, keepUtf8 as they take it (a CSV file records no table).
+[[nodiscard]] ScriptRead ReadScriptFile(const std::string& path, ScriptFormat format,
+                                        bool keepUtf8 = false);
 
 // The warning an import of a PO file gives when the character table it was
 // exported with (exported, its X-Character-Table; empty: none) is not the

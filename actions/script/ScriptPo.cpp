@@ -319,13 +319,14 @@ std::string PoComment(const ScriptEntry& entry) {
     return comment;
 }
 
-bool FormatPo(const Script& script, const PoHeader& header, std::string* out, std::string* error) {
+Valued<std::string> FormatPo(const Script& script, const PoHeader& header) {
+    Valued<std::string> made;
     // The library writes only to a named file, and a failed write is fatal
     // to it; writing into memory leaves the real write, and its errors, to us.
     const int fd = memfd_create("quillmark-po", MFD_CLOEXEC);
     if (fd < 0) {
-        *error = std::string("Cannot make room for the PO text: ") + std::strerror(errno);
-        return false;
+        made.message = std::string("Cannot make room for the PO text: ") + std::strerror(errno);
+        return made;
     }
     const std::string path = "/proc/self/fd/" + std::to_string(fd);
 
@@ -353,28 +354,33 @@ bool FormatPo(const Script& script, const PoHeader& header, std::string* out, st
     const char* name = path.c_str();
     const bool finished =
         Guarded(problems, [target, name] { po_file_write(target, name, &kHandler); });
-    bool ok = finished && problems.errors.empty();
-    if (!ok)
-        *error = "Cannot write the PO file: " + (problems.errors.empty()
-                                                     ? std::string("the PO library gave up")
-                                                     : problems.errors.front());
+    made.ok = finished && problems.errors.empty();
+    if (!made.ok)
+        made.message = "Cannot write the PO file: " + (problems.errors.empty()
+                                                           ? std::string("the PO library gave up")
+                                                           : problems.errors.front());
     else
-        ok = ReadAll(fd, out, error);
+        made.ok = ReadAll(fd, &made.value, &made.message);
     close(fd);
-    return ok;
+    return made;
 }
 
-bool ReadPo(const std::string& path, Script* script, std::string* error, bool keepUtf8,
-            std::string* characterTable) {
-    script->clear();
-    if (characterTable) characterTable->clear();
+ScriptRead ReadPo(const std::string& path, bool keepUtf8) {
+    ScriptRead read;
+    Script* script = &read.value;
+    std::string* characterTable = &read.characterTable;
+    const auto fail = [&read](std::string message) {
+        read.value.clear();
+        read.characterTable.clear();
+        read.message = std::move(message);
+        return std::move(read);
+    };
     // The library opens the file by name and reads it whole, so it is
     // checked first the way every file read is: a FIFO or device would
     // block it, a folder or a huge file is refused before it gets one.
     ReadableFile checked;
     if (const Result opened = checked.Open(path, kScriptFileLimit); !opened.ok) {
-        *error = opened.message;
-        return false;
+        return fail(opened.message);
     }
     // The library is given the file just checked, not whatever the path
     // names by the time it opens it.
@@ -394,25 +400,22 @@ bool ReadPo(const std::string& path, Script* script, std::string* error, bool ke
                  at += path.size())
                 problem.replace(at, name.size(), path);
     if (!finished || !file || !problems.errors.empty()) {
-        *error = file || !finished ? FirstError(path, problems)
-                                   : "Cannot read " + path + ": " + SystemReason(errno);
-        return false;
+        return fail(file || !finished ? FirstError(path, problems)
+                                      : "Cannot read " + path + ": " + SystemReason(errno));
     }
 
     const char* const* domains = po_file_domains(file.get());
     for (const char* const* domain = domains; domain && *domain; ++domain) {
         char* header = const_cast<char*>(po_file_domain_header(file.get(), *domain));  // a copy
         const std::string charset = CharsetOf(header);
-        if (char* field =
-                header && characterTable ? po_header_field(header, "X-Character-Table") : nullptr) {
+        if (char* field = header ? po_header_field(header, "X-Character-Table") : nullptr) {
             *characterTable = field;
             std::free(field);
         }
         std::free(header);
         ToUtf8 convert(charset);
         if (!convert.ok()) {
-            *error = "Cannot read " + path + ": its charset \"" + charset + "\" is not known";
-            return false;
+            return fail("Cannot read " + path + ": its charset \"" + charset + "\" is not known");
         }
         po_message_iterator_t it = po_message_iterator(file.get(), *domain);
         std::string problem;
@@ -423,17 +426,13 @@ bool ReadPo(const std::string& path, Script* script, std::string* error, bool ke
         }
         po_message_iterator_free(it);
         if (!problem.empty()) {
-            *error = "Cannot read " + path + ": " + problem + ".";
-            script->clear();
-            return false;
+            return fail("Cannot read " + path + ": " + problem + ".");
         }
     }
-    if (const std::string repeated = FindRepeatedId(*script); !repeated.empty()) {
-        *error = "Cannot read " + path + ": " + repeated;
-        script->clear();
-        return false;
-    }
-    return true;
+    if (const Result once = FindRepeatedId(*script); !once.ok)
+        return fail("Cannot read " + path + ": " + once.message);
+    read.ok = true;
+    return read;
 }
 
 }  // namespace qm

@@ -17,18 +17,16 @@ struct PoHeader {
     std::string characterTable = {};  // X-Character-Table: the table's file name; empty: none
 };
 
-// The PO file's text (UTF-8) for the script. False with *error set when the
-// library reported a problem.
-bool FormatPo(const Script& script, const PoHeader& header, std::string* out, std::string* error);
+// The PO file's text (UTF-8) for the script; failed when the library
+// reported a problem.
+[[nodiscard]] Valued<std::string> FormatPo(const Script& script, const PoHeader& header);
 
-// Reads a PO file in any charset gettext knows. False with *error set (the
-// file, the line where the library names one, the problem) when the file
-// cannot be read, is not a valid PO file, or its entries name no string.
-// keepUtf8: the texts stay UTF-8, for a character table to write
-// (ReadScriptText); characterTable, when given, receives the header's
-// X-Character-Table (empty when it has none).
-bool ReadPo(const std::string& path, Script* script, std::string* error, bool keepUtf8 = false,
-            std::string* characterTable = nullptr);
+// Reads a PO file in any charset gettext knows, and the header's
+// X-Character-Table. Failed (the file, the line where the library names
+// one, the problem), with no entries, when the file cannot be read, is not
+// a valid PO file, or its entries name no string. keepUtf8: the texts stay
+// UTF-8, for a character table to write (ReadScriptText).
+[[nodiscard]] ScriptRead ReadPo(const std::string& path, bool keepUtf8 = false);
 
 // The extracted comment of one entry: "row 12, 34 bytes, sprite 5, movement 3",
 // and whether its text was cut.

@@ -10,11 +10,12 @@
 #include <vector>
 
 #include "ExpandedFixture.h"
+#include "actions/listing/Listing.h"
 #include "actions/script/ImportApply.h"
 #include "actions/script/ImportPlan.h"
-#include "actions/listing/Listing.h"
 #include "actions/script/Script.h"
 #include "actions/script/ScriptFile.h"
+#include "actions/script/ScriptImport.h"
 #include "text/Encoder.h"
 #include "tools/ImageBuilder.h"
 
@@ -216,6 +217,47 @@ TEST(Import, ReportsEveryReasonAndWritesTheRest) {
                   expectedBytes.begin() + r.offsets[static_cast<size_t>(c - kReasons)]);
     }
     EXPECT_TRUE(ReadBytes(p.image->Path()) == expectedBytes);
+}
+
+// Planned as the listing is walked, every entry comes out as it does
+// against the listing's whole script: every reason, in the file's order and
+// backwards, forced or not.
+TEST(Import, PlansFromTheListingAsFromItsScript) {
+    for (const bool force : {false, true}) {
+        for (const bool backwards : {false, true}) {
+            SCOPED_TRACE(std::string(force ? "forced" : "as is") +
+                         (backwards ? ", backwards" : ""));
+            TempDir dir;
+            ReasonImage r = MakeReasonImage();
+            ImportOptions options;
+            options.findUnshown = FindUnshown;
+            options.force = force;
+            Planned p = Plan(dir, r, options);
+            if (backwards) {
+                std::reverse(r.file.begin(), r.file.end());
+                p.plan = PlanImport(r.file, p.now, p.image->Size(), options);
+            }
+            const ImportPlan walked = PlanImportFromListing(*p.session, ListingMode::PointerTable,
+                                                            r.file, p.image->Size(), options);
+            ASSERT_EQ(walked.entries.size(), p.plan.entries.size());
+            EXPECT_FALSE(walked.stopped);
+            for (size_t i = 0; i < walked.entries.size(); ++i) {
+                const PlannedEntry& a = walked.entries[i];
+                const PlannedEntry& b = p.plan.entries[i];
+                SCOPED_TRACE(r.file[i].id);
+                EXPECT_EQ(a.outcome, b.outcome);
+                EXPECT_EQ(a.row, b.row);
+                EXPECT_EQ(a.offset, b.offset);
+                EXPECT_EQ(a.oldSize, b.oldSize);
+                EXPECT_EQ(a.bytes, b.bytes);
+                EXPECT_EQ(a.reason, b.reason);
+                EXPECT_EQ(a.sameWrite, b.sameWrite);
+                EXPECT_EQ(a.sameAs, b.sameAs);
+                EXPECT_EQ(a.warning, b.warning);
+            }
+            EXPECT_EQ(FormatImportReport(r.file, walked), FormatImportReport(r.file, p.plan));
+        }
+    }
 }
 
 TEST(Import, ForceWritesWhatChangedSinceExport) {
@@ -445,13 +487,16 @@ TEST_P(ImportRoundTrip, EveryStringReadsBackAsItsTranslation) {
         translated += e.translation != e.original;
     }
     EXPECT_GT(translated, exported.size() * 9 / 10);
-    std::string text;
-    ASSERT_TRUE(FormatScript(exported, c.format, PoHeader{"image.smc", "", ""}, &text, &error));
+    const Valued<std::string> text =
+        FormatScript(exported, c.format, PoHeader{"image.smc", "", ""});
+    ASSERT_TRUE(text.ok) << text.message;
     const std::string file = dir.File(c.format == ScriptFormat::Po ? "script.po" : "script.csv");
-    ASSERT_TRUE(SaveScriptFile(file, text, &error)) << error;
+    const Result saved = SaveScriptFile(file, text.value);
+    ASSERT_TRUE(saved.ok) << saved.message;
 
-    Script read;
-    ASSERT_TRUE(ReadScriptFile(file, c.format, &read, &error)) << error;
+    const ScriptRead fromFile = ReadScriptFile(file, c.format);
+    ASSERT_TRUE(fromFile.ok) << fromFile.message;
+    const Script& read = fromFile.value;
     const ListingModeResult listing = ListingModeOfScript(read);
     ASSERT_TRUE(listing.ok) << listing.message;
     ASSERT_EQ(listing.mode, c.mode);
@@ -887,6 +932,103 @@ TEST(Import, FindsEachEntryByItsIdInAnyOrder) {
             EXPECT_EQ(plan.entries[k].offset, SnesToFileOffset(listed[o.file[k]].pointer))
                 << o.name << " " << k;
         }
+    }
+}
+
+}  // namespace
+}  // namespace qm::test
+
+namespace qm::test {
+namespace {
+
+// A host that fills the listing as the tool does and answers as told.
+struct AnsweringHost : ImportHost {
+    Session* session = nullptr;
+    bool leaveListing = true;  // ShowListing's answer
+    ImportChoice choice = ImportChoice::AsPlanned;
+    int asked = 0;
+    bool ShowListing(ListingMode mode) override {
+        LabelList labels;
+        FillListing(*session, mode, labels);
+        return leaveListing;
+    }
+    ImportChoice Choose(const ImportChoiceInput&) override {
+        ++asked;
+        return choice;
+    }
+};
+
+// The one sequence the window and the tool run: what ends it, and the
+// image's bytes after each end. A repeated identifier is refused by both.
+TEST(RunImport, EndsAsTheFileAndTheHostSay) {
+    struct Case {
+        const char* name;
+        ScriptFormat format;
+        ImportRun run;
+        bool repeatId;
+        bool leaveListing;
+        ImportChoice choice;
+        ImportEnd end;
+        bool written;
+        int asked;
+    };
+    const Case cases[] = {
+        {"written", ScriptFormat::Po, ImportRun::Write, false, true, ImportChoice::AsPlanned,
+         ImportEnd::Done, true, 0},
+        {"dry run", ScriptFormat::Csv, ImportRun::DryRun, false, true, ImportChoice::AsPlanned,
+         ImportEnd::Done, false, 0},
+        {"asked, then written", ScriptFormat::Csv, ImportRun::AskFirst, false, true,
+         ImportChoice::AsPlanned, ImportEnd::Done, true, 1},
+        {"asked, then cancelled", ScriptFormat::Po, ImportRun::AskFirst, false, true,
+         ImportChoice::Cancel, ImportEnd::Stopped, false, 1},
+        {"the listing kept", ScriptFormat::Po, ImportRun::AskFirst, false, false,
+         ImportChoice::AsPlanned, ImportEnd::Stopped, false, 0},
+        {"PO id repeated", ScriptFormat::Po, ImportRun::Write, true, true, ImportChoice::AsPlanned,
+         ImportEnd::Unreadable, false, 0},
+        {"CSV id repeated", ScriptFormat::Csv, ImportRun::AskFirst, true, true,
+         ImportChoice::AsPlanned, ImportEnd::Unreadable, false, 0},
+    };
+    Fixture f;
+    f.Strings({Cat(Chars("Abc"), {0x02}), Cat(Chars("Def"), {0x02})});
+    for (const Case& c : cases) {
+        TempDir dir;
+        std::unique_ptr<Session> session = f.OpenListed(dir);
+        Script script =
+            BuildScript(*session, ListingMode::PointerTable, session->EntryTable.entries);
+        ASSERT_EQ(script.size(), 2u);
+        const int32_t offset = SnesToFileOffset(script[0].pointer);
+        script[0].translation = "Zzz[02]";
+        if (c.repeatId) script[1].id = script[0].id;
+        const Valued<std::string> text = FormatScript(script, c.format, PoHeader{});
+        ASSERT_TRUE(text.ok) << text.message;
+        ScriptImportRequest request;
+        request.path = dir.File(c.format == ScriptFormat::Po ? "script.po" : "script.csv");
+        const Result saved = SaveScriptFile(request.path, text.value);
+        ASSERT_TRUE(saved.ok) << saved.message;
+        request.format = c.format;
+        request.run = c.run;
+        AnsweringHost host;
+        host.session = session.get();
+        host.leaveListing = c.leaveListing;
+        host.choice = c.choice;
+        const std::vector<uint8_t> before = ReadBytes(session->image->Path());
+
+        const ScriptImportResult imported = RunImport(*session, request, host);
+        EXPECT_EQ(imported.end, c.end) << c.name << ": " << imported.message;
+        EXPECT_EQ(imported.ok, c.end == ImportEnd::Done) << c.name;
+        EXPECT_EQ(host.asked, c.asked) << c.name;
+        if (c.repeatId) {
+            EXPECT_NE(imported.message.find("\"" + script[0].id + "\" appears more than once"),
+                      std::string::npos)
+                << c.name << ": " << imported.message;
+        }
+        std::vector<uint8_t> expected = before;
+        if (c.written) {
+            const std::vector<uint8_t> bytes = Encoded("Zzz[02]");
+            std::copy(bytes.begin(), bytes.end(), expected.begin() + offset);
+            EXPECT_EQ(CountImport(imported.plan).imported, 1) << c.name;
+        }
+        EXPECT_TRUE(ReadBytes(session->image->Path()) == expected) << c.name;
     }
 }
 

@@ -147,14 +147,14 @@ TEST_P(ScriptFileFormats, KeepEveryByteOfEveryText) {
     TempDir dir;
     const std::string path = dir.File(GetParam() == ScriptFormat::Po ? "s.po" : "s.csv");
     const Script script = AwkwardScript();
-    std::string text, error;
-    ASSERT_TRUE(FormatScript(script, GetParam(), PoHeader{"test", "", "2024-01-01 00:00+0000"},
-                             &text, &error))
-        << error;
-    ASSERT_TRUE(SaveScriptFile(path, text, &error)) << error;
-    Script back;
-    ASSERT_TRUE(ReadScriptFile(path, GetParam(), &back, &error)) << error;
-    EXPECT_EQ(Texts(back), Texts(script));
+    const Valued<std::string> text =
+        FormatScript(script, GetParam(), PoHeader{"test", "", "2024-01-01 00:00+0000"});
+    ASSERT_TRUE(text.ok) << text.message;
+    const Result saved = SaveScriptFile(path, text.value);
+    ASSERT_TRUE(saved.ok) << saved.message;
+    const ScriptRead back = ReadScriptFile(path, GetParam());
+    ASSERT_TRUE(back.ok) << back.message;
+    EXPECT_EQ(Texts(back.value), Texts(script));
 }
 
 // A FIFO with no writer once blocked the import for ever, /dev/zero filled
@@ -177,11 +177,10 @@ TEST_P(ScriptFileFormats, RefusesWhatIsNotARegularFileOrTooLargeAtOnce) {
     };
     for (const auto& [path, says] : kCases) {
         SCOPED_TRACE(path);
-        Script script{AwkwardEntry()};
-        std::string error;
-        EXPECT_FALSE(ReadScriptFile(path, GetParam(), &script, &error));
-        EXPECT_EQ(error, "Cannot read " + path + ": " + says);
-        EXPECT_TRUE(script.empty());
+        const ScriptRead read = ReadScriptFile(path, GetParam());
+        EXPECT_FALSE(read.ok);
+        EXPECT_EQ(read.message, "Cannot read " + path + ": " + says);
+        EXPECT_TRUE(read.value.empty());
     }
 }
 
@@ -196,9 +195,9 @@ TEST(ScriptFile, FormatFollowsTheFileName) {
     EXPECT_EQ(ScriptFormatForPath("b.po"), ScriptFormat::Po);
     EXPECT_EQ(ScriptFormatForPath("x.csv/b"), ScriptFormat::Po);
     TempDir dir;
-    std::string error;
-    EXPECT_FALSE(SaveScriptFile(dir.File("no/such/folder.po"), "x", &error));
-    EXPECT_NE(error.find("no/such/folder.po"), std::string::npos) << error;
+    const Result saved = SaveScriptFile(dir.File("no/such/folder.po"), "x");
+    EXPECT_FALSE(saved.ok);
+    EXPECT_NE(saved.message.find("no/such/folder.po"), std::string::npos) << saved.message;
 }
 
 // A link at the script's name, or at the name a save once wrote first
@@ -277,10 +276,9 @@ TEST(ScriptCsv, ReadsQuotedCells) {
          "raw $1|a|b\nraw $2|c|d\n"},
     };
     for (const Case& c : cases) {
-        Script script;
-        std::string error;
-        EXPECT_TRUE(ParseCsv(c.csv, &script, &error)) << c.name << ": " << error;
-        EXPECT_EQ(Texts(script), c.expected) << c.name;
+        const Valued<Script> script = ParseCsv(c.csv);
+        EXPECT_TRUE(script.ok) << c.name << ": " << script.message;
+        EXPECT_EQ(Texts(script.value), c.expected) << c.name;
     }
 }
 
@@ -310,11 +308,10 @@ TEST(ScriptCsv, NamesTheLineOfAProblem) {
          "The identifier \"raw $1\" appears more than once."},
     };
     for (const Case& c : cases) {
-        Script script;
-        std::string error;
-        EXPECT_FALSE(ParseCsv(c.csv, &script, &error)) << c.name;
-        EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.name << ": " << error;
-        EXPECT_TRUE(script.empty()) << c.name;
+        const Valued<Script> script = ParseCsv(c.csv);
+        EXPECT_FALSE(script.ok) << c.name;
+        EXPECT_EQ(script.message.rfind(c.error, 0), 0u) << c.name << ": " << script.message;
+        EXPECT_TRUE(script.value.empty()) << c.name;
     }
 }
 
@@ -397,25 +394,22 @@ TEST(ScriptCsv, ReadsTheDialectsSpreadsheetsSave) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Script whole;
-        std::string error;
-        const bool read = ParseCsv(c.csv, &whole, &error);
+        const Valued<Script> whole = ParseCsv(c.csv);
         if (*c.error) {
-            EXPECT_FALSE(read);
-            EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
-            EXPECT_TRUE(whole.empty());
+            EXPECT_FALSE(whole.ok);
+            EXPECT_EQ(whole.message.rfind(c.error, 0), 0u) << whole.message;
+            EXPECT_TRUE(whole.value.empty());
         } else {
-            EXPECT_TRUE(read) << error;
-            EXPECT_EQ(Texts(whole), c.expected);
+            EXPECT_TRUE(whole.ok) << whole.message;
+            EXPECT_EQ(Texts(whole.value), c.expected);
         }
         std::vector<std::string_view> bytes;
         for (size_t i = 0; i < c.csv.size(); ++i)
             bytes.push_back(std::string_view(c.csv).substr(i, 1));
-        Script pieces;
-        std::string piecesError;
-        EXPECT_EQ(ParseCsvPieces(bytes, &pieces, &piecesError), read);
-        EXPECT_EQ(piecesError, error);
-        EXPECT_EQ(Texts(pieces), Texts(whole));
+        const Valued<Script> pieces = ParseCsvPieces(bytes);
+        EXPECT_EQ(pieces.ok, whole.ok);
+        EXPECT_EQ(pieces.message, whole.message);
+        EXPECT_EQ(Texts(pieces.value), Texts(whole.value));
     }
 }
 
@@ -486,7 +480,9 @@ TEST(Script, FindRepeatedIdNamesTheFirstRepeat) {
         const std::string want = *c.repeated ? "The identifier \"" + std::string(c.repeated) +
                                                    "\" appears more than once."
                                              : "";
-        EXPECT_EQ(FindRepeatedId(script), want) << c.ids.size();
+        const Result once = FindRepeatedId(script);
+        EXPECT_EQ(once.ok, !*c.repeated) << c.ids.size();
+        EXPECT_EQ(once.message, want) << c.ids.size();
     }
 }
 
@@ -506,15 +502,14 @@ TEST(ScriptCsv, AFileReadsAsItsTextWherePiecesEnd) {
                 text += "raw $" + std::to_string(i) + ",a,b\n";
             text += tail;
             const std::string path = dir.File("pieces.csv");
-            std::string saveError;
-            ASSERT_TRUE(SaveScriptFile(path, text, &saveError)) << saveError;
-            Script whole, read;
-            std::string wholeError, readError;
-            const bool parsed = ParseCsv(text, &whole, &wholeError);
-            EXPECT_EQ(ReadCsv(path, &read, &readError), parsed) << shift;
-            EXPECT_EQ(Texts(read), Texts(whole)) << shift;
-            if (!parsed) {
-                EXPECT_EQ(readError, "Cannot read " + path + ": " + wholeError) << shift;
+            const Result saved = SaveScriptFile(path, text);
+            ASSERT_TRUE(saved.ok) << saved.message;
+            const Valued<Script> whole = ParseCsv(text);
+            const Valued<Script> read = ReadCsv(path);
+            EXPECT_EQ(read.ok, whole.ok) << shift;
+            EXPECT_EQ(Texts(read.value), Texts(whole.value)) << shift;
+            if (!whole.ok) {
+                EXPECT_EQ(read.message, "Cannot read " + path + ": " + whole.message) << shift;
             }
         }
     }
@@ -551,10 +546,9 @@ TEST(ScriptPo, ReadsWhatGettextWrites) {
     for (const Case& c : cases) {
         const std::string path = dir.File("case.po");
         ASSERT_TRUE(WriteBytes(path, std::vector<uint8_t>(c.po.begin(), c.po.end())));
-        Script script;
-        std::string error;
-        EXPECT_TRUE(ReadPo(path, &script, &error)) << c.name << ": " << error;
-        EXPECT_EQ(Texts(script), c.expected) << c.name;
+        const ScriptRead script = ReadPo(path);
+        EXPECT_TRUE(script.ok) << c.name << ": " << script.message;
+        EXPECT_EQ(Texts(script.value), c.expected) << c.name;
     }
 }
 
@@ -577,9 +571,10 @@ TEST(ScriptPo, BytesOtherReadersMisreadGoOutAsStandIns) {
         e.size = 4;
         e.original = std::string("a") + c.byte + "b[02]";
         e.translation = std::string("x") + c.byte + c.byte + "y";
-        std::string text, error;
-        ASSERT_TRUE(FormatPo({e}, PoHeader{"test", "", "2024-01-01 00:00+0000"}, &text, &error))
-            << error;
+        const Valued<std::string> made =
+            FormatPo({e}, PoHeader{"test", "", "2024-01-01 00:00+0000"});
+        ASSERT_TRUE(made.ok) << made.message;
+        const std::string& text = made.value;
         const int b = static_cast<unsigned char>(c.byte);
         EXPECT_NE(text.find(std::string("msgid \"a") + c.standIn + "b[02]\""), std::string::npos)
             << b << ": " << text;
@@ -590,9 +585,9 @@ TEST(ScriptPo, BytesOtherReadersMisreadGoOutAsStandIns) {
             EXPECT_EQ(text.find(std::string("a") + escape + "b"), std::string::npos) << b;
         const std::string path = dir.File("standin.po");
         ASSERT_TRUE(WriteBytes(path, std::vector<uint8_t>(text.begin(), text.end())));
-        Script back;
-        ASSERT_TRUE(ReadPo(path, &back, &error)) << error;
-        EXPECT_EQ(Texts(back), Texts({e})) << b;
+        const ScriptRead back = ReadPo(path);
+        ASSERT_TRUE(back.ok) << back.message;
+        EXPECT_EQ(Texts(back.value), Texts({e})) << b;
     }
 }
 
@@ -608,15 +603,16 @@ TEST(ScriptPo, HeaderCarriesOnlyUtf8) {
     e.id = "raw $C51B12";
     e.original = "Hi[02]";
     for (const auto& c : cases) {
-        std::string text, error;
-        ASSERT_TRUE(FormatPo({e}, PoHeader{c.project, "", "2024-01-01 00:00+0000"}, &text, &error))
-            << error;
+        const Valued<std::string> made =
+            FormatPo({e}, PoHeader{c.project, "", "2024-01-01 00:00+0000"});
+        ASSERT_TRUE(made.ok) << made.message;
+        const std::string& text = made.value;
         EXPECT_NE(text.find("\"Project-Id-Version: " + c.written + "\\n\""), std::string::npos)
             << text;
         const std::string path = dir.File("header.po");
         ASSERT_TRUE(WriteBytes(path, std::vector<uint8_t>(text.begin(), text.end())));
-        Script back;
-        EXPECT_TRUE(ReadPo(path, &back, &error)) << error;
+        const ScriptRead back = ReadPo(path);
+        EXPECT_TRUE(back.ok) << back.message;
     }
 }
 
@@ -647,16 +643,15 @@ TEST(ScriptPo, NamesTheProblem) {
     for (const Case& c : cases) {
         const std::string path = dir.File("case.po");
         ASSERT_TRUE(WriteBytes(path, std::vector<uint8_t>(c.po.begin(), c.po.end())));
-        Script script;
-        std::string error;
-        EXPECT_FALSE(ReadPo(path, &script, &error)) << c.name;
+        const ScriptRead script = ReadPo(path);
+        const std::string& error = script.message;
+        EXPECT_FALSE(script.ok) << c.name;
         EXPECT_NE(error.find(c.error), std::string::npos) << c.name << ": " << error;
         EXPECT_NE(error.find(path), std::string::npos) << c.name << ": " << error;
     }
-    Script script;
-    std::string error;
-    EXPECT_FALSE(ReadPo(dir.File("missing.po"), &script, &error));
-    EXPECT_NE(error.find("No such file"), std::string::npos) << error;
+    const ScriptRead missing = ReadPo(dir.File("missing.po"));
+    EXPECT_FALSE(missing.ok);
+    EXPECT_NE(missing.message.find("No such file"), std::string::npos) << missing.message;
 }
 
 // An exported listing of a generated image, with every entry translated.
@@ -681,10 +676,14 @@ Exported ExportGenerated(const TempDir& dir) {
     FillListing(session, ListingMode::PointerTable, labels);
     out.script = BuildScript(session, ListingMode::PointerTable, session.EntryTable.entries);
     const PoHeader header{"image.smc pointer table listing", "", ""};
-    if (!FormatPo(out.script, header, &out.template_, &error)) ADD_FAILURE() << error;
+    Valued<std::string> made = FormatPo(out.script, header);
+    if (!made.ok) ADD_FAILURE() << made.message;
+    out.template_ = std::move(made.value);
     for (ScriptEntry& e : out.script)
         e.translation = "T" + std::to_string(e.row) + " " + e.original;
-    if (!FormatPo(out.script, header, &out.translated, &error)) ADD_FAILURE() << error;
+    made = FormatPo(out.script, header);
+    if (!made.ok) ADD_FAILURE() << made.message;
+    out.translated = std::move(made.value);
     return out;
 }
 
@@ -695,8 +694,9 @@ TEST(ScriptPo, ExportPassesMsgfmtCheck) {
     EXPECT_NE(exported.template_.find("#. row 0, "), std::string::npos);
     EXPECT_NE(exported.template_.find(", sprite "), std::string::npos);
     EXPECT_NE(exported.template_.find("msgctxt \"tpt 0F8B"), std::string::npos);
-    std::string awkward, error;
-    ASSERT_TRUE(FormatPo(AwkwardScript(), PoHeader{"test", "", ""}, &awkward, &error)) << error;
+    const Valued<std::string> made = FormatPo(AwkwardScript(), PoHeader{"test", "", ""});
+    ASSERT_TRUE(made.ok) << made.message;
+    const std::string& awkward = made.value;
     for (const std::string* text :
          std::vector<const std::string*>{&exported.template_, &exported.translated, &awkward}) {
         const std::string path = dir.File("check.po");
@@ -731,9 +731,9 @@ TEST(ScriptPo, FilesGettextsToolsRewroteReadAsWritten) {
         command.replace(command.find("OUT"), 3, out);
         const Tool tool = RunTool(command);
         ASSERT_EQ(tool.status, 0) << c.name << ": " << tool.output;
-        Script back;
-        std::string error;
-        ASSERT_TRUE(ReadPo(out, &back, &error)) << c.name << ": " << error;
+        ScriptRead read = ReadPo(out);
+        ASSERT_TRUE(read.ok) << c.name << ": " << read.message;
+        Script& back = read.value;
         Script expected = exported.script;
         if (std::string(c.name).find("sorted") != std::string::npos) {
             std::sort(expected.begin(), expected.end(),

@@ -67,25 +67,29 @@ TEST(TableScriptFile, Utf8TextsAndLineBreaksRoundTrip) {
     for (ScriptFormat format : {ScriptFormat::Po, ScriptFormat::Csv}) {
         PoHeader header;
         header.characterTable = "fr.tbl";
-        std::string text, error, named;
-        ASSERT_TRUE(FormatScript({entry}, format, header, &text, &error)) << error;
+        const Valued<std::string> made = FormatScript({entry}, format, header);
+        ASSERT_TRUE(made.ok) << made.message;
+        const std::string& text = made.value;
         EXPECT_NE(text.find("H\xC3\xA9"), std::string::npos);  // the letter itself
         if (format == ScriptFormat::Po) {
             EXPECT_NE(text.find("X-Character-Table: fr.tbl\\n"), std::string::npos);
             EXPECT_NE(text.find("msgid \"\"\n\"H\xC3\xA9\\n\"\n"), std::string::npos) << text;
         }
         const std::string path = dir.File(format == ScriptFormat::Po ? "s.po" : "s.csv");
-        ASSERT_TRUE(SaveScriptFile(path, text, &error)) << error;
-        Script read;
-        ASSERT_TRUE(ReadScriptFile(path, format, &read, &error, true, &named)) << error;
+        const Result saved = SaveScriptFile(path, text);
+        ASSERT_TRUE(saved.ok) << saved.message;
+        const ScriptRead kept = ReadScriptFile(path, format, true);
+        ASSERT_TRUE(kept.ok) << kept.message;
+        const Script& read = kept.value;
         ASSERT_EQ(read.size(), 1u);
         EXPECT_EQ(read[0].original, entry.original);
         EXPECT_EQ(read[0].translation, entry.translation);
         EXPECT_EQ(read[0].foreignColumn, 0);
-        EXPECT_EQ(named, format == ScriptFormat::Po ? "fr.tbl" : "");
+        EXPECT_EQ(kept.characterTable, format == ScriptFormat::Po ? "fr.tbl" : "");
         // Read as 8-bit text, as without a table, the letters are not the table's.
-        ASSERT_TRUE(ReadScriptFile(path, format, &read, &error)) << error;
-        EXPECT_NE(read[0].translation, entry.translation);
+        const ScriptRead eightBit = ReadScriptFile(path, format);
+        ASSERT_TRUE(eightBit.ok) << eightBit.message;
+        EXPECT_NE(eightBit.value[0].translation, entry.translation);
     }
 }
 

@@ -109,9 +109,10 @@ protected:
             ++translated;
             offsets.push_back(SnesToFileOffset(e.pointer));
         }
-        std::string text;
-        ASSERT_TRUE(FormatScript(file, ScriptFormat::Po, PoHeader{}, &text, &error)) << error;
-        ASSERT_TRUE(SaveScriptFile(script, text, &error)) << error;
+        const Valued<std::string> text = FormatScript(file, ScriptFormat::Po, PoHeader{});
+        ASSERT_TRUE(text.ok) << text.message;
+        const Result saved = SaveScriptFile(script, text.value);
+        ASSERT_TRUE(saved.ok) << saved.message;
         ASSERT_GT(translated, 600);
     }
 

@@ -50,21 +50,20 @@ Script ImageScript(const std::string& path, ListingMode mode = ListingMode::Poin
 }
 
 Script ReadBack(const std::string& path, ScriptFormat format) {
-    Script script;
-    std::string error;
-    EXPECT_TRUE(ReadScriptFile(path, format, &script, &error)) << error;
-    return script;
+    ScriptRead read = ReadScriptFile(path, format);
+    EXPECT_TRUE(read.ok) << read.message;
+    return std::move(read.value);
 }
 
 void Save(const std::string& path, const std::string& text) {
-    std::string error;
-    ASSERT_TRUE(SaveScriptFile(path, text, &error)) << error;
+    const Result saved = SaveScriptFile(path, text);
+    ASSERT_TRUE(saved.ok) << saved.message;
 }
 
 void SaveScript(const std::string& path, const Script& script, ScriptFormat format) {
-    std::string text, error;
-    ASSERT_TRUE(FormatScript(script, format, PoHeader{}, &text, &error)) << error;
-    Save(path, text);
+    const Valued<std::string> text = FormatScript(script, format, PoHeader{});
+    ASSERT_TRUE(text.ok) << text.message;
+    Save(path, text.value);
 }
 
 // A change of every string of the image that fits it; strings alike get the same one,
@@ -609,8 +608,9 @@ TEST(ScriptCli, FuzzyAndPluralEntriesAreCountedApart) {
         Script file = {now[rows[0]], now[rows[1]]};
         file[0].translation = "Ok[02]";
         file[1].translation = "Odd[02]";
-        std::string text, error;
-        ASSERT_TRUE(FormatScript(file, ScriptFormat::Po, PoHeader{}, &text, &error)) << error;
+        Valued<std::string> made = FormatScript(file, ScriptFormat::Po, PoHeader{});
+        ASSERT_TRUE(made.ok) << made.message;
+        std::string& text = made.value;
         const std::string context = "msgctxt \"" + file[1].id + "\"";
         const size_t at = text.find(context);
         ASSERT_NE(at, std::string::npos) << text;

@@ -149,18 +149,19 @@ TEST_F(TableCli, AccentedPoImportsAsTheTablesBytes) {
     EXPECT_NE(text.find(kE), std::string::npos);
 
     // The translator's PO editor: one translation with accents.
-    Script script;
-    std::string error, named;
-    ASSERT_TRUE(ReadScriptFile(po, ScriptFormat::Po, &script, &error, true, &named)) << error;
-    EXPECT_EQ(named, "fr.tbl");
+    ScriptRead read = ReadScriptFile(po, ScriptFormat::Po, true);
+    ASSERT_TRUE(read.ok) << read.message;
+    Script& script = read.value;
+    EXPECT_EQ(read.characterTable, "fr.tbl");
     const ScriptEntry target = Roomy(4);
     for (ScriptEntry& entry : script)
         if (entry.id == target.id) entry.translation = "\xC3\xA8t" + kE + "[02]";
     PoHeader header;
     header.characterTable = "fr.tbl";
-    std::string translated;
-    ASSERT_TRUE(FormatScript(script, ScriptFormat::Po, header, &translated, &error)) << error;
-    ASSERT_TRUE(SaveScriptFile(po, translated, &error)) << error;
+    const Valued<std::string> translated = FormatScript(script, ScriptFormat::Po, header);
+    ASSERT_TRUE(translated.ok) << translated.message;
+    const Result saved = SaveScriptFile(po, translated.value);
+    ASSERT_TRUE(saved.ok) << saved.message;
 
     const CliRun imported = RunCli({"import", image, po, "--table", table}, dir.path());
     ASSERT_EQ(imported.exitCode, 0) << imported.out << imported.err;

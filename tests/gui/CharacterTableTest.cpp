@@ -56,9 +56,8 @@ bool SavePo(const QString& path, qm::Script script, int row, const std::string& 
     script[static_cast<size_t>(row)].translation = translation;
     qm::PoHeader header;
     header.characterTable = "fr.tbl";
-    std::string text, error;
-    return qm::FormatScript(script, qm::ScriptFormat::Po, header, &text, &error) &&
-           qm::SaveScriptFile(QFile::encodeName(path).toStdString(), text, &error);
+    const qm::Valued<std::string> text = qm::FormatScript(script, qm::ScriptFormat::Po, header);
+    return text.ok && qm::SaveScriptFile(QFile::encodeName(path).toStdString(), text.value).ok;
 }
 
 struct PreviewSeen {

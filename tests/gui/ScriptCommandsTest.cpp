@@ -38,18 +38,17 @@ qm::Script ImageScript(const QString& path, qm::ListingMode mode = qm::ListingMo
 }
 
 qm::Script ReadScript(const QString& path, qm::ScriptFormat format) {
-    qm::Script script;
-    std::string error;
-    if (!qm::ReadScriptFile(Local(path), format, &script, &error)) qWarning("%s", error.c_str());
-    return script;
+    qm::ScriptRead read = qm::ReadScriptFile(Local(path), format);
+    if (!read.ok) qWarning("%s", read.message.c_str());
+    return std::move(read.value);
 }
 
 bool SaveScript(const QString& path, const qm::Script& script, qm::ScriptFormat format) {
-    std::string text, error;
-    const bool saved = qm::FormatScript(script, format, qm::PoHeader{}, &text, &error) &&
-                       qm::SaveScriptFile(Local(path), text, &error);
-    if (!saved) qWarning("%s", error.c_str());
-    return saved;
+    const qm::Valued<std::string> text = qm::FormatScript(script, format, qm::PoHeader{});
+    const qm::Result saved =
+        text.ok ? qm::SaveScriptFile(Local(path), text.value) : qm::Result(text);
+    if (!saved.ok) qWarning("%s", saved.message.c_str());
+    return saved.ok;
 }
 
 // A change of a string that fits it; strings alike get the same one, so
@@ -529,12 +528,13 @@ void ScriptCommandsTest::previewListsKindsAndShowsARow() {
                                       ? TooLarge(listed[rows[k]])
                                       : kCases[k].translation;
     }
-    std::string text, error;
-    QVERIFY(qm::FormatScript(file, qm::ScriptFormat::Po, qm::PoHeader{}, &text, &error));
+    qm::Valued<std::string> made = qm::FormatScript(file, qm::ScriptFormat::Po, qm::PoHeader{});
+    QVERIFY(made.ok);
+    std::string& text = made.value;
     for (size_t k = 0; k < std::size(kCases); ++k)
         if (kCases[k].fuzzy) text.insert(text.find("msgctxt \"" + file[k].id + "\""), "#, fuzzy\n");
     const QString path = folder.Path(QStringLiteral("kinds.po"));
-    QVERIFY(qm::SaveScriptFile(Local(path), text, &error));
+    QVERIFY(qm::SaveScriptFile(Local(path), text).ok);
     QStringList expected;
     for (const int k : kListOrder) {
         const qm::ScriptEntry& entry = file[static_cast<size_t>(k)];

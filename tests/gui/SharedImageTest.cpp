@@ -256,10 +256,11 @@ void SharedImageTest::importAfterAnotherProgramChangedAString() {
     QVERIFY(row < script.size());
     script[row].translation = "Neu[02]";
     const QString file = folder.Path(QStringLiteral("script.po"));
-    std::string text, error;
-    QVERIFY2(qm::FormatScript(script, qm::ScriptFormat::Po, qm::PoHeader{}, &text, &error) &&
-                 qm::SaveScriptFile(Native(file), text, &error),
-             error.c_str());
+    const qm::Valued<std::string> text =
+        qm::FormatScript(script, qm::ScriptFormat::Po, qm::PoHeader{});
+    const qm::Result saved =
+        text.ok ? qm::SaveScriptFile(Native(file), text.value) : qm::Result(text);
+    QVERIFY2(saved.ok, saved.message.c_str());
 
     const qint64 offset = qm::SnesToFileOffset(script[row].pointer);
     const QByteArray theirs = Chars("Tool") + '\x02';

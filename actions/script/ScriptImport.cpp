@@ -1,0 +1,186 @@
+#include "actions/script/ScriptImport.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "index/EntryTable.h"
+#include "rom/RomImage.h"
+
+namespace qm {
+
+std::unique_ptr<ImportProgress> ImportHost::Begin(ImportStage, size_t) { return nullptr; }
+
+ImportChoice ImportHost::Choose(const ImportChoiceInput&) { return ImportChoice::AsPlanned; }
+
+bool ImportHost::RunWrite(const std::function<void()>& write) {
+    write();
+    return true;
+}
+
+namespace {
+
+// A stage's progress as a KeepGoing; none when the stage shows nothing.
+KeepGoing StepsOf(const std::unique_ptr<ImportProgress>& progress) {
+    if (!progress) return {};
+    return [p = progress.get()](size_t done) { return p->Step(done); };
+}
+
+bool Cancelled(const std::unique_ptr<ImportProgress>& progress) {
+    return progress && progress->Cancelled();
+}
+
+size_t CountOutcome(const ImportPlan& plan, ImportOutcome outcome) {
+    return static_cast<size_t>(
+        std::count_if(plan.entries.begin(), plan.entries.end(),
+                      [outcome](const PlannedEntry& p) { return p.outcome == outcome; }));
+}
+
+// BuildScript of the listing, a block of rows at a time so that the user
+// can stop it. False when they did.
+bool ReadImageScript(Session& session, ListingMode mode, ImportHost& host, Script* script) {
+    const std::vector<TextEntry>& entries = session.EntryTable.entries;
+    const std::unique_ptr<ImportProgress> progress =
+        host.Begin(ImportStage::ReadingImage, entries.size());
+    constexpr size_t kBlock = 1024;
+    std::vector<TextEntry> block;
+    script->reserve(entries.size());
+    for (size_t start = 0; start < entries.size(); start += kBlock) {
+        if (progress && !progress->Step(start)) return false;
+        const size_t end = std::min(entries.size(), start + kBlock);
+        block.assign(entries.begin() + static_cast<std::ptrdiff_t>(start),
+                     entries.begin() + static_cast<std::ptrdiff_t>(end));
+        ForEachScriptEntry(session, mode, block, [&](const ScriptEntry& entry) {
+            script->push_back(entry);
+            script->back().row = static_cast<int32_t>(start) + entry.row;
+        });
+    }
+    return !Cancelled(progress);
+}
+
+// The plan's writes, the result's outcome; Done unless they did not run.
+void Settle(ScriptImportResult& result) {
+    result.end = ImportEnd::Done;
+    result.ok = !result.outcome.rolledBack;
+    if (!result.ok) result.message = result.outcome.failure;
+}
+
+}  // namespace
+
+ScriptImportResult RunImport(Session& session, const ScriptImportRequest& request,
+                             ImportHost& host) {
+    ScriptImportResult result;
+    const auto refuse = [&result](ImportEnd end, std::string message) {
+        result.ok = false;
+        result.end = end;
+        result.message = std::move(message);
+        return std::move(result);
+    };
+    Script& file = result.file;
+    const CharTable* table = session.Table.get();
+    {
+        const std::unique_ptr<ImportProgress> reading = host.Begin(ImportStage::ReadingFile, 0);
+        ScriptRead read = ReadScriptFile(request.path, request.format, table != nullptr);
+        if (!read.ok) return refuse(ImportEnd::Unreadable, std::move(read.message));
+        file = std::move(read.value);
+        result.warning = CharacterTableWarning(request.format, read.characterTable, table);
+    }
+    const ListingModeResult listing = ListingModeOfScript(file);
+    if (!listing.ok) return refuse(ImportEnd::NoListing, request.path + ": " + listing.message);
+    result.mode = listing.mode;
+    const bool expanded = IsExpanded(session.image->Size());
+    if (listing.mode == ListingMode::ExpandedRom && !expanded)
+        return refuse(ImportEnd::NotExpanded,
+                      "The file's entries come from the expanded ROM listing, and this "
+                      "image is not expanded.");
+
+    if (!host.ShowListing(listing.mode) || !session.image) return result;  // Stopped
+    RomImage& image = *session.image;
+    // Reading, planning and the preview write nothing, so they may stop at
+    // any point. Only the preview keeps the image's script, to plan twice
+    // and preview both; a write or a dry run plans as it reads the listing.
+    const bool asks = request.run == ImportRun::AskFirst;
+    const std::vector<TextEntry>& entries = session.EntryTable.entries;
+    Script now;
+    if (asks && !ReadImageScript(session, listing.mode, host, &now)) return result;
+
+    const CompressionDictionary* compression = host.Compression();
+    table = session.Table.get();
+    ImportOptions options;
+    options.checks = request.checks;
+    SetImportEncoding(options, table, compression);
+    const auto plan = [&](bool force, ImportPlan* planned) {
+        const std::unique_ptr<ImportProgress> checking =
+            host.Begin(ImportStage::Checking, file.size());
+        options.force = force;
+        options.keepGoing = StepsOf(checking);
+        *planned = asks ? PlanImport(file, now, image.Size(), options)
+                        : PlanImportFromListing(session, listing.mode, file, image.Size(), options);
+        if (planned->stopped || Cancelled(checking)) return false;
+        // Relocation needs the expanded area's free space.
+        if (!request.relocate || !expanded) RefuseOversized(*planned);
+        return true;
+    };
+
+    if (!asks) {
+        if (!plan(request.force, &result.plan)) return result;
+        if (request.run == ImportRun::DryRun) {
+            ImportPreviewResult tried =
+                PreviewImportPlan(image, file, entries, result.plan, compression, {}, table);
+            if (!tried.ok) return refuse(ImportEnd::NoPreview, tried.message);
+            result.outcome = std::move(tried.outcome);
+        } else if (!host.RunWrite([&] {
+                       result.outcome = WriteImportPlan(image, file, entries, result.plan,
+                                                        compression, {}, table);
+                   })) {
+            return result;
+        }
+        Settle(result);
+        return result;
+    }
+
+    // Planned as is, and writing the entries changed since the export too
+    // (a second import of the same file), for the user to choose between.
+    // The relocations are tried on a copy, to show where each would land;
+    // the write then makes those the preview found.
+    ImportPlan previews[2];
+    std::vector<ImportRelocation> relocations[2];
+    size_t changed = 0;
+    for (int forced = 0; forced < 2; ++forced) {
+        ImportPlan& preview = previews[forced];
+        if (!plan(forced == 1, &preview)) return result;
+        if (forced == 0) changed = CountOutcome(preview, ImportOutcome::ChangedSinceExport);
+        if (const size_t moves = CountOutcome(preview, ImportOutcome::NeedsRelocation); moves > 0) {
+            const std::unique_ptr<ImportProgress> finding =
+                host.Begin(ImportStage::FindingSpace, moves);
+            ImportPreviewResult tried =
+                PreviewImportPlan(image, file, now, preview, compression, StepsOf(finding), table);
+            if (!tried.ok) return refuse(ImportEnd::NoPreview, tried.message);
+            if (tried.outcome.stopped || Cancelled(finding)) return result;
+            if (tried.outcome.rolledBack)
+                return refuse(ImportEnd::NoPreview, "Cannot preview the import: " +
+                                                        tried.outcome.failure.substr(
+                                                            0, tried.outcome.failure.find('\n')));
+            relocations[forced] = std::move(tried.outcome.relocations);
+        }
+        if (changed == 0) break;
+    }
+    const ImportChoice choice =
+        host.Choose({listing.mode, file, previews[0], changed > 0 ? &previews[1] : nullptr, changed,
+                     result.warning});
+    if (choice == ImportChoice::Cancel) return result;
+    const int chosen = choice == ImportChoice::Forced && changed > 0 ? 1 : 0;
+    // The image's script has done its part.
+    Script().swap(now);
+    result.plan = std::move(previews[chosen]);
+    const std::unique_ptr<ImportProgress> writing =
+        host.Begin(ImportStage::Writing, relocations[chosen].size());
+    if (!host.RunWrite([&] {
+            result.outcome = WritePreviewedImport(image, file, result.plan, relocations[chosen],
+                                                  StepsOf(writing));
+        }))
+        return result;
+    Settle(result);
+    return result;
+}
+
+}  // namespace qm
