@@ -1,5 +1,6 @@
 // Patches are made and applied on whole files in memory and written as new
-// files only: neither image is ever opened for writing.
+// files only, neither image opened for writing; checksum --fix and --backup
+// work on the image the command opens.
 
 #include "cli/Sharing.h"
 
@@ -40,14 +41,15 @@ Result CheckNewOutput(const std::string& out, const std::vector<std::string>& in
 }
 
 Result ReadPatchFile(const std::string& path, std::vector<uint8_t>* bytes) {
-    std::string error;
-    if (!ReadFileBytes(path, bytes, &error, kPatchFileLimit)) return Result::Failed(error + ".");
+    Valued<std::vector<uint8_t>> read = ReadFileBytes(path, kPatchFileLimit);
+    if (!read.ok) return Result::Failed(read.message + ".");
+    *bytes = std::move(read.value);
     return Result::Done();
 }
 
 Result WriteWhole(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::string error;
-    if (!WriteNewFile(path, bytes, &error)) return Result::Failed(error + ". Nothing was written.");
+    const Result written = WriteNewFile(path, bytes);
+    if (!written.ok) return Result::Failed(written.message + ". Nothing was written.");
     return Result::Done();
 }
 
@@ -58,12 +60,12 @@ CopierHeader HeaderOf(const Invocation& inv) {
 int Patch(const Invocation& inv, bool* wrote) {
     if (const Result out = CheckNewOutput(inv.output, {inv.image, inv.secondFile}); !out.ok)
         return Report(out);
-    std::vector<uint8_t> original, modified;
-    if (const Result read = ReadPatchImage(inv.image, HeaderOf(inv), &original); !read.ok)
-        return Report(read);
-    if (const Result read = ReadPatchImage(inv.secondFile, HeaderOf(inv), &modified); !read.ok)
-        return Report(read);
-    const PatchResult patch = CreatePatch(original, modified, inv.patchFormat, HeaderOf(inv));
+    const PatchImage original = ReadPatchImage(inv.image, HeaderOf(inv));
+    if (!original.ok) return Report(original);
+    const PatchImage modified = ReadPatchImage(inv.secondFile, HeaderOf(inv));
+    if (!modified.ok) return Report(modified);
+    const PatchResult patch =
+        CreatePatch(original.value, modified.value, inv.patchFormat, HeaderOf(inv));
     if (!patch.ok) return Report(patch);
     if (const Result written = WriteWhole(inv.output, patch.bytes); !written.ok)
         return Report(written);
@@ -75,16 +77,15 @@ int Patch(const Invocation& inv, bool* wrote) {
 int ApplyPatchFile(const Invocation& inv, bool* wrote) {
     if (const Result out = CheckNewOutput(inv.output, {inv.image, inv.secondFile}); !out.ok)
         return Report(out);
-    std::vector<uint8_t> image, patch;
-    bool padded = false;
-    if (const Result read = ReadPatchImage(inv.image, HeaderOf(inv), &image, &padded); !read.ok)
-        return Report(read);
+    const PatchImage image = ReadPatchImage(inv.image, HeaderOf(inv));
+    if (!image.ok) return Report(image);
+    std::vector<uint8_t> patch;
     if (const Result read = ReadPatchFile(inv.secondFile, &patch); !read.ok) return Report(read);
-    PatchResult patched = ApplyPatch(image, patch, HeaderOf(inv));
+    PatchResult patched = ApplyPatch(image.value, patch, HeaderOf(inv));
     if (!patched.ok) return Report(Result::Failed(patched.message + " Nothing was written."));
     // An image without a header gives one without, as it came, and the
     // message says the size of what is written.
-    if (padded) {
+    if (image.padded) {
         patched.bytes.erase(patched.bytes.begin(), patched.bytes.begin() + kHeaderSize);
         patched.message =
             "The patched image is " + std::to_string(patched.bytes.size()) + " bytes.";

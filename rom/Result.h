@@ -22,6 +22,14 @@ struct [[nodiscard]] Result {
     }
 };
 
+// What a function that makes something returns: a Result and, when ok, the
+// value (default-made on failure). Used instead of an out parameter beside a
+// Result or a bool; derive from it when callers branch on more than ok.
+template <typename T>
+struct Valued : Result {
+    T value{};
+};
+
 // The system's words for errno value err, for a failure's message.
 inline std::string SystemReason(int err) { return err ? std::strerror(err) : "unknown error"; }
 

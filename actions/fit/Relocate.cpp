@@ -265,7 +265,6 @@ RelocationResult Relocate(RomImage& image, const RelocationPlan& plan) {
         return result;
     }
 
-    std::string error;
     WriteTransaction transaction(image);
     std::vector<ByteRange> ranges;
     for (const Change& c : changes) ranges.push_back({c.offset, c.after.size()});
@@ -274,10 +273,10 @@ RelocationResult Relocate(RomImage& image, const RelocationPlan& plan) {
         result.message = "The text could not be relocated.\n" + covered.message;
         return result;
     }
-    bool written = true;
+    Result written = Result::Done();
     for (const Change& c : changes)
-        if (!(written = transaction.Write(c.offset, c.after, &error))) break;
-    if (written) {
+        if (!(written = transaction.Write(c.offset, c.after)).ok) break;
+    if (written.ok) {
         result.ok = true;
         result.message =
             Format("The text was moved to $%X (file offset 0x%X), %d bytes.\n",
@@ -295,13 +294,13 @@ RelocationResult Relocate(RomImage& image, const RelocationPlan& plan) {
 
     // The write that failed took its own bytes back; the transaction puts
     // back the ones before it.
-    std::string undoError;
-    result.restored = transaction.Rollback(&undoError);
+    const Result rolledBack = transaction.RollBack();
+    result.restored = rolledBack.ok;
     result.caption = kWriteErrorCaption;
-    result.message = "The text could not be relocated.\n" + error;
+    result.message = "The text could not be relocated.\n" + written.message;
     result.message += result.restored
                           ? "\nEvery byte already changed was put back; the image is as it was."
-                          : "\nSome bytes could not be put back: " + undoError;
+                          : "\nSome bytes could not be put back: " + rolledBack.message;
     return result;
 }
 
