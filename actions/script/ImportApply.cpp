@@ -193,7 +193,7 @@ namespace {
 
 // The in-place entries in one transaction, then relocate, which makes the
 // relocations through the same capture and says false when one failed or
-// was stopped; then the rollback, or the outcome of the plan's entries.
+// was stopped; then rolling back, or the outcome of the plan's entries.
 ImportWriteOutcome WriteWith(RomImage& image, const Script& file, ImportPlan& plan,
                              const std::function<bool(ImportWriteOutcome&)>& relocate) {
     ImportWriteOutcome outcome;

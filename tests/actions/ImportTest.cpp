@@ -336,7 +336,7 @@ TEST(Import, WithoutChecksWritesWhatTheyRefuse) {
     }
 }
 
-TEST(Import, ReportsRelocationsAndRollbacks) {
+TEST(Import, ReportsRelocationsAndRollingBack) {
     TempDir dir;
     ReasonImage r = MakeReasonImage();
     Planned p = Plan(dir, r, ImportOptions{});
