@@ -4,10 +4,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "actions/Format.h"
 #include "actions/edit/Apply.h"
-#include "actions/listing/Listing.h"
 #include "actions/fit/References.h"
 #include "actions/fit/Relocate.h"
+#include "actions/listing/Listing.h"
 #include "app/CommandIds.h"
 #include "app/EditorHost.h"
 #include "app/Places.h"
@@ -210,11 +211,11 @@ void FitCommands::ShowHolder(const qm::Reference& ref) {
         row = RowHolding(session, ref.offset);
     }
     if (row < 0) {
-        char line[160];
-        std::snprintf(line, sizeof line, "No string of this listing holds the %s at 0x%X.",
-                      ref.kind == qm::Reference::Kind::Record ? "record" : "code",
-                      static_cast<unsigned>(ref.offset));
-        Host.Report(qm::Result::Failed(line, qm::kReferencesCaption));
+        Host.Report(qm::Result::Failed(
+            qm::Format("No string of this listing holds the %s at 0x%X.",
+                       ref.kind == qm::Reference::Kind::Record ? "record" : "code",
+                       static_cast<unsigned>(ref.offset)),
+            qm::kReferencesCaption));
         return;
     }
     Host.SelectEntry(row);

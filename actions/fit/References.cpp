@@ -1,9 +1,9 @@
 #include "actions/fit/References.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <functional>
 
+#include "actions/Format.h"
 #include "index/EntryTable.h"
 #include "text/Hex.h"
 #include "text/StringWalk.h"
@@ -284,10 +284,8 @@ ReferencesResult FindReferences(RomImage& image, int32_t pointer) {
     const int64_t offset = int64_t{pointer} - kSnesToFileDelta;
     const long fileSize = image.Size();
     if (offset < 0 || offset >= fileSize) {
-        char line[160];
-        std::snprintf(line, sizeof line, "$%X lies outside the image (%ld bytes).",
-                      static_cast<unsigned>(pointer), fileSize);
-        result.message = line;
+        result.message = Format("$%X lies outside the image (%ld bytes).",
+                                static_cast<unsigned>(pointer), fileSize);
         return result;
     }
     result.size = WalkString(image, static_cast<int32_t>(offset));

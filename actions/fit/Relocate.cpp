@@ -1,11 +1,10 @@
 #include "actions/fit/Relocate.h"
 
 #include <algorithm>
-#include <cstdarg>
-#include <cstdio>
 #include <functional>
 #include <utility>
 
+#include "actions/Format.h"
 #include "actions/edit/Apply.h"
 #include "actions/fit/FreeSpace.h"
 #include "actions/history/WriteTransaction.h"
@@ -24,16 +23,6 @@ std::string NoFreeSpaceMessage(int32_t bytes) {
 }
 
 namespace {
-
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
-    char line[256];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    return line;
-}
 
 std::string Counted(size_t count, const char* one, const char* many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);

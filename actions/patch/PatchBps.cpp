@@ -5,9 +5,9 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
+#include "actions/Format.h"
 #include "actions/patch/FileBytes.h"
 #include "actions/patch/PatchFormats.h"
 
@@ -258,11 +258,7 @@ private:
     const uint8_t* end_;
 };
 
-std::string Hex32(uint32_t v) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%08X", v);
-    return text;
-}
+std::string Hex32(uint32_t v) { return Format("%08X", v); }
 
 }  // namespace
 
