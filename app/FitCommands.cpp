@@ -14,6 +14,7 @@
 #include "app/Places.h"
 #include "app/PreWriteQuestion.h"
 #include "dialogs/CReferencesDlg.h"
+#include "dialogs/EightBit.h"
 #include "dialogs/Prompt.h"
 #include "index/EntryTable.h"
 #include "text/Compressor.h"
@@ -25,10 +26,6 @@ using qm::gui::PromptIcon;
 namespace {
 
 const char* const kCompressKey = "options/compressWithDictionary";
-
-QString Local(const std::string& text) {
-    return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // The row of the current listing whose string holds a file offset: the
 // last one to start at or before it, if the string reaches it.
@@ -154,7 +151,8 @@ void FitCommands::Relocate() {
         Host.Report(plan);
         return;
     }
-    if (Prompt::Message(Host.HostWidget(), Local(qm::RelocationQuestion(plan, cur + 1)),
+    if (Prompt::Message(Host.HostWidget(),
+                        qm::gui::MessageToQString(qm::RelocationQuestion(plan, cur + 1)),
                         QLatin1String(qm::kRelocateCaption), PromptIcon::Question,
                         QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;

@@ -10,6 +10,7 @@
 #include "Version.h"
 #include "actions/listing/Search.h"
 #include "cli/Invocation.h"
+#include "cli/Latin1.h"
 #include "index/EntryTable.h"
 
 namespace qm::cli {
@@ -195,9 +196,6 @@ const char* const kChecksumOutput =
     "The values shown are those before any fix. Exit status 0 when they match or\n"
     "were fixed, 1 when they do not match.";
 
-QString Q(const std::string& bytes) {
-    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
 std::string B(const QString& text) { return text.toLatin1().toStdString(); }
 
 void Print(std::FILE* stream, const QString& text) {
@@ -329,7 +327,7 @@ QString GlobalDescription() {
 
 ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     QStringList arguments;
-    for (const std::string& arg : args) arguments << Q(arg);
+    for (const std::string& arg : args) arguments << Latin1ToQString(arg);
     if (arguments.isEmpty()) arguments << Name();
 
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
