@@ -418,6 +418,7 @@ struct RoundTripCase {
     ScriptFormat format;
     ListingMode mode;
 };
+void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.name; }
 
 class ImportRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
 

@@ -323,6 +323,9 @@ TEST(WriteCapture, WritePastTheEndIsRefusedAndWritesNothing) {
 // them, then rolling it back or its undo, leaves the file with what it held,
 // never with the buffer's old bytes.
 enum class TakeBack { RollBack, Undo };
+void PrintTo(TakeBack how, std::ostream* os) {
+    *os << (how == TakeBack::RollBack ? "RollBack" : "Undo");
+}
 
 class StaleBuffer : public ::testing::TestWithParam<TakeBack> {};
 
