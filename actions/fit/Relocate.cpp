@@ -256,6 +256,7 @@ RelocationResult Relocate(RomImage& image, const RelocationPlan& plan) {
 
     WriteTransaction transaction(image);
     std::vector<ByteRange> ranges;
+    ranges.reserve(changes.size());
     for (const Change& c : changes) ranges.push_back({c.offset, c.after.size()});
     if (const Result covered = transaction.Cover(ranges); !covered.ok) {
         result.caption = kWriteErrorCaption;

@@ -421,7 +421,7 @@ Result JournaledWrite::Cover(const std::vector<ByteRange>& ranges) {
     };
     if (imageFd_ < 0) {
         // The journal of an interrupted write is settled first, never replaced.
-        if (const Result free = JournalRefusal(image_); !free.ok) return free;
+        if (Result free = JournalRefusal(image_); !free.ok) return free;
         imageFd_ = OpenImageFile(image_);
         if (imageFd_ < 0)
             return failed("cannot open " + image_.Path() + ": " + SystemReason(errno));
@@ -458,8 +458,8 @@ Result JournaledWrite::Append(const std::vector<JournalRecord>& records) {
         FileWriterOptions options;
         options.image = &image_;
         options.mayReplace = false;
-        const Result written = WriteWholeFile(journalPath_, file, options);
-        if (!written.ok) return written;
+        if (FileWriteResult written = WriteWholeFile(journalPath_, file, options); !written.ok)
+            return std::move(written);
         // Held locked while the write lasts, so that no other program takes
         // it for an interrupted write's; the lock goes with this program.
         journalFd_ = open(journalPath_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW);

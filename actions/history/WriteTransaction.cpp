@@ -13,7 +13,7 @@ Result WriteTransaction::Write(int64_t offset, const std::vector<uint8_t>& bytes
     if (written.unreadable)
         return Result::Failed("Cannot read the bytes at file offset " + std::to_string(offset) +
                               ".");
-    if (!written.ok) return written;
+    if (!written.ok) return Result::Failed(written.message);
     ++writes_;
     return Result::Done();
 }

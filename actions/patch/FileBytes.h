@@ -12,7 +12,7 @@ namespace qm {
 
 // The images a patch command reads are held in memory whole; past this they
 // are refused rather than allocated.
-constexpr int64_t kMaxWholeFileBytes = 256 * 1024 * 1024;
+constexpr int64_t kMaxWholeFileBytes = int64_t{256} * 1024 * 1024;
 
 // The file through ReadWholeFile (rom/FileReader.h): a regular file of at
 // most limit bytes. The failure names the file and the reason.
