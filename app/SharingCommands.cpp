@@ -39,8 +39,8 @@ class BackedUpCapture : public qm::WriteObserver {
 public:
     BackedUpCapture(qm::RomImage& image, SharingCommands& owner) : Capture(image), Owner(owner) {}
 
-    bool BeforeWrite(qm::RomImage& image, int64_t offset, size_t count,
-                     std::string* error) override {
+    [[nodiscard]] bool BeforeWrite(qm::RomImage& image, int64_t offset, size_t count,
+                                   std::string* error) override {
         // An interrupted write's journal is settled before anything is written.
         qm::Result ready = qm::CheckNoJournal(image);
         if (ready.ok) ready = Owner.BackUpIfDue();
