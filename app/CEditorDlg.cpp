@@ -275,11 +275,8 @@ void CEditorDlg::ReplaceRowLabel(int row, std::string label) {
 void CEditorDlg::Report(const qm::Result& result, QWidget* owner, qm::gui::PromptIcon failureIcon) {
     if (result.message.empty())
         return;  // nothing to say: a silent success, or a refusal the user saw coming
-    // The core's texts are 8-bit, as the system's messages are.
-    const auto local = [](const std::string& text) {
-        return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
-    };
-    qm::gui::Prompt::Message(owner ? owner : this, local(result.message), local(result.caption),
+    qm::gui::Prompt::Message(owner ? owner : this, qm::gui::MessageToQString(result.message),
+                             qm::gui::MessageToQString(result.caption),
                              result.ok ? qm::gui::PromptIcon::None : failureIcon);
 }
 

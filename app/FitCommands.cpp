@@ -4,15 +4,17 @@
 #include <algorithm>
 #include <cstring>
 
+#include "actions/Format.h"
 #include "actions/edit/Apply.h"
-#include "actions/listing/Listing.h"
 #include "actions/fit/References.h"
 #include "actions/fit/Relocate.h"
+#include "actions/listing/Listing.h"
 #include "app/CommandIds.h"
 #include "app/EditorHost.h"
 #include "app/Places.h"
 #include "app/PreWriteQuestion.h"
 #include "dialogs/CReferencesDlg.h"
+#include "dialogs/EightBit.h"
 #include "dialogs/Prompt.h"
 #include "index/EntryTable.h"
 #include "text/Compressor.h"
@@ -24,10 +26,6 @@ using qm::gui::PromptIcon;
 namespace {
 
 const char* const kCompressKey = "options/compressWithDictionary";
-
-QString Local(const std::string& text) {
-    return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // The row of the current listing whose string holds a file offset: the
 // last one to start at or before it, if the string reaches it.
@@ -154,7 +152,8 @@ void FitCommands::Relocate() {
         Host.Report(plan);
         return;
     }
-    if (Prompt::Message(Host.HostWidget(), Local(qm::RelocationQuestion(plan, cur + 1)),
+    if (Prompt::Message(Host.HostWidget(),
+                        qm::gui::MessageToQString(qm::RelocationQuestion(plan, cur + 1)),
                         QLatin1String(qm::kRelocateCaption), PromptIcon::Question,
                         QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
@@ -211,11 +210,11 @@ void FitCommands::ShowHolder(const qm::Reference& ref) {
         row = RowHolding(session, ref.offset.value());
     }
     if (row < 0) {
-        char line[160];
-        std::snprintf(line, sizeof line, "No string of this listing holds the %s at 0x%X.",
-                      ref.kind == qm::Reference::Kind::Record ? "record" : "code",
-                      static_cast<unsigned>(ref.offset.value()));
-        Host.Report(qm::Result::Failed(line, qm::kReferencesCaption));
+        Host.Report(qm::Result::Failed(
+            qm::Format("No string of this listing holds the %s at 0x%X.",
+                       ref.kind == qm::Reference::Kind::Record ? "record" : "code",
+                       static_cast<unsigned>(ref.offset.value())),
+            qm::kReferencesCaption));
         return;
     }
     Host.SelectEntry(row);

@@ -7,12 +7,13 @@
 #include <string>
 
 #include "actions/edit/PreWriteCheck.h"
+#include "dialogs/EightBit.h"
 #include "dialogs/Prompt.h"
 
 inline bool WriteAnyway(QWidget* owner, const std::string& message) {
     using qm::gui::Prompt;
-    const QString text = QString::fromLocal8Bit(message.data(), qsizetype(message.size())) +
-                         QStringLiteral("\n\nWrite it anyway?");
+    const QString text =
+        qm::gui::MessageToQString(message) + QStringLiteral("\n\nWrite it anyway?");
     return Prompt::Message(owner, text, QLatin1String(qm::kPreWriteCheckCaption),
                            qm::gui::PromptIcon::Warning, QMessageBox::Yes | QMessageBox::No,
                            QMessageBox::No) == QMessageBox::Yes;

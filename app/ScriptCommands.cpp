@@ -319,7 +319,7 @@ void ScriptCommands::ImportScript() {
             return;
     }
     const qm::ImportWriteOutcome& outcome = imported.outcome;
-    // A rollback that could not put every byte back leaves changes to show.
+    // Rolling back that could not put every byte back leaves changes to show.
     if (!outcome.rolledBack || outcome.wrote) Host.RefreshListing();
     if (outcome.rolledBack) {
         Host.Report(qm::Result::Failed(outcome.failure, kImportFailed));

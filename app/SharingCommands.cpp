@@ -39,10 +39,16 @@ class BackedUpCapture : public qm::WriteObserver {
 public:
     BackedUpCapture(qm::RomImage& image, SharingCommands& owner) : Capture(image), Owner(owner) {}
 
-    bool BeforeWrite(qm::RomImage& image, int64_t offset, size_t count,
-                     std::string* error) override {
-        return Settled(image, error) && Owner.BackUpIfDue(error) &&
-               Capture.BeforeWrite(image, offset, count, error);
+    [[nodiscard]] bool BeforeWrite(qm::RomImage& image, int64_t offset, size_t count,
+                                   std::string* error) override {
+        // An interrupted write's journal is settled before anything is written.
+        qm::Result ready = qm::CheckNoJournal(image);
+        if (ready.ok) ready = Owner.BackUpIfDue();
+        if (!ready.ok) {
+            if (error) *error = ready.message;
+            return false;
+        }
+        return Capture.BeforeWrite(image, offset, count, error);
     }
     void AfterWrite(qm::RomImage& image, int64_t offset, const uint8_t* data,
                     size_t count) override {
@@ -57,13 +63,6 @@ public:
     qm::WriteCapture Capture;
 
 private:
-    // An interrupted write's journal is settled before anything is written.
-    static bool Settled(const qm::RomImage& image, std::string* error) {
-        const qm::Result free = qm::CheckNoJournal(image);
-        if (!free.ok && error) *error = free.message;
-        return free.ok;
-    }
-
     SharingCommands& Owner;
 };
 
@@ -139,27 +138,25 @@ bool SharingCommands::RunWrite(const std::string& label, const std::function<voi
     return true;
 }
 
-bool SharingCommands::BackUpIfDue(std::string* error) {
+qm::Result SharingCommands::BackUpIfDue() {
     qm::RomImage* image = Host.GetSession().image.get();
-    if (!BackupOn || BackedUp || !image) return true;
+    if (!BackupOn || BackedUp || !image) return qm::Result::Done();
     const qm::BackupResult backup = qm::BackUpImage(*image);
-    if (!backup.ok) {
+    if (!backup.ok)
         // The way out is the user's: the write can go ahead without the copy.
-        if (error)
-            *error = backup.message +
-                     " Nothing was written.\nTurning off Back Up Before Writing in the Options "
-                     "menu lets the write go ahead.";
-        return false;
-    }
+        return qm::Result::Failed(
+            backup.message +
+                " Nothing was written.\nTurning off Back Up Before Writing in the Options "
+                "menu lets the write go ahead.",
+            qm::kBackupErrorCaption);
     BackedUp = true;
-    return true;
+    return qm::Result::Done();
 }
 
 bool SharingCommands::BackUpFirst() {
-    std::string error;
-    if (BackUpIfDue(&error)) return true;
-    Host.Report(qm::Result::Failed(error, qm::kBackupErrorCaption));
-    return false;
+    const qm::Result backedUp = BackUpIfDue();
+    if (!backedUp.ok) Host.Report(backedUp);
+    return backedUp.ok;
 }
 
 bool SharingCommands::BeforeExpand() {
@@ -263,11 +260,12 @@ void SharingCommands::CreatePatch() {
     std::vector<uint8_t> before, after;
     for (const auto& [path, bytes] :
          {std::pair{NativePath(original), &before}, std::pair{image->Path(), &after}}) {
-        const qm::Result read = qm::ReadPatchImage(path, qm::CopierHeader::Without, bytes);
+        qm::PatchImage read = qm::ReadPatchImage(path, qm::CopierHeader::Without);
         if (!read.ok) {
             Host.Report(PatchFailed(read.message + " Nothing was written."));
             return;
         }
+        *bytes = std::move(read.value);
     }
     const qm::PatchResult patch = qm::CreatePatch(before, after, format);
     if (!patch.ok) {

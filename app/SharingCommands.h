@@ -7,6 +7,7 @@
 #include <string>
 
 #include "actions/history/WriteHistory.h"
+#include "rom/Result.h"
 
 class EditorHost;
 
@@ -36,16 +37,15 @@ public:
     void CreatePatch();
     void FixChecksum();
 
-    // The backup, when this open still needs one and the option is on.
-    // False with *error (the reason, and that nothing was written) when it
-    // cannot be made.
-    [[nodiscard]] bool BackUpIfDue(std::string* error);
+    // The backup, when this open still needs one and the option is on; the
+    // failure says why it cannot be made and that nothing was written.
+    qm::Result BackUpIfDue();
     // A write reached the image: a backup made after it would hold the
     // write, and replace the older copy that does not.
     void WriteLanded() { BackedUp = true; }
 
 private:
-    bool BackUpFirst();  // BackUpIfDue, reporting a failure
+    [[nodiscard]] bool BackUpFirst();  // BackUpIfDue, reporting a failure
     void Turn(bool undo);
     void ShowHistoryState();
 

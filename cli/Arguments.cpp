@@ -7,9 +7,6 @@
 
 namespace qm::cli {
 
-QString FromBytes(const std::string& bytes) {
-    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
 std::string ToBytes(const QString& text) { return text.toLatin1().toStdString(); }
 
 namespace {

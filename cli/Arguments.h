@@ -6,13 +6,13 @@
 #include <string>
 
 #include "cli/Command.h"
+#include "cli/Latin1.h"
 #include "cli/Invocation.h"
 #include "rom/Result.h"
 
 namespace qm::cli {
 
 // Arguments travel as Latin-1, so every byte the shell passed survives.
-QString FromBytes(const std::string& bytes);
 std::string ToBytes(const QString& text);
 
 // "-5" where a row goes: the parser took it for an option.

@@ -67,7 +67,7 @@ QString UnknownOptionMessage(const CommandRow& command, const QStringList& unkno
         for (const QString& name : unknown) {
             if (!IsNegativeNumber(QLatin1Char('-') + name)) continue;
             if (std::strcmp(p.name, "INDEX") == 0)
-                return FromBytes(NegativeRowMessage("INDEX", ToBytes(QLatin1Char('-') + name)));
+                return Latin1ToQString(NegativeRowMessage("INDEX", ToBytes(QLatin1Char('-') + name)));
             if (std::strcmp(p.name, "OFFSET") == 0)
                 return QStringLiteral(
                            "OFFSET counts bytes from the start of the file: it cannot "
@@ -156,10 +156,10 @@ ParseResult ParseCommand(const CommandRow& command, const QString& program,
     inv.command = &command;
     const QStringList given = parser.positionalArguments().mid(1);
     if (const Result read = ReadPositionals(command, given, inv, parser); !read.ok)
-        return UsageError(&command, FromBytes(read.message));
+        return UsageError(&command, Latin1ToQString(read.message));
     for (const OptionGroup& group : command.options) {
         if (const Result read = group.read(group, parser, inv); !read.ok)
-            return UsageError(&command, FromBytes(read.message));
+            return UsageError(&command, Latin1ToQString(read.message));
     }
     result.run = true;
     return result;
@@ -169,7 +169,7 @@ ParseResult ParseCommand(const CommandRow& command, const QString& program,
 
 ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     QStringList arguments;
-    for (const std::string& arg : args) arguments << FromBytes(arg);
+    for (const std::string& arg : args) arguments << Latin1ToQString(arg);
     if (arguments.isEmpty()) arguments << Name();
 
     const QCommandLineOption help = HelpOption();

@@ -10,15 +10,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cli/Latin1.h"
+
 namespace qm::cli {
-
-namespace {
-
-QString Latin1(std::string_view bytes) {
-    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
-
-}  // namespace
 
 JsonObject::JsonObject() : object_(std::make_unique<QJsonObject>()) {}
 JsonObject::~JsonObject() = default;
@@ -26,7 +20,7 @@ JsonObject::JsonObject(JsonObject&&) noexcept = default;
 JsonObject& JsonObject::operator=(JsonObject&&) noexcept = default;
 
 JsonObject& JsonObject::Text(const char* key, std::string_view latin1) {
-    object_->insert(QLatin1String(key), Latin1(latin1));
+    object_->insert(QLatin1String(key), Latin1ToQString(latin1));
     return *this;
 }
 

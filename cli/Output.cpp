@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "actions/Format.h"
 #include "cli/Invocation.h"
 
 namespace qm::cli {
@@ -73,11 +74,7 @@ std::string WithLineFeeds(std::string_view text) {
     return out;
 }
 
-std::string Hex(uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%X", value);
-    return text;
-}
+std::string Hex(uint32_t value) { return Format("%X", value); }
 
 const char* ListingName(ListingMode mode) {
     switch (mode) {

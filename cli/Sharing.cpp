@@ -40,14 +40,15 @@ Result CheckNewOutput(const std::string& out, const std::vector<std::string>& in
 }
 
 Result ReadPatchFile(const std::string& path, std::vector<uint8_t>* bytes) {
-    std::string error;
-    if (!ReadFileBytes(path, bytes, &error, kPatchFileLimit)) return Result::Failed(error + ".");
+    Valued<std::vector<uint8_t>> read = ReadFileBytes(path, kPatchFileLimit);
+    if (!read.ok) return Result::Failed(read.message + ".");
+    *bytes = std::move(read.value);
     return Result::Done();
 }
 
 Result WriteWhole(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::string error;
-    if (!WriteNewFile(path, bytes, &error)) return Result::Failed(error + ". Nothing was written.");
+    const Result written = WriteNewFile(path, bytes);
+    if (!written.ok) return Result::Failed(written.message + ". Nothing was written.");
     return Result::Done();
 }
 
@@ -70,12 +71,12 @@ void PrintFields(const ChecksumResult& check) {
 Outcome RunPatch(Session&, const Invocation& inv) {
     if (const Result out = CheckNewOutput(inv.output, {inv.image, inv.modified}); !out.ok)
         return Status(Report(out));
-    std::vector<uint8_t> original, modified;
-    if (const Result read = ReadPatchImage(inv.image, HeaderOf(inv), &original); !read.ok)
-        return Status(Report(read));
-    if (const Result read = ReadPatchImage(inv.modified, HeaderOf(inv), &modified); !read.ok)
-        return Status(Report(read));
-    const PatchResult patch = CreatePatch(original, modified, inv.patchFormat, HeaderOf(inv));
+    const PatchImage original = ReadPatchImage(inv.image, HeaderOf(inv));
+    if (!original.ok) return Status(Report(original));
+    const PatchImage modified = ReadPatchImage(inv.modified, HeaderOf(inv));
+    if (!modified.ok) return Status(Report(modified));
+    const PatchResult patch =
+        CreatePatch(original.value, modified.value, inv.patchFormat, HeaderOf(inv));
     if (!patch.ok) return Status(Report(patch));
     if (const Result written = WriteWhole(inv.output, patch.bytes); !written.ok)
         return Status(Report(written));
@@ -86,18 +87,17 @@ Outcome RunPatch(Session&, const Invocation& inv) {
 Outcome RunApplyPatch(Session&, const Invocation& inv) {
     if (const Result out = CheckNewOutput(inv.output, {inv.image, inv.patchFile}); !out.ok)
         return Status(Report(out));
-    std::vector<uint8_t> image, patch;
-    bool padded = false;
-    if (const Result read = ReadPatchImage(inv.image, HeaderOf(inv), &image, &padded); !read.ok)
-        return Status(Report(read));
+    const PatchImage image = ReadPatchImage(inv.image, HeaderOf(inv));
+    if (!image.ok) return Status(Report(image));
+    std::vector<uint8_t> patch;
     if (const Result read = ReadPatchFile(inv.patchFile, &patch); !read.ok)
         return Status(Report(read));
-    PatchResult patched = ApplyPatch(image, patch, HeaderOf(inv));
+    PatchResult patched = ApplyPatch(image.value, patch, HeaderOf(inv));
     if (!patched.ok)
         return Status(Report(Result::Failed(patched.message + " Nothing was written.")));
     // An image without a header gives one without, as it came, and the
     // message says the size of what is written.
-    if (padded) {
+    if (image.padded) {
         patched.bytes.erase(patched.bytes.begin(), patched.bytes.begin() + kHeaderSize);
         patched.message =
             "The patched image is " + std::to_string(patched.bytes.size()) + " bytes.";

@@ -105,4 +105,8 @@ int EditTextToQStringIndex(const QString& text, size_t pos, bool utf8) {
     return static_cast<int>(index);
 }
 
+QString MessageToQString(std::string_view message) {
+    return QString::fromLocal8Bit(message.data(), static_cast<qsizetype>(message.size()));
+}
+
 }  // namespace qm::gui

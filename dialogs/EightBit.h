@@ -27,4 +27,9 @@ std::string QStringToEditText(const QString& text, bool utf8);
 int EditTextLength(const QString& text, bool utf8);
 int EditTextToQStringIndex(const QString& text, size_t pos, bool utf8);
 
+// A message of the core's (a Result's message or caption, a question): in the
+// system's encoding, as the file names and system reasons in it are; not the
+// image's 8-bit text.
+QString MessageToQString(std::string_view message);
+
 }  // namespace qm::gui

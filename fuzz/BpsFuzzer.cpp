@@ -20,18 +20,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<uint8_t> source(data + 2, data + 2 + sourceSize);
     const std::vector<uint8_t> patch(data + 2 + sourceSize, data + size);
 
-    std::vector<uint8_t> target{1};
-    std::string error;
-    BpsFailure failure = BpsFailure::None;  // set only on failure
-    if (!ApplyBps(ViewOf(source), ViewOf(patch), &target, &error, &failure)) {
-        FUZZ_CHECK(target.empty());
-        FUZZ_CHECK(!error.empty());
-        FUZZ_CHECK(failure != BpsFailure::None);
+    const BpsResult target = ApplyBps(ViewOf(source), ViewOf(patch));
+    if (!target.ok) {
+        FUZZ_CHECK(target.value.empty());
+        FUZZ_CHECK(!target.message.empty());
+        FUZZ_CHECK(target.failure != BpsFailure::None);
     }
 
     const std::vector<uint8_t> made = CreateBps(ViewOf(source), ViewOf(patch));
-    std::vector<uint8_t> back;
-    FUZZ_CHECK(ApplyBps(ViewOf(source), ViewOf(made), &back, &error));
-    FUZZ_CHECK(back == patch);
+    const BpsResult back = ApplyBps(ViewOf(source), ViewOf(made));
+    FUZZ_CHECK(back.ok);
+    FUZZ_CHECK(back.value == patch);
     return 0;
 }

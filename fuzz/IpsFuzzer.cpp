@@ -20,17 +20,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<uint8_t> source(data + 2, data + 2 + sourceSize);
     const std::vector<uint8_t> patch(data + 2 + sourceSize, data + size);
 
-    std::vector<uint8_t> target{1};
-    std::string error;
-    if (!ApplyIps(ViewOf(source), ViewOf(patch), &target, &error)) {
-        FUZZ_CHECK(target.empty());
-        FUZZ_CHECK(!error.empty());
+    const Valued<std::vector<uint8_t>> target = ApplyIps(ViewOf(source), ViewOf(patch));
+    if (!target.ok) {
+        FUZZ_CHECK(target.value.empty());
+        FUZZ_CHECK(!target.message.empty());
     }
 
-    std::vector<uint8_t> made;
-    FUZZ_CHECK(CreateIps(ViewOf(source), ViewOf(patch), &made, &error));
-    std::vector<uint8_t> back;
-    FUZZ_CHECK(ApplyIps(ViewOf(source), ViewOf(made), &back, &error));
-    FUZZ_CHECK(back == patch);
+    const Valued<std::vector<uint8_t>> made = CreateIps(ViewOf(source), ViewOf(patch));
+    FUZZ_CHECK(made.ok);
+    const Valued<std::vector<uint8_t>> back = ApplyIps(ViewOf(source), ViewOf(made.value));
+    FUZZ_CHECK(back.ok);
+    FUZZ_CHECK(back.value == patch);
     return 0;
 }

@@ -148,10 +148,8 @@ bool PatchSeeds(const fs::path& root) {
             const std::string name = std::to_string(n++);
             ok &= Save(root / "bps", "slice-" + name,
                        PatchSeed(source, qm::CreateBps(qm::ViewOf(source), qm::ViewOf(target))));
-            Bytes ips;
-            std::string error;
-            ok &= qm::CreateIps(qm::ViewOf(source), qm::ViewOf(target), &ips, &error) &&
-                  Save(root / "ips", "slice-" + name, PatchSeed(source, ips));
+            const qm::Valued<Bytes> ips = qm::CreateIps(qm::ViewOf(source), qm::ViewOf(target));
+            ok &= ips.ok && Save(root / "ips", "slice-" + name, PatchSeed(source, ips.value));
         }
     }
     ok &= Save(root / "bps", "empty", PatchSeed({}, qm::CreateBps({}, {})));

@@ -22,7 +22,9 @@ struct [[nodiscard]] Result {
     }
 };
 
-// A Result with the value made when ok (left as it was made otherwise).
+// What a function that makes something returns: a Result and, when ok, the
+// value (default-made on failure). Used instead of an out parameter beside a
+// Result or a bool; derive from it when callers branch on more than ok.
 template <typename T>
 struct Valued : Result {
     T value{};

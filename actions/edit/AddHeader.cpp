@@ -35,19 +35,22 @@ private:
 };
 
 // Opens path for reading; a FIFO does not block the open, and anything but
-// a regular file is refused.
-int OpenRegular(const std::string& path, struct stat* st, std::string* error) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        *error = "Cannot open " + path + ": " + SystemReason(errno);
-        return -1;
+// a regular file is refused. value: the descriptor, -1 when refused.
+Valued<int> OpenRegular(const std::string& path, struct stat* st) {
+    Valued<int> opened;
+    opened.value = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (opened.value < 0) {
+        opened.message = "Cannot open " + path + ": " + SystemReason(errno);
+        return opened;
     }
-    if (fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
-        ::close(fd);
-        *error = "Cannot open " + path + ": it is not a regular file.";
-        return -1;
+    if (fstat(opened.value, st) != 0 || !S_ISREG(st->st_mode)) {
+        ::close(opened.value);
+        opened.value = -1;
+        opened.message = "Cannot open " + path + ": it is not a regular file.";
+        return opened;
     }
-    return fd;
+    opened.ok = true;
+    return opened;
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) {
@@ -105,8 +108,7 @@ bool CopyWithHeader(int in, int64_t inSize, FileWriter& out, int* readError) {
 
 bool LooksLikeHeaderlessEarthBound(const std::string& path) {
     struct stat st;
-    std::string error;
-    Fd fd(OpenRegular(path, &st, &error));
+    Fd fd(OpenRegular(path, &st).value);
     return fd.get() >= 0 && LooksHeaderless(fd.get());
 }
 
@@ -114,8 +116,12 @@ AddHeaderResult AddCopierHeader(const AddHeaderRequest& request) {
     AddHeaderResult result;
     const std::string& out = request.out;
     struct stat inStat;
-    Fd in(OpenRegular(request.in, &inStat, &result.message));
-    if (in.get() < 0) return result;
+    const Valued<int> opened = OpenRegular(request.in, &inStat);
+    Fd in(opened.value);
+    if (!opened.ok) {
+        result.message = opened.message;
+        return result;
+    }
     if (!LooksHeaderless(in.get())) {
         result.message = request.in +
                          " does not look like an EarthBound image without the copier header. "

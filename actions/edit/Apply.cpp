@@ -1,11 +1,11 @@
 #include "actions/edit/Apply.h"
 
-#include <cstdio>
 #include <string_view>
 #include <vector>
 
-#include "actions/listing/Listing.h"
+#include "actions/Format.h"
 #include "actions/edit/PreWriteCheck.h"
+#include "actions/listing/Listing.h"
 #include "text/Decoder.h"
 #include "text/Encoder.h"
 #include "text/Showable.h"
@@ -95,15 +95,14 @@ ApplyResult ApplyChanges(Session& session, int cur, const char* text, const Appl
     session.Decode(offset, old, true, false, result.oldSize, &cut);
     const std::string oldText = old;  // the checks read it; old is reused below
 
-    char line[256];
     // A string the file does not reach (a pointer past the end of an image
     // that was never expanded) would grow the file with a gap of zeros.
     if (offset >= fileSize) {
-        std::snprintf(line, sizeof line,
-                      "The string starts at file offset 0x%X, past the end of the image "
-                      "(%lld bytes).\nNothing was written.",
-                      static_cast<unsigned>(offset), static_cast<long long>(fileSize));
-        return Refused(result, Outcome::WriteFailed, line, kWriteErrorCaption);
+        return Refused(result, Outcome::WriteFailed,
+                       Format("The string starts at file offset 0x%X, past the end of the image "
+                              "(%lld bytes).\nNothing was written.",
+                              static_cast<unsigned>(offset), static_cast<long long>(fileSize)),
+                       kWriteErrorCaption);
     }
 
     // The shown text was cut in either display: as text and codes, or as one
@@ -136,13 +135,13 @@ ApplyResult ApplyChanges(Session& session, int cur, const char* text, const Appl
     // that read as 0xFF; the file itself must hold the whole new text.
     const int64_t end = static_cast<int64_t>(offset) + result.newSize;
     if (end > fileSize) {
-        std::snprintf(line, sizeof line,
-                      "The new text needs %d bytes from file offset 0x%X, past the end of the "
-                      "image (%lld bytes): the file lacks %lld %s.\nNothing was written.",
-                      result.newSize, static_cast<unsigned>(offset),
-                      static_cast<long long>(fileSize), static_cast<long long>(end - fileSize),
-                      end - fileSize == 1 ? "byte" : "bytes");
-        return Refused(result, Outcome::WriteFailed, line, kWriteErrorCaption);
+        return Refused(
+            result, Outcome::WriteFailed,
+            Format("The new text needs %d bytes from file offset 0x%X, past the end of the "
+                   "image (%lld bytes): the file lacks %lld %s.\nNothing was written.",
+                   result.newSize, static_cast<unsigned>(offset), static_cast<long long>(fileSize),
+                   static_cast<long long>(end - fileSize), end - fileSize == 1 ? "byte" : "bytes"),
+            kWriteErrorCaption);
     }
 
     if (options.checks) {

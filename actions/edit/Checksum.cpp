@@ -171,14 +171,14 @@ ChecksumFixResult FixChecksum(RomImage& image, WriteHistory* history, int64_t he
         return result;
     }
     WriteCapture capture(image);
-    std::string error;
-    if (!capture.Write(headerSize + kRomSizeByteOffset, &e.romSize, 1, &error) ||
-        !capture.Write(headerSize + kComplementOffset, pair, sizeof pair, &error)) {
-        result.message = "The checksum cannot be fixed: " + error + ".";
-        std::string again;
-        if (!capture.RollBack(&again)) {
+    Result written = capture.Write(headerSize + kRomSizeByteOffset, &e.romSize, 1);
+    if (written.ok) written = capture.Write(headerSize + kComplementOffset, pair, sizeof pair);
+    if (!written.ok) {
+        result.message = "The checksum cannot be fixed: " + written.message + ".";
+        if (const Result rolledBack = capture.RollBack(); !rolledBack.ok) {
             result.message +=
-                " The ROM size byte written before could not be put back: " + again + ".";
+                " The ROM size byte written before could not be put back: " + rolledBack.message +
+                ".";
             journal.KeepJournal();
         }
         return result;

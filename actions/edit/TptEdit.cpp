@@ -1,9 +1,9 @@
 #include "actions/edit/TptEdit.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "actions/Format.h"
 #include "actions/listing/Listing.h"
 #include "index/EntryTable.h"
 
@@ -14,22 +14,16 @@ const char* const kEnterHexMessage = "Please enter a hexadecimal number.";
 const char* const kTptWriteErrorCaption = "Write Error";
 
 std::string MaxCharsMessage(int limit) {
-    char text[64];
-    std::snprintf(text, sizeof text, "Please enter no more than %d characters.", limit);
-    return text;
+    return Format("Please enter no more than %d characters.", limit);
 }
 
 std::string IntegerRangeMessage(int low, int high) {
-    char text[80];
-    std::snprintf(text, sizeof text, "Please enter an integer between %d and %d.", low, high);
-    return text;
+    return Format("Please enter an integer between %d and %d.", low, high);
 }
 
 std::string PointerRangeMessage() {
-    char text[96];
-    std::snprintf(text, sizeof text, "Please enter a hexadecimal number between %X and %X.",
+    return Format("Please enter a hexadecimal number between %X and %X.",
                   static_cast<unsigned>(kTptPointerFirst), static_cast<unsigned>(kTptPointerLast));
-    return text;
 }
 
 const char* TptFieldName(TptField field) {
@@ -47,9 +41,7 @@ const char* TptFieldName(TptField field) {
 }
 
 std::string FormatTptPointer(SnesAddress pointer) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%X", static_cast<unsigned>(pointer.value()));
-    return text;
+    return Format("%X", static_cast<unsigned>(pointer.value()));
 }
 
 uint32_t ParseTptPointer(const std::string& text) {

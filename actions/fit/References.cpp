@@ -1,10 +1,10 @@
 #include "actions/fit/References.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <functional>
 #include <optional>
 
+#include "actions/Format.h"
 #include "index/EntryTable.h"
 #include "rom/Positions.h"
 #include "text/Hex.h"
@@ -287,10 +287,8 @@ ReferencesResult FindReferences(RomImage& image, SnesAddress pointer) {
     const long fileSize = image.Size();
     const std::optional<FileOffset> offset = ImageLayout{fileSize}.ToFile(pointer);
     if (!offset) {
-        char line[160];
-        std::snprintf(line, sizeof line, "$%X lies outside the image (%ld bytes).",
-                      static_cast<unsigned>(pointer.value()), fileSize);
-        result.message = line;
+        result.message = Format("$%X lies outside the image (%ld bytes).",
+                                static_cast<unsigned>(pointer.value()), fileSize);
         return result;
     }
     result.size = WalkString(image, offset->value());

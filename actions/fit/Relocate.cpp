@@ -1,12 +1,11 @@
 #include "actions/fit/Relocate.h"
 
 #include <algorithm>
-#include <cstdarg>
-#include <cstdio>
 #include <functional>
 #include <optional>
 #include <utility>
 
+#include "actions/Format.h"
 #include "actions/edit/Apply.h"
 #include "actions/fit/FreeSpace.h"
 #include "actions/history/WriteTransaction.h"
@@ -26,16 +25,6 @@ std::string NoFreeSpaceMessage(int32_t bytes) {
 }
 
 namespace {
-
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
-    char line[256];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    return line;
-}
 
 std::string Counted(size_t count, const char* one, const char* many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
@@ -273,19 +262,19 @@ RelocationResult Relocate(RomImage& image, const RelocationPlan& plan) {
         return result;
     }
 
-    std::string error;
     WriteTransaction transaction(image);
     std::vector<ByteRange> ranges;
+    ranges.reserve(changes.size());
     for (const Change& c : changes) ranges.push_back({c.offset, c.after.size()});
     if (const Result covered = transaction.Cover(ranges); !covered.ok) {
         result.caption = kWriteErrorCaption;
         result.message = "The text could not be relocated.\n" + covered.message;
         return result;
     }
-    bool written = true;
+    Result written = Result::Done();
     for (const Change& c : changes)
-        if (!(written = transaction.Write(c.offset, c.after, &error))) break;
-    if (written) {
+        if (!(written = transaction.Write(c.offset, c.after)).ok) break;
+    if (written.ok) {
         result.ok = true;
         result.message =
             Format("The text was moved to $%X (file offset 0x%X), %d bytes.\n",
@@ -303,13 +292,13 @@ RelocationResult Relocate(RomImage& image, const RelocationPlan& plan) {
 
     // The write that failed took its own bytes back; the transaction puts
     // back the ones before it.
-    std::string undoError;
-    result.restored = transaction.Rollback(&undoError);
+    const Result rolledBack = transaction.RollBack();
+    result.restored = rolledBack.ok;
     result.caption = kWriteErrorCaption;
-    result.message = "The text could not be relocated.\n" + error;
+    result.message = "The text could not be relocated.\n" + written.message;
     result.message += result.restored
                           ? "\nEvery byte already changed was put back; the image is as it was."
-                          : "\nSome bytes could not be put back: " + undoError;
+                          : "\nSome bytes could not be put back: " + rolledBack.message;
     return result;
 }
 

@@ -129,21 +129,20 @@ void ReleaseSignals() {
 std::string Runs(size_t count) { return std::to_string(count) + (count == 1 ? " run" : " runs"); }
 
 // Writes every record back, the last first, so each byte ends as it was
-// before the first write; then syncs. False with *error at the first failure.
-bool PutBack(RomImage& image, int fd, const std::vector<JournalRecord>& records,
-             std::string* error) {
+// before the first write; then syncs. Stops at the first failure.
+Result PutBack(RomImage& image, int fd, const std::vector<JournalRecord>& records) {
     // The put-back is no write of a command: nobody watches it.
     WriteObserver* const observer = image.GetWriteObserver();
     image.SetWriteObserver(nullptr);
+    std::string error;
     bool ok = true;
     for (auto it = records.rbegin(); ok && it != records.rend(); ++it)
-        ok = image.Write(it->offset, it->bytes.data(), it->bytes.size(), error);
+        ok = image.Write(it->offset, it->bytes.data(), it->bytes.size(), &error);
     image.SetWriteObserver(observer);
-    if (ok && fd >= 0 && SyncFailed(fd)) {
-        *error = "Cannot flush " + image.Path() + " to disk: " + SystemReason(errno);
-        ok = false;
-    }
-    return ok;
+    if (!ok) return Result::Failed(error);
+    if (fd >= 0 && SyncFailed(fd))
+        return Result::Failed("Cannot flush " + image.Path() + " to disk: " + SystemReason(errno));
+    return Result::Done();
 }
 
 }  // namespace
@@ -348,11 +347,11 @@ SettleResult SettleJournal(RomImage& image, bool putBack) {
                              " to flush it: " + SystemReason(errno) + ". " + path + " is kept.";
             return result;
         }
-        const bool ok = PutBack(image, fd, journal.records, &error);
+        const Result putBackBytes = PutBack(image, fd, journal.records);
         close(fd);
-        if (!ok) {
-            result.message = "The bytes of the interrupted write cannot all be put back: " + error +
-                             ". " + path + " is kept.";
+        if (!putBackBytes.ok) {
+            result.message = "The bytes of the interrupted write cannot all be put back: " +
+                             putBackBytes.message + ". " + path + " is kept.";
             return result;
         }
         result.records = journal.records.size();
@@ -422,7 +421,7 @@ Result JournaledWrite::Cover(const std::vector<ByteRange>& ranges) {
     };
     if (imageFd_ < 0) {
         // The journal of an interrupted write is settled first, never replaced.
-        if (const Result free = JournalRefusal(image_); !free.ok) return free;
+        if (Result free = JournalRefusal(image_); !free.ok) return free;
         imageFd_ = OpenImageFile(image_);
         if (imageFd_ < 0)
             return failed("cannot open " + image_.Path() + ": " + SystemReason(errno));
@@ -459,8 +458,8 @@ Result JournaledWrite::Append(const std::vector<JournalRecord>& records) {
         FileWriterOptions options;
         options.image = &image_;
         options.mayReplace = false;
-        const Result written = WriteWholeFile(journalPath_, file, options);
-        if (!written.ok) return written;
+        if (FileWriteResult written = WriteWholeFile(journalPath_, file, options); !written.ok)
+            return std::move(written);
         // Held locked while the write lasts, so that no other program takes
         // it for an interrupted write's; the lock goes with this program.
         journalFd_ = open(journalPath_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW);
@@ -526,8 +525,8 @@ void JournaledWrite::Finish() {
 }
 
 void JournaledWrite::PutBackAndExit() {
-    std::string error;
-    const bool restored = imageFd_ < 0 || PutBack(image_, imageFd_, records_, &error);
+    const Result putBack = imageFd_ < 0 ? Result::Done() : PutBack(image_, imageFd_, records_);
+    const bool restored = putBack.ok;
     if (journalFd_ >= 0 && restored) {
         unlink(journalPath_.c_str());
         SyncFolderOf(journalPath_);
@@ -536,9 +535,9 @@ void JournaledWrite::PutBackAndExit() {
         restored ? "The write to " + image_.Path() +
                        " was interrupted; every byte it had changed was put back."
                  : "The write to " + image_.Path() +
-                       " was interrupted, and its bytes cannot all be put back: " + error + "\n" +
-                       journalPath_ + " keeps them: quillmark-cli recover " + image_.Path() +
-                       " puts them back.",
+                       " was interrupted, and its bytes cannot all be put back: " +
+                       putBack.message + "\n" + journalPath_ +
+                       " keeps them: quillmark-cli recover " + image_.Path() + " puts them back.",
         kJournalCaption);
     if (g_action)
         g_action(what);

@@ -103,7 +103,8 @@ public:
 
     const RomImage& Image() const;
 
-    bool BeforeWrite(RomImage& image, int64_t offset, size_t count, std::string* error) override;
+    [[nodiscard]] bool BeforeWrite(RomImage& image, int64_t offset, size_t count,
+                                   std::string* error) override;
     void AfterWrite(RomImage& image, int64_t offset, const uint8_t* data, size_t count) override;
 
 private:

@@ -26,37 +26,40 @@ bool ReadImageBytes(RomImage& image, int64_t offset, size_t count, uint8_t* out)
     return true;
 }
 
-bool WriteCapture::Write(int64_t offset, const uint8_t* data, size_t count, std::string* error,
-                         bool* unreadable) {
-    if (count == 0) return true;
+WriteCapture::WriteResult WriteCapture::Write(int64_t offset, const uint8_t* data, size_t count) {
+    WriteResult result;
+    if (count == 0) {
+        result.ok = true;
+        return result;
+    }
     const long size = image_.Size();
     if (offset < 0 || size < 0 || offset > size || count > static_cast<uint64_t>(size - offset)) {
-        if (error)
-            *error = "Cannot write to " + image_.Path() +
-                     ": the write would run past the end of the image";
-        return false;
+        result.message =
+            "Cannot write to " + image_.Path() + ": the write would run past the end of the image";
+        return result;
     }
     // From the file, not the read buffer: another program may have written
     // there since, and an undo must put back what the file held.
     std::vector<uint8_t> old(count);
     if (!image_.ReadFromFile(offset, count, old.data())) {
-        if (error) *error = "Cannot read " + image_.Path() + " before writing to it";
-        if (unreadable) *unreadable = true;
-        return false;
+        result.message = "Cannot read " + image_.Path() + " before writing to it";
+        result.unreadable = true;
+        return result;
     }
     const uint64_t watched = watched_;
-    if (!image_.Write(offset, data, count, error)) {
-        // Part of it stayed in the file: kept, so that a rollback or an
+    if (!image_.Write(offset, data, count, &result.message)) {
+        // Part of it stayed in the file: kept, so that rolling back or an
         // undo tries to put it back.
         std::vector<uint8_t> now(count);
         if (watched_ == watched && image_.FailedWriteLeftBytes() &&
             image_.ReadFromFile(offset, count, now.data()))
             Merge(offset, old, now.data(), count);
-        return false;
+        return result;
     }
     // Watching the image as well, the capture kept this write already.
     if (watched_ == watched) Merge(offset, old, data, count);
-    return true;
+    result.ok = true;
+    return result;
 }
 
 bool WriteCapture::BeforeWrite(RomImage& image, int64_t offset, size_t count, std::string* error) {
@@ -153,21 +156,20 @@ void WriteCapture::Settle() {
     pool_.clear();
 }
 
-bool WriteCapture::RollBack(std::string* error) {
+Result WriteCapture::RollBack() {
     Settle();
     rollingBack_ = true;
-    bool ok = true;
+    Result result = Result::Done();
     std::vector<ChangedBytes> left;
     for (auto it = runs_.rbegin(); it != runs_.rend(); ++it) {
         std::string why;
         if (image_.Write(it->offset, it->before.data(), it->before.size(), &why)) continue;
-        if (ok && error) *error = why;
-        ok = false;
+        if (result.ok) result = Result::Failed(std::move(why));
         left.insert(left.begin(), std::move(*it));
     }
     runs_ = std::move(left);
     rollingBack_ = false;
-    return ok;
+    return result;
 }
 
 WriteStep WriteCapture::Finish(std::string label) {
@@ -205,7 +207,8 @@ HistoryResult WriteHistory::Write(RomImage& image, int64_t offset, const uint8_t
                                   size_t count, std::string label) {
     HistoryResult result;
     WriteCapture capture(image);
-    if (!capture.Write(offset, data, count, &result.message)) {
+    if (const Result written = capture.Write(offset, data, count); !written.ok) {
+        result.message = written.message;
         result.caption = kWriteErrorCaption;
         return result;
     }

@@ -41,19 +41,21 @@ public:
     WriteCapture(const WriteCapture&) = delete;
     WriteCapture& operator=(const WriteCapture&) = delete;
 
+    struct [[nodiscard]] WriteResult : Result {
+        bool unreadable = false;  // the bytes to keep could not be read
+    };
     // As RomImage::Write. Refuses a write past the end of the image, which
-    // an undo could not take back, and writes nothing then; *unreadable
-    // (when given) says the bytes to keep could not be read.
-    [[nodiscard]] bool Write(int64_t offset, const uint8_t* data, size_t count, std::string* error,
-                             bool* unreadable = nullptr);
+    // an undo could not take back, and writes nothing then.
+    WriteResult Write(int64_t offset, const uint8_t* data, size_t count);
     // Puts back every byte written so far, for a command that fails after
-    // some of its writes. False with *error when that failed too.
-    [[nodiscard]] bool RollBack(std::string* error);
+    // some of its writes; not ok when that failed too.
+    Result RollBack();
     // What was written so far, as one step; the capture starts afresh.
     WriteStep Finish(std::string label);
 
     // As an observer: keeps what each write of the image changes.
-    bool BeforeWrite(RomImage& image, int64_t offset, size_t count, std::string* error) override;
+    [[nodiscard]] bool BeforeWrite(RomImage& image, int64_t offset, size_t count,
+                                   std::string* error) override;
     void AfterWrite(RomImage& image, int64_t offset, const uint8_t* data, size_t count) override;
     void AfterPartWrite(RomImage& image, int64_t offset, size_t count) override;
 

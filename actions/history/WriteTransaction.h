@@ -1,6 +1,6 @@
 #pragma once
 // Writes to the image that stand or fall together: a WriteCapture keeps
-// the bytes they cover, and a rollback puts them all back.
+// the bytes they cover, and rolling back puts them all back.
 
 #include <cstdint>
 #include <string>
@@ -25,13 +25,13 @@ public:
 
     // Writes through RomImage::Write, which takes back a write that failed
     // partway. Refuses bytes past the end of the file, which could not be
-    // put back. False with *error set; nothing of this write stays then.
-    [[nodiscard]] bool Write(int64_t offset, const std::vector<uint8_t>& bytes, std::string* error);
+    // put back. Nothing of a write that failed stays.
+    Result Write(int64_t offset, const std::vector<uint8_t>& bytes);
 
     // Puts back every byte written so far (with a caller's capture, every
-    // byte it kept). Every write is tried even when one fails; false with
-    // *error naming the first that failed.
-    [[nodiscard]] bool Rollback(std::string* error);
+    // byte it kept). Every write is tried even when one fails; the failure
+    // names the first that failed.
+    Result RollBack();
 
     size_t writes() const { return writes_; }
 

@@ -1,7 +1,6 @@
 #include "actions/listing/Details.h"
 
-#include <cstdio>
-
+#include "actions/Format.h"
 #include "actions/listing/Listing.h"
 #include "text/ControlCodes.h"
 #include "text/Decoder.h"
@@ -10,21 +9,6 @@
 namespace qm {
 
 namespace {
-
-// Each line is formatted on its own; the page grows as long as it needs.
-template <typename... Args>
-void AppendLine(std::string& page, const char* format, Args... args) {
-    char line[256];
-    const int n = std::snprintf(line, sizeof line, format, args...);
-    if (n < 0) return;
-    if (static_cast<size_t>(n) < sizeof line) {
-        page.append(line, static_cast<size_t>(n));
-        return;
-    }
-    std::string longer(static_cast<size_t>(n) + 1, '\0');
-    std::snprintf(longer.data(), longer.size(), format, args...);
-    page.append(longer.data(), static_cast<size_t>(n));
-}
 
 TextEntry EntryOrZero(const DetailsInput& in) {
     const TextEntry* entry = in.session ? EntryAt(*in.session, in.entryIndex) : nullptr;
@@ -52,11 +36,11 @@ int32_t DetailsDecode(Session& session, int index) {
 std::string MiscTextAttributesPage(const DetailsInput& in) {
     const TextEntry entry = EntryOrZero(in);
     std::string page;
-    AppendLine(page, "Text Attributes:\n\nLine:                  %d/%d\n", in.entryIndex + 1,
-               in.session ? in.session->EntryTable.count() : 0);
-    AppendLine(page, "Hex Address:     $%X\n", Hex(SnesToFileOffset(entry.pointer)));
-    AppendLine(page, "SNES Address:  $%X\n", Hex(entry.pointer.value()));
-    AppendLine(page, "Size:                   %d\n", in.size);
+    page += Format("Text Attributes:\n\nLine:                  %d/%d\n", in.entryIndex + 1,
+                   in.session ? in.session->EntryTable.count() : 0);
+    page += Format("Hex Address:     $%X\n", Hex(SnesToFileOffset(entry.pointer)));
+    page += Format("SNES Address:  $%X\n", Hex(entry.pointer.value()));
+    page += Format("Size:                   %d\n", in.size);
     return page;
 }
 
@@ -64,9 +48,9 @@ std::string MiscPointerTablePage(const DetailsInput& in) {
     const TextEntry entry = EntryOrZero(in);
     std::string page = "Text Pointer Table Attributes:\n\n";
     if (entry.location != FileOffset(0)) {
-        AppendLine(page, "Location:        $%X\n", Hex(entry.location.value()));
-        AppendLine(page, "Sprite #:          %d\n", entry.sprite);
-        AppendLine(page, "Movement #:  %d\n", entry.movement);
+        page += Format("Location:        $%X\n", Hex(entry.location.value()));
+        page += Format("Sprite #:          %d\n", entry.sprite);
+        page += Format("Movement #:  %d\n", entry.movement);
     } else {
         page += "Indeterminate";
     }
@@ -102,7 +86,7 @@ std::string RomInfoPage(const DetailsInput& in) {
     page += "File Name:    " + in.fileName + "\n";
     page += std::string("ROM Type:  ") +
             RomTypeName(open ? IdentifyRom(*image) : RomType::Unknown) + "\n";
-    AppendLine(page, "File size:       %ld bytes", open ? RomFileSize(*image) : 0L);
+    page += Format("File size:       %ld bytes", open ? RomFileSize(*image) : 0L);
     return page;
 }
 

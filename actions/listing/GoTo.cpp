@@ -1,8 +1,8 @@
 #include "actions/listing/GoTo.h"
 
 #include <cctype>
-#include <cstdio>
 
+#include "actions/Format.h"
 #include "actions/script/Script.h"
 #include "text/StringWalk.h"
 
@@ -54,11 +54,7 @@ const char* ListingWords(ListingMode mode) {
     return "pointer table";
 }
 
-std::string Hex(uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%X", value);
-    return text;
-}
+std::string Hex(uint32_t value) { return Format("%X", value); }
 
 GoToRow NotFound(const std::string& message) {
     GoToRow row;

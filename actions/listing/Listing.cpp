@@ -1,9 +1,9 @@
 #include "actions/listing/Listing.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
+#include "actions/Format.h"
 #include "text/Decoder.h"
 #include "text/Encoder.h"
 
@@ -115,23 +115,13 @@ std::string EntryLabel(Session& session, int index, bool whole) {
     return std::string(text, whole ? length : LabelLength(text, length, session.Table != nullptr));
 }
 
-namespace {
-
-std::string Format(const char* format, int a, int b) {
-    char line[64];
-    std::snprintf(line, sizeof line, format, a, b);
-    return line;
-}
-
-}  // namespace
-
 ShownEntry ShowEntryText(Session& session, int index, DisplayMode display, ListingMode listing) {
     ShownEntry shown;
     const TextEntry* entry = EntryAt(session, index);
     if (!entry) {
         // An empty listing: nothing to show, and the line counter reads 0.
         shown.lineLabel = Format("Line: %d/%d", 0, session.EntryTable.count());
-        shown.sizeLabel = Format("Size: %d", 0, 0);
+        shown.sizeLabel = Format("Size: %d", 0);
         return shown;
     }
     char text[kEditTextSize];
@@ -141,7 +131,7 @@ ShownEntry ShowEntryText(Session& session, int index, DisplayMode display, Listi
         RenderCodesOnly(*session.image, offset, shown.size, text, &shown.textCut);
     shown.editText = text;
     shown.lineLabel = Format("Line: %d/%d", index + 1, session.EntryTable.count());
-    shown.sizeLabel = Format(shown.textCut ? "Size: %d (text cut)" : "Size: %d", shown.size, 0);
+    shown.sizeLabel = Format(shown.textCut ? "Size: %d (text cut)" : "Size: %d", shown.size);
     shown.tptEditable =
         listing == ListingMode::PointerTable && entry->sprite != 0 && entry->movement != 0;
     return shown;
@@ -160,7 +150,7 @@ void ReplayShownDecodes(Session& session, int index) {
 std::string CurrentSizeLabel(const char* editText, const CharTable* table) {
     const int32_t n = MeasureEditText(editText ? editText : "", table);
     if (n == -1) return "Current Size: Unknown";
-    return Format("Current Size: %d (uncompressed)", n, 0);
+    return Format("Current Size: %d (uncompressed)", n);
 }
 
 }  // namespace qm

@@ -30,26 +30,22 @@ bool WriteAllTo(int fd, const uint8_t* data, size_t count) {
     return true;
 }
 
-bool ReadFileBytes(const std::string& path, std::vector<uint8_t>* bytes, std::string* error,
-                   int64_t limit) {
-    const Result read = ReadWholeFile(path, limit, bytes);
-    if (!read.ok && error) *error = read.message;
-    return read.ok;
+Valued<std::vector<uint8_t>> ReadFileBytes(const std::string& path, int64_t limit) {
+    Valued<std::vector<uint8_t>> file;
+    static_cast<Result&>(file) = ReadWholeFile(path, limit, &file.value);
+    return file;
 }
 
-bool WriteNewFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
+Result WriteNewFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     FileWriterOptions options;
     options.mayReplace = false;
     const FileWriteResult written = WriteWholeFile(path, bytes, options);
-    if (!written.ok && error) {
-        if (written.failure == FileWriteFailure::Exists)
-            *error = path + " already exists; it is not overwritten";
-        else if (written.failure == FileWriteFailure::Create)
-            *error = "Cannot create " + path + ": " + written.reason;
-        else
-            *error = written.message;
-    }
-    return written.ok;
+    if (written.ok) return Result::Done();
+    if (written.failure == FileWriteFailure::Exists)
+        return Result::Failed(path + " already exists; it is not overwritten");
+    if (written.failure == FileWriteFailure::Create)
+        return Result::Failed("Cannot create " + path + ": " + written.reason);
+    return Result::Failed(written.message);
 }
 
 }  // namespace qm

@@ -6,22 +6,22 @@
 #include <string>
 #include <vector>
 
+#include "rom/Result.h"
+
 namespace qm {
 
 // The images a patch command reads are held in memory whole; past this they
 // are refused rather than allocated.
-constexpr int64_t kMaxWholeFileBytes = 256 * 1024 * 1024;
+constexpr int64_t kMaxWholeFileBytes = int64_t{256} * 1024 * 1024;
 
 // The file through ReadWholeFile (rom/FileReader.h): a regular file of at
-// most limit bytes. False with *error naming the file and the reason; *bytes
-// is then empty.
-[[nodiscard]] bool ReadFileBytes(const std::string& path, std::vector<uint8_t>* bytes,
-                                 std::string* error, int64_t limit = kMaxWholeFileBytes);
+// most limit bytes. The failure names the file and the reason.
+[[nodiscard]] Valued<std::vector<uint8_t>> ReadFileBytes(const std::string& path,
+                                                         int64_t limit = kMaxWholeFileBytes);
 
 // Creates path, which must not exist yet, with bytes in it, through
 // FileWriter: a failed write leaves nothing at path.
-[[nodiscard]] bool WriteNewFile(const std::string& path, const std::vector<uint8_t>& bytes,
-                                std::string* error);
+[[nodiscard]] Result WriteNewFile(const std::string& path, const std::vector<uint8_t>& bytes);
 
 // Writes all of count bytes to a descriptor, retrying short writes.
 // False with errno set.

@@ -77,8 +77,9 @@ PatchResult CreatePatch(const std::vector<uint8_t>& original, const std::vector<
     if (format == PatchFormat::Bps) {
         result.bytes = CreateBps(source, target);
     } else {
-        std::string error;
-        if (!CreateIps(source, target, &result.bytes, &error)) return Refuse(error);
+        Valued<std::vector<uint8_t>> ips = CreateIps(source, target);
+        if (!ips.ok) return Refuse(ips.message);
+        result.bytes = std::move(ips.value);
     }
     result.ok = true;
     result.message = "The patch is " + Bytes(result.bytes.size()) + ".";
@@ -96,11 +97,11 @@ PatchResult ApplyPatch(const std::vector<uint8_t>& image, const std::vector<uint
         return Refuse("The image is shorter than its 512-byte copier header.");
 
     PatchResult result;
-    std::string error;
     CopierHeader used = header;
     if (format == PatchFormat::Ips) {
-        if (!ApplyIps(Described(image, used), ViewOf(patch), &result.bytes, &error))
-            return Refuse(error);
+        Valued<std::vector<uint8_t>> made = ApplyIps(Described(image, used), ViewOf(patch));
+        if (!made.ok) return Refuse(made.message);
+        result.bytes = std::move(made.value);
     } else {
         // The way asked for first; then, for a patch made for the other
         // kind of image, the other way.
@@ -112,17 +113,17 @@ PatchResult ApplyPatch(const std::vector<uint8_t>& image, const std::vector<uint
         bool ok = false;
         std::string firstError;
         for (size_t i = 0; i < ways.size() && !ok; ++i) {
-            BpsFailure failure = BpsFailure::None;
-            ok =
-                ApplyBps(Described(image, ways[i]), ViewOf(patch), &result.bytes, &error, &failure);
+            BpsResult made = ApplyBps(Described(image, ways[i]), ViewOf(patch));
+            ok = made.ok;
             if (ok) {
                 used = ways[i];
+                result.bytes = std::move(made.value);
             } else if (i == 0) {
-                firstError = error;
-                if (ways[i] == CopierHeader::Without && failure == BpsFailure::WrongSource)
+                firstError = made.message;
+                if (ways[i] == CopierHeader::Without && made.failure == BpsFailure::WrongSource)
                     firstError += " That is the image without its 512-byte copier header.";
             }
-            if (failure != BpsFailure::WrongSource) break;
+            if (made.failure != BpsFailure::WrongSource) break;
         }
         if (!ok) return Refuse(firstError);
     }
@@ -134,16 +135,20 @@ PatchResult ApplyPatch(const std::vector<uint8_t>& image, const std::vector<uint
     return result;
 }
 
-Result ReadPatchImage(const std::string& path, CopierHeader header, std::vector<uint8_t>* bytes,
-                      bool* padded) {
-    if (padded) *padded = false;
-    std::string error;
-    if (!ReadFileBytes(path, bytes, &error)) return Result::Failed(error + ".");
-    if (header == CopierHeader::Without && LooksLikeHeaderlessEarthBound(path)) {
-        bytes->insert(bytes->begin(), kHeaderSize, 0);
-        if (padded) *padded = true;
+PatchImage ReadPatchImage(const std::string& path, CopierHeader header) {
+    PatchImage image;
+    Valued<std::vector<uint8_t>> read = ReadFileBytes(path);
+    if (!read.ok) {
+        image.message = read.message + ".";
+        return image;
     }
-    return Result::Done();
+    image.ok = true;
+    image.value = std::move(read.value);
+    if (header == CopierHeader::Without && LooksLikeHeaderlessEarthBound(path)) {
+        image.value.insert(image.value.begin(), kHeaderSize, 0);
+        image.padded = true;
+    }
+    return image;
 }
 
 }  // namespace qm

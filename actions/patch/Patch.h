@@ -47,8 +47,10 @@ PatchResult ApplyPatch(const std::vector<uint8_t>& image, const std::vector<uint
 // An image of a patch read from its file. A clean image is often kept
 // without the copier header; without CopierHeader::With such an image gets an
 // empty header in front, so that the patch describes it as it describes one
-// with a header. *padded says it did.
-[[nodiscard]] Result ReadPatchImage(const std::string& path, CopierHeader header,
-                                    std::vector<uint8_t>* bytes, bool* padded = nullptr);
+// with a header.
+struct [[nodiscard]] PatchImage : Valued<std::vector<uint8_t>> {
+    bool padded = false;  // the empty header was put in front
+};
+PatchImage ReadPatchImage(const std::string& path, CopierHeader header);
 
 }  // namespace qm

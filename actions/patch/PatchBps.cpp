@@ -5,9 +5,9 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
+#include "actions/Format.h"
 #include "actions/patch/FileBytes.h"
 #include "actions/patch/PatchFormats.h"
 
@@ -258,11 +258,7 @@ private:
     const uint8_t* end_;
 };
 
-std::string Hex32(uint32_t v) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%08X", v);
-    return text;
-}
+std::string Hex32(uint32_t v) { return Format("%08X", v); }
 
 }  // namespace
 
@@ -270,15 +266,14 @@ std::vector<uint8_t> CreateBps(ByteView source, ByteView target) {
     return BpsEncoder(source, target).Run();
 }
 
-bool ApplyBps(ByteView source, ByteView patch, std::vector<uint8_t>* target, std::string* error,
-              BpsFailure* failure) {
-    target->clear();
-    auto fail = [&](BpsFailure why, const std::string& message) {
-        target->clear();
-        target->shrink_to_fit();
-        if (failure) *failure = why;
-        if (error) *error = message;
-        return false;
+BpsResult ApplyBps(ByteView source, ByteView patch) {
+    BpsResult made;
+    std::vector<uint8_t>* target = &made.value;
+    auto fail = [](BpsFailure why, std::string message) {
+        BpsResult failed;
+        static_cast<Result&>(failed) = Result::Failed(std::move(message));
+        failed.failure = why;
+        return failed;
     };
     const std::string damaged = "The patch is damaged: ";
     if (patch.size < sizeof kMagic + 3 + kFooterSize ||
@@ -370,7 +365,8 @@ bool ApplyBps(ByteView source, ByteView patch, std::vector<uint8_t>* target, std
     if (Crc32(ViewOf(*target)) != GetLe32(footer + 4))
         return fail(BpsFailure::WrongTarget,
                     "The patched image does not have the checksum the patch gives for it.");
-    return true;
+    made.ok = true;
+    return made;
 }
 
 }  // namespace qm

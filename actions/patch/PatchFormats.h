@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "rom/Result.h"
+
 namespace qm {
 
 struct ByteView {
@@ -24,11 +26,14 @@ enum class BpsFailure { None, Damaged, WrongSource, WrongTarget };
 // Never fails: every source and target has a patch.
 std::vector<uint8_t> CreateBps(ByteView source, ByteView target);
 
+struct [[nodiscard]] BpsResult : Valued<std::vector<uint8_t>> {
+    // value: the target; empty unless ok
+    BpsFailure failure = BpsFailure::None;  // the check that failed
+};
+
 // The target the patch makes of source. Checks the patch's own checksum,
-// then the source's size and checksum, then the target's. On failure
-// *target is empty, *error says why and *failure (when given) which check.
-bool ApplyBps(ByteView source, ByteView patch, std::vector<uint8_t>* target, std::string* error,
-              BpsFailure* failure = nullptr);
+// then the source's size and checksum, then the target's.
+BpsResult ApplyBps(ByteView source, ByteView patch);
 
 // --- IPS ---
 
@@ -38,10 +43,10 @@ constexpr size_t kIpsImageLimit = 0x1000000;
 constexpr uint32_t kIpsEofOffset = 0x454F46;
 constexpr size_t kIpsRecordLimit = 0xFFFF;
 
-// False with *error when either image is past 16 MiB.
-bool CreateIps(ByteView source, ByteView target, std::vector<uint8_t>* patch, std::string* error);
+// The patch; refused when either image is past 16 MiB.
+[[nodiscard]] Valued<std::vector<uint8_t>> CreateIps(ByteView source, ByteView target);
 
-// False with *error when the patch is malformed; *target is then empty.
-bool ApplyIps(ByteView source, ByteView patch, std::vector<uint8_t>* target, std::string* error);
+// The target; refused when the patch is malformed (value is then empty).
+[[nodiscard]] Valued<std::vector<uint8_t>> ApplyIps(ByteView source, ByteView patch);
 
 }  // namespace qm

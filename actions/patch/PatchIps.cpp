@@ -122,25 +122,23 @@ private:
 
 }  // namespace
 
-bool CreateIps(ByteView source, ByteView target, std::vector<uint8_t>* patch, std::string* error) {
-    patch->clear();
+Valued<std::vector<uint8_t>> CreateIps(ByteView source, ByteView target) {
     const size_t larger = std::max(source.size, target.size);
-    if (larger > kIpsImageLimit) {
-        if (error)
-            *error = "An IPS patch cannot describe an image past 16 MiB, and this one has " +
-                     std::to_string(larger) + " bytes. Make a BPS patch instead.";
-        return false;
-    }
-    IpsWriter(source, target, patch).Run();
-    return true;
+    if (larger > kIpsImageLimit)
+        return {
+            Result::Failed("An IPS patch cannot describe an image past 16 MiB, and this one has " +
+                           std::to_string(larger) + " bytes. Make a BPS patch instead.")};
+    Valued<std::vector<uint8_t>> patch;
+    IpsWriter(source, target, &patch.value).Run();
+    patch.ok = true;
+    return patch;
 }
 
-bool ApplyIps(ByteView source, ByteView patch, std::vector<uint8_t>* target, std::string* error) {
-    auto fail = [&](const std::string& why) {
-        target->clear();
-        target->shrink_to_fit();
-        if (error) *error = why;
-        return false;
+Valued<std::vector<uint8_t>> ApplyIps(ByteView source, ByteView patch) {
+    Valued<std::vector<uint8_t>> made;
+    std::vector<uint8_t>* target = &made.value;
+    auto fail = [](std::string why) -> Valued<std::vector<uint8_t>> {
+        return {Result::Failed(std::move(why))};
     };
     if (patch.size < sizeof kMagic || std::memcmp(patch.data, kMagic, sizeof kMagic) != 0)
         return fail("This is not an IPS patch.");
@@ -180,7 +178,8 @@ bool ApplyIps(ByteView source, ByteView patch, std::vector<uint8_t>* target, std
     } else if (left() != 0) {
         return fail(damaged + "there is more after its end marker.");
     }
-    return true;
+    made.ok = true;
+    return made;
 }
 
 }  // namespace qm

@@ -76,7 +76,6 @@ Result WriteInPlaceEntries(WriteTransaction& transaction, const Script& file,
         return Result::Failed(covered.message);
     std::vector<uint8_t> bytes;
     for (const Run& r : runs) {
-        std::string failed;
         if (r.last - r.first > 1) {
             bytes.clear();
             bytes.reserve(r.range.count);
@@ -86,14 +85,16 @@ Result WriteInPlaceEntries(WriteTransaction& transaction, const Script& file,
             }
             // A failed run left nothing: its strings are tried one by one
             // then, so that the error names the one that fails.
-            if (transaction.Write(r.range.offset, bytes, &failed)) continue;
+            if (transaction.Write(r.range.offset, bytes).ok) continue;
         }
         for (size_t k = r.first; k < r.last; ++k) {
             const size_t i = order[k];
-            if (!transaction.Write(plan.entries[i].offset, plan.entries[i].bytes, &failed)) {
+            if (const Result written =
+                    transaction.Write(plan.entries[i].offset, plan.entries[i].bytes);
+                !written.ok) {
                 return Result::Failed("The write of " +
                                       (i < file.size() ? file[i].id : std::string("an entry")) +
-                                      " failed: " + failed);
+                                      " failed: " + written.message);
             }
         }
     }
@@ -113,13 +114,13 @@ ImportApplyResult ApplyImport(RomImage& image, const Script& file, const ImportP
                 ++result.written;
         return result;
     }
-    std::string undo;
-    result.restored = transaction.Rollback(&undo);
+    const Result rolledBack = transaction.RollBack();
+    result.restored = rolledBack.ok;
     result.message = result.restored
                          ? error +
                                "\nNothing was imported: every byte the import had changed "
                                "was put back."
-                         : error + "\nPutting the image back failed too: " + undo +
+                         : error + "\nPutting the image back failed too: " + rolledBack.message +
                                "\nThe image may hold part of the import.";
     return result;
 }
@@ -190,7 +191,7 @@ namespace {
 
 // The in-place entries in one transaction, then relocate, which makes the
 // relocations through the same capture and says false when one failed or
-// was stopped; then the rollback, or the outcome of the plan's entries.
+// was stopped; then rolling back, or the outcome of the plan's entries.
 ImportWriteOutcome WriteWith(RomImage& image, const Script& file, ImportPlan& plan,
                              const std::function<bool(ImportWriteOutcome&)>& relocate) {
     ImportWriteOutcome outcome;
@@ -206,11 +207,11 @@ ImportWriteOutcome WriteWith(RomImage& image, const Script& file, ImportPlan& pl
     const bool failed = !written.ok || !relocate(outcome);
     if (failed) {
         outcome.rolledBack = true;
-        std::string undoError;
-        const bool restored = changed.RollBack(&undoError);
+        const Result rolledBack = changed.RollBack();
+        const bool restored = rolledBack.ok;
         if (outcome.stopped) outcome.failure = "The import was stopped.";
         outcome.failure += restored ? "\nEvery byte was put back. Nothing was imported."
-                                    : "\nNot every byte could be put back: " + undoError +
+                                    : "\nNot every byte could be put back: " + rolledBack.message +
                                           "\nNothing was imported; the image may be damaged.";
         outcome.wrote = !restored;
         if (!restored) journal.KeepJournal();

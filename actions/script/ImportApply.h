@@ -15,8 +15,8 @@
 namespace qm {
 
 // Writes the plan's in-place entries in file-offset order into transaction.
-// Failed, naming the entry whose write failed; the caller decides on the
-// rollback, so that other writes (relocations) can join the same one.
+// Failed, naming the entry whose write failed; the caller decides on
+// rolling back, so that other writes (relocations) can join the same one.
 [[nodiscard]] Result WriteInPlaceEntries(WriteTransaction& transaction, const Script& file,
                                          const ImportPlan& plan);
 
@@ -24,7 +24,7 @@ struct [[nodiscard]] ImportApplyResult : Result {
     // ok: every in-place entry was written
     // message: after a failure: what failed, and whether the image was put back
     bool restored = false;  // after a failure: the image is as it was
-    size_t written = 0;     // strings written (0 after a rollback)
+    size_t written = 0;     // strings written (0 once rolled back)
 };
 
 // WriteInPlaceEntries in a transaction of its own, rolled back on failure.

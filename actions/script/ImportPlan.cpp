@@ -1,12 +1,12 @@
 #include "actions/script/ImportPlan.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <type_traits>
 #include <unordered_map>
 #include <utility>
 
+#include "actions/Format.h"
 #include "actions/edit/Apply.h"
 #include "actions/edit/PreWriteCheck.h"
 #include "text/Encoder.h"
@@ -147,9 +147,7 @@ IdLookup<IdAt> MakeIdLookup(size_t count, IdAt idAt) {
 std::string CharacterRefusal(uint32_t codePoint, int32_t column) {
     std::string shown;
     if (codePoint < 0x20 || (codePoint >= 0x7F && codePoint < 0xA0)) {
-        char text[16];
-        std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(codePoint));
-        shown = text;
+        shown = Format("U+%04X", static_cast<unsigned>(codePoint));
     } else {
         shown = "'";
         AppendCodePointUtf8(codePoint, shown);
@@ -397,12 +395,8 @@ std::string ImportReason(const PlannedEntry& planned) {
             return "refused: too large by " +
                    std::to_string(static_cast<int64_t>(planned.bytes.size()) - planned.oldSize) +
                    " bytes";
-        case ImportOutcome::Relocated: {
-            char text[32];
-            std::snprintf(text, sizeof text, "relocated to $%06X",
-                          static_cast<unsigned>(planned.relocatedTo));
-            return text;
-        }
+        case ImportOutcome::Relocated:
+            return Format("relocated to $%06X", static_cast<unsigned>(planned.relocatedTo));
         case ImportOutcome::NotFound:
             return "not found";
         case ImportOutcome::ChangedSinceExport:

@@ -102,7 +102,7 @@ struct ImportTotals {
     int64_t warned = 0;  // of the imported, the ones with a warning
     int64_t fuzzy = 0;   // not imported, and not counted as unchanged either
 };
-// After a rolled-back import nothing counts as imported.
+// After an import was rolled back nothing counts as imported.
 ImportTotals CountImport(const ImportPlan& plan, bool rolledBack = false);
 // The totals as the report's last line says them, without a line break.
 std::string FormatImportTotals(const ImportTotals& totals);

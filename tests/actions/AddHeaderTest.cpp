@@ -42,6 +42,7 @@ struct LooksCase {
     std::function<Bytes()> make;
     bool headerless;
 };
+void PrintTo(const LooksCase& c, std::ostream* os) { *os << c.name; }
 
 const LooksCase kLooksCases[] = {
     {"HeaderlessEarthBound", [] { return Image(false); }, true},
@@ -88,6 +89,7 @@ struct CopyCase {
     bool ok;
     const char* messagePart;  // of the refusal
 };
+void PrintTo(const CopyCase& c, std::ostream* os) { *os << c.name; }
 
 const CopyCase kCopyCases[] = {
     {"NewFile", [](const TempDir&, AddHeaderRequest&) {}, true, ""},

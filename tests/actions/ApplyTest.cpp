@@ -23,6 +23,7 @@ struct ApplyCase {
     const char* shownAfter;  // the edit box afterwards (text and codes)
     const char* message;
 };
+void PrintTo(const ApplyCase& c, std::ostream* os) { *os << c.name; }
 
 const ApplyCase kApplyCases[] = {
     {"BracketError", "78 99 02", "Hi[02", false, Outcome::BracketError, nullptr, nullptr,
@@ -279,6 +280,7 @@ struct CutCase {
     const char* sizeLabel;
     bool cut;
 };
+void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name; }
 
 class CutText : public ::testing::TestWithParam<CutCase> {};
 

@@ -54,6 +54,7 @@ struct RawCase {
     int32_t size;
     const char* page;
 };
+void PrintTo(const RawCase& c, std::ostream* os) { *os << c.name; }
 
 const RawCase kRawCases[] = {
     {"ThreeBytes", "15 20 02", 3, "15 20 02 "},
@@ -123,6 +124,7 @@ struct RomInfoCase {
     const char* typeName;
     const char* sizeLine;
 };
+void PrintTo(const RomInfoCase& c, std::ostream* os) { *os << c.name; }
 
 const RomInfoCase kRomInfoCases[] = {
     {"EarthBound3MB", "EARTH BOUND (J)", -1, "EarthBound ROM", "File size:       3146240 bytes"},

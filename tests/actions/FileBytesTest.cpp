@@ -21,20 +21,20 @@ using Bytes = std::vector<uint8_t>;
 TEST(FileBytes, NewFileIsWrittenAndReadBack) {
     TempDir dir;
     const Bytes bytes(0x30000, 0x5C);
-    std::string error;
-    ASSERT_TRUE(WriteNewFile(dir.File("out.smc"), bytes, &error)) << error;
-    Bytes read;
-    ASSERT_TRUE(ReadFileBytes(dir.File("out.smc"), &read, &error)) << error;
-    EXPECT_TRUE(read == bytes);
+    const Result written = WriteNewFile(dir.File("out.smc"), bytes);
+    ASSERT_TRUE(written.ok) << written.message;
+    const Valued<Bytes> read = ReadFileBytes(dir.File("out.smc"));
+    ASSERT_TRUE(read.ok) << read.message;
+    EXPECT_TRUE(read.value == bytes);
 }
 
 TEST(FileBytes, ExistingFileIsNotOverwritten) {
     TempDir dir;
     const std::string path = dir.File("out.smc");
     ASSERT_TRUE(WriteBytes(path, Bytes(10, 1)));
-    std::string error;
-    EXPECT_FALSE(WriteNewFile(path, Bytes(20, 2), &error));
-    EXPECT_EQ(error, path + " already exists; it is not overwritten");
+    const Result written = WriteNewFile(path, Bytes(20, 2));
+    EXPECT_FALSE(written.ok);
+    EXPECT_EQ(written.message, path + " already exists; it is not overwritten");
     EXPECT_TRUE(ReadBytes(path) == Bytes(10, 1));
 }
 
@@ -48,9 +48,9 @@ TEST(FileBytes, ALinkAtTheNewFileIsNotWrittenThrough) {
         ASSERT_TRUE(WriteBytes(dir.File("image.smc"), image));
         const std::string path = dir.File("out.smc");
         ASSERT_EQ(symlink(to, path.c_str()), 0);
-        std::string error;
-        EXPECT_FALSE(WriteNewFile(path, Bytes(20, 2), &error));
-        EXPECT_EQ(error, path + " already exists; it is not overwritten");
+        const Result written = WriteNewFile(path, Bytes(20, 2));
+        EXPECT_FALSE(written.ok);
+        EXPECT_EQ(written.message, path + " already exists; it is not overwritten");
         EXPECT_TRUE(ReadBytes(dir.File("image.smc")) == image);
         EXPECT_FALSE(std::filesystem::exists(dir.File("missing.smc")));
     }
@@ -59,13 +59,14 @@ TEST(FileBytes, ALinkAtTheNewFileIsNotWrittenThrough) {
 TEST(FileBytes, WriteThatFailsLeavesNoFile) {
     TempDir dir;
     const std::string path = dir.File("out.smc");
-    std::string error;
+    Result written;
     {
         FileSizeLimit limit(0x1000);
         ASSERT_TRUE(limit.IsSet());
-        EXPECT_FALSE(WriteNewFile(path, Bytes(0x4000, 3), &error));
+        written = WriteNewFile(path, Bytes(0x4000, 3));
+        EXPECT_FALSE(written.ok);
     }
-    EXPECT_NE(error.find(std::strerror(EFBIG)), std::string::npos) << error;
+    EXPECT_NE(written.message.find(std::strerror(EFBIG)), std::string::npos) << written.message;
     EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "a file or temporary was left";
 }
 
@@ -82,11 +83,10 @@ TEST(FileBytes, UnreadableFilesAreRefusedWithTheReason) {
         {"/dev/zero", "it is a character device, not a regular file"},
     };
     for (const auto& [path, reason] : kCases) {
-        Bytes read{1, 2, 3};
-        std::string error;
-        EXPECT_FALSE(ReadFileBytes(path, &read, &error));
-        EXPECT_EQ(error, "Cannot read " + path + ": " + reason);
-        EXPECT_TRUE(read.empty());
+        const Valued<Bytes> read = ReadFileBytes(path);
+        EXPECT_FALSE(read.ok);
+        EXPECT_EQ(read.message, "Cannot read " + path + ": " + reason);
+        EXPECT_TRUE(read.value.empty());
     }
 }
 
@@ -94,13 +94,13 @@ TEST(FileBytes, AFileLargerThanTheLimitIsRefused) {
     TempDir dir;
     const std::string path = dir.File("p.ips");
     ASSERT_TRUE(WriteBytes(path, Bytes(5, 1)));
-    Bytes read;
-    std::string error;
-    EXPECT_TRUE(ReadFileBytes(path, &read, &error, 5)) << error;
-    EXPECT_TRUE(read == Bytes(5, 1));
-    EXPECT_FALSE(ReadFileBytes(path, &read, &error, 4));
-    EXPECT_EQ(error, "Cannot read " + path + ": the file is larger than 4 bytes");
-    EXPECT_TRUE(read.empty());
+    const Valued<Bytes> whole = ReadFileBytes(path, 5);
+    EXPECT_TRUE(whole.ok) << whole.message;
+    EXPECT_TRUE(whole.value == Bytes(5, 1));
+    const Valued<Bytes> over = ReadFileBytes(path, 4);
+    EXPECT_FALSE(over.ok);
+    EXPECT_EQ(over.message, "Cannot read " + path + ": the file is larger than 4 bytes");
+    EXPECT_TRUE(over.value.empty());
 }
 
 }  // namespace

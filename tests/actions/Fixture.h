@@ -107,3 +107,13 @@ struct Fixture {
 };
 
 }  // namespace qm::test
+
+namespace qm {
+
+// A listing mode in a parameterized test's case line, by name.
+inline void PrintTo(ListingMode mode, std::ostream* os) {
+    static const char* const kNames[] = {"PointerTable", "RawText", "ExpandedRom"};
+    *os << kNames[static_cast<int>(mode)];
+}
+
+}  // namespace qm

@@ -378,7 +378,7 @@ TEST(Import, WithoutChecksWritesWhatTheyRefuse) {
     }
 }
 
-TEST(Import, ReportsRelocationsAndRollbacks) {
+TEST(Import, ReportsRelocationsAndRollingBack) {
     TempDir dir;
     ReasonImage r = MakeReasonImage();
     Planned p = Plan(dir, r, ImportOptions{});
@@ -460,6 +460,7 @@ struct RoundTripCase {
     ScriptFormat format;
     ListingMode mode;
 };
+void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.name; }
 
 class ImportRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
 

@@ -226,6 +226,7 @@ struct BpsDamage {
     std::function<void(Bytes& image, Bytes& patch)> spoil;
     const char* says;  // part of the refusal
 };
+void PrintTo(const BpsDamage& c, std::ostream* os) { *os << c.name; }
 
 Bytes HandMadeBps(uint64_t sourceSize, uint64_t targetSize, const Bytes& actions,
                   const Bytes& source, const Bytes& target) {
@@ -329,6 +330,7 @@ struct IpsDamage {
     Bytes patch;
     const char* says;
 };
+void PrintTo(const IpsDamage& c, std::ostream* os) { *os << c.name; }
 
 const IpsDamage kIpsDamages[] = {
     {"NoEndMarker",
@@ -399,6 +401,7 @@ struct IpsSizeCase {
     size_t original, modified;  // described sizes, without the header
     bool ok;
 };
+void PrintTo(const IpsSizeCase& c, std::ostream* os) { *os << c.name; }
 
 const IpsSizeCase kIpsSizes[] = {
     {"Exactly16MiB", 0x1000000, 0x1000000, true},

@@ -23,6 +23,7 @@ struct CheckCase {
     const char* message;  // the window's, for line 14
     const char* refusal;  // the import report's
 };
+void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
 
 const CheckCase kCheckCases[] = {
     // Incomplete codes.
@@ -220,6 +221,7 @@ struct ImageCase {
     bool table = false;  // shown through a table: letters of two bytes, the brackets' bytes
                          // as letters, a code byte as a letter and *00 line breaks
 };
+void PrintTo(const ImageCase& c, std::ostream* os) { *os << c.name; }
 
 class UnchangedStrings : public ::testing::TestWithParam<ImageCase> {};
 

@@ -23,6 +23,15 @@
 #include "index/EntryTable.h"
 #include "tools/ImageBuilder.h"
 
+namespace qm {
+
+// A script format in the case line, by name.
+static void PrintTo(ScriptFormat format, std::ostream* os) {
+    *os << (format == ScriptFormat::Po ? "Po" : "Csv");
+}
+
+}  // namespace qm
+
 namespace qm::test {
 namespace {
 

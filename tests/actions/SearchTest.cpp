@@ -15,6 +15,7 @@ struct SearchCase {
     const char* text;
     int expected;
 };
+void PrintTo(const SearchCase& c, std::ostream* os) { *os << c.name; }
 
 // Rows: 0 "Hello", 1 "say HELLO", 2 "[1C 02 05]x", 3 "the x" (the stored as a
 // dictionary reference), 4 "hello again".

@@ -27,6 +27,7 @@ struct WarningCase {
     bool table;            // fr.tbl in use
     const char* warning;
 };
+void PrintTo(const WarningCase& c, std::ostream* os) { *os << c.name; }
 
 class TableWarning : public ::testing::TestWithParam<WarningCase> {};
 

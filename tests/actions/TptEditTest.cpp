@@ -18,6 +18,7 @@ struct TptCase {
     const char* message;
     uint32_t parsed;  // the pointer, when every check passed
 };
+void PrintTo(const TptCase& c, std::ostream* os) { *os << c.name; }
 
 constexpr const char* kHex = "Please enter a hexadecimal number.";
 constexpr const char* kRange = "Please enter a hexadecimal number between C51B12 and FFFFFF.";

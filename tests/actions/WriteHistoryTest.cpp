@@ -20,6 +20,12 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 constexpr size_t kImageSize = 0x10000;
 
+// ok, or the failure with its message.
+::testing::AssertionResult Ok(const Result& result) {
+    if (result.ok) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << result.message;
+}
+
 struct Write {
     int64_t offset;
     const char* hex;
@@ -94,8 +100,7 @@ TEST_P(Sequence, UndoAndRedoRestoreEveryByte) {
         WriteCapture capture(*image);
         for (const Write& w : writes) {
             const Bytes data = Hex(w.hex);
-            std::string error;
-            ASSERT_TRUE(capture.Write(w.offset, data.data(), data.size(), &error)) << error;
+            ASSERT_TRUE(Ok(capture.Write(w.offset, data.data(), data.size())));
         }
         const WriteStep step = capture.Finish("Apply Changes");
         const Bytes now = ReadBytes(path);
@@ -148,9 +153,8 @@ struct Written {
         before = ReadBytes(path);
         WriteCapture capture(*image);
         const Bytes low = Hex("01 02 03"), high = Hex("04 05 06");
-        std::string error;
-        EXPECT_TRUE(capture.Write(0x100, low.data(), low.size(), &error)) << error;
-        EXPECT_TRUE(capture.Write(0x8000, high.data(), high.size(), &error)) << error;
+        EXPECT_TRUE(Ok(capture.Write(0x100, low.data(), low.size())));
+        EXPECT_TRUE(Ok(capture.Write(0x8000, high.data(), high.size())));
         history.Record(capture.Finish("Apply Changes"));
         after = ReadBytes(path);
     }
@@ -236,22 +240,21 @@ TEST(WriteCapture, RollBackPutsBackEveryWriteOfACommandThatFailed) {
     const Bytes before = ReadBytes(image->Path());
     WriteCapture capture(*image);
     const Bytes data = Hex("01 02 03 04");
-    std::string error;
-    ASSERT_TRUE(capture.Write(0x100, data.data(), data.size(), &error)) << error;
-    ASSERT_TRUE(capture.Write(0x102, data.data(), data.size(), &error)) << error;
+    ASSERT_TRUE(Ok(capture.Write(0x100, data.data(), data.size())));
+    ASSERT_TRUE(Ok(capture.Write(0x102, data.data(), data.size())));
     {
         FileSizeLimit limit(0x4000);
-        EXPECT_FALSE(capture.Write(0x8000, data.data(), data.size(), &error));
+        EXPECT_FALSE(capture.Write(0x8000, data.data(), data.size()).ok);
     }
-    ASSERT_TRUE(capture.RollBack(&error)) << error;
+    ASSERT_TRUE(Ok(capture.RollBack()));
     EXPECT_TRUE(ReadBytes(image->Path()) == before);
     EXPECT_TRUE(capture.Finish("Apply Changes").empty());
 }
 
 // Watching the image, a capture keeps writes made by code that knows
-// nothing of it, through captures of their own too; an inner capture's
-// rollback leaves nothing to undo, and the outer capture's own writes and
-// rollback are kept once.
+// nothing of it, through captures of their own too; an inner capture that
+// rolls back leaves nothing to undo, and the outer capture's own writes and
+// their rolling back are kept once.
 TEST(WriteCapture, WatchingKeepsEveryWriteTheImageMakes) {
     TempDir dir;
     Fixture f;
@@ -268,10 +271,10 @@ TEST(WriteCapture, WatchingKeepsEveryWriteTheImageMakes) {
         ScopedWriteObserver watch(*image, &outer);
         ASSERT_TRUE(image->Write(0x100, data.data(), data.size(), &error)) << error;
         WriteCapture inner(*image);
-        ASSERT_TRUE(inner.Write(0x200, data.data(), data.size(), &error)) << error;
-        ASSERT_TRUE(inner.Write(0x300, data.data(), data.size(), &error)) << error;
-        ASSERT_TRUE(inner.RollBack(&error)) << error;
-        ASSERT_TRUE(outer.Write(0x400, data.data(), data.size(), &error)) << error;
+        ASSERT_TRUE(Ok(inner.Write(0x200, data.data(), data.size())));
+        ASSERT_TRUE(Ok(inner.Write(0x300, data.data(), data.size())));
+        ASSERT_TRUE(Ok(inner.RollBack()));
+        ASSERT_TRUE(Ok(outer.Write(0x400, data.data(), data.size())));
         after = ReadBytes(path);
     }
     const WriteStep step = outer.Finish("Import Script");
@@ -287,12 +290,12 @@ TEST(WriteCapture, WatchingKeepsEveryWriteTheImageMakes) {
     ASSERT_TRUE(history.Redo(*image).ok);
     EXPECT_TRUE(ReadBytes(path) == after);
 
-    // A rollback while watching puts back the watched writes as well.
+    // Rolling back while watching puts back the watched writes as well.
     WriteCapture again(*image);
     {
         ScopedWriteObserver watch(*image, &again);
         ASSERT_TRUE(image->Write(0x500, data.data(), data.size(), &error)) << error;
-        ASSERT_TRUE(again.RollBack(&error)) << error;
+        ASSERT_TRUE(Ok(again.RollBack()));
     }
     EXPECT_TRUE(ReadBytes(path) == after);
     EXPECT_TRUE(again.Finish("Apply Changes").empty());
@@ -317,9 +320,12 @@ TEST(WriteCapture, WritePastTheEndIsRefusedAndWritesNothing) {
 
 // Another program writes bytes the image has read, and puts the file's time
 // back: nothing shows the image that its read buffer is stale. A write over
-// them, then its rollback or its undo, leaves the file with what it held,
+// them, then rolling it back or its undo, leaves the file with what it held,
 // never with the buffer's old bytes.
-enum class TakeBack { Rollback, Undo };
+enum class TakeBack { RollBack, Undo };
+void PrintTo(TakeBack how, std::ostream* os) {
+    *os << (how == TakeBack::RollBack ? "RollBack" : "Undo");
+}
 
 class StaleBuffer : public ::testing::TestWithParam<TakeBack> {};
 
@@ -345,11 +351,10 @@ TEST_P(StaleBuffer, TakingBackPutsBackWhatTheFileHeld) {
     Bytes expected = ReadBytes(image->Path());
 
     const Bytes mine = Hex("0A 0B 0C 0D");
-    std::string error;
-    if (GetParam() == TakeBack::Rollback) {
+    if (GetParam() == TakeBack::RollBack) {
         WriteTransaction transaction(*image);
-        ASSERT_TRUE(transaction.Write(at + 2, mine, &error)) << error;
-        ASSERT_TRUE(transaction.Rollback(&error)) << error;
+        ASSERT_TRUE(Ok(transaction.Write(at + 2, mine)));
+        ASSERT_TRUE(Ok(transaction.RollBack()));
     } else {
         WriteHistory history;
         ASSERT_TRUE(history.Write(*image, at + 2, mine.data(), mine.size(), "Apply Changes").ok);
@@ -362,9 +367,9 @@ TEST_P(StaleBuffer, TakingBackPutsBackWhatTheFileHeld) {
     EXPECT_TRUE(now == expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Both, StaleBuffer, ::testing::Values(TakeBack::Rollback, TakeBack::Undo),
+INSTANTIATE_TEST_SUITE_P(Both, StaleBuffer, ::testing::Values(TakeBack::RollBack, TakeBack::Undo),
                          [](const auto& info) {
-                             return std::string(info.param == TakeBack::Rollback ? "Rollback"
+                             return std::string(info.param == TakeBack::RollBack ? "RollBack"
                                                                                  : "Undo");
                          });
 

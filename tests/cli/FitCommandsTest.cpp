@@ -195,6 +195,7 @@ struct DryRunCase {
     bool compressed;      // ...with the compressed size
     std::string refusal;  // "" for none; "guard" for the guard's
 };
+void PrintTo(const DryRunCase& c, std::ostream* os) { *os << c.name; }
 
 class DryRun : public FitCommands, public ::testing::WithParamInterface<DryRunCase> {};
 
@@ -388,6 +389,7 @@ struct RelocateRefusal {
     std::vector<std::string> flags;
     std::string message;
 };
+void PrintTo(const RelocateRefusal& c, std::ostream* os) { *os << c.name; }
 
 class RelocateRefused : public FitCommands,
                         public ::testing::WithParamInterface<RelocateRefusal> {};

@@ -21,6 +21,7 @@ struct WriterCase {
     const char* name;
     std::vector<std::string> args;  // "@" is the image, "%" the script file
 };
+void PrintTo(const WriterCase& c, std::ostream* os) { *os << c.name; }
 
 class LockedImage : public ::testing::TestWithParam<WriterCase> {
 protected:

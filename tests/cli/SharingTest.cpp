@@ -41,6 +41,7 @@ struct RoundTrip {
     const char* format;
     bool keepHeader;
 };
+void PrintTo(const RoundTrip& c, std::ostream* os) { *os << c.name; }
 
 // The pair: original and modified, both with a copier header.
 void MakePair(Change change, Bytes* original, Bytes* modified) {
@@ -221,6 +222,7 @@ struct Refusal {
     Setup setup;
     const char* says;  // a part of the message
 };
+void PrintTo(const Refusal& c, std::ostream* os) { *os << c.name; }
 
 class CliPatchRefusals : public ::testing::TestWithParam<Refusal> {};
 
@@ -414,6 +416,7 @@ struct ChecksumCase {
     bool expanded;
     int sizeByte;  // stored before the check; -1: as built
 };
+void PrintTo(const ChecksumCase& c, std::ostream* os) { *os << c.name; }
 
 class CliChecksum : public ::testing::TestWithParam<ChecksumCase> {};
 
@@ -477,6 +480,7 @@ struct BackupCase {
     const char* name;
     std::vector<std::string> args;  // "@" is the image
 };
+void PrintTo(const BackupCase& c, std::ostream* os) { *os << c.name; }
 
 std::vector<std::string> WithImage(std::vector<std::string> args, const std::string& image) {
     for (std::string& a : args)
@@ -516,6 +520,10 @@ TEST_P(CliBackup, CopiesTheImageBeforeWriting) {
 }
 
 enum class Blocker { BakIsAFolder, FolderImmutable, FileSizeLimit };
+void PrintTo(Blocker blocker, std::ostream* os) {
+    static const char* const kNames[] = {"BakIsAFolder", "FolderImmutable", "FileSizeLimit"};
+    *os << kNames[static_cast<int>(blocker)];
+}
 
 class CliBackupRefused : public ::testing::TestWithParam<std::tuple<BackupCase, Blocker>> {};
 

@@ -109,6 +109,7 @@ struct ChangeCase {
     Other other;
     FileChange change;
 };
+void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.name; }
 
 class ChangeSinceLoaded : public ::testing::TestWithParam<ChangeCase> {};
 

@@ -39,6 +39,7 @@ struct TitleCase {
     std::string title;  // bytes at 0x101C0
     RomType type;
 };
+void PrintTo(const TitleCase& c, std::ostream* os) { *os << c.name; }
 
 class IdentifyTitle : public ::testing::TestWithParam<TitleCase> {};
 
@@ -649,6 +650,7 @@ struct ExpandCase {
     int expected;
     int64_t sizeAfter;
 };
+void PrintTo(const ExpandCase& c, std::ostream* os) { *os << c.name; }
 
 class ExpandSizes : public ::testing::TestWithParam<ExpandCase> {};
 

@@ -79,8 +79,7 @@ std::string RunInterrupted(const std::string& path, const Interrupted& c, int si
             // A step of two runs, made before the signal is armed.
             WriteCapture capture(image);
             const uint8_t a[3] = {1, 2, 3}, b[2] = {4, 5};
-            if (!capture.Write(0x60000, a, 3, &error) || !capture.Write(0x70000, b, 2, &error))
-                _exit(4);
+            if (!capture.Write(0x60000, a, 3).ok || !capture.Write(0x70000, b, 2).ok) _exit(4);
             history.Record(capture.Finish("two runs"));
         }
         SignalAfter raiser(signal, c.writes);

@@ -368,13 +368,11 @@ void SharingCommandsTest::createPatch() {
     QVERIFY2(patch.size() < size_t(withHeader.size() / 4), "the patch describes the image");
     const std::vector<uint8_t> source = Bytes(withHeader.mid(qm::kHeaderSize));
     const std::vector<uint8_t> target = Bytes(WholeFile(path).mid(qm::kHeaderSize));
-    std::vector<uint8_t> made;
-    std::string error;
-    const bool applied = magic == "BPS1"
-                             ? qm::ApplyBps(qm::ViewOf(source), qm::ViewOf(patch), &made, &error)
-                             : qm::ApplyIps(qm::ViewOf(source), qm::ViewOf(patch), &made, &error);
-    QVERIFY2(applied, error.c_str());
-    QVERIFY2(made == target, "the patch does not make the edited image");
+    const qm::Valued<std::vector<uint8_t>> made =
+        magic == "BPS1" ? qm::ApplyBps(qm::ViewOf(source), qm::ViewOf(patch))
+                        : qm::ApplyIps(qm::ViewOf(source), qm::ViewOf(patch));
+    QVERIFY2(made.ok, made.message.c_str());
+    QVERIFY2(made.value == target, "the patch does not make the edited image");
     // And as a user applies it, to the whole original image.
     const qm::PatchResult whole = qm::ApplyPatch(Bytes(withHeader), patch);
     QVERIFY2(whole.ok, whole.message.c_str());
