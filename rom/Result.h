@@ -22,6 +22,11 @@ struct [[nodiscard]] Result {
     }
 };
 
+template <typename T>
+struct Valued : Result {
+    T value{};
+};
+
 // The system's words for errno value err, for a failure's message.
 inline std::string SystemReason(int err) { return err ? std::strerror(err) : "unknown error"; }
 
