@@ -81,8 +81,8 @@ Valued<Font> ReadFont(RomImage& image, game::FontId id, int32_t headerSize) {
     result.caption = kFontCaption;
     const std::string name = std::string("The ") + FontName(id) + " font";
     const int index = static_cast<int>(id);
-    const int64_t at = game::kFontTableOffset + headerSize +
-                       static_cast<int64_t>(index) * game::kFontEntrySize;
+    const int64_t at =
+        game::kFontTableOffset + headerSize + static_cast<int64_t>(index) * game::kFontEntrySize;
     uint8_t raw[game::kFontEntrySize];
     if (const std::string why = OutsideFile(image, at, sizeof raw); !why.empty()) {
         result.message = name + "'s entry in the font table at file offset " + HexOffset(at) +

@@ -61,9 +61,9 @@ constexpr int kGlyphSpacing = 1;  // the pen moves by a glyph's width and this
 
 constexpr int32_t kWindowTableOffset = 0x03E250;  // $C3E250
 constexpr int kWindowCount = 53;
-constexpr int kWindowEntrySize = 8;  // x, y, width, height: 2-byte words, in tiles
-constexpr int kTileSize = 8;         // pixels
-constexpr int kLineHeight = 16;      // pixels
+constexpr int kWindowEntrySize = 8;    // x, y, width, height: 2-byte words, in tiles
+constexpr int kTileSize = 8;           // pixels
+constexpr int kLineHeight = 16;        // pixels
 constexpr int kDialogueWindow = 0x01;  // the standard dialogue window, 19 x 8
 constexpr int kBattleWindow = 0x0E;    // battle text, 24 x 6
 
@@ -73,20 +73,19 @@ constexpr uint8_t kBlank = 0x50;
 constexpr uint8_t kNewLine = 0x00;
 constexpr uint8_t kLineUnlessStart = 0x01;  // a new line unless the pen is at the start of one
 constexpr uint8_t kEnd = 0x02;
-constexpr uint8_t kWaitPrompt = 0x03;      // with the blinking prompt
-constexpr uint8_t kWaitBattle = 0x14;      // with the blinking prompt
+constexpr uint8_t kWaitPrompt = 0x03;  // with the blinking prompt
+constexpr uint8_t kWaitBattle = 0x14;  // with the blinking prompt
 constexpr uint8_t kWaitNoPrompt = 0x13;
 constexpr uint8_t kClearLine = 0x12;
-constexpr uint8_t kWindowCode = 0x18;      // 18 01 XX opens window XX, 18 06 clears the window
+constexpr uint8_t kWindowCode = 0x18;  // 18 01 XX opens window XX, 18 06 clears the window
 constexpr uint8_t kOpenWindow = 0x01;
 constexpr uint8_t kClearWindow = 0x06;
-constexpr uint8_t kFontCode = 0x1F;        // 1F 30 main font, 1F 31 Mr. Saturn font
+constexpr uint8_t kFontCode = 0x1F;  // 1F 30 main font, 1F 31 Mr. Saturn font
 constexpr uint8_t kMainFont = 0x30;
 constexpr uint8_t kSaturnFont = 0x31;
 // 1C XX with one of these inserts text (names, items, numbers).
 constexpr uint8_t kInsertCode = 0x1C;
-constexpr std::array<uint8_t, 8> kInsertSubCodes = {0x01, 0x02, 0x05, 0x06,
-                                                    0x0A, 0x0D, 0x0E, 0x0F};
+constexpr std::array<uint8_t, 8> kInsertSubCodes = {0x01, 0x02, 0x05, 0x06, 0x0A, 0x0D, 0x0E, 0x0F};
 
 // ---- the preview ----
 
@@ -98,10 +97,10 @@ constexpr int kDefaultPlaceholderWidth = 48;  // pixels drawn for inserted text
 // A font as read from the image.
 struct Font {
     game::FontId id = game::FontId::Main;
-    game::FontEntry entry;      // as the font table holds it
-    int32_t widthsOffset = 0;   // file offsets, the header included
+    game::FontEntry entry;     // as the font table holds it
+    int32_t widthsOffset = 0;  // file offsets, the header included
     int32_t glyphsOffset = 0;
-    int glyphCount = 0;         // 96 or 128
+    int glyphCount = 0;           // 96 or 128
     std::vector<uint8_t> widths;  // glyphCount bytes
     std::vector<uint8_t> glyphs;  // glyphCount x entry.bytesPerGlyph bytes
 

@@ -12,9 +12,9 @@ namespace {
 // expanded into theirs) and codes.
 struct Token {
     bool code = false;
-    uint8_t byte = 0;     // the character, or the code byte
-    uint8_t sub = 0;      // the byte after a code, when it has one
-    uint8_t argument = 0; // the byte after that (18 01 XX)
+    uint8_t byte = 0;      // the character, or the code byte
+    uint8_t sub = 0;       // the byte after a code, when it has one
+    uint8_t argument = 0;  // the byte after that (18 01 XX)
 };
 
 bool IsInsertCode(uint8_t code, uint8_t sub) {
@@ -55,8 +55,7 @@ void Tokenize(const Dictionary& dictionary, const uint8_t* bytes, size_t count,
             ++i;
         } else if (b >= 0x15 && b <= 0x17) {
             if (i + 1 >= count) return;
-            const char* word =
-                dictionary[static_cast<size_t>((b - 0x15) * 256 + bytes[i + 1])];
+            const char* word = dictionary[static_cast<size_t>((b - 0x15) * 256 + bytes[i + 1])];
             for (int k = 0; k < kDictionaryWordSize - 1 && word[k]; ++k)
                 tokens.push_back({false, static_cast<uint8_t>(word[k] + 0x30), 0, 0});
             i += 2;

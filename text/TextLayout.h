@@ -29,11 +29,11 @@ constexpr int kMissingGlyphWidth = 8;
 struct PlacedGlyph {
     enum class Kind { Glyph, Missing, Placeholder };
     Kind kind = Kind::Glyph;
-    int x = 0;                  // pixels from the text area's left edge
-    int glyph = 0;              // Glyph: the glyph number in font
-    int width = 0;              // pixels the pen moved for it, spacing included
+    int x = 0;      // pixels from the text area's left edge
+    int glyph = 0;  // Glyph: the glyph number in font
+    int width = 0;  // pixels the pen moved for it, spacing included
     game::FontId font = game::FontId::Main;
-    uint8_t byte = 0;           // the character byte (Glyph, Missing)
+    uint8_t byte = 0;  // the character byte (Glyph, Missing)
 };
 
 struct LayoutLine {

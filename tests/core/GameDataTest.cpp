@@ -92,22 +92,39 @@ TEST(GameData, WindowTableHoldsTheDialogueAndBattleWindows) {
 // outside it: refused with what and why, and nothing read past the file.
 struct OutsideCase {
     const char* name;
-    int64_t truncateTo;                  // -1: whole
-    int64_t patchAt;                     // -1: no patch
-    std::vector<uint8_t> patch;          // little-endian bytes at patchAt
-    bool windows;                        // read the window table, else the fonts
-    std::vector<std::string> mentions;   // in the message
+    int64_t truncateTo;                 // -1: whole
+    int64_t patchAt;                    // -1: no patch
+    std::vector<uint8_t> patch;         // little-endian bytes at patchAt
+    bool windows;                       // read the window table, else the fonts
+    std::vector<std::string> mentions;  // in the message
 };
 
 const OutsideCase kOutsideCases[] = {
     {"FontTablePastTheEnd", 0x3F258, -1, {}, false, {"main font", "0x03F254", "past the end"}},
     {"WindowTablePastTheEnd", 0x3E500, -1, {}, true, {"window table", "0x03E450", "past the end"}},
-    {"GlyphsPastTheEnd", 0x212000, -1, {}, false, {"battle font's glyphs", "$E1193A", "past the end"}},
-    {"PointerPastTheFile", -1, 0x3F254 + 12 * 3, {0x00, 0xFF, 0xFF, 0x00}, false,
+    {"GlyphsPastTheEnd",
+     0x212000,
+     -1,
+     {},
+     false,
+     {"battle font's glyphs", "$E1193A", "past the end"}},
+    {"PointerPastTheFile",
+     -1,
+     0x3F254 + 12 * 3,
+     {0x00, 0xFF, 0xFF, 0x00},
+     false,
      {"tiny font's widths", "$FFFF00", "past the end"}},
-    {"PointerBelowTheRom", -1, 0x3F254 + 12 * 4 + 4, {0x00, 0x00, 0x7E, 0x00}, false,
+    {"PointerBelowTheRom",
+     -1,
+     0x3F254 + 12 * 4 + 4,
+     {0x00, 0x00, 0x7E, 0x00},
+     false,
      {"large font's glyphs", "$7E0000", "outside the ROM"}},
-    {"GlyphSizeMakesNoGlyph", -1, 0x3F254 + 8, {0x21, 0x00, 0x10, 0x00}, false,
+    {"GlyphSizeMakesNoGlyph",
+     -1,
+     0x3F254 + 8,
+     {0x21, 0x00, 0x10, 0x00},
+     false,
      {"main font", "33 bytes per glyph"}},
 };
 

@@ -35,8 +35,8 @@ struct Fixture {
         main.widths[I - 0x50] = 3;
         main.widths[W - 0x50] = 8;
         windows.assign(53, Window{0, 0, 6, 4});
-        windows[1] = {1, 1, 19, 8};     // 136 pixels, 3 lines
-        windows[0x0E] = {4, 1, 24, 6};  // 176 pixels, 2 lines
+        windows[1] = {1, 1, 19, 8};           // 136 pixels, 3 lines
+        windows[0x0E] = {4, 1, 24, 6};        // 176 pixels, 2 lines
         std::strcpy(dictionary[1], "AAAAA");  // stored mapped: the letter A five times
     }
     LayoutSource Source() const { return {fonts, windows, dictionary}; }
@@ -70,8 +70,8 @@ struct LayoutCase {
     const char* name;
     std::vector<uint8_t> bytes;
     std::vector<std::string> lines;
-    std::vector<int> widths;       // of each line
-    std::string problems;          // "W1:144 P2:168": kind, line, pixels
+    std::vector<int> widths;  // of each line
+    std::string problems;     // "W1:144 P2:168": kind, line, pixels
 };
 
 std::string Problems(const TextLayout& layout) {
@@ -87,22 +87,66 @@ std::string Problems(const TextLayout& layout) {
 const std::string A15(15, 'A'), A16(16, 'A'), A17(17, 'A');
 
 const LayoutCase kCases[] = {
-    {"LineThatFitsExactly", Run(A, 15) + std::vector<uint8_t>{B, I, I, I}, {A15 + " III"}, {136}, ""},
-    {"OnePixelOverWraps", Run(A, 15) + std::vector<uint8_t>{B, I, W}, {A15 + " ", "IW"}, {124, 13}, ""},
-    {"BlankAfterTheWrapIsNotDrawn", Run(A, 17) + std::vector<uint8_t>{B, B, A}, {A17, "A"}, {136, 8}, ""},
-    {"WordLongerThanTheWindow", Run(A, 2) + std::vector<uint8_t>{B} + Run(A, 18), {"AA ", std::string(18, 'A')}, {20, 144}, "W2:144"},
+    {"LineThatFitsExactly",
+     Run(A, 15) + std::vector<uint8_t>{B, I, I, I},
+     {A15 + " III"},
+     {136},
+     ""},
+    {"OnePixelOverWraps",
+     Run(A, 15) + std::vector<uint8_t>{B, I, W},
+     {A15 + " ", "IW"},
+     {124, 13},
+     ""},
+    {"BlankAfterTheWrapIsNotDrawn",
+     Run(A, 17) + std::vector<uint8_t>{B, B, A},
+     {A17, "A"},
+     {136, 8},
+     ""},
+    {"WordLongerThanTheWindow",
+     Run(A, 2) + std::vector<uint8_t>{B} + Run(A, 18),
+     {"AA ", std::string(18, 'A')},
+     {20, 144},
+     "W2:144"},
     {"NewLineAtStartAndMiddle", {0x00, A, A, 0x00, A}, {"", "AA", "A"}, {0, 16, 8}, ""},
-    {"LineUnlessStartAtStartDoesNothing", {0x01, A, 0x00, 0x01, A, 0x01, A}, {"A", "A", "A"}, {8, 8, 8}, ""},
-    {"PlaceholderPushesTheLinePast", Run(A, 15) + std::vector<uint8_t>{0x1C, 0x02, 0x01, B, A}, {A15 + "_", "A"}, {168, 8}, "P1:168"},
-    {"PlaceholderEndsAWord", Run(A, 10) + std::vector<uint8_t>{0x1C, 0x02, 0x01} + Run(A, 3), {std::string(10, 'A') + "_", "AAA"}, {128, 24}, ""},
+    {"LineUnlessStartAtStartDoesNothing",
+     {0x01, A, 0x00, 0x01, A, 0x01, A},
+     {"A", "A", "A"},
+     {8, 8, 8},
+     ""},
+    {"PlaceholderPushesTheLinePast",
+     Run(A, 15) + std::vector<uint8_t>{0x1C, 0x02, 0x01, B, A},
+     {A15 + "_", "A"},
+     {168, 8},
+     "P1:168"},
+    {"PlaceholderEndsAWord",
+     Run(A, 10) + std::vector<uint8_t>{0x1C, 0x02, 0x01} + Run(A, 3),
+     {std::string(10, 'A') + "_", "AAA"},
+     {128, 24},
+     ""},
     {"FontSwitch", {0x1F, 0x31, A, A, 0x1F, 0x30, A}, {"aaA"}, {20}, ""},
     {"GlyphPastTheFontIsABox", {A, 0xB0, A}, {"A#A"}, {25}, ""},
-    {"DictionaryWordIsMeasured", Run(A, 12) + std::vector<uint8_t>{B, A, 0x15, 0x01}, {std::string(12, 'A') + " ", "AAAAAA"}, {100, 48}, ""},
-    {"OtherCodeEndsAWordAndTakesNoSpace", Run(A, 16) + std::vector<uint8_t>{0x10, 0x05, A, A}, {A16, "AA"}, {128, 16}, ""},
+    {"DictionaryWordIsMeasured",
+     Run(A, 12) + std::vector<uint8_t>{B, A, 0x15, 0x01},
+     {std::string(12, 'A') + " ", "AAAAAA"},
+     {100, 48},
+     ""},
+    {"OtherCodeEndsAWordAndTakesNoSpace",
+     Run(A, 16) + std::vector<uint8_t>{0x10, 0x05, A, A},
+     {A16, "AA"},
+     {128, 16},
+     ""},
     {"EndStops", {A, 0x02, A}, {"A"}, {8}, ""},
     {"ClearLine", {A, A, 0x12, A}, {"A"}, {16}, ""},
-    {"OpenBattleWindow", std::vector<uint8_t>{0x18, 0x01, 0x0E} + Run(A, 20), {std::string(20, 'A')}, {160}, ""},
-    {"OpenWindowOutsideTheTableIsIgnored", std::vector<uint8_t>{0x18, 0x01, 0x40} + Run(A, 18), {std::string(18, 'A')}, {144}, "W1:144"},
+    {"OpenBattleWindow",
+     std::vector<uint8_t>{0x18, 0x01, 0x0E} + Run(A, 20),
+     {std::string(20, 'A')},
+     {160},
+     ""},
+    {"OpenWindowOutsideTheTableIsIgnored",
+     std::vector<uint8_t>{0x18, 0x01, 0x40} + Run(A, 18),
+     {std::string(18, 'A')},
+     {144},
+     "W1:144"},
     {"CodeCutAtTheEnd", {A, 0x18, 0x01}, {"A"}, {8}, ""},
 };
 
