@@ -10,6 +10,7 @@
 #include "Version.h"
 #include "actions/listing/Search.h"
 #include "cli/Invocation.h"
+#include "cli/PreviewCommands.h"
 #include "index/EntryTable.h"
 
 namespace qm::cli {
@@ -318,6 +319,7 @@ QString GlobalDescription() {
         text += QStringLiteral("  %1%2\n")
                     .arg(QLatin1String(command.name), -12)
                     .arg(QLatin1String(command.summary));
+    text += Q(PreviewCommandSummaries());
     text += QStringLiteral(
         "\nRun 'quillmark-cli COMMAND --help' for a command's arguments.\n"
         "Exit status: 0 done, 1 refused, not found or failed, 2 usage error. A command that\n"
@@ -360,6 +362,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     const CommandSpec* command = nullptr;
     for (const CommandSpec& candidate : kCommands)
         if (rest.first() == QLatin1String(candidate.name)) command = &candidate;
+    if (!command && IsPreviewCommand(B(rest.first()))) return ParsePreviewCommandLine(args);
     if (!command)
         return UsageError(nullptr, QStringLiteral("Unknown command '%1'.").arg(rest.first()));
 

@@ -27,6 +27,7 @@
 #include "cli/Invocation.h"
 #include "cli/Json.h"
 #include "cli/Output.h"
+#include "cli/PreviewCommands.h"
 #include "cli/ScriptCommands.h"
 #include "cli/Sharing.h"
 #include "cli/TableCommands.h"
@@ -514,6 +515,7 @@ Run Dispatch(Session& session, const Invocation& inv) {
         case Command::Recover:
             return Recover(session, inv);
         case Command::Table:
+        case Command::Preview:
             break;
     }
     return Status(kExitFailed);
@@ -563,6 +565,8 @@ int RunCommand(const Invocation& inv) {
         run.status = AddHeader(inv);
     } else if (inv.command == Command::Table) {
         run.status = TableCommand(inv);
+    } else if (inv.command == Command::Preview) {
+        run.status = RunPreviewCommand(inv.preview, &run.wrote);
     } else {
         // A table that does not load stops the command before the image opens.
         Session session;

@@ -8,6 +8,7 @@
 
 #include "actions/listing/Listing.h"
 #include "actions/patch/Patch.h"
+#include "cli/PreviewInvocation.h"
 #include "index/EntryTable.h"
 
 namespace qm::cli {
@@ -35,7 +36,8 @@ enum class Command {
     // The journal an interrupted write left
     Recover,
     // The built-in alphabet as a character table
-    Table
+    Table,
+    Preview  // preview, fit-check and font: their options in Invocation::preview
 };
 
 struct Invocation {
@@ -78,6 +80,7 @@ struct Invocation {
     bool keep = false;   // recover --keep: keep the file as it is
     bool hasTable = false;
     std::string table;  // --table: the character table file texts are shown and written through
+    PreviewInvocation preview;
 };
 
 // Exit statuses: done, refused or failed, usage error.

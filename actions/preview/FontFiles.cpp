@@ -1,6 +1,7 @@
 #include "actions/preview/FontFiles.h"
 
 #include <cstdio>
+#include <filesystem>
 
 #include "actions/history/Journal.h"
 #include "rom/FileReader.h"
@@ -191,6 +192,11 @@ Result ExportFont(RomImage& image, game::FontId id, const std::string& dir) {
     const Valued<Font> font = ReadFont(image, id);
     if (!font.ok) return Result::Failed(font.message, font.caption);
     const FontFilePaths paths = FontFiles(dir, id);
+    if (!dir.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(dir, ec);
+        if (ec) return Result::Failed("Cannot make the folder " + dir + ": " + ec.message() + ".");
+    }
     FileWriterOptions options;
     options.image = &image;
     if (const Result png = WritePng(DrawFontSheet(font.value), paths.picture, options); !png.ok)
