@@ -37,7 +37,8 @@ JsonObject ProblemJson(int row, const LayoutProblem& p) {
 
 // The session as the read-only commands have it: the table, the image, the
 // listing filled as the window fills it, and the preview's fonts and windows.
-Result OpenFilled(const PreviewInvocation& inv, Session& session, PreviewData& data) {
+Result OpenFilled(const PreviewInvocation& inv, Session& session, PreviewData& data,
+                  std::vector<int32_t>* sizes = nullptr) {
     if (inv.hasTable) {
         CharTableResult read = LoadCharTable(inv.table);
         if (!read.ok) return Result::Failed(read.message);
@@ -54,7 +55,7 @@ Result OpenFilled(const PreviewInvocation& inv, Session& session, PreviewData& d
                               " is not in the window table (0 to " +
                               std::to_string(data.windows.size() - 1) + ").");
     LabelList labels;
-    FillAndShow(session, inv.listingMode, labels);
+    FillAndShow(session, inv.listingMode, labels, sizes);
     return Result::Done();
 }
 
@@ -104,8 +105,10 @@ int PreviewCommand(const PreviewInvocation& inv) {
 int FitCheckCommand(const PreviewInvocation& inv) {
     Session session;
     PreviewData data;
-    if (const Result opened = OpenFilled(inv, session, data); !opened.ok) return Report(opened);
-    const FitCheck check = CheckListingFit(session, data, OptionsOf(inv));
+    std::vector<int32_t> sizes;
+    if (const Result opened = OpenFilled(inv, session, data, &sizes); !opened.ok)
+        return Report(opened);
+    const FitCheck check = CheckListingFit(session, data, OptionsOf(inv), &sizes);
     if (!check.unreadable.empty())
         Message(check.unreadable.size() == 1
                     ? "Row " + std::to_string(check.unreadable.front()) +

@@ -1,6 +1,8 @@
 #include "rom/GameData.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace qm {
 namespace {
@@ -73,7 +75,19 @@ int64_t RomAddressToFile(uint32_t address, int32_t headerSize) {
 
 bool ReadImageRange(RomImage& image, int64_t offset, size_t count, uint8_t* out) {
     if (!OutsideFile(image, offset, count).empty()) return false;
-    return count == 0 || image.ReadFromFile(offset, count, out);
+    // Through the image's read buffer: the fit check reads every string so.
+    image.Seek(offset);
+    size_t done = 0;
+    while (done < count) {
+        const uint8_t* bytes = nullptr;
+        const size_t available = image.Peek(&bytes);
+        if (available == 0) return false;
+        const size_t take = std::min(available, count - done);
+        std::memcpy(out + done, bytes, take);
+        image.Skip(take);
+        done += take;
+    }
+    return true;
 }
 
 Valued<Font> ReadFont(RomImage& image, game::FontId id, int32_t headerSize) {

@@ -45,41 +45,45 @@ size_t CodeLength(const uint8_t* bytes, size_t count) {
     return length <= count ? length : 0;
 }
 
-void Tokenize(const Dictionary& dictionary, const uint8_t* bytes, size_t count,
-              std::vector<Token>& tokens) {
+// Writes the tokens into out, which holds 12 for every byte (a dictionary
+// reference of two bytes expands to at most 24 letters); returns the count.
+size_t Tokenize(const Dictionary& dictionary, const uint8_t* bytes, size_t count, Token* out) {
+    Token* const first = out;
     size_t i = 0;
     while (i < count) {
         const uint8_t b = bytes[i];
         if (b >= game::kFirstCharacter) {
-            tokens.push_back({false, b, 0, 0});
+            *out++ = {false, b, 0, 0};
             ++i;
         } else if (b >= 0x15 && b <= 0x17) {
-            if (i + 1 >= count) return;
+            if (i + 1 >= count) break;
             const char* word = dictionary[static_cast<size_t>((b - 0x15) * 256 + bytes[i + 1])];
             for (int k = 0; k < kDictionaryWordSize - 1 && word[k]; ++k)
-                tokens.push_back({false, static_cast<uint8_t>(word[k] + 0x30), 0, 0});
+                *out++ = {false, static_cast<uint8_t>(word[k] + 0x30), 0, 0};
             i += 2;
         } else {
-            if (b == game::kEnd) return;
+            if (b == game::kEnd) break;
             const size_t length = CodeLength(bytes + i, count - i);
-            if (length == 0) return;
-            tokens.push_back({true, b, length > 1 ? bytes[i + 1] : uint8_t{0},
-                              length > 2 ? bytes[i + 2] : uint8_t{0}});
+            if (length == 0) break;
+            *out++ = {true, b, length > 1 ? bytes[i + 1] : uint8_t{0},
+                      length > 2 ? bytes[i + 2] : uint8_t{0}};
             i += length;
         }
     }
+    return static_cast<size_t>(out - first);
 }
 
 class Engine {
 public:
     Engine(const LayoutSource& source, const LayoutOptions& options, TextLayout& out)
-        : source_(source), options_(options), out_(out), font_(options.font) {
+        : source_(source), options_(options), out_(out) {
+        SetFont(options.font);
         OpenWindow(options.window, true);
         StartLine();
     }
 
-    void Run(const std::vector<Token>& tokens) {
-        for (size_t t = 0; t < tokens.size();) {
+    void Run(const Token* tokens, size_t count) {
+        for (size_t t = 0; t < count;) {
             const Token& token = tokens[t];
             if (token.code) {
                 Code(token);
@@ -88,7 +92,7 @@ public:
                 Blank(token.byte);
                 ++t;
             } else {
-                t = Word(tokens, t);
+                t = Word(tokens, count, t);
             }
         }
         CloseFrame(false);
@@ -108,14 +112,20 @@ private:
     LayoutLine& Line() { return out_.lines.back(); }
     int LineIndex() const { return static_cast<int>(out_.lines.size()) - 1; }
 
+    void SetFont(game::FontId id) {
+        font_ = id;
+        const Font& font = source_.fonts[id];
+        widths_ = font.widths.data();
+        glyphCount_ = std::min<int>(font.glyphCount, static_cast<int>(font.widths.size()));
+    }
+
     // The pen's advance for a character in the current font.
     int Advance(uint8_t byte, PlacedGlyph::Kind* kind = nullptr, int* glyph = nullptr) const {
-        const Font& font = source_.fonts[font_];
         const int g = (byte - game::kFirstCharacter) & game::kGlyphMask;
         if (glyph) *glyph = g;
-        const bool missing = g >= font.glyphCount || static_cast<size_t>(g) >= font.widths.size();
+        const bool missing = g >= glyphCount_;
         if (kind) *kind = missing ? PlacedGlyph::Kind::Missing : PlacedGlyph::Kind::Glyph;
-        return (missing ? kMissingGlyphWidth : font.widths[g]) + game::kGlyphSpacing;
+        return (missing ? kMissingGlyphWidth : widths_[g]) + game::kGlyphSpacing;
     }
 
     void Draw(uint8_t byte) {
@@ -129,7 +139,8 @@ private:
 
     void Put(const PlacedGlyph& placed) {
         pen_ += placed.width;
-        Line().glyphs.push_back(placed);
+        if (options_.frames) Line().glyphs.push_back(placed);
+        drawnOnLine_ = true;
         Line().width = std::max(Line().width, pen_);
         wrapped_ = false;
         dirty_ = true;
@@ -140,6 +151,7 @@ private:
         limits_.push_back(areaWidth_);
         tooWide_.push_back(0);
         pen_ = 0;
+        drawnOnLine_ = false;
         wrapped_ = false;
     }
 
@@ -165,13 +177,21 @@ private:
         Draw(byte);
     }
 
-    size_t Word(const std::vector<Token>& tokens, size_t first) {
+    size_t Word(const Token* tokens, size_t count, size_t first) {
         size_t end = first;
         int width = 0;
-        while (end < tokens.size() && !tokens[end].code && tokens[end].byte != game::kBlank)
+        while (end < count && !tokens[end].code && tokens[end].byte != game::kBlank)
             width += Advance(tokens[end++].byte);
         WrapFor(width);
         if (width > areaWidth_) tooWide_.back() = std::max(tooWide_.back(), width);
+        if (!options_.frames) {
+            // Only the widths are kept: the word moves the pen at once.
+            pen_ += width;
+            Line().width = std::max(Line().width, pen_);
+            wrapped_ = false;
+            drawnOnLine_ = dirty_ = true;
+            return end;
+        }
         for (size_t t = first; t < end; ++t) Draw(tokens[t].byte);
         return end;
     }
@@ -193,6 +213,7 @@ private:
                 return;
             case game::kClearLine:
                 Line().glyphs.clear();
+                drawnOnLine_ = false;
                 pen_ = 0;
                 dirty_ = true;
                 return;
@@ -207,8 +228,8 @@ private:
                 }
                 return;
             case game::kFontCode:
-                if (token.sub == game::kMainFont) font_ = game::FontId::Main;
-                if (token.sub == game::kSaturnFont) font_ = game::FontId::Saturn;
+                if (token.sub == game::kMainFont) SetFont(game::FontId::Main);
+                if (token.sub == game::kSaturnFont) SetFont(game::FontId::Saturn);
                 return;
             default:
                 if (IsInsertCode(token.byte, token.sub)) {
@@ -239,7 +260,7 @@ private:
     // The window starts empty on a line of its own.
     void ClearWindow() {
         CloseFrame(false);
-        if (!Line().glyphs.empty() || pen_ > 0) StartLine();
+        if (drawnOnLine_ || pen_ > 0) StartLine();
         limits_.back() = areaWidth_;
         pageStart_ = LineIndex();
     }
@@ -262,19 +283,22 @@ private:
         for (int line = first; line <= last; ++line)
             frame.lines.push_back(out_.lines[static_cast<size_t>(line)]);
         out_.frames.push_back(std::move(frame));
-        dirty_ = last < LineIndex() && !Line().glyphs.empty();
+        dirty_ = last < LineIndex() && drawnOnLine_;
     }
 
     const LayoutSource& source_;
     const LayoutOptions& options_;
     TextLayout& out_;
-    game::FontId font_;
+    game::FontId font_ = game::FontId::Main;
+    const uint8_t* widths_ = nullptr;
+    int glyphCount_ = 0;
     int window_ = 0;
     int areaWidth_ = 0;
     int rows_ = 1;
     int pen_ = 0;
     bool wrapped_ = false;  // the line was started by a wrap and nothing is drawn on it yet
     bool dirty_ = false;    // drawn since the last frame
+    bool drawnOnLine_ = false;
     int pageStart_ = 0;
     std::vector<int> limits_;   // each line's text area width
     std::vector<int> tooWide_;  // each line's widest word too wide for it, or 0
@@ -292,12 +316,15 @@ std::string LayoutProblem::Describe() const {
 
 TextLayout LayOutBytes(const LayoutSource& source, const uint8_t* bytes, size_t count,
                        const LayoutOptions& options) {
-    std::vector<Token> tokens;
-    tokens.reserve(count);
-    Tokenize(source.dictionary, bytes, count, tokens);
+    // One buffer for every string laid out on this thread: the fit check
+    // lays out thousands.
+    thread_local std::vector<Token> scratch;
+    if (scratch.size() < count * 12) scratch.resize(count * 12);
+    Token* const tokens = scratch.data();
+    const size_t made = Tokenize(source.dictionary, bytes, count, tokens);
     TextLayout layout;
     Engine engine(source, options, layout);
-    engine.Run(tokens);
+    engine.Run(tokens, made);
     return layout;
 }
 

@@ -37,7 +37,7 @@ struct PlacedGlyph {
 };
 
 struct LayoutLine {
-    std::vector<PlacedGlyph> glyphs;
+    std::vector<PlacedGlyph> glyphs;  // empty without LayoutOptions::frames
     int width = 0;  // the furthest the pen got on the line, pixels
 };
 
@@ -73,7 +73,7 @@ struct LayoutOptions {
     int window = game::kDialogueWindow;  // where the string starts
     int placeholderWidth = game::kDefaultPlaceholderWidth;
     game::FontId font = game::FontId::Main;
-    bool frames = true;  // false: lines and problems only (the fit check)
+    bool frames = true;  // false: no frames, and lines without their glyphs (the fit check)
 };
 
 // What the layout draws with: the image's fonts, windows and dictionary.

@@ -205,18 +205,32 @@ Valued<Picture> DrawPreview(const TextLayout& layout, const PreviewData& data, i
     return result;
 }
 
-FitCheck CheckListingFit(Session& session, const PreviewData& data, LayoutOptions options) {
+FitCheck CheckListingFit(Session& session, const PreviewData& data, LayoutOptions options,
+                         const std::vector<int32_t>* sizes) {
     options.frames = false;
     FitCheck check;
     const LayoutSource source = SourceOf(data, session);
-    for (int row = 0; row < session.EntryTable.count(); ++row) {
-        const Valued<std::vector<uint8_t>> bytes = ReadRowBytes(session, row);
-        if (!bytes.ok) {
+    RomImage& image = *session.image;
+    const long fileSize = image.Size();
+    const int rows = session.EntryTable.count();
+    const bool sized = sizes && sizes->size() == static_cast<size_t>(rows);
+    std::vector<uint8_t> bytes;
+    for (int row = 0; row < rows; ++row) {
+        const int64_t offset = SnesToFileOffset(session.EntryTable.entries[row].pointer);
+        if (offset < 0 || offset >= fileSize) {
+            check.unreadable.push_back(row);
+            continue;
+        }
+        const int32_t size =
+            sized ? (*sizes)[row] : WalkString(image, static_cast<int32_t>(offset));
+        bytes.resize(
+            static_cast<size_t>(std::min<int64_t>(std::max<int32_t>(size, 0), fileSize - offset)));
+        if (!ReadImageRange(image, offset, bytes.size(), bytes.data())) {
             check.unreadable.push_back(row);
             continue;
         }
         ++check.rows;
-        const TextLayout layout = LayOutBytes(source, bytes.value, options);
+        const TextLayout layout = LayOutBytes(source, bytes, options);
         for (const LayoutProblem& problem : layout.problems)
             check.problems.push_back({row, problem});
     }

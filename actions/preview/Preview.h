@@ -81,7 +81,9 @@ struct FitCheck {
 };
 
 // Every row of the session's filled listing laid out (options.frames is
-// ignored: no frames are kept).
-FitCheck CheckListingFit(Session& session, const PreviewData& data, LayoutOptions options);
+// ignored: no frames are kept). sizes, when given, holds each row's string
+// size as FillListing measured it, so that no string is walked again.
+FitCheck CheckListingFit(Session& session, const PreviewData& data, LayoutOptions options,
+                         const std::vector<int32_t>* sizes = nullptr);
 
 }  // namespace qm
