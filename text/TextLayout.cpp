@@ -77,6 +77,9 @@ class Engine {
 public:
     Engine(const LayoutSource& source, const LayoutOptions& options, TextLayout& out)
         : source_(source), options_(options), out_(out) {
+        out_.lines.reserve(16);
+        limits_.reserve(16);
+        tooWide_.reserve(16);
         SetFont(options.font);
         OpenWindow(options.window, true);
         StartLine();
