@@ -98,6 +98,65 @@ public:
                 t = Word(tokens, count, t);
             }
         }
+        Finish();
+    }
+
+    // Run straight from the bytes, for a layout without glyphs: words are
+    // measured where they lie, dictionary words through their letters.
+    // False, with the layout to be thrown away, at a dictionary word that
+    // holds a blank (it would split a word): the tokens take that string.
+    bool RunBytes(const Dictionary& dictionary, const uint8_t* bytes, size_t count) {
+        size_t i = 0;
+        while (i < count) {
+            const uint8_t b = bytes[i];
+            if (b == game::kBlank) {
+                Blank(b);
+                ++i;
+                continue;
+            }
+            if (b > game::kBlank || (b >= 0x15 && b <= 0x17)) {
+                int width = 0, letters = 0;
+                bool stop = false;
+                while (i < count) {
+                    const uint8_t c = bytes[i];
+                    if (c > game::kBlank) {
+                        width += Advance(c);
+                        ++letters;
+                        ++i;
+                    } else if (c >= 0x15 && c <= 0x17) {
+                        if (i + 1 >= count) {
+                            stop = true;
+                            break;
+                        }
+                        const char* word =
+                            dictionary[static_cast<size_t>((c - 0x15) * 256 + bytes[i + 1])];
+                        for (int k = 0; k < kDictionaryWordSize - 1 && word[k]; ++k) {
+                            const uint8_t letter = static_cast<uint8_t>(word[k] + 0x30);
+                            if (letter == game::kBlank) return false;
+                            width += Advance(letter);
+                            ++letters;
+                        }
+                        i += 2;
+                    } else {
+                        break;
+                    }
+                }
+                if (letters > 0) MeasuredWord(width);
+                if (stop) break;
+                continue;
+            }
+            if (b == game::kEnd) break;
+            const size_t length = CodeLength(bytes + i, count - i);
+            if (length == 0) break;
+            Code({true, b, length > 1 ? bytes[i + 1] : uint8_t{0},
+                  length > 2 ? bytes[i + 2] : uint8_t{0}});
+            i += length;
+        }
+        Finish();
+        return true;
+    }
+
+    void Finish() {
         CloseFrame(false);
         for (size_t line = 0; line < out_.lines.size(); ++line) {
             const int limit = limits_[line];
@@ -185,18 +244,24 @@ private:
         int width = 0;
         while (end < count && !tokens[end].code && tokens[end].byte != game::kBlank)
             width += Advance(tokens[end++].byte);
-        WrapFor(width);
-        if (width > areaWidth_) tooWide_.back() = std::max(tooWide_.back(), width);
         if (!options_.frames) {
-            // Only the widths are kept: the word moves the pen at once.
-            pen_ += width;
-            Line().width = std::max(Line().width, pen_);
-            wrapped_ = false;
-            drawnOnLine_ = dirty_ = true;
+            MeasuredWord(width);
             return end;
         }
+        WrapFor(width);
+        if (width > areaWidth_) tooWide_.back() = std::max(tooWide_.back(), width);
         for (size_t t = first; t < end; ++t) Draw(tokens[t].byte);
         return end;
+    }
+
+    // A word of width pixels, without its glyphs: the wrap, then the pen.
+    void MeasuredWord(int width) {
+        WrapFor(width);
+        if (width > areaWidth_) tooWide_.back() = std::max(tooWide_.back(), width);
+        pen_ += width;
+        Line().width = std::max(Line().width, pen_);
+        wrapped_ = false;
+        drawnOnLine_ = dirty_ = true;
     }
 
     void Code(const Token& token) {
@@ -319,6 +384,11 @@ std::string LayoutProblem::Describe() const {
 
 TextLayout LayOutBytes(const LayoutSource& source, const uint8_t* bytes, size_t count,
                        const LayoutOptions& options) {
+    if (!options.frames) {
+        TextLayout layout;
+        Engine engine(source, options, layout);
+        if (engine.RunBytes(source.dictionary, bytes, count)) return layout;
+    }
     // One buffer for every string laid out on this thread: the fit check
     // lays out thousands.
     thread_local std::vector<Token> scratch;

@@ -266,6 +266,25 @@ TEST(Preview, RowWhosePointerIsOutsideTheFileIsRefused) {
                        [](const FitProblem& a, const FitProblem& b) { return a.row < b.row; }));
 }
 
+TEST(Preview, FitCheckMeasuresEveryRowAsThePreviewDrawsIt) {
+    FilledSession s;
+    const LayoutSource source = SourceOf(s.data, s.session);
+    LayoutOptions widthsOnly;
+    widthsOnly.frames = false;
+    for (int row = 0; row < s.session.EntryTable.count(); ++row) {
+        const Valued<std::vector<uint8_t>> bytes = ReadRowBytes(s.session, row);
+        if (!bytes.ok) continue;
+        const TextLayout drawn = LayOutBytes(source, bytes.value, {});
+        const TextLayout measured = LayOutBytes(source, bytes.value, widthsOnly);
+        ASSERT_EQ(drawn.lines.size(), measured.lines.size()) << "row " << row;
+        for (size_t i = 0; i < drawn.lines.size(); ++i)
+            EXPECT_EQ(drawn.lines[i].width, measured.lines[i].width) << "row " << row;
+        ASSERT_EQ(drawn.problems.size(), measured.problems.size()) << "row " << row;
+        for (size_t i = 0; i < drawn.problems.size(); ++i)
+            EXPECT_EQ(drawn.problems[i].Describe(), measured.problems[i].Describe());
+    }
+}
+
 TEST(Preview, EditBoxTextIsLaidOutAsTheRowsBytes) {
     FilledSession s;
     const Valued<TextLayout> row = LayOutRow(s.session, s.data, 0, {});

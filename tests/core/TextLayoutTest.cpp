@@ -38,6 +38,7 @@ struct Fixture {
         windows[1] = {1, 1, 19, 8};           // 136 pixels, 3 lines
         windows[0x0E] = {4, 1, 24, 6};        // 176 pixels, 2 lines
         std::strcpy(dictionary[1], "AAAAA");  // stored mapped: the letter A five times
+        std::strcpy(dictionary[2], "A A");    // a blank inside splits the word
     }
     LayoutSource Source() const { return {fonts, windows, dictionary}; }
 };
@@ -135,6 +136,11 @@ const LayoutCase kCases[] = {
      {A16, "AA"},
      {128, 16},
      ""},
+    {"DictionaryWordWithABlank",
+     Run(A, 16) + std::vector<uint8_t>{0x15, 0x02},
+     {A17, "A"},
+     {136, 8},
+     ""},
     {"EndStops", {A, 0x02, A}, {"A"}, {8}, ""},
     {"ClearLine", {A, A, 0x12, A}, {"A"}, {16}, ""},
     {"OpenBattleWindow",
@@ -170,6 +176,18 @@ TEST_P(Layout, LinesWidthsAndProblems) {
     for (const LayoutLine& line : layout.lines)
         for (size_t g = 1; g < line.glyphs.size(); ++g)
             EXPECT_EQ(line.glyphs[g].x, line.glyphs[g - 1].x + line.glyphs[g - 1].width);
+
+    // The fit check's layout, without glyphs, measures the same.
+    LayoutOptions widthsOnly;
+    widthsOnly.frames = false;
+    const TextLayout measured = LayOutBytes(fixture.Source(), c.bytes, widthsOnly);
+    std::vector<int> measuredWidths;
+    for (const LayoutLine& line : measured.lines) {
+        EXPECT_TRUE(line.glyphs.empty());
+        measuredWidths.push_back(line.width);
+    }
+    EXPECT_EQ(measuredWidths, c.widths);
+    EXPECT_EQ(Problems(measured), c.problems);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Layout, testing::ValuesIn(kCases),
