@@ -247,21 +247,27 @@ FontImportResult ImportFont(RomImage& image, game::FontId id, const std::string&
         result.message = title + " is as the files have it already; nothing was written.";
         return result;
     }
+    // Each run with the bytes it writes: the widths' or the glyphs' own.
+    struct Run {
+        ByteRange range;
+        const uint8_t* bytes;
+    };
+    std::vector<Run> writes;
     std::vector<ByteRange> runs;
-    for (const ByteRange& run : {widthRun, glyphRun})
-        if (run.count) runs.push_back(run);
+    if (widthRun.count)
+        writes.push_back(
+            {widthRun, read.value.widths.data() + (widthRun.offset - font.value.widthsOffset)});
+    if (glyphRun.count)
+        writes.push_back(
+            {glyphRun, read.value.glyphs.data() + (glyphRun.offset - font.value.glyphsOffset)});
+    for (const Run& run : writes) runs.push_back(run.range);
     JournaledWrite journal(image);
     if (const Result covered = journal.Cover(runs); !covered.ok)
         return refuse("The font cannot be written: " + covered.message);
     WriteCapture capture(image);
     std::string error;
-    for (const ByteRange& run : runs) {
-        const bool widthsPart = run.offset >= font.value.widthsOffset &&
-                                run.offset < font.value.widthsOffset + font.value.glyphCount &&
-                                run.count <= static_cast<size_t>(font.value.glyphCount);
-        const std::vector<uint8_t>& bytes = widthsPart ? read.value.widths : read.value.glyphs;
-        const int64_t base = widthsPart ? font.value.widthsOffset : font.value.glyphsOffset;
-        if (!capture.Write(run.offset, bytes.data() + (run.offset - base), run.count, &error)) {
+    for (const Run& run : writes) {
+        if (!capture.Write(run.range.offset, run.bytes, run.range.count, &error)) {
             result.message = title + " cannot be written: " + error + ".";
             std::string again;
             if (!capture.RollBack(&again)) {

@@ -117,6 +117,48 @@ TEST(FontImport, OneChangedGlyphAndWidthChangeExactlyTheirBytes) {
     EXPECT_EQ(ReadBytes(built.path), expected);
 }
 
+// Refuses every write that starts at or after a file offset.
+class RefuseFrom : public WriteObserver {
+public:
+    explicit RefuseFrom(int64_t from) : from_(from) {}
+    bool BeforeWrite(RomImage&, int64_t offset, size_t, std::string* error) override {
+        if (offset < from_) return true;
+        *error = "refused by the test";
+        return false;
+    }
+    void AfterWrite(RomImage&, int64_t, const uint8_t*, size_t) override {}
+
+private:
+    int64_t from_;
+};
+
+TEST(FontImport, WriteThatFailsAfterTheWidthsPutsThemBack) {
+    Built built;
+    ASSERT_TRUE(built.image);
+    ASSERT_TRUE(ExportFont(*built.image, game::FontId::Main, built.Folder()).ok);
+    const FontFilePaths paths = FontFiles(built.Folder(), game::FontId::Main);
+    Valued<Picture> sheet = ReadPng(paths.picture);
+    ASSERT_TRUE(sheet.ok);
+    sheet.value.Set(17 * 3, 17 * 2, kSheetInk);  // glyph 0x23's top-left pixel
+    ASSERT_TRUE(WritePng(sheet.value, paths.picture).ok);
+    const std::vector<uint8_t> raw = ReadBytes(paths.widths);
+    std::string widths(raw.begin(), raw.end());
+    widths.replace(widths.find("\n60\t"), 5, "\n60\t9");
+    ASSERT_TRUE(WriteWholeFile(paths.widths, widths).ok);
+
+    // The widths lie before the glyphs: their write goes through, the
+    // glyphs' is refused, and the widths are put back.
+    RefuseFrom refuse(0xE10CDA - 0xC00000 + 0x200);
+    built.image->SetWriteObserver(&refuse);
+    const FontImportResult imported = ImportFont(*built.image, game::FontId::Main, built.Folder());
+    built.image->SetWriteObserver(nullptr);
+    EXPECT_FALSE(imported.ok);
+    EXPECT_FALSE(imported.written);
+    EXPECT_NE(imported.message.find("refused by the test"), std::string::npos) << imported.message;
+    EXPECT_NE(imported.message.find("Nothing was written."), std::string::npos);
+    EXPECT_EQ(ReadBytes(built.path), built.original);
+}
+
 // A sheet or a widths file changed one way, refused with the glyph and the
 // reason, and the image left as it was.
 struct RefusalCase {
