@@ -38,7 +38,7 @@ struct PlacedGlyph {
 
 struct LayoutLine {
     std::vector<PlacedGlyph> glyphs;  // empty without LayoutOptions::frames
-    int width = 0;  // the furthest the pen got on the line, pixels
+    int width = 0;                    // the furthest the pen got on the line, pixels
 };
 
 // What a window shows at one moment: at a wait, when it fills up, when it is
