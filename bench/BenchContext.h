@@ -46,6 +46,7 @@ void RegisterCliBenchmarks(const BenchContext& context);
 void RegisterTranslateBenchmarks(const BenchContext& context);
 void RegisterHistoryBenchmarks(const BenchContext& context);
 void RegisterWholeImportBenchmarks(const BenchContext& context);
+void RegisterPreviewBenchmarks(const BenchContext& context);
 // For the peaks of memory: quillmark-bench --read-script FILE reads a
 // script file as an import does (0 when it was read); quillmark-bench
 // --peak OUT PROGRAM ARGS... (or OUT --read-script FILE) runs it in a

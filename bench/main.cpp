@@ -74,6 +74,7 @@ int main(int argc, char** argv) {
     RegisterTranslateBenchmarks(context);
     RegisterHistoryBenchmarks(context);
     RegisterWholeImportBenchmarks(context);
+    RegisterPreviewBenchmarks(context);
 
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

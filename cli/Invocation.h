@@ -8,6 +8,7 @@
 
 #include "actions/listing/Listing.h"
 #include "actions/patch/Patch.h"
+#include "cli/PreviewInvocation.h"
 #include "index/EntryTable.h"
 
 namespace qm::cli {
@@ -55,6 +56,7 @@ struct Invocation {
     bool keep = false;   // recover --keep: keep the file as it is
     bool hasTable = false;
     std::string table;  // --table: the character table file texts are shown and written through
+    PreviewInvocation preview;
 };
 
 // Exit statuses: done, refused or failed, usage error.

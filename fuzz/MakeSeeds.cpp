@@ -1,6 +1,6 @@
 // Writes the fuzzers' seed corpora from generated images into a folder:
 // decode/, listing/, encode/, tpt/, cli/, and po/, csv/, bps/, ips/,
-// compress/ and relocate/ from what the program exports and makes of them.
+// compress/, relocate/ and font/ from what the program exports and makes of them.
 // Run at build time, so that no image bytes live in the repository.
 
 #include <cstdint>
@@ -12,13 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "actions/Session.h"
 #include "actions/listing/Listing.h"
 #include "actions/patch/PatchFormats.h"
+#include "actions/preview/FontFiles.h"
 #include "actions/script/Script.h"
 #include "actions/script/ScriptCsv.h"
 #include "actions/script/ScriptPo.h"
-#include "actions/Session.h"
 #include "rom/RomImage.h"
+#include "tools/FontBuilder.h"
 #include "tools/ImageBuilder.h"
 
 namespace fs = std::filesystem;
@@ -208,6 +210,53 @@ bool RelocateSeeds(const fs::path& root) {
     return ok;
 }
 
+// Font sheets as the program exports them (one with a grey pixel in a
+// cell), and the built image's font and window tables with a few strings.
+bool FontSeeds(const fs::path& root) {
+    bool ok = true;
+    for (int f = 0; f < qm::build::kBuiltFonts + 1; ++f) {
+        const bool wide = f == qm::build::kBuiltFonts;
+        const int index = wide ? 0 : f;
+        const qm::build::BuiltFont built = qm::build::MakeFont(index, wide);
+        qm::Font font;
+        font.id = static_cast<qm::game::FontId>(index);
+        font.entry = {built.widthsAddress, built.glyphsAddress, built.bytesPerGlyph, built.height};
+        font.glyphCount = built.glyphCount;
+        font.widths = built.widths;
+        font.glyphs = built.glyphs;
+        qm::Picture sheet = qm::DrawFontSheet(font);
+        for (int grey = 0; grey < 2; ++grey) {
+            if (grey) sheet.Set(1, 1, qm::Rgb{0x80, 0x80, 0x80});
+            const qm::Valued<Bytes> png = qm::EncodePng(sheet);
+            if (!png.ok) return false;
+            Bytes seed{0, static_cast<uint8_t>(index | (wide ? 8 : 0))};
+            Le(seed, static_cast<uint32_t>(png.value.size()), 2);
+            seed.insert(seed.end(), png.value.begin(), png.value.end());
+            const std::string widths = qm::FontWidthsText(font);
+            seed.insert(seed.end(), widths.begin(), widths.end());
+            ok &= Save(root / "font", "sheet-" + std::to_string(f) + (grey ? "-grey" : ""), seed);
+        }
+    }
+    qm::build::ImageOptions options;
+    options.fonts = true;
+    const Bytes image = qm::build::BuildImage(options);
+    const Bytes strings[] = {{0x71, 0x50, 0x72, 0x03, 0x00, 0x1C, 0x02, 0x01, 0x02},
+                             {0x18, 0x01, 0x0E, 0x1F, 0x31, 0x71, 0xB0, 0x12, 0x18, 0x06, 0x01},
+                             Bytes(300, 0x71)};
+    int n = 0;
+    for (uint32_t length : {0x300200u, 0x212000u, 0x3F260u}) {
+        for (const Bytes& text : strings) {
+            Bytes seed{static_cast<uint8_t>(1 + 2 * (n % 3))};
+            Le(seed, length, 3);
+            seed.insert(seed.end(), image.begin() + 0x3F254, image.begin() + 0x3F254 + 60);
+            seed.insert(seed.end(), image.begin() + 0x3E450, image.begin() + 0x3E450 + 424);
+            seed.insert(seed.end(), text.begin(), text.end());
+            ok &= Save(root / "font", "tables-" + std::to_string(n++), seed);
+        }
+    }
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -217,13 +266,14 @@ int main(int argc, char** argv) {
     }
     const fs::path root = argv[1];
     for (const char* sub : {"decode", "listing", "encode", "tpt", "cli", "po", "csv", "bps", "ips",
-                            "compress", "relocate"})
+                            "compress", "relocate", "font"})
         fs::create_directories(root / sub);
     bool ok = true;
     ok &= ScriptSeeds(root, ExportedScript(root));
     ok &= PatchSeeds(root);
     ok &= CompressSeeds(root);
     ok &= RelocateSeeds(root);
+    ok &= FontSeeds(root);
 
     // Decoding: real strings of three images, with and without the dictionary,
     // every flag combination, and the string against the end of the file.

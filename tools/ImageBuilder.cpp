@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "rom/FileWriter.h"
+#include "tools/FontBuilder.h"
 #include "tools/TextGenerator.h"
 
 namespace qm::build {
@@ -205,6 +206,7 @@ std::vector<uint8_t> BuildImage(const ImageOptions& requested, ImageFacts* facts
     PlaceDictionary(image, options.seed, facts);
     PlaceRawStrings(image, options.seed, facts);
     PlacePointerTable(image, options.seed, options.sharedString, facts);
+    if (options.fonts || options.wideMainFont) PlaceFontsAndWindows(image, options.wideMainFont);
 
     if (options.expanded || options.stressStrings > 0) AppendExpansion(image);
     std::fill_n(image.begin() + kExpandedAreaFirst, options.stressStrings, 0x02);

@@ -18,6 +18,11 @@ struct ImageOptions {
     int64_t truncateTo = -1;  // >= 0: cut the image to this many bytes
     int64_t padTo = -1;       // >= 0: grow (with 0xFF) or cut to this many bytes
     bool sharedString = false;  // the first two listed records point at one string
+    // The font table, five fonts and the window table (off by default: the
+    // tests that digest whole images keep their bytes); wideMainFont: the
+    // main font holds 128 glyphs, at $E20000, away from its widths.
+    bool fonts = false;
+    bool wideMainFont = false;
 };
 
 constexpr int64_t kBaseImageSize = 0x300200;      // 3 MB and the header

@@ -42,6 +42,7 @@ bool ParseNumber(const char* text, int64_t max, int64_t* value) {
 
 int main(int argc, char** argv) {
     qm::build::ImageOptions options;
+    options.fonts = true;  // the demo shows its text as the game would draw it
     std::string output;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];

@@ -1,0 +1,240 @@
+#include "actions/preview/Preview.h"
+
+#include <algorithm>
+
+#include "actions/listing/Listing.h"
+#include "text/StringWalk.h"
+
+namespace qm {
+namespace {
+
+constexpr const char* kPreviewCaption = "In-Game Preview";
+
+std::string SnesText(int32_t address) {
+    char text[16];
+    std::snprintf(text, sizeof text, "$%06X", static_cast<unsigned>(address) & 0xFFFFFFu);
+    return text;
+}
+
+// The rows of a glyph's drawn mark (a box, inserted text) for a font height.
+int MarkTop(int height) { return height >= 16 ? 3 : 1; }
+int MarkBottom(int height) { return height >= 16 ? 12 : 6; }
+
+class Painter {
+public:
+    Painter(Picture& picture, int scale, int originX, int originY)
+        : picture_(picture), scale_(scale), x0_(originX), y0_(originY) {}
+    void Dot(int x, int y, Rgb colour) {
+        picture_.Fill(x0_ + x * scale_, y0_ + y * scale_, scale_, scale_, colour);
+    }
+    void Box(int x, int y, int w, int h, Rgb colour) {
+        picture_.Fill(x0_ + x * scale_, y0_ + y * scale_, w * scale_, h * scale_, colour);
+    }
+
+private:
+    Picture& picture_;
+    int scale_;
+    int x0_, y0_;
+};
+
+}  // namespace
+
+Valued<PreviewData> LoadPreviewData(RomImage& image) {
+    Valued<PreviewData> result;
+    result.caption = kPreviewCaption;
+    Valued<Fonts> fonts = ReadFonts(image);
+    if (!fonts.ok) {
+        result.message = fonts.message;
+        return result;
+    }
+    Valued<std::vector<Window>> windows = ReadWindows(image);
+    if (!windows.ok) {
+        result.message = windows.message;
+        return result;
+    }
+    result.value.fonts = std::move(fonts.value);
+    result.value.windows = std::move(windows.value);
+    result.ok = true;
+    return result;
+}
+
+LayoutSource SourceOf(const PreviewData& data, const Session& session) {
+    return {data.fonts, data.windows, session.TextDictionary};
+}
+
+Valued<std::vector<uint8_t>> ReadRowBytes(Session& session, int row) {
+    Valued<std::vector<uint8_t>> result;
+    result.caption = kPreviewCaption;
+    const TextEntry* entry = EntryAt(session, row);
+    if (!entry) {
+        result.message = "Row " + std::to_string(row) + " is outside the listing.";
+        return result;
+    }
+    RomImage& image = *session.image;
+    const int64_t offset = SnesToFileOffset(entry->pointer);
+    const long fileSize = image.Size();
+    if (offset < 0 || offset >= fileSize) {
+        result.message = "Row " + std::to_string(row) + "'s string at " + SnesText(entry->pointer.value()) +
+                         " lies outside the image (" + std::to_string(fileSize) + " bytes).";
+        return result;
+    }
+    const int32_t size = WalkString(image, static_cast<int32_t>(offset));
+    const size_t count =
+        static_cast<size_t>(std::min<int64_t>(std::max<int32_t>(size, 0), fileSize - offset));
+    result.value.resize(count);
+    if (!ReadImageRange(image, offset, count, result.value.data())) {
+        result.message = "Row " + std::to_string(row) + "'s string cannot be read.";
+        result.value.clear();
+        return result;
+    }
+    result.ok = true;
+    return result;
+}
+
+Valued<TextLayout> LayOutRow(Session& session, const PreviewData& data, int row,
+                             const LayoutOptions& options) {
+    Valued<TextLayout> result;
+    Valued<std::vector<uint8_t>> bytes = ReadRowBytes(session, row);
+    if (!bytes.ok) {
+        result.message = std::move(bytes.message);
+        result.caption = std::move(bytes.caption);
+        return result;
+    }
+    result.value = LayOutBytes(SourceOf(data, session), bytes.value, options);
+    result.ok = true;
+    return result;
+}
+
+TextLayout LayOutEditBox(const Session& session, const PreviewData& data, const std::string& text,
+                         const LayoutOptions& options) {
+    return LayOutEditText(SourceOf(data, session), text.c_str(), session.Table.get(), options);
+}
+
+Valued<Picture> DrawPreview(const TextLayout& layout, const PreviewData& data, int window,
+                            int scale, const PreviewColours& colours) {
+    Valued<Picture> result;
+    result.caption = kPreviewCaption;
+    scale = std::clamp(scale, 1, 8);
+    std::vector<LayoutFrame> empty;
+    if (layout.frames.empty()) {
+        empty.emplace_back();
+        empty.back().window = window;
+    }
+    const std::vector<LayoutFrame>& frames = layout.frames.empty() ? empty : layout.frames;
+    // The windows' sizes first: what is refused is refused before anything is drawn.
+    int width = 0, height = 0;
+    size_t drawn = 0;
+    for (const LayoutFrame& frame : frames) {
+        if (frame.window < 0 || static_cast<size_t>(frame.window) >= data.windows.size()) {
+            result.message = "Window " + std::to_string(frame.window) +
+                             " is not in the window table (0 to " +
+                             std::to_string(data.windows.size() - 1) + ").";
+            return result;
+        }
+        const Window& w = data.windows[static_cast<size_t>(frame.window)];
+        if (w.width < 1 || w.height < 1 || w.width > kPreviewWindowLimit ||
+            w.height > kPreviewWindowLimit) {
+            result.message = "Window " + std::to_string(frame.window) + " is " +
+                             std::to_string(w.width) + " x " + std::to_string(w.height) +
+                             " tiles; the preview draws windows of 1 to " +
+                             std::to_string(kPreviewWindowLimit) + " tiles a side.";
+            return result;
+        }
+        const int frameHeight = (w.height * game::kTileSize + (drawn ? kPreviewFrameGap : 0));
+        if (drawn > 0 && (height + frameHeight) * scale > kPreviewHeightLimit) break;
+        height += frameHeight;
+        width = std::max(width, w.width * game::kTileSize);
+        ++drawn;
+    }
+    Picture& picture = result.value;
+    picture = Picture(width * scale, height * scale, colours.page);
+    int top = 0;
+    for (size_t f = 0; f < drawn; ++f) {
+        const LayoutFrame& frame = frames[f];
+        const Window& w = data.windows[static_cast<size_t>(frame.window)];
+        const int ww = w.width * game::kTileSize, wh = w.height * game::kTileSize;
+        Painter paint(picture, scale, 0, top * scale);
+        paint.Box(0, 0, ww, wh, colours.background);
+        paint.Box(2, 2, ww - 4, 1, colours.border);
+        paint.Box(2, wh - 3, ww - 4, 1, colours.border);
+        paint.Box(2, 2, 1, wh - 4, colours.border);
+        paint.Box(ww - 3, 2, 1, wh - 4, colours.border);
+        const int textX = game::kTileSize, textY = game::kTileSize;
+        const int clip = ww - 1;  // glyphs past the window's edge are not drawn
+        for (size_t r = 0; r < frame.lines.size(); ++r) {
+            const int lineY = textY + static_cast<int>(r) * game::kLineHeight;
+            for (const PlacedGlyph& g : frame.lines[r].glyphs) {
+                const Font& font = data.fonts[g.font];
+                const int h = font.Height() > 0 ? font.Height() : game::kLineHeight;
+                const int gx = textX + g.x;
+                auto dot = [&](int x, int y, Rgb colour) {
+                    if (gx + x < clip) paint.Dot(gx + x, lineY + y, colour);
+                };
+                if (g.kind == PlacedGlyph::Kind::Glyph) {
+                    for (int y = 0; y < font.Height(); ++y)
+                        for (int x = 0; x < font.CellWidth(); ++x)
+                            if (font.Pixel(g.glyph, x, y)) dot(x, y, colours.text);
+                } else if (g.kind == PlacedGlyph::Kind::Missing) {
+                    const int right = kMissingGlyphWidth - 2;
+                    for (int y = MarkTop(h); y <= MarkBottom(h); ++y) {
+                        dot(0, y, colours.text);
+                        dot(right, y, colours.text);
+                    }
+                    for (int x = 0; x <= right; ++x) {
+                        dot(x, MarkTop(h), colours.text);
+                        dot(x, MarkBottom(h), colours.text);
+                    }
+                } else {
+                    for (int y = MarkTop(h) + 2; y <= MarkBottom(h) - 2; ++y)
+                        for (int x = 0; x + 1 < g.width; ++x) dot(x, y, colours.placeholder);
+                }
+            }
+        }
+        if (frame.prompt) {
+            const int cx = ww / 2, py = wh - 7;
+            for (int row = 0; row < 4; ++row)
+                paint.Box(cx - 3 + row, py + row, 7 - 2 * row, 1, colours.text);
+        }
+        top += wh + kPreviewFrameGap;
+    }
+    if (drawn < frames.size())
+        result.message = "Frames " + std::to_string(drawn + 1) + " to " +
+                         std::to_string(frames.size()) + " are left out; the picture holds " +
+                         std::to_string(drawn) + ".";
+    result.ok = true;
+    return result;
+}
+
+FitCheck CheckListingFit(Session& session, const PreviewData& data, LayoutOptions options,
+                         const std::vector<int32_t>* sizes) {
+    options.frames = false;
+    FitCheck check;
+    const LayoutSource source = SourceOf(data, session);
+    RomImage& image = *session.image;
+    const long fileSize = image.Size();
+    const int rows = session.EntryTable.count();
+    const bool sized = sizes && sizes->size() == static_cast<size_t>(rows);
+    std::vector<uint8_t> bytes;
+    for (int row = 0; row < rows; ++row) {
+        const int64_t offset = SnesToFileOffset(session.EntryTable.entries[row].pointer);
+        if (offset < 0 || offset >= fileSize) {
+            check.unreadable.push_back(row);
+            continue;
+        }
+        const int32_t size =
+            sized ? (*sizes)[row] : WalkString(image, static_cast<int32_t>(offset));
+        bytes.resize(
+            static_cast<size_t>(std::min<int64_t>(std::max<int32_t>(size, 0), fileSize - offset)));
+        if (!ReadImageRange(image, offset, bytes.size(), bytes.data())) {
+            check.unreadable.push_back(row);
+            continue;
+        }
+        ++check.rows;
+        const TextLayout layout = LayOutBytes(source, bytes, options);
+        for (const LayoutProblem& problem : layout.problems)
+            check.problems.push_back({row, problem});
+    }
+    return check;
+}
+
+}  // namespace qm
