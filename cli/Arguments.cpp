@@ -4,6 +4,7 @@
 
 #include "actions/listing/Search.h"
 #include "actions/patch/Patch.h"
+#include "rom/GameData.h"
 
 namespace qm::cli {
 
@@ -74,6 +75,12 @@ Result ReadSearchText(const Positional& self, const std::string& value, Invocati
     if (value.size() <= static_cast<size_t>(kSearchTextMax)) return Result::Done();
     return Result::Failed(std::string(self.name) + " is longer than " +
                           std::to_string(kSearchTextMax) + " characters.");
+}
+
+// FONT: one of the font table's names.
+Result ReadFont(const Positional&, const std::string& value, Invocation& inv) {
+    if (FontIdFromName(value, &inv.font)) return Result::Done();
+    return Result::Failed("Unknown font '" + value + "': use " + FontNameList() + ".");
 }
 
 namespace {
@@ -207,6 +214,39 @@ Result ReadScriptFormat(const OptionGroup& self, const QCommandLineParser& parse
     return Result::Failed("Unknown format '" + inv.format + "': use po or csv.");
 }
 
+// A number up to max: decimal, or hexadecimal after "0x" or "$".
+bool ReadNumber(const std::string& typed, int32_t max, int32_t* value) {
+    const size_t prefix = HexPrefixLength(typed);
+    int32_t v = 0;
+    if (!ParseDigits(typed, prefix, prefix ? 16 : 10, &v) || v > max) return false;
+    *value = v;
+    return true;
+}
+
+// The window table's size is the image's: the runner checks the window is in it.
+Result ReadWindow(const OptionGroup& self, const QCommandLineParser& parser, Invocation& inv) {
+    if (!parser.isSet(self.options.first())) return Result::Done();
+    if (ReadNumber(Value(parser, self.options.first()), 0xFFFF, &inv.window)) return Result::Done();
+    return Result::Failed("--window must be a window number, as 1 or 0x0E.");
+}
+
+Result ReadPlaceholder(const OptionGroup& self, const QCommandLineParser& parser, Invocation& inv) {
+    if (!parser.isSet(self.options.first())) return Result::Done();
+    if (ReadNumber(Value(parser, self.options.first()), 4096, &inv.placeholderWidth))
+        return Result::Done();
+    return Result::Failed("--placeholder must be 0 to 4096 pixels.");
+}
+
+Result ReadFontFolder(const OptionGroup& self, const QCommandLineParser& parser, Invocation& inv) {
+    const QCommandLineOption& exportTo = self.options.at(0);
+    const QCommandLineOption& importFrom = self.options.at(1);
+    inv.importFont = parser.isSet(importFrom);
+    if (parser.isSet(exportTo) == inv.importFont)
+        return Result::Failed("Give one of --export DIR and --import DIR.");
+    inv.fontFolder = Value(parser, inv.importFont ? importFrom : exportTo);
+    return Result::Done();
+}
+
 }  // namespace
 
 namespace opt {
@@ -325,6 +365,31 @@ OptionGroup Table() {
         {Option("table", "Show and write texts through the character table FILE (.tbl), in UTF-8.",
                 "FILE")},
         ReadFileName<&Invocation::hasTable, &Invocation::table>};
+}
+OptionGroup Window() {
+    return {{Option("window",
+                    "The window of the window table the text starts in, as 1 or 0x0E (default 1, "
+                    "the dialogue window).",
+                    "ID")},
+            ReadWindow};
+}
+OptionGroup Placeholder() {
+    return {{Option("placeholder", "Pixels drawn for text that codes insert (default 48).", "N")},
+            ReadPlaceholder};
+}
+OptionGroup PngOutput() {
+    return {{Option("output", "Required: the PNG picture to write.", "FILE.png")}, ReadNewOutput};
+}
+OptionGroup FontFolder() {
+    return {{Option("export",
+                    "Required unless --import is given: write DIR/FONT.png and "
+                    "DIR/FONT-widths.tsv.",
+                    "DIR"),
+             Option("import",
+                    "Required unless --export is given: read DIR/FONT.png and "
+                    "DIR/FONT-widths.tsv and write the font into IMAGE.",
+                    "DIR")},
+            ReadFontFolder};
 }
 
 }  // namespace opt

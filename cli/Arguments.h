@@ -6,8 +6,8 @@
 #include <string>
 
 #include "cli/Command.h"
-#include "cli/Latin1.h"
 #include "cli/Invocation.h"
+#include "cli/Latin1.h"
 #include "rom/Result.h"
 
 namespace qm::cli {
@@ -30,6 +30,7 @@ Result ReadPath(const Positional& self, const std::string& value, Invocation& in
 Result ReadIndex(const Positional& self, const std::string& value, Invocation& inv);
 Result ReadOffset(const Positional& self, const std::string& value, Invocation& inv);
 Result ReadSearchText(const Positional& self, const std::string& value, Invocation& inv);
+Result ReadFont(const Positional& self, const std::string& value, Invocation& inv);
 
 // The options, each reading what it sets; named as the rows list them
 // (opt::Mode()), apart from the core's functions of the same names.
@@ -62,6 +63,10 @@ OptionGroup Force();         // --force
 OptionGroup Report();        // --report
 OptionGroup Keep();          // --keep
 OptionGroup Table();         // --table
+OptionGroup Window();        // --window
+OptionGroup Placeholder();   // --placeholder
+OptionGroup PngOutput();     // --output, required: the preview's picture
+OptionGroup FontFolder();    // --export or --import, one of them
 
 }  // namespace opt
 

@@ -54,6 +54,8 @@ enum class ImageUse {
     Fixes,
     // recover: opened for writing, with its lock; the journal is what it settles.
     Settles,
+    // font: as Writes with --import; --export only reads it.
+    Imports,
 };
 
 struct CommandRow {

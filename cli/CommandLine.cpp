@@ -67,7 +67,8 @@ QString UnknownOptionMessage(const CommandRow& command, const QStringList& unkno
         for (const QString& name : unknown) {
             if (!IsNegativeNumber(QLatin1Char('-') + name)) continue;
             if (std::strcmp(p.name, "INDEX") == 0)
-                return Latin1ToQString(NegativeRowMessage("INDEX", ToBytes(QLatin1Char('-') + name)));
+                return Latin1ToQString(
+                    NegativeRowMessage("INDEX", ToBytes(QLatin1Char('-') + name)));
             if (std::strcmp(p.name, "OFFSET") == 0)
                 return QStringLiteral(
                            "OFFSET counts bytes from the start of the file: it cannot "

@@ -5,6 +5,7 @@
 #include "cli/Command.h"
 #include "cli/Commands.h"
 #include "cli/FitCommands.h"
+#include "cli/PreviewCommands.h"
 #include "cli/ScriptCommands.h"
 #include "cli/Sharing.h"
 #include "cli/TableCommands.h"
@@ -27,6 +28,22 @@ const char* const kChecksumOutput =
     "The last line is 'match yes', 'match no' or, after --fix wrote them, 'match fixed'.\n"
     "The values shown are those before any fix. Exit status 0 when they match or\n"
     "were fixed, 1 when they do not match.";
+
+// preview's and fit-check's output, for their --help.
+const char* const kPreviewOutput =
+    "Prints one line per line of text that runs past the window, as fit-check does.\n"
+    "The layout is a model of the game's text engine.";
+const char* const kFitCheckOutput =
+    "Prints one line per line of text that runs past its window:\n"
+    "  ROW<TAB>LINE<TAB>PIXELS<TAB>LIMIT\n"
+    "(LINE counts from 1; LIMIT is the window's text width in pixels). Exit status 1\n"
+    "when there is any. The layout is a model of the game's text engine.";
+const char* const kFontFiles =
+    "DIR/FONT.png holds the glyphs, 16 a row, each cell the glyph's full size, set\n"
+    "bits black on white, a 1-pixel grey line between cells; DIR/FONT-widths.tsv\n"
+    "holds 'byte<TAB>width' a line. --import checks both whole (the picture's size,\n"
+    "black or white pixels only, no width over its cell) and writes the glyphs and\n"
+    "widths that changed; a refusal names the glyph and writes nothing.";
 
 using namespace opt;
 
@@ -179,6 +196,30 @@ const std::vector<CommandRow> kCommands = {
      {NewOutput()},
      ImageUse::None,
      RunTable},
+    {"preview",
+     "Draw an entry's text as the game would, in the image's font, into a PNG.",
+     {kImage, kIndex},
+     "--output FILE.png",
+     {Mode(), Window(), Placeholder(), Table(), Json(), PngOutput()},
+     ImageUse::Reads,
+     RunPreview,
+     kPreviewOutput},
+    {"fit-check",
+     "List every line of the listing that runs past its window.",
+     {kImage},
+     "",
+     {Mode(), Window(), Placeholder(), Table(), Json()},
+     ImageUse::Reads,
+     RunFitCheck,
+     kFitCheckOutput},
+    {"font",
+     "Export a font to DIR/FONT.png and DIR/FONT-widths.tsv, or import it from them.",
+     {kImage, {"FONT", "main, saturn, battle, tiny or large.", ReadFont}},
+     "(--export DIR | --import DIR)",
+     {FontFolder(), Backup()},
+     ImageUse::Imports,
+     RunFont,
+     kFontFiles},
 };
 
 }  // namespace

@@ -8,8 +8,8 @@
 
 #include "actions/listing/Listing.h"
 #include "actions/patch/Patch.h"
-#include "cli/PreviewInvocation.h"
 #include "index/EntryTable.h"
+#include "rom/GameData.h"
 
 namespace qm::cli {
 
@@ -56,7 +56,13 @@ struct Invocation {
     bool keep = false;   // recover --keep: keep the file as it is
     bool hasTable = false;
     std::string table;  // --table: the character table file texts are shown and written through
-    PreviewInvocation preview;
+    // preview and fit-check
+    int window = game::kDialogueWindow;                     // --window ID: where the text starts
+    int placeholderWidth = game::kDefaultPlaceholderWidth;  // --placeholder N: inserted text
+    // font
+    game::FontId font = game::FontId::Main;  // FONT
+    bool importFont = false;                 // --import DIR, else --export DIR
+    std::string fontFolder;                  // DIR
 };
 
 // Exit statuses: done, refused or failed, usage error.

@@ -1,16 +1,16 @@
 #include "cli/PreviewCommands.h"
 
-#include "actions/Session.h"
-#include "actions/history/Backup.h"
-#include "actions/history/Journal.h"
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "actions/listing/Listing.h"
 #include "actions/preview/FontFiles.h"
 #include "actions/preview/Preview.h"
-#include "cli/FitCommands.h"
+#include "cli/Commands.h"
 #include "cli/Json.h"
 #include "cli/Output.h"
-#include "cli/Sharing.h"
-#include "text/CharTable.h"
+#include "rom/FileWriter.h"
 
 namespace qm::cli {
 namespace {
@@ -35,18 +35,10 @@ JsonObject ProblemJson(int row, const LayoutProblem& p) {
     return o;
 }
 
-// The session as the read-only commands have it: the table, the image, the
-// listing filled as the window fills it, and the preview's fonts and windows.
-Result OpenFilled(const PreviewInvocation& inv, Session& session, PreviewData& data,
-                  std::vector<int32_t>* sizes = nullptr) {
-    if (inv.hasTable) {
-        CharTableResult read = LoadCharTable(inv.table);
-        if (!read.ok) return Result::Failed(read.message);
-        session.Table = std::move(read.table);
-    }
-    OpenRomResult open = OpenCommandImage(inv.image, false);
-    if (!open.ok) return std::move(open);
-    session.image = std::move(open.image);
+// The preview's fonts and windows, --window checked against the table, and
+// the listing filled as the window fills it. The session holds IMAGE.
+Result LoadAndFill(Session& session, const Invocation& inv, PreviewData& data,
+                   std::vector<int32_t>* sizes = nullptr) {
     Valued<PreviewData> loaded = LoadPreviewData(*session.image);
     if (!loaded.ok) return Result::Failed(loaded.message, loaded.caption);
     data = std::move(loaded.value);
@@ -59,64 +51,70 @@ Result OpenFilled(const PreviewInvocation& inv, Session& session, PreviewData& d
     return Result::Done();
 }
 
-LayoutOptions OptionsOf(const PreviewInvocation& inv) {
+LayoutOptions OptionsOf(const Invocation& inv) {
     LayoutOptions options;
     options.window = inv.window;
     options.placeholderWidth = inv.placeholderWidth;
     return options;
 }
 
+void PrintPreview(const Invocation& inv, const TextLayout& layout, const Picture& picture) {
+    if (!inv.json) {
+        for (const LayoutProblem& p : layout.problems) OutLine(ProblemLine(inv.index, p));
+        return;
+    }
+    JsonArray problems;
+    for (const LayoutProblem& p : layout.problems) problems.Append(ProblemJson(inv.index, p));
+    JsonObject doc;
+    doc.Number("row", inv.index)
+        .Number("window", inv.window)
+        .Number("lines", static_cast<int64_t>(layout.lines.size()))
+        .Number("frames", static_cast<int64_t>(layout.frames.size()))
+        .Number("width", picture.width)
+        .Number("height", picture.height)
+        .Text("output", inv.output)
+        .Array("problems", std::move(problems));
+    Out(doc.Document());
+}
+
+void SayUnreadable(const std::vector<int>& rows) {
+    if (rows.empty()) return;
+    Message(rows.size() == 1
+                ? "Row " + std::to_string(rows.front()) +
+                      " was left out: its string lies outside the image."
+                : std::to_string(rows.size()) +
+                      " rows were left out: their strings lie outside the image (the first is "
+                      "row " +
+                      std::to_string(rows.front()) + ").");
+}
+
 }  // namespace
 
-int PreviewCommand(const PreviewInvocation& inv) {
-    Session session;
+Outcome RunPreview(Session& session, const Invocation& inv) {
     PreviewData data;
-    if (const Result opened = OpenFilled(inv, session, data); !opened.ok) return Report(opened);
-    if (const Result row = CheckRow(session, inv.index); !row.ok) return Report(row);
+    if (const Result loaded = LoadAndFill(session, inv, data); !loaded.ok)
+        return Status(Report(loaded));
+    if (const Result row = CheckRow(session, inv.index); !row.ok) return Status(Report(row));
     const Valued<TextLayout> layout = LayOutRow(session, data, inv.index, OptionsOf(inv));
-    if (!layout.ok) return Report(layout);
+    if (!layout.ok) return Status(Report(layout));
     const Valued<Picture> picture = DrawPreview(layout.value, data, inv.window);
-    if (!picture.ok) return Report(picture);
+    if (!picture.ok) return Status(Report(picture));
     FileWriterOptions options;
     options.image = session.image.get();
     if (const Result written = WritePng(picture.value, inv.output, options); !written.ok)
-        return Report(written);
+        return Status(Report(written));
     if (!picture.message.empty()) Message(picture.message);
-    if (inv.json) {
-        JsonArray problems;
-        for (const LayoutProblem& p : layout.value.problems)
-            problems.Append(ProblemJson(inv.index, p));
-        JsonObject doc;
-        doc.Number("row", inv.index)
-            .Number("window", inv.window)
-            .Number("lines", static_cast<int64_t>(layout.value.lines.size()))
-            .Number("frames", static_cast<int64_t>(layout.value.frames.size()))
-            .Number("width", picture.value.width)
-            .Number("height", picture.value.height)
-            .Text("output", inv.output)
-            .Array("problems", std::move(problems));
-        Out(doc.Document());
-    } else {
-        for (const LayoutProblem& p : layout.value.problems) OutLine(ProblemLine(inv.index, p));
-    }
-    return kExitDone;
+    PrintPreview(inv, layout.value, picture.value);
+    return Status(kExitDone);
 }
 
-int FitCheckCommand(const PreviewInvocation& inv) {
-    Session session;
+Outcome RunFitCheck(Session& session, const Invocation& inv) {
     PreviewData data;
     std::vector<int32_t> sizes;
-    if (const Result opened = OpenFilled(inv, session, data, &sizes); !opened.ok)
-        return Report(opened);
+    if (const Result loaded = LoadAndFill(session, inv, data, &sizes); !loaded.ok)
+        return Status(Report(loaded));
     const FitCheck check = CheckListingFit(session, data, OptionsOf(inv), &sizes);
-    if (!check.unreadable.empty())
-        Message(check.unreadable.size() == 1
-                    ? "Row " + std::to_string(check.unreadable.front()) +
-                          " was left out: its string lies outside the image."
-                    : std::to_string(check.unreadable.size()) +
-                          " rows were left out: their strings lie outside the image (the first "
-                          "is row " +
-                          std::to_string(check.unreadable.front()) + ").");
+    SayUnreadable(check.unreadable);
     if (inv.json) {
         JsonArray problems;
         for (const FitProblem& p : check.problems) problems.Append(ProblemJson(p.row, p.problem));
@@ -132,42 +130,23 @@ int FitCheckCommand(const PreviewInvocation& inv) {
         for (const FitProblem& p : check.problems) text += ProblemLine(p.row, p.problem) + "\n";
         Out(text);
     }
-    return check.problems.empty() ? kExitDone : kExitFailed;
+    return Status(check.problems.empty() ? kExitDone : kExitFailed);
 }
 
-int FontCommand(const PreviewInvocation& inv, bool* wrote) {
-    OpenRomResult open = OpenCommandImage(inv.image, !inv.exportFont);
-    if (!open.ok) return Report(open);
-    RomImage& image = *open.image;
-    if (inv.exportFont) {
-        const Result exported = ExportFont(image, inv.font, inv.folder);
-        if (!exported.ok) return Report(exported);
+// RunCommand opened IMAGE for writing only with --import, and then made the
+// journal check and --backup.
+Outcome RunFont(Session& session, const Invocation& inv) {
+    RomImage& image = *session.image;
+    if (!inv.importFont) {
+        const Result exported = ExportFont(image, inv.font, inv.fontFolder);
+        if (!exported.ok) return Status(Report(exported));
         OutLine(exported.message);
-        return kExitDone;
+        return Status(kExitDone);
     }
-    if (const Result free = CheckNoJournal(image); !free.ok) return Report(free);
-    if (inv.backup) {
-        const BackupResult backup = BackUpImage(inv.image);
-        if (!backup.ok) return Report(Result::Failed(backup.message + " Nothing was written."));
-    }
-    const FontImportResult imported = ImportFont(image, inv.font, inv.folder);
-    if (!imported.ok) return Report(imported);
-    *wrote = imported.written;
+    const FontImportResult imported = ImportFont(image, inv.font, inv.fontFolder);
+    if (!imported.ok) return Status(Report(imported));
     OutLine(imported.message);
-    return kExitDone;
-}
-
-int RunPreviewCommand(const PreviewInvocation& inv, bool* wrote) {
-    *wrote = false;
-    switch (inv.kind) {
-        case PreviewInvocation::Kind::Preview:
-            return PreviewCommand(inv);
-        case PreviewInvocation::Kind::FitCheck:
-            return FitCheckCommand(inv);
-        case PreviewInvocation::Kind::Font:
-            return FontCommand(inv, wrote);
-    }
-    return kExitFailed;
+    return Outcome{kExitDone, imported.written};
 }
 
 }  // namespace qm::cli

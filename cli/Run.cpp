@@ -63,6 +63,8 @@ bool WritesImage(ImageUse use, const Invocation& inv) {
             return !inv.dryRun;
         case ImageUse::Fixes:
             return inv.fix;
+        case ImageUse::Imports:
+            return inv.importFont;
         case ImageUse::Settles:
             return true;
         case ImageUse::None:
@@ -83,7 +85,8 @@ Result OpenImage(ImageUse use, const Invocation& inv, Session& session) {
     if (writes && use != ImageUse::Settles) {
         if (Result free = CheckNoJournal(*open.image); !free.ok) return free;
     }
-    if (writes && use == ImageUse::Writes && inv.backup) {
+    const bool backsUp = use == ImageUse::Writes || use == ImageUse::Imports;
+    if (writes && backsUp && inv.backup) {
         if (Result backup = BackUpBeforeWriting(inv); !backup.ok) return backup;
     }
     session.image = std::move(open.image);

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "actions/listing/Listing.h"
 #include "actions/script/ImportApply.h"
 #include "actions/script/ImportPlan.h"
-#include "actions/listing/Listing.h"
 #include "actions/script/Script.h"
 #include "actions/script/ScriptFile.h"
 #include "actions/script/ScriptImport.h"

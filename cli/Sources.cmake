@@ -2,6 +2,6 @@
 # line fuzzer's, which parses through the same rows.
 set(QUILLMARK_CLI_SOURCES)
 foreach(source Arguments.cpp CommandLine.cpp CommandTable.cpp Commands.cpp FitCommands.cpp
-    Json.cpp Output.cpp Run.cpp ScriptCommands.cpp Sharing.cpp TableCommands.cpp)
+    Json.cpp Output.cpp PreviewCommands.cpp Run.cpp ScriptCommands.cpp Sharing.cpp TableCommands.cpp)
   list(APPEND QUILLMARK_CLI_SOURCES ${CMAKE_CURRENT_LIST_DIR}/${source})
 endforeach()

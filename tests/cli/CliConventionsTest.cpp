@@ -447,6 +447,13 @@ const HelpCase kHelpCases[] = {
      {"--pointer", "--sprite", "--movement"}},
     {"add-header", "Usage: quillmark-cli add-header IN OUT [options]", {}},
     {"show", "Usage: quillmark-cli show IMAGE INDEX [options]", {}},
+    {"preview",
+     "Usage: quillmark-cli preview IMAGE INDEX --output FILE.png [options]",
+     {"--output"}},
+    {"fit-check", "Usage: quillmark-cli fit-check IMAGE [options]", {}},
+    {"font",
+     "Usage: quillmark-cli font IMAGE FONT (--export DIR | --import DIR) [options]",
+     {"--export", "--import"}},
 };
 
 class CliHelpText : public ::testing::TestWithParam<HelpCase> {};

@@ -34,7 +34,7 @@ TEST(CommandTable, NamesAndOptionsAreEachOnceAndEveryStandInIsAnOption) {
             }
         }
     }
-    EXPECT_EQ(commands.size(), 20u);
+    EXPECT_EQ(commands.size(), 23u);
 }
 
 }  // namespace

@@ -86,6 +86,7 @@ const WriterCase kWriters[] = {
     {"Relocate", {"relocate", "@", "3", "--text", "A much longer text than before.[02]"}},
     {"Import", {"import", "@", "%", "--relocate"}},
     {"ChecksumFix", {"checksum", "@", "--fix", "--backup"}},
+    {"FontImport", {"font", "@", "main", "--import", "fonts", "--backup"}},
 };
 INSTANTIATE_TEST_SUITE_P(Writers, LockedImage, ::testing::ValuesIn(kWriters),
                          [](const auto& info) { return std::string(info.param.name); });

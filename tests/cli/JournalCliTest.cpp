@@ -182,7 +182,8 @@ TEST_P(KilledImport, LeavesAJournalThatRefusesWritesUntilRecoverSettlesIt) {
          {std::vector<std::string>{"import", image, script},
           std::vector<std::string>{"checksum", image, "--fix"},
           std::vector<std::string>{"apply", image, "0", "--text", "Y[02]"},
-          std::vector<std::string>{"expand", image}}) {
+          std::vector<std::string>{"expand", image},
+          std::vector<std::string>{"font", image, "main", "--import", dir.path()}}) {
         SCOPED_TRACE(write[0]);
         const CliRun refused = RunCli(write, dir.path());
         EXPECT_EQ(refused.exitCode, 1);

@@ -77,6 +77,52 @@ TEST(PreviewCli, FitCheckPrintsTheCoresProblemsAndExitsOne) {
               std::count(run.out.begin(), run.out.end(), '\n'));
 }
 
+// --window and --placeholder reach the layout: the tool's lines are the
+// core's for the same options.
+struct OptionsCase {
+    const char* name;
+    std::vector<std::string> args;
+    LayoutOptions options;
+};
+void PrintTo(const OptionsCase& c, std::ostream* os) { *os << c.name; }
+
+LayoutOptions WithLayout(int window, int placeholderWidth) {
+    LayoutOptions options;
+    options.window = window;
+    options.placeholderWidth = placeholderWidth;
+    return options;
+}
+
+const OptionsCase kFitOptions[] = {
+    {"Defaults", {}, WithLayout(game::kDialogueWindow, game::kDefaultPlaceholderWidth)},
+    {"BattleWindow", {"--window", "0x0E"}, WithLayout(game::kBattleWindow, 48)},
+    {"WindowInDecimal", {"--window", "14"}, WithLayout(game::kBattleWindow, 48)},
+    {"WidePlaceholder", {"--placeholder", "$80"}, WithLayout(game::kDialogueWindow, 128)},
+    {"NoPlaceholder", {"--placeholder", "0"}, WithLayout(game::kDialogueWindow, 0)},
+};
+
+class PreviewCliFitOptions : public testing::TestWithParam<OptionsCase> {};
+
+TEST_P(PreviewCliFitOptions, PrintTheCoresProblemsForThem) {
+    const OptionsCase& c = GetParam();
+    ImageFile image;
+    auto core = image.Open();
+    const FitCheck check = CheckListingFit(core->session, core->data, c.options);
+    std::string expected;
+    for (const FitProblem& p : check.problems)
+        expected += std::to_string(p.row) + "\t" + std::to_string(p.problem.line) + "\t" +
+                    std::to_string(p.problem.pixels) + "\t" + std::to_string(p.problem.limit) +
+                    "\n";
+    std::vector<std::string> args{"fit-check", image.path};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const test::CliRun run = RunCli(args, image.dir.path());
+    EXPECT_EQ(run.exitCode, check.problems.empty() ? 0 : 1) << run.err;
+    EXPECT_EQ(run.out, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, PreviewCliFitOptions, testing::ValuesIn(kFitOptions),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(PreviewCli, PreviewWritesTheCoresPicture) {
     ImageFile image;
     auto core = image.Open();
@@ -120,6 +166,7 @@ struct RefusalCase {
     int exitCode;
     const char* mentions;
 };
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 
 const RefusalCase kRefusals[] = {
     {"PreviewWithoutOutput", {"preview", "3"}, 2, "Missing --output."},
@@ -140,6 +187,16 @@ const RefusalCase kRefusals[] = {
      1,
      "INDEX 99999 is outside the listing"},
     {"ImportWithoutFiles", {"font", "tiny", "--import", "nowhere"}, 1, "Nothing was written."},
+    {"FontWithoutFolder", {"font", "main"}, 2, "Give one of --export DIR and --import DIR."},
+    {"WindowNotANumber",
+     {"fit-check", "--window", "dialogue"},
+     2,
+     "--window must be a window number, as 1 or 0x0E."},
+    {"PlaceholderTooWide",
+     {"preview", "3", "--output", "x.png", "--placeholder", "4097"},
+     2,
+     "--placeholder must be 0 to 4096 pixels."},
+    {"NegativeRow", {"preview", "-1", "--output", "x.png"}, 2, "INDEX cannot be -1."},
 };
 
 class PreviewCliRefusal : public testing::TestWithParam<RefusalCase> {};
