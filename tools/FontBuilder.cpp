@@ -1,6 +1,7 @@
 #include "tools/FontBuilder.h"
 
 #include <algorithm>
+#include <array>
 
 namespace qm::build {
 namespace {
@@ -28,14 +29,236 @@ void PutLe(std::vector<uint8_t>& image, size_t at, uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) image[at + i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
-// Glyph g's width: the blank 3 pixels, the others 4 to 7 (twice that in a
-// font of 16-pixel cells whose glyphs are large), never over the cell.
+// The letters the built-in alphabet gives bytes 51 to AA ("!" to "z"), in
+// rows of side by side letters a blank column apart: a 5 x 7 capital on the
+// baseline of row 6, the lower case 5 rows high, descenders in rows 7 and 8.
+constexpr int kLetterRows = 9;
+constexpr int kFirstLetter = 1;  // glyph 1, "!"
+constexpr int kLastLetter = 90;  // glyph 90, "z"
+struct Banner {
+    const char* letters;
+    const char* rows[kLetterRows];
+};
+// clang-format off
+const Banner kBanners[] = {
+    {"!\"#$%&'()*+,",
+     {
+         "# #.# ..... ..#.. ##... .##.. # ..# #.. ..... ..... ..",
+         "# #.# .#.#. .#### ##..# #..#. # .#. .#. ..#.. ..#.. ..",
+         "# ... ##### #.#.. ...#. #.#.. . #.. ..# #.#.# ..#.. ..",
+         "# ... .#.#. .###. ..#.. .#... . #.. ..# .###. ##### ..",
+         "# ... ##### ..#.# .#... #.#.# . #.. ..# #.#.# ..#.. ..",
+         ". ... .#.#. ####. #..## #..#. . #.. ..# ..#.. ..#.. ..",
+         "# ... ..... ..#.. ...## .##.# . .#. .#. ..... ..... .#",
+         ". ... ..... ..... ..... ..... . ..# #.. ..... ..... #.",
+         ". ... ..... ..... ..... ..... . ... ... ..... ..... ..",
+     }},
+    {"-./",
+     {
+         ".... . ....#",
+         ".... . ....#",
+         ".... . ...#.",
+         "#### . ..#..",
+         ".... . .#...",
+         ".... . #....",
+         ".... # #....",
+         ".... . .....",
+         ".... . .....",
+     }},
+    {"0123456789",
+     {
+         ".###. .#. .###. ##### ...#. ##### ..##. ##### .###. .###.",
+         "#...# ##. #...# ...#. ..##. #.... .#... ....# #...# #...#",
+         "#..## .#. ....# ..#.. .#.#. ####. #.... ...#. #...# #...#",
+         "#.#.# .#. ...#. ...#. #..#. ....# ####. ..#.. .###. .####",
+         "##..# .#. ..#.. ....# ##### ....# #...# .#... #...# ....#",
+         "#...# .#. .#... #...# ...#. #...# #...# .#... #...# ...#.",
+         ".###. ### ##### .###. ...#. .###. .###. .#... .###. .##..",
+         "..... ... ..... ..... ..... ..... ..... ..... ..... .....",
+         "..... ... ..... ..... ..... ..... ..... ..... ..... .....",
+     }},
+    {":;<=>?@",
+     {
+         ". .. ... .... ... .###. .###.",
+         ". .. ..# .... #.. #...# #...#",
+         "# .# .#. #### .#. ....# #.###",
+         ". .. #.. .... ..# ...#. #.#.#",
+         ". .. .#. #### .#. ..#.. #.###",
+         ". .. ..# .... #.. ..... #....",
+         "# .# ... .... ... ..#.. .####",
+         ". #. ... .... ... ..... .....",
+         ". .. ... .... ... ..... .....",
+     }},
+    {"ABCDEFGHIJKL",
+     {
+         ".###. ####. .###. ####. ##### ##### .###. #...# ### ..### #...# #....",
+         "#...# #...# #...# #...# #.... #.... #...# #...# .#. ...#. #..#. #....",
+         "#...# #...# #.... #...# #.... #.... #.... #...# .#. ...#. #.#.. #....",
+         "##### ####. #.... #...# ####. ####. #.### ##### .#. ...#. ##... #....",
+         "#...# #...# #.... #...# #.... #.... #...# #...# .#. ...#. #.#.. #....",
+         "#...# #...# #...# #...# #.... #.... #...# #...# .#. #..#. #..#. #....",
+         "#...# ####. .###. ####. ##### #.... .#### #...# ### .##.. #...# #####",
+         "..... ..... ..... ..... ..... ..... ..... ..... ... ..... ..... .....",
+         "..... ..... ..... ..... ..... ..... ..... ..... ... ..... ..... .....",
+     }},
+    {"MNOPQRSTUVWX",
+     {
+         "#...# #...# .###. ####. .###. ####. .#### ##### #...# #...# #...# #...#",
+         "##.## #...# #...# #...# #...# #...# #.... ..#.. #...# #...# #...# #...#",
+         "#.#.# ##..# #...# #...# #...# #...# #.... ..#.. #...# #...# #...# .#.#.",
+         "#.#.# #.#.# #...# ####. #...# ####. .###. ..#.. #...# #...# #.#.# ..#..",
+         "#...# #..## #...# #.... #.#.# #.#.. ....# ..#.. #...# #...# #.#.# .#.#.",
+         "#...# #...# #...# #.... #..#. #..#. ....# ..#.. #...# .#.#. #.#.# #...#",
+         "#...# #...# .###. #.... .##.# #...# ####. ..#.. .###. ..#.. .#.#. #...#",
+         "..... ..... ..... ..... ..... ..... ..... ..... ..... ..... ..... .....",
+         "..... ..... ..... ..... ..... ..... ..... ..... ..... ..... ..... .....",
+     }},
+    {"YZ",
+     {
+         "#...# #####",
+         "#...# ....#",
+         ".#.#. ...#.",
+         "..#.. ..#..",
+         "..#.. .#...",
+         "..#.. #....",
+         "..#.. #####",
+         "..... .....",
+         "..... .....",
+     }},
+    {"[\\]^_`",
+     {
+         "### #.... ### ..#.. ..... #.",
+         "#.. #.... ..# .#.#. ..... .#",
+         "#.. .#... ..# #...# ..... ..",
+         "#.. ..#.. ..# ..... ..... ..",
+         "#.. ...#. ..# ..... ..... ..",
+         "#.. ....# ..# ..... ..... ..",
+         "#.. ....# ..# ..... ..... ..",
+         "### ..... ### ..... ##### ..",
+         "... ..... ... ..... ..... ..",
+     }},
+    {"abcdefghijkl",
+     {
+         "..... #.... .... ....# ..... ..## ..... #.... # ..# #... #.",
+         "..... #.... .... ....# ..... .#.. ..... #.... . ... #... #.",
+         ".###. ####. .### .#### .###. #### .#### ####. # ..# #..# #.",
+         "....# #...# #... #...# #...# .#.. #...# #...# # ..# #.#. #.",
+         ".#### #...# #... #...# ##### .#.. #...# #...# # ..# ##.. #.",
+         "#...# #...# #... #...# #.... .#.. #...# #...# # ..# #.#. #.",
+         ".#### ####. .### .#### .###. .#.. .#### #...# # ..# #..# .#",
+         "..... ..... .... ..... ..... .... ....# ..... . ..# .... ..",
+         "..... ..... .... ..... ..... .... .###. ..... . ##. .... ..",
+     }},
+    {"mnopqrstuvwx",
+     {
+         "..... ..... ..... ..... ..... .... ..... .#.. ..... ..... ..... .....",
+         "..... ..... ..... ..... ..... .... ..... .#.. ..... ..... ..... .....",
+         "##.#. ####. .###. ####. .#### #.## .#### #### #...# #...# #...# #...#",
+         "#.#.# #...# #...# #...# #...# ##.. #.... .#.. #...# #...# #...# .#.#.",
+         "#.#.# #...# #...# #...# #...# #... .###. .#.. #...# #...# #.#.# ..#..",
+         "#.#.# #...# #...# #...# #...# #... ....# .#.. #...# .#.#. #.#.# .#.#.",
+         "#.#.# #...# .###. ####. .#### #... ####. ..## .#### ..#.. .#.#. #...#",
+         "..... ..... ..... #.... ....# .... ..... .... ..... ..... ..... .....",
+         "..... ..... ..... #.... ....# .... ..... .... ..... ..... ..... .....",
+     }},
+    {"yz",
+     {
+         "..... .....",
+         "..... .....",
+         "#...# #####",
+         "#...# ...#.",
+         "#...# ..#..",
+         "#...# .#...",
+         ".#### #####",
+         "....# .....",
+         ".###. .....",
+     }},
+};
+// clang-format on
+
+struct Letter {
+    int width = 0;
+    uint8_t rows[kLetterRows] = {};  // leftmost pixel in the high bit
+};
+
+// The letters by glyph, read out of the banners once.
+const std::array<Letter, kLastLetter + 1>& Letters() {
+    static const std::array<Letter, kLastLetter + 1> letters = [] {
+        std::array<Letter, kLastLetter + 1> out{};
+        for (const Banner& banner : kBanners) {
+            for (int r = 0; r < kLetterRows; ++r) {
+                const char* p = banner.rows[r];
+                for (const char* c = banner.letters; *c; ++c) {
+                    Letter& letter = out[static_cast<size_t>(*c - 0x20)];
+                    int x = 0;
+                    for (; *p == '#' || *p == '.'; ++p, ++x)
+                        if (*p == '#') letter.rows[r] |= static_cast<uint8_t>(0x80 >> x);
+                    letter.width = x;
+                    if (*p == ' ') ++p;
+                }
+            }
+        }
+        return out;
+    }();
+    return letters;
+}
+
+bool IsLetter(int g) { return g >= kFirstLetter && g <= kLastLetter; }
+
+// Glyph g's width: a letter's own; the blank 3 pixels; the glyphs past "z"
+// 4 to 7; all twice that in the large font, whose letters are twice as wide.
 int GlyphWidth(int font, int g, int cell) {
-    const int base = g == 0 ? 3 : 4 + (g * 5 + font) % 4;
+    const int base = IsLetter(g) ? Letters()[static_cast<size_t>(g)].width
+                     : g == 0    ? 3
+                                 : 4 + (g * 5 + font) % 4;
     return std::min(font == 4 ? 2 * base : base, cell);
 }
 
-// A box as wide as the glyph with a mark inside picked by g's bits: a bar
+// The letter's 9 rows fitted to the 8 of the tiny font: the top 8 when the
+// last is empty, the bottom 8 when the first is, else without the first row
+// that repeats the one below it.
+std::array<uint8_t, 8> TinyRows(const Letter& letter) {
+    int dropped = kLetterRows - 1;
+    if (letter.rows[kLetterRows - 1] != 0) {
+        dropped = 0;
+        if (letter.rows[0] != 0)
+            for (int r = 1; r + 1 < kLetterRows; ++r)
+                if (letter.rows[r] == letter.rows[r + 1]) {
+                    dropped = r;
+                    break;
+                }
+    }
+    std::array<uint8_t, 8> rows{};
+    for (int r = 0, out = 0; r < kLetterRows; ++r)
+        if (r != dropped) rows[static_cast<size_t>(out++)] = letter.rows[r];
+    return rows;
+}
+
+// A letter into its cell: rows 4 to 12 of a 16-pixel cell (Mr. Saturn's
+// letters bob up a row every other glyph), the whole 8 of the tiny font;
+// the large font's letters stretched, each pixel two wide, over both halves.
+void DrawLetter(uint8_t* glyph, int font, int g, int height) {
+    const Letter& letter = Letters()[static_cast<size_t>(g)];
+    if (height < kLetterRows) {
+        const std::array<uint8_t, 8> rows = TinyRows(letter);
+        std::copy(rows.begin(), rows.begin() + std::min(height, 8), glyph);
+        return;
+    }
+    const int top = font == 1 && g % 2 ? 3 : 4;
+    for (int r = 0; r < kLetterRows; ++r) {
+        if (font != 4) {
+            glyph[top + r] = letter.rows[r];
+            continue;
+        }
+        unsigned wide = 0;
+        for (int x = 0; x < 8; ++x)
+            if (letter.rows[r] & (0x80 >> x)) wide |= 0xC000u >> (2 * x);
+        glyph[top + r] = static_cast<uint8_t>(wide >> 8);
+        glyph[height + top + r] = static_cast<uint8_t>(wide);
+    }
+}
+
+// Past "z": a box as wide as the glyph with a mark inside picked by g's bits: a bar
 // across, a stroke down the middle, a diagonal, an open right side.
 void DrawGlyph(uint8_t* glyph, int g, int width, int height, int bytesPerGlyph) {
     if (g == 0) return;
@@ -77,8 +300,11 @@ BuiltFont MakeFont(int index, bool wide) {
     font.glyphs.assign(static_cast<size_t>(font.glyphCount) * place.bytesPerGlyph, 0);
     for (int g = 0; g < font.glyphCount; ++g) {
         font.widths[g] = static_cast<uint8_t>(GlyphWidth(index, g, cell));
-        DrawGlyph(font.glyphs.data() + static_cast<size_t>(g) * place.bytesPerGlyph, g,
-                  font.widths[g], place.height, place.bytesPerGlyph);
+        uint8_t* glyph = font.glyphs.data() + static_cast<size_t>(g) * place.bytesPerGlyph;
+        if (IsLetter(g))
+            DrawLetter(glyph, index, g, place.height);
+        else
+            DrawGlyph(glyph, g, font.widths[g], place.height, place.bytesPerGlyph);
     }
     return font;
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The synthetic image's font table, its five fonts and its window table.
-// The glyphs are simple shapes drawn here from each glyph's number, nothing
-// of the game's; the addresses and sizes are the game's own, written out
-// again on purpose (see ImageBuilder.cpp).
+// The glyphs are the built-in alphabet's letters in a small pixel alphabet
+// drawn here, and boxes past "z", nothing of the game's; the addresses and
+// sizes are the game's own, written out again on purpose (see
+// ImageBuilder.cpp).
 
 #include <cstdint>
 #include <vector>
