@@ -266,10 +266,10 @@ TEST(Preview, PictureHasAFramePerWindowAndThePromptAtTheWait) {
     const PreviewColours colours;
     EXPECT_EQ(picture.value.width, 19 * 8 * 2);
     EXPECT_EQ(picture.value.height, (8 * 8 + kPreviewFrameGap + 8 * 8) * 2);
-    // Glyph 0x21's box starts at its top-left, (8, 8) + row 3, at 2x.
+    // Glyph 0x21 ("A") is drawn from (8, 8): its left stroke's pixel (0, 5) at 2x.
     const Font& main = s.data.fonts[game::FontId::Main];
-    ASSERT_TRUE(main.Pixel(0x21, 0, 3));
-    EXPECT_EQ(picture.value.At(16, 22), colours.text);
+    ASSERT_TRUE(main.Pixel(0x21, 0, 5));
+    EXPECT_EQ(picture.value.At(16, 26), colours.text);
     EXPECT_EQ(picture.value.At(16, 10), colours.background);
     // The prompt's top row, centred at the bottom of each frame.
     const int promptY = (64 - 7) * 2;
