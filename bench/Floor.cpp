@@ -46,7 +46,7 @@ ByteRange DictionaryRange(const std::vector<uint8_t>& file) {
 
 ByteRange TableRange() { return {TptRecord::kFirst, TptRecord::kEnd}; }
 
-Ranges EntryStringRanges(RomImage& image, const EntryTableData& table) {
+Ranges EntryStringRanges(const RomImage& image, const EntryTableData& table) {
     Ranges ranges;
     ranges.reserve(table.entries.size());
     char text[kEditTextSize];

@@ -181,7 +181,7 @@ struct Relocation {
     std::vector<Change> changes;
 };
 
-Relocation PlanOnce(RomImage& image) {
+Relocation PlanOnce(const RomImage& image) {
     // A listing of its own: the plan reads only the image.
     Session session;
     session.TextDictionary = LoadDictionary(image);

@@ -99,9 +99,9 @@ void CheckEncoding(const std::string& text, qm::fuzz::ScratchImage& scratch) {
         FUZZ_CHECK(WriteEncodedText(*image, kAt, text.c_str(), written, &error) == fits);
         FUZZ_CHECK(written == (fits ? count : 0));
         // The next read sees the write.
-        image->Seek(kAt);
+        ImageReader reader(*image, kAt);
         if (fits)
-            for (uint8_t b : expected) FUZZ_CHECK(image->Get() == b);
+            for (uint8_t b : expected) FUZZ_CHECK(reader.Get() == b);
     }
     const int64_t end = kLength;
     FUZZ_CHECK(scratch.Length() == end);

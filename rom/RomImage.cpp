@@ -161,30 +161,29 @@ std::unique_ptr<RomImage> RomImage::Open(const std::string& path, Access access,
 
 std::string RomImage::FileName() const { return std::filesystem::path(path_).filename().string(); }
 
-void RomImage::Seek(int64_t offset) { pos_ = offset; }
-
-int RomImage::GetSlow() {
+int ImageReader::GetSlow() {
     const int64_t at = pos_;
     if (pos_ < INT64_MAX) ++pos_;
-    if (at < 0 || !file_) return -1;
-    if (at >= Size()) return -1;
-    pos_ = at;
-    if (!Fill()) {
-        ++pos_;
-        return -1;
-    }
-    ++pos_;
-    return windowData_[static_cast<size_t>(at - windowStart_)];
+    const uint8_t* bytes = nullptr;
+    if (image_->Buffered(at, &bytes) == 0) return -1;
+    return bytes[0];
 }
 
-// Loads the block around pos_ (which lies inside the file). An image of
-// ordinary size keeps every block it has read until a write past its end or
-// Invalidate; a huge file gets one block at a time.
-bool RomImage::Fill() {
+size_t RomImage::Buffered(int64_t offset, const uint8_t** bytes) const {
+    if (offset < 0 || !file_ || offset >= Size() || !Fill(offset)) return 0;
+    const size_t rel = static_cast<size_t>(offset - windowStart_);
+    *bytes = windowData_ + rel;
+    return windowLength_ - rel;
+}
+
+// Loads the block around offset (which lies inside the file) as the window.
+// An image of ordinary size keeps every block it has read until a write past
+// its end or Invalidate; a huge file gets one block at a time.
+bool RomImage::Fill(int64_t offset) const {
     DropWindow();
     if (size_ <= 0) return false;
     const bool whole = size_ <= kWholeFileLimit;
-    const size_t block = static_cast<size_t>(pos_ / static_cast<int64_t>(kWindowSize));
+    const size_t block = static_cast<size_t>(offset / static_cast<int64_t>(kWindowSize));
     const int64_t start = static_cast<int64_t>(block * kWindowSize);
     const int64_t want = std::min<int64_t>(static_cast<int64_t>(kWindowSize), size_ - start);
     if (want <= 0) return false;
@@ -223,10 +222,10 @@ bool RomImage::Fill() {
     windowStart_ = start;
     windowLength_ = got;
     windowData_ = slot;
-    return pos_ - start < static_cast<int64_t>(got);
+    return offset - start < static_cast<int64_t>(got);
 }
 
-long RomImage::Size() {
+long RomImage::Size() const {
     if (!file_) return -1;
     if (size_ < 0) {
         if (fseeko(file_, 0, SEEK_END) != 0) return -1;
@@ -457,12 +456,10 @@ bool RomImage::Write(int64_t offset, const uint8_t* data, size_t count, std::str
             loadedModifiedNs_ = ModifiedNs(st);
         }
     }
-    pos_ = end;
     if (observer) {
         observing_ = true;
         observer->AfterWrite(*this, offset, data, count);
         observing_ = false;
-        pos_ = end;
     }
     return true;
 }
@@ -485,10 +482,10 @@ bool RomImage::ReopenStream(std::string* error) {
     return file_ != nullptr;
 }
 
-RomType IdentifyRom(RomImage& image) {
+RomType IdentifyRom(const RomImage& image) {
     char title[kTitleLength + 1];
-    image.Seek(kTitleOffset);
-    for (int i = 0; i < kTitleLength; ++i) title[i] = static_cast<char>(image.Get());
+    ImageReader reader(image, kTitleOffset);
+    for (int i = 0; i < kTitleLength; ++i) title[i] = static_cast<char>(reader.Get());
     title[kTitleLength] = 0;
     if (std::strcmp(title, "EARTH BOUND (J)") == 0) return RomType::EarthBound;
     if (std::strcmp(title, "MOTHER-2       ") == 0) return RomType::Mother2;
@@ -496,11 +493,7 @@ RomType IdentifyRom(RomImage& image) {
     return RomType::Unknown;
 }
 
-long RomFileSize(RomImage& image) {
-    const long size = image.Size();
-    image.Seek(size < 0 ? 0 : size);
-    return size;
-}
+long RomFileSize(const RomImage& image) { return image.Size(); }
 
 namespace {
 
@@ -534,7 +527,6 @@ int Expand(RomImage& image, uint32_t target, std::string* error) {
         }
         return -1;
     }
-    image.Seek(size);
     if (static_cast<uint64_t>(size) >= target) return 0;
     if (image.IsReadOnly()) {
         if (error) *error = "Cannot expand " + path + ": the image is open read-only";

@@ -1,7 +1,8 @@
 #pragma once
 // The loaded ROM image: a file kept open for update and read and written in
-// place at absolute file offsets. Every operation positions the image itself;
-// every write goes straight to the file and the next read sees it.
+// place at absolute file offsets. It holds no read position: reading goes
+// through an ImageReader of the reader's own, so a const RomImage& only
+// reads. Every write goes straight to the file and the next read sees it.
 
 #include <cstdint>
 #include <cstdio>
@@ -79,37 +80,6 @@ public:
     const std::string& Path() const { return path_; }  // absolute
     std::string FileName() const;                      // without its folder
 
-    // Positions the image at an absolute file offset. Offsets outside the
-    // file are allowed: bytes there read as end of file.
-    void Seek(int64_t offset);
-    // The byte at the position (0..255), or -1 outside the file; advances.
-    // Inside the read window this is a few instructions and no system call.
-    int Get() {
-        const uint64_t rel = static_cast<uint64_t>(pos_) - static_cast<uint64_t>(windowStart_);
-        if (rel < windowLength_) {
-            ++pos_;
-            return windowData_[rel];
-        }
-        return GetSlow();
-    }
-    int64_t Tell() const { return pos_; }
-    // The bytes buffered from the position on, for a reader that walks them
-    // itself and then Skips what it used; 0 at the end of the file.
-    size_t Peek(const uint8_t** bytes) {
-        uint64_t rel = static_cast<uint64_t>(pos_) - static_cast<uint64_t>(windowStart_);
-        if (rel >= windowLength_) {
-            if (GetSlow() < 0) {
-                --pos_;
-                return 0;
-            }
-            --pos_;
-            rel = static_cast<uint64_t>(pos_) - static_cast<uint64_t>(windowStart_);
-        }
-        *bytes = windowData_ + rel;
-        return windowLength_ - rel;
-    }
-    void Skip(size_t count) { pos_ += static_cast<int64_t>(count); }
-
     // Writes bytes at an absolute offset straight into the file (seek, flush,
     // write, flush). A write that would end past the end of the file, as the
     // file is now, is refused: the image never grows by a write. Returns
@@ -141,7 +111,7 @@ public:
 
     // File size in bytes (cached; -1 when the image is closed). Writes keep
     // the cache right; Invalidate makes the next call ask the file again.
-    long Size();
+    long Size() const;
 
     // Asks the file for its size now. When another program changed the file
     // since the image last looked (its size or modification time), the
@@ -172,14 +142,17 @@ public:
     [[nodiscard]] bool ReopenStream(std::string* error);
 
 private:
+    friend class ImageReader;
     RomImage(std::FILE* file, std::string path, Access access);
-    bool Fill();
-    int GetSlow();
-    void DropWindow() {
+    // The buffered bytes from offset on (loading their block when it is not
+    // the window); 0 outside the file.
+    size_t Buffered(int64_t offset, const uint8_t** bytes) const;
+    bool Fill(int64_t offset) const;
+    void DropWindow() const {
         windowStart_ = 0;
         windowLength_ = 0;
     }
-    void DropCache() {
+    void DropCache() const {
         DropWindow();
         loaded_.assign(loaded_.size(), false);
         singleBlock_ = -1;
@@ -197,8 +170,9 @@ private:
     bool observing_ = false;  // inside a call to observer_
     std::string path_;
     Access access_;
-    int64_t pos_ = 0;
-    int64_t size_ = -1;            // cached file size; -1 when unknown
+    // What reading keeps: the size, the blocks read and the window (the block
+    // last read), which a const image fills as its readers ask.
+    mutable int64_t size_ = -1;    // cached file size; -1 when unknown
     int64_t seenSize_ = -1;        // the file's size and modification time
     int64_t seenModifiedNs_ = -1;  // when the image last asked
     int64_t loadedSize_ = -1;
@@ -208,12 +182,57 @@ private:
     int lockFd_ = -1;  // the descriptor that holds the write lock
     int lockDepth_ = 0;
     bool failedWriteLeftBytes_ = false;
-    std::vector<uint8_t> cache_;  // the file's bytes, block by block as read
-    std::vector<bool> loaded_;    // blocks of cache_ that hold the file's bytes
-    int64_t singleBlock_ = -1;    // the block a huge file's cache_ holds
-    const uint8_t* windowData_ = nullptr;
-    int64_t windowStart_ = 0;
-    size_t windowLength_ = 0;
+    mutable std::vector<uint8_t> cache_;  // the file's bytes, block by block as read
+    mutable std::vector<bool> loaded_;    // blocks of cache_ that hold the file's bytes
+    mutable int64_t singleBlock_ = -1;    // the block a huge file's cache_ holds
+    mutable const uint8_t* windowData_ = nullptr;
+    mutable int64_t windowStart_ = 0;
+    mutable size_t windowLength_ = 0;
+};
+
+// A read position in an image, as a value of its own: any number of readers
+// may walk one image at once (not from two threads), and each sees every
+// write made before its next read. Offsets outside the file are allowed:
+// bytes there read as end of file.
+class ImageReader {
+public:
+    explicit ImageReader(const RomImage& image, int64_t offset = 0)
+        : image_(&image), pos_(offset) {}
+
+    void Seek(int64_t offset) { pos_ = offset; }
+    int64_t Tell() const { return pos_; }
+    // The byte at the position (0..255), or -1 outside the file; advances.
+    // Inside the image's read window this is a few instructions and no
+    // system call.
+    int Get() {
+        const uint64_t rel =
+            static_cast<uint64_t>(pos_) - static_cast<uint64_t>(image_->windowStart_);
+        if (rel < image_->windowLength_) {
+            ++pos_;
+            return image_->windowData_[rel];
+        }
+        return GetSlow();
+    }
+    // The bytes buffered from the position on, for a reader that walks them
+    // itself and then Skips what it used; 0 at the end of the file. They stay
+    // valid until the image is written or Invalidated, and in a file over
+    // 64 MiB (one block kept at a time) until any reader reads elsewhere.
+    size_t Peek(const uint8_t** bytes) {
+        const uint64_t rel =
+            static_cast<uint64_t>(pos_) - static_cast<uint64_t>(image_->windowStart_);
+        if (rel < image_->windowLength_) {
+            *bytes = image_->windowData_ + rel;
+            return image_->windowLength_ - rel;
+        }
+        return image_->Buffered(pos_, bytes);
+    }
+    void Skip(size_t count) { pos_ += static_cast<int64_t>(count); }
+
+private:
+    int GetSlow();
+
+    const RomImage* image_;
+    int64_t pos_;
 };
 
 // Shows an image's writes to an observer for as long as this lives, after
@@ -266,8 +285,8 @@ private:
     Result result_;
 };
 
-RomType IdentifyRom(RomImage& image);
-long RomFileSize(RomImage& image);
+RomType IdentifyRom(const RomImage& image);
+long RomFileSize(const RomImage& image);
 
 // Grows the image with 256-byte blocks (255 zeros and a 0x02) until it is at
 // least target bytes long, then reopens it by its full path. ok with grew

@@ -60,8 +60,9 @@ const ItemTable& Items() {
 constexpr size_t kLongestItem = 7;
 
 // The item that starts at b (kLongestItem bytes readable) at file offset at;
-// returns its length and sets end for END OF STRING.
-int Step(const ItemTable& items, const uint8_t* b, int32_t at, bool& end,
+// returns its length and sets end for END OF STRING, and seen when onCode saw
+// it.
+int Step(const ItemTable& items, const uint8_t* b, int32_t at, bool& end, bool& seen,
          const std::function<void(const AddressCode&)>* onCode) {
     int n = 0;
     int address = 0;
@@ -98,25 +99,28 @@ int Step(const ItemTable& items, const uint8_t* b, int32_t at, bool& end,
             static_cast<uint32_t>(b[first]) | static_cast<uint32_t>(b[first + 1]) << 8 |
             static_cast<uint32_t>(b[first + 2]) << 16 | static_cast<uint32_t>(b[first + 3]) << 24);
         (*onCode)(code);
+        seen = true;
     }
     return 1 + n;
 }
 
 }  // namespace
 
-int32_t WalkString(RomImage& image, int32_t offset,
+int32_t WalkString(const RomImage& image, int32_t offset,
                    const std::function<void(const AddressCode&)>* onCode) {
     const ItemTable& items = Items();
-    image.Seek(offset);
+    ImageReader reader(image, offset);
     int32_t size = 0;
     bool end = false;
     while (!end && size < kEditTextSize) {
         // The buffered bytes, as long as a whole item surely lies in them.
-        const int64_t base = image.Tell();
+        const int64_t base = reader.Tell();
         const uint8_t* p = nullptr;
-        const size_t available = image.Peek(&p);
+        const size_t available = reader.Peek(&p);
         size_t used = 0;
-        while (!end && size < kEditTextSize) {
+        // onCode may have read elsewhere: the bytes are looked up again after it.
+        bool seen = false;
+        while (!end && !seen && size < kEditTextSize) {
             const size_t room =
                 std::min(available - used, static_cast<size_t>(kEditTextSize - size));
             const uint8_t* q = p + used;
@@ -135,24 +139,26 @@ int32_t WalkString(RomImage& image, int32_t offset,
             used = static_cast<size_t>(q - p);
             if (size >= kEditTextSize || available - used < kLongestItem) break;
             const int length =
-                Step(items, p + used, static_cast<int32_t>(base + used), end, onCode);
+                Step(items, p + used, static_cast<int32_t>(base + used), end, seen, onCode);
             size += length;
             used += static_cast<size_t>(length);
         }
-        image.Skip(used);
+        reader.Skip(used);
         if (end || size >= kEditTextSize) break;
+        if (seen) continue;
 
         // An item at the end of the buffered bytes or of the file: read it
         // byte by byte, 0xFF past the end as the decoder reads it.
-        const int64_t at = image.Tell();
+        const int64_t at = reader.Tell();
         uint8_t bytes[kLongestItem];
         for (uint8_t& b : bytes) {
-            const int v = image.Get();
+            const int v = reader.Get();
             b = static_cast<uint8_t>(v < 0 ? 0xFF : v);
         }
-        const int length = Step(items, bytes, static_cast<int32_t>(at), end, onCode);
+        bool ignored = false;  // bytes is a copy of its own
+        const int length = Step(items, bytes, static_cast<int32_t>(at), end, ignored, onCode);
         size += length;
-        image.Seek(at + length);
+        reader.Seek(at + length);
     }
     return size;
 }

@@ -51,10 +51,10 @@ void PutAddress(uint8_t* out, int32_t address) {
         out[i] = static_cast<uint8_t>(static_cast<uint32_t>(address) >> (8 * i));
 }
 
-std::vector<uint8_t> ReadBytes(RomImage& image, int64_t offset, size_t count) {
+std::vector<uint8_t> ReadBytes(const RomImage& image, int64_t offset, size_t count) {
     std::vector<uint8_t> bytes(count);
-    image.Seek(offset);
-    for (uint8_t& b : bytes) b = static_cast<uint8_t>(image.Get());
+    ImageReader reader(image, offset);
+    for (uint8_t& b : bytes) b = static_cast<uint8_t>(reader.Get());
     return bytes;
 }
 
@@ -112,7 +112,7 @@ struct Surroundings {
     std::function<int32_t(int32_t bytes, int64_t avoidFirst, int64_t avoidEnd)> firstRun;
 };
 
-RelocationPlan Plan(RomImage& image, int32_t oldPointer, const char* text,
+RelocationPlan Plan(const RomImage& image, int32_t oldPointer, const char* text,
                     const CompressionDictionary* compression, const CharTable* table,
                     const Surroundings& around) {
     RelocationPlan plan;
@@ -180,7 +180,7 @@ RelocationPlan Plan(RomImage& image, int32_t oldPointer, const char* text,
 
 }  // namespace
 
-RelocationPlan PlanRelocation(RomImage& image, int32_t oldPointer, const char* text,
+RelocationPlan PlanRelocation(const RomImage& image, int32_t oldPointer, const char* text,
                               const CompressionDictionary* compression, const CharTable* table) {
     // One relocation: a scan of its own, and no index to build.
     std::vector<Reference> refs;
@@ -201,7 +201,7 @@ RelocationPlan PlanRelocation(RomImage& image, int32_t oldPointer, const char* t
     return Plan(image, oldPointer, text, compression, table, around);
 }
 
-RelocationPlan PlanRelocation(RomImage& image, const RelocationScan& scan, int32_t oldPointer,
+RelocationPlan PlanRelocation(const RomImage& image, const RelocationScan& scan, int32_t oldPointer,
                               const char* text, const CompressionDictionary* compression,
                               const CharTable* table) {
     Surroundings around;
@@ -214,7 +214,7 @@ RelocationPlan PlanRelocation(RomImage& image, const RelocationScan& scan, int32
     return Plan(image, oldPointer, text, compression, table, around);
 }
 
-void RelocationScan::Relocated(RomImage& image, const RelocationPlan& plan) {
+void RelocationScan::Relocated(const RomImage& image, const RelocationPlan& plan) {
     std::vector<std::pair<int64_t, int64_t>> writes{
         {plan.fileOffset, static_cast<int64_t>(plan.bytes.size())}};
     for (const auto* list : {&plan.records, &plan.codes})

@@ -11,15 +11,15 @@ namespace qm {
 const char* const kUndoCaption = "Undo Write";
 const char* const kRedoCaption = "Redo Write";
 
-bool ReadImageBytes(RomImage& image, int64_t offset, size_t count, uint8_t* out) {
+bool ReadImageBytes(const RomImage& image, int64_t offset, size_t count, uint8_t* out) {
     if (offset < 0) return false;
-    image.Seek(offset);
+    ImageReader reader(image, offset);
     while (count > 0) {
         const uint8_t* bytes;
-        const size_t n = std::min(image.Peek(&bytes), count);
+        const size_t n = std::min(reader.Peek(&bytes), count);
         if (n == 0) return false;
         std::memcpy(out, bytes, n);
-        image.Skip(n);
+        reader.Skip(n);
         out += n;
         count -= n;
     }

@@ -28,7 +28,8 @@ struct WriteStep {
 };
 
 // count bytes from offset into out; false when the file ends first.
-[[nodiscard]] bool ReadImageBytes(RomImage& image, int64_t offset, size_t count, uint8_t* out);
+[[nodiscard]] bool ReadImageBytes(const RomImage& image, int64_t offset, size_t count,
+                                  uint8_t* out);
 
 // Keeps, for every byte written to the image, what it held before the first
 // of the writes and what the last left. A command either makes its writes

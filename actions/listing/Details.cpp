@@ -82,11 +82,11 @@ std::string RawDataPage(const DetailsInput& in) {
     RomImage* image = ImageOf(in);
     if (!image || !image->IsOpen() || in.size <= 0) return page;
     const TextEntry entry = EntryOrZero(in);
-    image->Seek(SnesToFileOffset(entry.pointer));
+    ImageReader reader(*image, SnesToFileOffset(entry.pointer));
     page.reserve(static_cast<size_t>(in.size) * 3);
     for (int32_t i = 0; i < in.size; ++i) {
         // Past the end of the file a byte reads as 0xFF, as everywhere else.
-        const int b = image->Get();
+        const int b = reader.Get();
         const unsigned byte = b < 0 ? 0xFF : static_cast<unsigned>(b);
         page += HexDigit(byte >> 4);
         page += HexDigit(byte);

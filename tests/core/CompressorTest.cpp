@@ -316,9 +316,9 @@ TEST(WriteCompressedText, WritesTheCompressedBytesWhole) {
     ASSERT_TRUE(WriteCompressedText(carrier.image(), dictionary, kAt, "then he[02]", count, &error))
         << error;
     EXPECT_EQ(count, 6);
-    carrier.image().Seek(kAt);
+    ImageReader reader(carrier.image(), kAt);
     std::vector<uint8_t> written;
-    for (int i = 0; i < 7; ++i) written.push_back(static_cast<uint8_t>(carrier.image().Get()));
+    for (int i = 0; i < 7; ++i) written.push_back(static_cast<uint8_t>(reader.Get()));
     EXPECT_EQ(ToHex(written), "15 02 50 98 95 02 00");
     EXPECT_TRUE(WriteCompressedText(carrier.image(), dictionary, kAt, "", count, &error));
     EXPECT_EQ(count, 0);

@@ -335,8 +335,8 @@ TEST(WriteTptEntry, WritesTheThreeFieldsAndNothingElse) {
     EXPECT_EQ(test::ReadBytes(image->Path()), want);
 
     // Read back through the pointer table listing.
-    image->Seek(0);
-    (void)image->Get();
+    ImageReader elsewhere(*image, 0);
+    (void)elsewhere.Get();
     test::BuildTable(*image, TextDictionary, Log, ListingMode::PointerTable, EntryTable);
     ASSERT_EQ(EntryTable.count(), 1);
     EXPECT_EQ(EntryTable.entries[0].location, location);

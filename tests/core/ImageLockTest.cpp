@@ -170,8 +170,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ReadFromFile, SeesWhatTheBufferMisses) {
     TempDir dir;
     auto image = test::OpenBytes(dir, Pattern(1024));
-    image->Seek(300);
-    const int buffered = image->Get();
+    ImageReader reader(*image, 300);
+    const int buffered = reader.Get();
     const int fd = open(image->Path().c_str(), O_WRONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
     struct stat st;
@@ -182,8 +182,8 @@ TEST(ReadFromFile, SeesWhatTheBufferMisses) {
     ASSERT_EQ(futimens(fd, times), 0);
     close(fd);
 
-    image->Seek(300);
-    EXPECT_EQ(image->Get(), buffered) << "the buffer was expected to be stale";
+    reader.Seek(300);
+    EXPECT_EQ(reader.Get(), buffered) << "the buffer was expected to be stale";
     uint8_t now = 0;
     ASSERT_TRUE(image->ReadFromFile(300, 1, &now));
     EXPECT_EQ(now, other);

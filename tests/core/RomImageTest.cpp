@@ -47,7 +47,6 @@ TEST_P(IdentifyTitle, GivesItsType) {
     auto image = OpenBytes(dir, ImageWithTitle(GetParam().title));
     ASSERT_TRUE(image);
     EXPECT_EQ(IdentifyRom(*image), GetParam().type);
-    EXPECT_EQ(image->Tell(), kTitleOffset + kTitleLength);  // left after the title
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -129,76 +128,93 @@ TEST(RomImageRead, ReadsEveryByteAcrossWindows) {
     TempDir dir;
     const auto bytes = Pattern(200000);
     auto image = OpenBytes(dir, bytes);
-    image->Seek(0);
+    ImageReader reader(*image);
+    reader.Seek(0);
     for (size_t i = 0; i < bytes.size(); ++i) {
-        ASSERT_EQ(image->Get(), bytes[i]) << i;
+        ASSERT_EQ(reader.Get(), bytes[i]) << i;
     }
-    EXPECT_EQ(image->Get(), -1);
+    EXPECT_EQ(reader.Get(), -1);
     // Random positions, backwards and forwards.
     for (int64_t at : {199999, 0, 65535, 65536, 131071, 4095, 4096, 150000, 1}) {
-        image->Seek(at);
-        EXPECT_EQ(image->Get(), bytes[at]) << at;
-        EXPECT_EQ(image->Tell(), at + 1);
+        reader.Seek(at);
+        EXPECT_EQ(reader.Get(), bytes[at]) << at;
+        EXPECT_EQ(reader.Tell(), at + 1);
     }
+}
+
+// Readers keep positions of their own: one reading in another block leaves
+// the other where it was.
+TEST(RomImageRead, ReadersKeepTheirOwnPositions) {
+    TempDir dir;
+    const auto bytes = Pattern(200000);
+    auto image = OpenBytes(dir, bytes);
+    const RomImage& only = *image;
+    ImageReader first(only, 10);
+    ImageReader second(only, 150000);
+    for (int64_t i = 0; i < 1000; ++i) {
+        ASSERT_EQ(first.Get(), bytes[10 + i]) << i;
+        ASSERT_EQ(second.Get(), bytes[150000 + i]) << i;
+    }
+    EXPECT_EQ(first.Tell(), 1010);
+    EXPECT_EQ(second.Tell(), 151000);
 }
 
 TEST(RomImageRead, OutsideTheFileReadsAsEndOfFile) {
     TempDir dir;
     auto image = OpenBytes(dir, Hex("78 99 02"));
-    image->Seek(-2);
-    EXPECT_EQ(image->Get(), -1);
-    EXPECT_EQ(image->Tell(), -1);
-    EXPECT_EQ(image->Get(), -1);
-    EXPECT_EQ(image->Get(), 0x78);  // reached the file
-    image->Seek(3);
-    EXPECT_EQ(image->Get(), -1);
-    EXPECT_EQ(image->Tell(), 4);
-    image->Seek(1000000);
-    EXPECT_EQ(image->Get(), -1);
-    image->Seek(2);
-    EXPECT_EQ(image->Get(), 0x02);
-    EXPECT_EQ(image->Get(), -1);
+    ImageReader reader(*image);
+    reader.Seek(-2);
+    EXPECT_EQ(reader.Get(), -1);
+    EXPECT_EQ(reader.Tell(), -1);
+    EXPECT_EQ(reader.Get(), -1);
+    EXPECT_EQ(reader.Get(), 0x78);  // reached the file
+    reader.Seek(3);
+    EXPECT_EQ(reader.Get(), -1);
+    EXPECT_EQ(reader.Tell(), 4);
+    reader.Seek(1000000);
+    EXPECT_EQ(reader.Get(), -1);
+    reader.Seek(2);
+    EXPECT_EQ(reader.Get(), 0x02);
+    EXPECT_EQ(reader.Get(), -1);
 }
 
 TEST(RomImageRead, SizeAndFileSize) {
     TempDir dir;
     auto image = OpenBytes(dir, Pattern(12345));
     EXPECT_EQ(image->Size(), 12345);
-    image->Seek(7);
     EXPECT_EQ(RomFileSize(*image), 12345);
-    EXPECT_EQ(image->Tell(), 12345);  // left at the end
-    EXPECT_EQ(image->Get(), -1);
 }
 
 TEST(RomImageRead, InvalidateSeesChangesMadeElsewhere) {
     TempDir dir;
     auto image = OpenBytes(dir, Hex("78 99 02"));
-    image->Seek(0);
-    EXPECT_EQ(image->Get(), 0x78);
+    ImageReader reader(*image);
+    reader.Seek(0);
+    EXPECT_EQ(reader.Get(), 0x78);
     ASSERT_TRUE(test::WriteBytes(image->Path(), Hex("11 22 33 44")));
     image->Invalidate();
     EXPECT_EQ(image->Size(), 4);
-    image->Seek(0);
-    EXPECT_EQ(image->Get(), 0x11);
-    image->Seek(3);
-    EXPECT_EQ(image->Get(), 0x44);
+    reader.Seek(0);
+    EXPECT_EQ(reader.Get(), 0x11);
+    reader.Seek(3);
+    EXPECT_EQ(reader.Get(), 0x44);
 }
 
 TEST(RomImageWrite, NextReadSeesTheNewBytes) {
     TempDir dir;
     auto bytes = Pattern(100000);
     auto image = OpenBytes(dir, bytes);
-    image->Seek(0);
-    EXPECT_EQ(image->Get(), bytes[0]);  // the window now holds the start
+    ImageReader reader(*image);
+    reader.Seek(0);
+    EXPECT_EQ(reader.Get(), bytes[0]);  // the window now holds the start
     std::string error;
     // Inside the window, across its end, and outside it.
     for (int64_t at : {10, 65530, 90000}) {
         const uint8_t data[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
         ASSERT_TRUE(image->Write(at, data, sizeof data, &error)) << error;
-        EXPECT_EQ(image->Tell(), at + 12);
         for (int i = 0; i < 12; ++i) bytes[at + i] = data[i];
-        image->Seek(at - 1);
-        for (int i = -1; i <= 12; ++i) EXPECT_EQ(image->Get(), bytes[at + i]) << at << " " << i;
+        reader.Seek(at - 1);
+        for (int i = -1; i <= 12; ++i) EXPECT_EQ(reader.Get(), bytes[at + i]) << at << " " << i;
     }
     EXPECT_EQ(test::ReadBytes(image->Path()), bytes);
 }
@@ -218,21 +234,22 @@ TEST(RomImageWrite, HugeFileReadsAndWritesAgree) {
     std::string error;
     auto image = RomImage::Open(path, RomImage::Access::ReadWrite, &error);
     ASSERT_TRUE(image) << error;
+    ImageReader reader(*image);
     const uint8_t data[3] = {0x78, 0x99, 0x02};
     for (int64_t at : {int64_t{10}, int64_t{40} * 1024 * 1024, size - 3}) {
-        image->Seek(at);
-        EXPECT_EQ(image->Get(), 0);  // this block is now the one held
-        image->Seek(0);
-        EXPECT_EQ(image->Get(), 0);
+        reader.Seek(at);
+        EXPECT_EQ(reader.Get(), 0);  // this block is now the one held
+        reader.Seek(0);
+        EXPECT_EQ(reader.Get(), 0);
         ASSERT_TRUE(image->Write(at, data, sizeof data, &error)) << error;
-        image->Seek(at);
-        for (uint8_t b : data) EXPECT_EQ(image->Get(), b) << at;
+        reader.Seek(at);
+        for (uint8_t b : data) EXPECT_EQ(reader.Get(), b) << at;
     }
-    image->Seek(size - 1);
-    EXPECT_EQ(image->Get(), 0x02);
-    EXPECT_EQ(image->Get(), -1);
-    image->Seek(10);
-    EXPECT_EQ(image->Get(), 0x78);
+    reader.Seek(size - 1);
+    EXPECT_EQ(reader.Get(), 0x02);
+    EXPECT_EQ(reader.Get(), -1);
+    reader.Seek(10);
+    EXPECT_EQ(reader.Get(), 0x78);
     EXPECT_EQ(image->Size(), size);
 }
 
@@ -241,8 +258,9 @@ TEST(RomImageWrite, HugeFileReadsAndWritesAgree) {
 TEST(RomImageWrite, WritePastTheEndIsRefused) {
     TempDir dir;
     auto image = OpenBytes(dir, Hex("78 99 02"));
-    image->Seek(0);
-    EXPECT_EQ(image->Get(), 0x78);
+    ImageReader reader(*image);
+    reader.Seek(0);
+    EXPECT_EQ(reader.Get(), 0x78);
     const uint8_t data[2] = {0xAB, 0xCD};
     const struct {
         int64_t at;
@@ -260,8 +278,8 @@ TEST(RomImageWrite, WritePastTheEndIsRefused) {
     EXPECT_EQ(test::ReadBytes(image->Path()), Hex("78 99 02"));
     ASSERT_TRUE(image->Write(1, data, 2, &error)) << error;  // ends at the end: fine
     EXPECT_EQ(test::ReadBytes(image->Path()), Hex("78 AB CD"));
-    image->Seek(1);
-    EXPECT_EQ(image->Get(), 0xAB);
+    reader.Seek(1);
+    EXPECT_EQ(reader.Get(), 0xAB);
 }
 
 // The observer sees each write just before and after it, with what the file
@@ -279,8 +297,7 @@ struct Observed {
         bool BeforeWrite(RomImage& image, int64_t offset, size_t count,
                          std::string* error) override {
             log.what += "b@" + std::to_string(offset) + "+" + std::to_string(count) + " ";
-            image.Seek(offset);
-            log.seenBefore = static_cast<uint8_t>(image.Get());
+            log.seenBefore = static_cast<uint8_t>(ImageReader(image, offset).Get());
             if (log.writeBack) {
                 const uint8_t mark = 0xEE;
                 if (!image.Write(0, &mark, 1, error)) return false;
@@ -309,7 +326,6 @@ TEST(RomImageWrite, ObserverSeesEveryWriteAndMayRefuseIt) {
         ASSERT_TRUE(image->Write(1, data, 2, &error)) << error;
         EXPECT_EQ(log.what, "b@1+2 a@1+2=171 ");
         EXPECT_EQ(log.seenBefore, 0x99);
-        EXPECT_EQ(image->Tell(), 3);
 
         log.what.clear();
         EXPECT_FALSE(image->Write(3, data, 2, &error));  // past the end: not shown
@@ -364,8 +380,9 @@ TEST(RomImageWrite, FileCutElsewhereIsNotRegrown) {
     TempDir dir;
     auto bytes = Pattern(100000);
     auto image = OpenBytes(dir, bytes);
-    image->Seek(99999);
-    EXPECT_EQ(image->Get(), bytes[99999]);  // the end is buffered
+    ImageReader reader(*image);
+    reader.Seek(99999);
+    EXPECT_EQ(reader.Get(), bytes[99999]);  // the end is buffered
     ASSERT_EQ(truncate(image->Path().c_str(), 50000), 0);
     const uint8_t data[2] = {1, 2};
     std::string error;
@@ -377,9 +394,9 @@ TEST(RomImageWrite, FileCutElsewhereIsNotRegrown) {
     bytes[49998] = 1;
     bytes[49999] = 2;
     EXPECT_EQ(test::ReadBytes(image->Path()), bytes);
-    image->Seek(49999);
-    EXPECT_EQ(image->Get(), 2);
-    EXPECT_EQ(image->Get(), -1) << "the buffered bytes past the cut are still served";
+    reader.Seek(49999);
+    EXPECT_EQ(reader.Get(), 2);
+    EXPECT_EQ(reader.Get(), -1) << "the buffered bytes past the cut are still served";
 }
 
 // SizeNow notices a file rewritten elsewhere (its size or its modification
@@ -387,21 +404,22 @@ TEST(RomImageWrite, FileCutElsewhereIsNotRegrown) {
 TEST(RomImageRead, SizeNowSeesAFileChangedElsewhere) {
     TempDir dir;
     auto image = OpenBytes(dir, Hex("78 99 02 03"));
-    image->Seek(0);
-    EXPECT_EQ(image->Get(), 0x78);
+    ImageReader reader(*image);
+    reader.Seek(0);
+    EXPECT_EQ(reader.Get(), 0x78);
     std::string error;
     ASSERT_TRUE(test::WriteBytes(image->Path(), Hex("11 22 33 44")));  // same size
     const timespec old[2] = {{1, 0}, {1, 0}};
     ASSERT_EQ(utimensat(AT_FDCWD, image->Path().c_str(), old, 0), 0);
     EXPECT_EQ(image->SizeNow(&error), 4) << error;
-    image->Seek(0);
-    EXPECT_EQ(image->Get(), 0x11);
+    reader.Seek(0);
+    EXPECT_EQ(reader.Get(), 0x11);
     ASSERT_TRUE(test::WriteBytes(image->Path(), Hex("55 66")));
     EXPECT_EQ(image->SizeNow(&error), 2) << error;
     EXPECT_EQ(image->Size(), 2);
-    image->Seek(1);
-    EXPECT_EQ(image->Get(), 0x66);
-    EXPECT_EQ(image->Get(), -1);
+    reader.Seek(1);
+    EXPECT_EQ(reader.Get(), 0x66);
+    EXPECT_EQ(reader.Get(), -1);
     EXPECT_EQ(image->LoadedSize(), 4) << "the size it was opened with is kept";
 }
 
@@ -685,8 +703,10 @@ TEST(ExpandRom, UsualImageGetsTheFillerPattern) {
     ASSERT_TRUE(test::WriteBytes(path, before));
     std::string error;
     auto image = RomImage::Open(path, RomImage::Access::ReadWrite, &error);
-    image->Seek(0x3001FF);
-    EXPECT_EQ(image->Get(), before[0x3001FF]);  // something in the window before
+    ASSERT_TRUE(image) << error;
+    ImageReader reader(*image);
+    reader.Seek(0x3001FF);
+    EXPECT_EQ(reader.Get(), before[0x3001FF]);  // something in the window before
     ASSERT_EQ(Expanded(*image, &error), 1) << error;
     const auto after = test::ReadBytes(path);
     ASSERT_EQ(after.size(), 0x400200u);

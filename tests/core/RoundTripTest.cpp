@@ -33,11 +33,11 @@ struct Walk {
     std::vector<uint8_t> expected;  // what encoding its text must give
 };
 
-Walk WalkString(RomImage& image, const Dictionary& TextDictionary, int32_t offset) {
+Walk WalkString(const RomImage& image, const Dictionary& TextDictionary, int32_t offset) {
     Walk w;
-    image.Seek(offset);
+    ImageReader reader(image, offset);
     auto next = [&]() {
-        const uint8_t b = static_cast<uint8_t>(image.Get());
+        const uint8_t b = static_cast<uint8_t>(reader.Get());
         w.own.push_back(b);
         return b;
     };
@@ -58,9 +58,9 @@ Walk WalkString(RomImage& image, const Dictionary& TextDictionary, int32_t offse
             }
             case ByteClass::ControlCode: {
                 w.expected.push_back(b);
-                const int64_t at = image.Tell();
-                const int sub = HasSubCode(b) ? image.Get() : kNoSubCode;
-                image.Seek(at);
+                const int64_t at = reader.Tell();
+                const int sub = HasSubCode(b) ? reader.Get() : kNoSubCode;
+                reader.Seek(at);
                 const ControlCodeRow* row =
                     FindControlCode(b, sub < 0 && HasSubCode(b) ? 0xFF : sub);
                 for (int i = 0; row && i < row->n; ++i) w.expected.push_back(next());
