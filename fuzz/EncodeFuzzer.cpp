@@ -94,10 +94,9 @@ void CheckEncoding(const std::string& text, qm::fuzz::ScratchImage& scratch) {
     const bool fits = kAt + count <= kLength;
     {
         auto image = scratch.Open();
-        std::string error;
-        int32_t written = -7;
-        FUZZ_CHECK(WriteEncodedText(*image, kAt, text.c_str(), written, &error) == fits);
-        FUZZ_CHECK(written == (fits ? count : 0));
+        const Valued<int32_t> written = WriteEncodedText(*image, kAt, text.c_str());
+        FUZZ_CHECK(written.ok == fits);
+        FUZZ_CHECK(written.value == (fits ? count : 0));
         // The next read sees the write.
         ImageReader reader(*image, kAt);
         if (fits)

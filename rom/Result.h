@@ -22,6 +22,12 @@ struct [[nodiscard]] Result {
     }
 };
 
+// A Result and what the command made when it succeeded.
+template <typename T>
+struct Valued : Result {
+    T value{};
+};
+
 // The system's words for errno value err, for a failure's message.
 inline std::string SystemReason(int err) { return err ? std::strerror(err) : "unknown error"; }
 

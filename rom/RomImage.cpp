@@ -154,7 +154,7 @@ std::unique_ptr<RomImage> RomImage::Open(const std::string& path, Access access,
     if (!file) return nullptr;
     std::unique_ptr<RomImage> image(new RomImage(file, std::move(absolute), access));
     // Asked only to note the file's size and time; a failure shows on the first read.
-    (void)image->SizeNow(nullptr);
+    (void)image->SizeNow();
     image->RememberLoadedSize();
     return image;
 }
@@ -236,18 +236,20 @@ long RomImage::Size() const {
     return static_cast<long>(size_);
 }
 
-int64_t RomImage::SizeNow(std::string* error) {
-    if (!file_) {
-        if (error) *error = "Cannot read the size of " + path_ + ": the image is not open";
-        return -1;
-    }
+Valued<int64_t> RomImage::SizeNow() {
+    Valued<int64_t> size;
+    size.value = -1;
     struct stat st;
-    if (fstat(fileno(file_), &st) != 0) {
-        if (error) *error = "Cannot read the size of " + path_ + ": " + SystemReason(errno);
-        return -1;
+    if (!file_) {
+        size.message = "Cannot read the size of " + path_ + ": the image is not open";
+    } else if (fstat(fileno(file_), &st) != 0) {
+        size.message = "Cannot read the size of " + path_ + ": " + SystemReason(errno);
+    } else {
+        Notice(st.st_size, ModifiedNs(st));
+        size.ok = true;
+        size.value = st.st_size;
     }
-    Notice(st.st_size, ModifiedNs(st));
-    return st.st_size;
+    return size;
 }
 
 void RomImage::Notice(int64_t size, int64_t modifiedNs) {
@@ -475,11 +477,12 @@ void RomImage::CloseStream() {
     Invalidate();
 }
 
-bool RomImage::ReopenStream(std::string* error) {
+Result RomImage::ReopenStream() {
     if (file_) CloseStream();
-    file_ = OpenStream(path_, access_, error);
+    std::string error;
+    file_ = OpenStream(path_, access_, &error);
     Invalidate();
-    return file_ != nullptr;
+    return file_ ? Result::Done() : Result::Failed(error);
 }
 
 RomType IdentifyRom(const RomImage& image) {
@@ -510,7 +513,7 @@ int Expand(RomImage& image, uint32_t target, std::string* error) {
         if (error) *error = lock.result().message;
         return -1;
     }
-    const int64_t size = image.SizeNow(nullptr);
+    const int64_t size = image.SizeNow().value;
     if (size < 0) {
         if (error) *error = "Cannot expand " + path + ": its size cannot be read";
         return -1;
@@ -535,11 +538,9 @@ int Expand(RomImage& image, uint32_t target, std::string* error) {
 
     // Reopens the image after a failed append; leaves it closed if it can't.
     auto failAndReopen = [&](const std::string& message) {
-        std::string reopenError;
         if (error) *error = message;
-        if (!image.ReopenStream(&reopenError) && error) {
-            *error += "\n" + reopenError + " (the image is closed)";
-        }
+        const Result reopened = image.ReopenStream();
+        if (!reopened.ok && error) *error += "\n" + reopened.message + " (the image is closed)";
         return -1;
     };
 
@@ -583,7 +584,7 @@ int Expand(RomImage& image, uint32_t target, std::string* error) {
                                  SystemReason(errno));
         const int failed = failAndReopen(message);
         // Its own filler taken back, the file is the one read, with a new time.
-        if (image.IsOpen() && image.SizeNow(nullptr) == size) image.RememberLoadedSize();
+        if (image.IsOpen() && image.SizeNow().value == size) image.RememberLoadedSize();
         return failed;
     };
     constexpr uint64_t kBlocksPerChunk = 256;
@@ -611,8 +612,9 @@ int Expand(RomImage& image, uint32_t target, std::string* error) {
     const int64_t expected = size + static_cast<int64_t>(blocks * 256);
     struct stat st;
     const int64_t now = fstat(fileno(append), &st) == 0 ? st.st_size : expected;
-    std::string reopenError;
-    const bool reopened = image.ReopenStream(&reopenError);
+    const Result reopen = image.ReopenStream();
+    std::string reopenError = reopen.message;
+    const bool reopened = reopen.ok;
     const bool same = reopened && image.IsSameFile(fileno(append));
     errno = 0;
     if (std::fclose(append) != 0) {
@@ -638,7 +640,7 @@ int Expand(RomImage& image, uint32_t target, std::string* error) {
         return -1;
     }
     // Asked only to note the grown file's size and time, as Open does.
-    (void)image.SizeNow(nullptr);
+    (void)image.SizeNow();
     image.RememberLoadedSize();
     return 1;
 }

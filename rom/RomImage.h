@@ -115,8 +115,9 @@ public:
 
     // Asks the file for its size now. When another program changed the file
     // since the image last looked (its size or modification time), the
-    // buffered bytes are forgotten. -1 with *error set when it cannot tell.
-    [[nodiscard]] int64_t SizeNow(std::string* error);
+    // buffered bytes are forgotten. Failed, with the value -1, when it cannot
+    // tell.
+    [[nodiscard]] Valued<int64_t> SizeNow();
 
     // The size the file had when it was opened, or after its own expansion:
     // a different size now means another program changed it meanwhile.
@@ -139,7 +140,7 @@ public:
 
     // For ExpandRom: close the stream, and open it again for update.
     void CloseStream();
-    [[nodiscard]] bool ReopenStream(std::string* error);
+    [[nodiscard]] Result ReopenStream();
 
 private:
     friend class ImageReader;

@@ -84,10 +84,11 @@ ApplyResult ApplyChanges(Session& session, int cur, const char* text, const Appl
     // The file as it is now: another program may have cut or changed it
     // since the list was filled, and the old string is measured in it.
     std::string error;
-    const int64_t fileSize = image->SizeNow(&error);
-    if (fileSize < 0)
-        return Refused(result, Outcome::WriteFailed, "The text could not be written.\n" + error,
-                       kWriteErrorCaption);
+    const Valued<int64_t> sizeNow = image->SizeNow();
+    if (!sizeNow.ok)
+        return Refused(result, Outcome::WriteFailed,
+                       "The text could not be written.\n" + sizeNow.message, kWriteErrorCaption);
+    const int64_t fileSize = sizeNow.value;
 
     const int32_t offset = SnesToFileOffset(entry->pointer);
     char old[kEditTextSize];
@@ -157,8 +158,9 @@ ApplyResult ApplyChanges(Session& session, int cur, const char* text, const Appl
         result.ok = true;
         return result;
     }
-    int32_t written = 0;
-    if (!WriteTextBytes(*image, offset, bytes, written, &error)) {
+    const Valued<int32_t> written = WriteTextBytes(*image, offset, bytes);
+    if (!written.ok) {
+        error = written.message;
         result.damaged = image->FailedWriteLeftBytes();
         if (result.damaged)
             return Refused(result, Outcome::WriteFailed,

@@ -315,11 +315,12 @@ SettleResult SettleJournal(RomImage& image, bool putBack) {
     SettleResult result;
     result.caption = kJournalCaption;
     std::string error;
-    const int64_t size = image.SizeNow(&error);
-    if (size < 0) {
-        result.message = error;
+    const Valued<int64_t> sizeNow = image.SizeNow();
+    if (!sizeNow.ok) {
+        result.message = sizeNow.message;
         return result;
     }
+    const int64_t size = sizeNow.value;
     // The image's write lock too: no other program writes it while its
     // bytes are put back.
     const ImageWriteLock imageLock(image);

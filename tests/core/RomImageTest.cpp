@@ -411,11 +411,11 @@ TEST(RomImageRead, SizeNowSeesAFileChangedElsewhere) {
     ASSERT_TRUE(test::WriteBytes(image->Path(), Hex("11 22 33 44")));  // same size
     const timespec old[2] = {{1, 0}, {1, 0}};
     ASSERT_EQ(utimensat(AT_FDCWD, image->Path().c_str(), old, 0), 0);
-    EXPECT_EQ(image->SizeNow(&error), 4) << error;
+    EXPECT_EQ(image->SizeNow().value, 4);
     reader.Seek(0);
     EXPECT_EQ(reader.Get(), 0x11);
     ASSERT_TRUE(test::WriteBytes(image->Path(), Hex("55 66")));
-    EXPECT_EQ(image->SizeNow(&error), 2) << error;
+    EXPECT_EQ(image->SizeNow().value, 2);
     EXPECT_EQ(image->Size(), 2);
     reader.Seek(1);
     EXPECT_EQ(reader.Get(), 0x66);

@@ -183,10 +183,11 @@ TEST(GeneratedImageWrite, WritingEveryPlainStringBackChangesNothing) {
         const int32_t offset = SnesToFileOffset(e.pointer);
         const Walk w = WalkString(*image, TextDictionary, offset);
         if (!w.endsWithEnd || w.hasBracketByte || w.hasReference) continue;
-        int32_t size = 0, count = 0;
+        int32_t size = 0;
         DecodeString(*image, TextDictionary, Log, offset, text, true, false, size);
-        ASSERT_TRUE(WriteEncodedText(*image, offset, text, count, &error)) << error;
-        ASSERT_EQ(count, size);
+        const Valued<int32_t> count = WriteEncodedText(*image, offset, text);
+        ASSERT_TRUE(count.ok) << count.message;
+        ASSERT_EQ(count.value, size);
         ++written;
     }
     EXPECT_GT(written, 1000);
