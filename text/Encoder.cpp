@@ -96,8 +96,7 @@ Valued<int32_t> WriteEncodedText(RomImage& image, int32_t offset, const char* te
     return WriteTextBytes(image, offset, bytes);
 }
 
-Valued<int32_t> WriteTextBytes(RomImage& image, int32_t offset,
-                               const std::vector<uint8_t>& bytes) {
+Valued<int32_t> WriteTextBytes(RomImage& image, int32_t offset, const std::vector<uint8_t>& bytes) {
     Valued<int32_t> written;
     written.ok = bytes.empty() || image.Write(offset, bytes.data(), bytes.size(), &written.message);
     if (written.ok) written.value = static_cast<int32_t>(bytes.size());
