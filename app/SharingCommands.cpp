@@ -39,10 +39,10 @@ class BackedUpCapture : public qm::WriteObserver {
 public:
     BackedUpCapture(qm::RomImage& image, SharingCommands& owner) : Capture(image), Owner(owner) {}
 
-    bool BeforeWrite(qm::RomImage& image, int64_t offset, size_t count,
-                     std::string* error) override {
-        return Settled(image, error) && Owner.BackUpIfDue(error) &&
-               Capture.BeforeWrite(image, offset, count, error);
+    qm::Result BeforeWrite(qm::RomImage& image, int64_t offset, size_t count) override {
+        std::string error;
+        if (!Settled(image, &error) || !Owner.BackUpIfDue(&error)) return qm::Result::Failed(error);
+        return Capture.BeforeWrite(image, offset, count);
     }
     void AfterWrite(qm::RomImage& image, int64_t offset, const uint8_t* data,
                     size_t count) override {

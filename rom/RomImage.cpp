@@ -412,11 +412,10 @@ bool RomImage::Write(int64_t offset, const uint8_t* data, size_t count, std::str
     WriteObserver* const observer = observing_ ? nullptr : observer_;
     if (observer) {
         observing_ = true;
-        std::string refused;
-        const bool allowed = observer->BeforeWrite(*this, offset, count, &refused);
+        const Result allowed = observer->BeforeWrite(*this, offset, count);
         observing_ = false;
-        if (!allowed) {
-            if (error) *error = refused;
+        if (!allowed.ok) {
+            if (error) *error = allowed.message;
             return false;
         }
     }

@@ -43,9 +43,8 @@ class WriteObserver {
 public:
     virtual ~WriteObserver() = default;
     // count bytes at offset, all inside the file, are about to be written.
-    // False with *error set refuses the write: nothing of it is written.
-    [[nodiscard]] virtual bool BeforeWrite(RomImage& image, int64_t offset, size_t count,
-                                           std::string* error) = 0;
+    // A failure refuses the write, with its message: nothing of it is written.
+    [[nodiscard]] virtual Result BeforeWrite(RomImage& image, int64_t offset, size_t count) = 0;
     // Those bytes were written (a write that failed is not reported: the
     // image took it back).
     virtual void AfterWrite(RomImage& image, int64_t offset, const uint8_t* data, size_t count) = 0;
@@ -250,9 +249,12 @@ public:
     ScopedWriteObserver(const ScopedWriteObserver&) = delete;
     ScopedWriteObserver& operator=(const ScopedWriteObserver&) = delete;
 
-    bool BeforeWrite(RomImage& image, int64_t offset, size_t count, std::string* error) override {
-        return (!previous_ || previous_->BeforeWrite(image, offset, count, error)) &&
-               (!observer_ || observer_->BeforeWrite(image, offset, count, error));
+    Result BeforeWrite(RomImage& image, int64_t offset, size_t count) override {
+        if (previous_) {
+            Result allowed = previous_->BeforeWrite(image, offset, count);
+            if (!allowed.ok) return allowed;
+        }
+        return observer_ ? observer_->BeforeWrite(image, offset, count) : Result::Done();
     }
     void AfterWrite(RomImage& image, int64_t offset, const uint8_t* data, size_t count) override {
         if (previous_) previous_->AfterWrite(image, offset, data, count);

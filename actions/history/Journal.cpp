@@ -487,15 +487,15 @@ Result JournaledWrite::Append(const std::vector<JournalRecord>& records) {
     return Result::Done();
 }
 
-bool JournaledWrite::BeforeWrite(RomImage& image, int64_t offset, size_t count,
-                                 std::string* error) {
-    if (previous_ && !previous_->BeforeWrite(image, offset, count, error)) return false;
-    if (&image != &image_ || finished_) return true;
+Result JournaledWrite::BeforeWrite(RomImage& image, int64_t offset, size_t count) {
+    if (previous_) {
+        Result allowed = previous_->BeforeWrite(image, offset, count);
+        if (!allowed.ok) return allowed;
+    }
+    if (&image != &image_ || finished_) return Result::Done();
     if (g_interrupted) PutBackAndExit();
-    if (Covered(offset, count)) return true;
-    const Result covered = Cover({{offset, count}});
-    if (!covered.ok && error) *error = covered.message;
-    return covered.ok;
+    if (Covered(offset, count)) return Result::Done();
+    return Cover({{offset, count}});
 }
 
 void JournaledWrite::AfterWrite(RomImage& image, int64_t offset, const uint8_t* data,

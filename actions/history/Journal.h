@@ -103,7 +103,7 @@ public:
 
     const RomImage& Image() const;
 
-    bool BeforeWrite(RomImage& image, int64_t offset, size_t count, std::string* error) override;
+    Result BeforeWrite(RomImage& image, int64_t offset, size_t count) override;
     void AfterWrite(RomImage& image, int64_t offset, const uint8_t* data, size_t count) override;
 
 private:

@@ -59,17 +59,16 @@ bool WriteCapture::Write(int64_t offset, const uint8_t* data, size_t count, std:
     return true;
 }
 
-bool WriteCapture::BeforeWrite(RomImage& image, int64_t offset, size_t count, std::string* error) {
+Result WriteCapture::BeforeWrite(RomImage& image, int64_t offset, size_t count) {
     pendingOffset_ = -1;
-    if (rollingBack_ || &image != &image_) return true;
+    if (rollingBack_ || &image != &image_) return Result::Done();
     pending_.resize(count);
     if (!image_.ReadFromFile(offset, count, pending_.data())) {
         // A byte the capture cannot read could not be put back by an undo.
-        if (error) *error = "Cannot read " + image_.Path() + " before writing to it";
-        return false;
+        return Result::Failed("Cannot read " + image_.Path() + " before writing to it");
     }
     pendingOffset_ = offset;
-    return true;
+    return Result::Done();
 }
 
 void WriteCapture::AfterWrite(RomImage& image, int64_t offset, const uint8_t* data, size_t count) {

@@ -54,7 +54,7 @@ public:
     WriteStep Finish(std::string label);
 
     // As an observer: keeps what each write of the image changes.
-    bool BeforeWrite(RomImage& image, int64_t offset, size_t count, std::string* error) override;
+    Result BeforeWrite(RomImage& image, int64_t offset, size_t count) override;
     void AfterWrite(RomImage& image, int64_t offset, const uint8_t* data, size_t count) override;
     void AfterPartWrite(RomImage& image, int64_t offset, size_t count) override;
 

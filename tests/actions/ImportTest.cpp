@@ -764,12 +764,10 @@ TEST(Import, StopsWhenToldAndLeavesTheImageAsItWas) {
 struct WriteLog : WriteObserver {
     std::vector<ByteRange> writes;
     int64_t refuseAt = -1;
-    bool BeforeWrite(RomImage&, int64_t offset, size_t count, std::string* error) override {
-        if (refuseAt >= offset && refuseAt < offset + static_cast<int64_t>(count)) {
-            *error = "refused here";
-            return false;
-        }
-        return true;
+    Result BeforeWrite(RomImage&, int64_t offset, size_t count) override {
+        if (refuseAt >= offset && refuseAt < offset + static_cast<int64_t>(count))
+            return Result::Failed("refused here");
+        return Result::Done();
     }
     void AfterWrite(RomImage&, int64_t offset, const uint8_t*, size_t count) override {
         writes.push_back({offset, count});

@@ -294,17 +294,16 @@ struct Observed {
     struct Watch : WriteObserver {
         Observed& log;
         explicit Watch(Observed& l) : log(l) {}
-        bool BeforeWrite(RomImage& image, int64_t offset, size_t count,
-                         std::string* error) override {
+        Result BeforeWrite(RomImage& image, int64_t offset, size_t count) override {
             log.what += "b@" + std::to_string(offset) + "+" + std::to_string(count) + " ";
             log.seenBefore = static_cast<uint8_t>(ImageReader(image, offset).Get());
             if (log.writeBack) {
                 const uint8_t mark = 0xEE;
-                if (!image.Write(0, &mark, 1, error)) return false;
+                std::string error;
+                if (!image.Write(0, &mark, 1, &error)) return Result::Failed(error);
             }
-            if (!log.refuse) return true;
-            *error = log.refuse;
-            return false;
+            if (!log.refuse) return Result::Done();
+            return Result::Failed(log.refuse);
         }
         void AfterWrite(RomImage&, int64_t offset, const uint8_t* data, size_t count) override {
             log.what += "a@" + std::to_string(offset) + "+" + std::to_string(count) + "=" +

@@ -27,7 +27,7 @@ namespace {
 class SignalAfter : public WriteObserver {
 public:
     SignalAfter(int signal, int writes) : signal_(signal), left_(writes) {}
-    bool BeforeWrite(RomImage&, int64_t, size_t, std::string*) override { return true; }
+    Result BeforeWrite(RomImage&, int64_t, size_t) override { return Result::Done(); }
     void AfterWrite(RomImage&, int64_t, const uint8_t*, size_t) override {
         if (--left_ == 0) raise(signal_);
     }
