@@ -163,7 +163,7 @@ void CheckTableRoundTrip(const uint8_t* data, size_t size, const std::string& an
     auto image = scratch.Open();
     int32_t stringSize = 0;
     const std::string text = DecodeText(*image, noWords, kAt, true, &stringSize, table.get());
-    FUZZ_CHECK(UnwritableTextMessage(text, table.get()).empty());
+    FUZZ_CHECK(CheckWritableText(text, table.get()).ok);
     std::vector<uint8_t> encoded;
     int32_t count = 0;
     EncodeText(text.c_str(), encoded, count, table.get());
@@ -175,7 +175,7 @@ void CheckTableRoundTrip(const uint8_t* data, size_t size, const std::string& an
 
     EncodeText(anyText.c_str(), encoded, count, table.get());
     FUZZ_CHECK(count == static_cast<int32_t>(encoded.size()));
-    (void)UnwritableTextMessage(anyText, table.get());  // any text gets an answer
+    (void)CheckWritableText(anyText, table.get());  // any text gets an answer
 }
 
 }  // namespace

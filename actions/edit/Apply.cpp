@@ -119,10 +119,11 @@ ApplyResult ApplyChanges(Session& session, int cur, const char* text, const Appl
     if (result.newSize == -1)
         return Refused(result, Outcome::BracketError, kBracketErrorMessage, kPreWriteErrorCaption);
     // Through a table the text is UTF-8 already, as the user sees it.
-    if (std::string refusal = UnwritableTextMessage(shownText && !session.Table ? shownText : text,
-                                                    session.Table.get());
-        !refusal.empty())
-        return Refused(result, Outcome::Unshowable, std::move(refusal), kPreWriteErrorCaption);
+    if (Result writable =
+            CheckWritableText(shownText && !session.Table ? shownText : text, session.Table.get());
+        !writable.ok)
+        return Refused(result, Outcome::Unshowable, std::move(writable.message),
+                       kPreWriteErrorCaption);
     if (options.preventOverwrites && result.newSize > result.oldSize) {
         // The expanded area's own strings cannot be moved into it.
         result.canRelocate =

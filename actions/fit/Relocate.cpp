@@ -121,8 +121,8 @@ RelocationPlan Plan(const RomImage& image, int32_t oldPointer, const char* text,
     if (!BracketsBalance(text))
         return Refused(std::move(plan), kBracketErrorMessage, kPreWriteErrorCaption);
     if (compression) table = compression->Table();
-    if (std::string refusal = UnwritableTextMessage(text, table); !refusal.empty())
-        return Refused(std::move(plan), std::move(refusal), kPreWriteErrorCaption);
+    if (Result writable = CheckWritableText(text, table); !writable.ok)
+        return Refused(std::move(plan), std::move(writable.message), kPreWriteErrorCaption);
 
     const long fileSize = image.Size();
     if (fileSize < static_cast<long>(kExpandedImageLimit))
