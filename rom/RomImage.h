@@ -227,6 +227,13 @@ public:
         return image_->Buffered(pos_, bytes);
     }
     void Skip(size_t count) { pos_ += static_cast<int64_t>(count); }
+    // Whether bytes, which Peek handed out at offset, are still what Peek
+    // there would hand out: false once a read elsewhere took their place.
+    bool StillBuffered(int64_t offset, const uint8_t* bytes) const {
+        const uint64_t rel =
+            static_cast<uint64_t>(offset) - static_cast<uint64_t>(image_->windowStart_);
+        return rel < image_->windowLength_ && image_->windowData_ + rel == bytes;
+    }
 
 private:
     int GetSlow();
