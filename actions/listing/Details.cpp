@@ -31,7 +31,9 @@ TextEntry EntryOrZero(const DetailsInput& in) {
     return entry ? *entry : TextEntry{};
 }
 
-RomImage* ImageOf(const DetailsInput& in) { return in.session ? in.session->image.get() : nullptr; }
+const RomImage* ImageOf(const DetailsInput& in) {
+    return in.session ? in.session->image.get() : nullptr;
+}
 
 unsigned Hex(int32_t value) { return static_cast<unsigned>(value); }
 
@@ -79,7 +81,7 @@ std::string InterpreterPage(const Session& session) {
 
 std::string RawDataPage(const DetailsInput& in) {
     std::string page;
-    RomImage* image = ImageOf(in);
+    const RomImage* image = ImageOf(in);
     if (!image || !image->IsOpen() || in.size <= 0) return page;
     const TextEntry entry = EntryOrZero(in);
     ImageReader reader(*image, SnesToFileOffset(entry.pointer));
@@ -97,7 +99,7 @@ std::string RawDataPage(const DetailsInput& in) {
 
 std::string RomInfoPage(const DetailsInput& in) {
     std::string page = "ROM Info:\n\n";
-    RomImage* image = ImageOf(in);
+    const RomImage* image = ImageOf(in);
     const bool open = image && image->IsOpen();
     page += "File Name:    " + in.fileName + "\n";
     page += std::string("ROM Type:  ") +
