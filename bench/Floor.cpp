@@ -64,12 +64,12 @@ Ranges EntryStringRanges(const RomImage& image, const EntryTableData& table) {
 
 ListingBytes MeasureListing(const std::string& path, ListingMode mode) {
     const std::vector<uint8_t> file = ReadWholeFile(path);
-    std::string error;
-    auto image = RomImage::Open(path, RomImage::Access::ReadOnly, &error);
-    if (!image) {
-        std::fprintf(stderr, "bench: %s\n", error.c_str());
+    Valued<std::unique_ptr<RomImage>> opened = RomImage::Open(path, RomImage::Access::ReadOnly);
+    if (!opened.ok) {
+        std::fprintf(stderr, "bench: %s\n", opened.message.c_str());
         std::exit(2);
     }
+    const std::unique_ptr<RomImage> image = std::move(opened.value);
     const Dictionary words = LoadDictionary(*image);
     InterpreterLogState log;
     EntryTableData table;

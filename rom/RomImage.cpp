@@ -143,20 +143,21 @@ RomImage::~RomImage() {
     if (lockFd_ >= 0) close(lockFd_);
 }
 
-std::unique_ptr<RomImage> RomImage::Open(const std::string& path, Access access,
-                                         std::string* error) {
+Valued<std::unique_ptr<RomImage>> RomImage::Open(const std::string& path, Access access) {
+    Valued<std::unique_ptr<RomImage>> opened;
     if (path.empty()) {
-        if (error) *error = "Cannot open the image: no file name was given.";
-        return nullptr;
+        opened.message = "Cannot open the image: no file name was given.";
+        return opened;
     }
     std::string absolute = MakeAbsolute(path);
-    std::FILE* file = OpenStream(absolute, access, error);
-    if (!file) return nullptr;
-    std::unique_ptr<RomImage> image(new RomImage(file, std::move(absolute), access));
+    std::FILE* file = OpenStream(absolute, access, &opened.message);
+    if (!file) return opened;
+    opened.value.reset(new RomImage(file, std::move(absolute), access));
     // Asked only to note the file's size and time; a failure shows on the first read.
-    (void)image->SizeNow();
-    image->RememberLoadedSize();
-    return image;
+    (void)opened.value->SizeNow();
+    opened.value->RememberLoadedSize();
+    opened.ok = true;
+    return opened;
 }
 
 std::string RomImage::FileName() const { return std::filesystem::path(path_).filename().string(); }
@@ -656,13 +657,13 @@ ExpandRomResult ExpandRom(RomImage& image, uint32_t target) {
 
 OpenRomResult OpenRom(const std::string& path, RomImage::Access access) {
     OpenRomResult result;
-    std::string error;
-    std::unique_ptr<RomImage> image = RomImage::Open(path, access, &error);
-    if (!image) {
+    Valued<std::unique_ptr<RomImage>> opened = RomImage::Open(path, access);
+    if (!opened.ok) {
         result.outcome = OpenRomResult::Outcome::CannotOpen;
-        result.message = error;
+        result.message = opened.message;
         return result;
     }
+    std::unique_ptr<RomImage> image = std::move(opened.value);
     result.type = IdentifyRom(*image);
     switch (result.type) {
         case RomType::Mother2:

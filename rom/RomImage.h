@@ -65,10 +65,10 @@ public:
     enum class Access { ReadWrite, ReadOnly };  // "rb+" or "rb"
 
     // Opens an existing regular file; never creates or truncates, and never
-    // waits: a FIFO, device or socket is refused. On failure returns null and
-    // sets *error to a message naming the file and the reason.
-    [[nodiscard]] static std::unique_ptr<RomImage> Open(const std::string& path, Access access,
-                                                        std::string* error);
+    // waits: a FIFO, device or socket is refused. A failure's message names
+    // the file and the reason.
+    [[nodiscard]] static Valued<std::unique_ptr<RomImage>> Open(const std::string& path,
+                                                                Access access);
     ~RomImage();
     RomImage(const RomImage&) = delete;
     RomImage& operator=(const RomImage&) = delete;

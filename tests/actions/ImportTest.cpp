@@ -428,7 +428,7 @@ TEST_P(ImportRoundTrip, EveryStringReadsBackAsItsTranslation) {
     std::string error;
     ASSERT_TRUE(build::WriteImage(path, build::ImageOptions{}, &error)) << error;
     const std::vector<uint8_t> before = ReadBytes(path);
-    Session session(RomImage::Open(path, RomImage::Access::ReadWrite, &error));
+    Session session(test::OpenImage(path, RomImage::Access::ReadWrite, &error));
     RomImage* image = session.image.get();
     ASSERT_TRUE(image) << error;
     LabelList labels;

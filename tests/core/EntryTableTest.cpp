@@ -225,7 +225,7 @@ TEST(ExpandedRomListing, FreshlyExpandedImageLists4095FillerStrings) {
     const std::string path = dir.File("image.smc");
     ASSERT_TRUE(test::WriteBytes(path, MakeImage(kUsualSize)));
     std::string error;
-    auto image = RomImage::Open(path, RomImage::Access::ReadWrite, &error);
+    auto image = test::OpenImage(path, RomImage::Access::ReadWrite, &error);
     const ExpandRomResult grown = ExpandRom(*image, kExpandedImageLimit);
     ASSERT_TRUE(grown.ok && grown.grew) << grown.message;
     EXPECT_EQ(test::BuildTable(*image, TextDictionary, Log, ListingMode::ExpandedRom, EntryTable),

@@ -25,7 +25,7 @@ std::vector<uint8_t> Pattern(size_t size) {
 
 std::unique_ptr<RomImage> OpenAgain(const RomImage& image) {
     std::string error;
-    auto again = RomImage::Open(image.Path(), RomImage::Access::ReadWrite, &error);
+    auto again = test::OpenImage(image.Path(), RomImage::Access::ReadWrite, &error);
     EXPECT_TRUE(again) << error;
     return again;
 }

@@ -232,7 +232,7 @@ TEST(RomImageWrite, HugeFileReadsAndWritesAgree) {
         std::fclose(f);
     }
     std::string error;
-    auto image = RomImage::Open(path, RomImage::Access::ReadWrite, &error);
+    auto image = test::OpenImage(path, RomImage::Access::ReadWrite, &error);
     ASSERT_TRUE(image) << error;
     ImageReader reader(*image);
     const uint8_t data[3] = {0x78, 0x99, 0x02};
@@ -479,9 +479,11 @@ TEST(RomImageOpen, PathIsAbsoluteAndFileNameIsBare) {
     TempDir dir;
     ASSERT_TRUE(test::WriteBytes(dir.File("game.smc"), Hex("00")));
     CurrentDirectory here(dir.path());
-    std::string error;
-    auto image = RomImage::Open("game.smc", RomImage::Access::ReadWrite, &error);
-    ASSERT_TRUE(image) << error;
+    Valued<std::unique_ptr<RomImage>> opened =
+        RomImage::Open("game.smc", RomImage::Access::ReadWrite);
+    ASSERT_TRUE(opened.ok) << opened.message;
+    const std::unique_ptr<RomImage> image = std::move(opened.value);
+    ASSERT_TRUE(image);
     EXPECT_EQ(image->Path().front(), '/');
     EXPECT_EQ(std::filesystem::path(image->Path()), std::filesystem::path(dir.File("game.smc")));
     EXPECT_EQ(image->FileName(), "game.smc");
@@ -489,11 +491,14 @@ TEST(RomImageOpen, PathIsAbsoluteAndFileNameIsBare) {
 
 TEST(RomImageOpen, NeverCreatesOrTruncates) {
     TempDir dir;
-    std::string error;
-    EXPECT_FALSE(RomImage::Open(dir.File("missing.smc"), RomImage::Access::ReadWrite, &error));
+    const auto missing = RomImage::Open(dir.File("missing.smc"), RomImage::Access::ReadWrite);
+    EXPECT_FALSE(missing.ok);
+    EXPECT_FALSE(missing.value);
     EXPECT_EQ(test::FileSize(dir.File("missing.smc")), -1);
     ASSERT_TRUE(test::WriteBytes(dir.File("x.smc"), Hex("01 02 03")));
-    EXPECT_TRUE(RomImage::Open(dir.File("x.smc"), RomImage::Access::ReadWrite, &error));
+    const auto opened = RomImage::Open(dir.File("x.smc"), RomImage::Access::ReadWrite);
+    EXPECT_TRUE(opened.ok);
+    EXPECT_TRUE(opened.value);
     EXPECT_EQ(test::FileSize(dir.File("x.smc")), 3);
 }
 
@@ -674,7 +679,7 @@ TEST_P(ExpandSizes, GrowsToTheTarget) {
     const std::string path = dir.File("image.smc");
     MakeSizedFile(path, GetParam().size);
     std::string error;
-    auto image = RomImage::Open(path, RomImage::Access::ReadWrite, &error);
+    auto image = test::OpenImage(path, RomImage::Access::ReadWrite, &error);
     ASSERT_TRUE(image) << error;
     EXPECT_EQ(Expanded(*image, &error), GetParam().expected) << error;
     EXPECT_TRUE(image->IsOpen());
@@ -701,7 +706,7 @@ TEST(ExpandRom, UsualImageGetsTheFillerPattern) {
     auto before = Pattern(0x300200);
     ASSERT_TRUE(test::WriteBytes(path, before));
     std::string error;
-    auto image = RomImage::Open(path, RomImage::Access::ReadWrite, &error);
+    auto image = test::OpenImage(path, RomImage::Access::ReadWrite, &error);
     ASSERT_TRUE(image) << error;
     ImageReader reader(*image);
     reader.Seek(0x3001FF);
@@ -734,7 +739,7 @@ TEST(ExpandRom, ReopensByFullPathNotByCurrentDirectory) {
     MakeSizedFile(path, 0x300200);
     ASSERT_TRUE(test::WriteBytes(decoy, Hex("01 02 03")));
     std::string error;
-    auto image = RomImage::Open(path, RomImage::Access::ReadWrite, &error);
+    auto image = test::OpenImage(path, RomImage::Access::ReadWrite, &error);
     ASSERT_TRUE(image);
     {
         CurrentDirectory there(elsewhere.path());
@@ -751,7 +756,7 @@ TEST(ExpandRom, ImageRemovedMeanwhileFailsAndKeepsItLoaded) {
     const std::string path = dir.File("image.smc");
     MakeSizedFile(path, 0x300200);
     std::string error;
-    auto image = RomImage::Open(path, RomImage::Access::ReadWrite, &error);
+    auto image = test::OpenImage(path, RomImage::Access::ReadWrite, &error);
     ASSERT_TRUE(image);
     ASSERT_EQ(unlink(path.c_str()), 0);
     EXPECT_EQ(Expanded(*image, &error), -1);
@@ -769,7 +774,7 @@ TEST(ExpandRom, FileChangedSinceOpenedIsNotTouched) {
         const std::string path = dir.File("image.smc");
         MakeSizedFile(path, 0x300200);
         std::string error;
-        auto image = RomImage::Open(path, RomImage::Access::ReadWrite, &error);
+        auto image = test::OpenImage(path, RomImage::Access::ReadWrite, &error);
         ASSERT_TRUE(image) << error;
         ASSERT_EQ(truncate(path.c_str(), changedTo), 0);
         EXPECT_EQ(Expanded(*image, &error), -1) << changedTo;
@@ -789,7 +794,7 @@ TEST(ExpandRom, ReadOnlyImageIsNotExpanded) {
     const std::string path = dir.File("image.smc");
     MakeSizedFile(path, 0x300200);
     std::string error;
-    auto image = RomImage::Open(path, RomImage::Access::ReadOnly, &error);
+    auto image = test::OpenImage(path, RomImage::Access::ReadOnly, &error);
     ASSERT_TRUE(image);
     EXPECT_EQ(Expanded(*image, &error), -1);
     EXPECT_FALSE(error.empty());
@@ -812,7 +817,7 @@ TEST(ExpandRom, WriteFailureIsReported) {
         struct rlimit limit = {0x300200 + 4096, 0x300200 + 4096};
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(10);
         std::string error;
-        auto image = RomImage::Open(path, RomImage::Access::ReadWrite, &error);
+        auto image = test::OpenImage(path, RomImage::Access::ReadWrite, &error);
         if (!image) _exit(11);
         const int result = Expanded(*image, &error);
         FILE* f = std::fopen(report.c_str(), "w");

@@ -100,7 +100,7 @@ TEST_P(GeneratedImage, EveryPlainStringEncodesBackToItsOwnBytes) {
     std::string error;
     build::ImageFacts facts;
     ASSERT_TRUE(build::WriteImage(path, GetParam().options, &error, &facts)) << error;
-    auto image = RomImage::Open(path, RomImage::Access::ReadWrite, &error);
+    auto image = test::OpenImage(path, RomImage::Access::ReadWrite, &error);
     ASSERT_TRUE(image) << error;
     TextDictionary = LoadDictionary(*image);
 
@@ -172,7 +172,7 @@ TEST(GeneratedImageWrite, WritingEveryPlainStringBackChangesNothing) {
     std::string error;
     ASSERT_TRUE(build::WriteImage(path, Seeded(11), &error)) << error;
     const auto before = test::ReadBytes(path);
-    auto image = RomImage::Open(path, RomImage::Access::ReadWrite, &error);
+    auto image = test::OpenImage(path, RomImage::Access::ReadWrite, &error);
     ASSERT_TRUE(image) << error;
     TextDictionary = LoadDictionary(*image);
     test::BuildTable(*image, TextDictionary, Log, ListingMode::RawText, EntryTable);

@@ -98,7 +98,7 @@ TEST(WalkCallback, MayReadTheImage) {
         std::fclose(f);
     }
     std::string error;
-    auto image = RomImage::Open(path, RomImage::Access::ReadWrite, &error);
+    auto image = test::OpenImage(path, RomImage::Access::ReadWrite, &error);
     ASSERT_TRUE(image) << error;
     const std::vector<uint8_t> text = Hex("0A 10 20 C6 00 78 0A 30 40 C6 00 02");
     ASSERT_TRUE(image->Write(10, text.data(), text.size(), &error)) << error;

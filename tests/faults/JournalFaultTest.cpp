@@ -71,7 +71,7 @@ std::string RunInterrupted(const std::string& path, const Interrupted& c, int si
     const pid_t pid = fork();
     if (pid == 0) {
         std::string error;
-        Session session(RomImage::Open(path, RomImage::Access::ReadWrite, &error));
+        Session session(test::OpenImage(path, RomImage::Access::ReadWrite, &error));
         if (!session.image) _exit(3);
         RomImage& image = *session.image;
         WriteHistory history;

@@ -103,7 +103,7 @@ TEST(RelocateFault, ReadOnlyImageIsReportedAndUnchanged) {
     const int32_t pointer = Prepare(path);
     const Bytes original = ReadFile(path);
     std::string error;
-    Session session(RomImage::Open(path, RomImage::Access::ReadOnly, &error));
+    Session session(test::OpenImage(path, RomImage::Access::ReadOnly, &error));
     RomImage* image = session.image.get();
     ASSERT_TRUE(image) << error;
     const RelocationResult r = RelocateString(*image, pointer, kText, nullptr);
