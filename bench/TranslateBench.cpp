@@ -201,8 +201,9 @@ Relocation PlanOnce(const RomImage& image) {
 void Undo(benchmark::State& state, RomImage& image, const std::vector<Change>& changes) {
     std::string error;
     for (const Change& c : changes)
-        if (!image.Write(c.offset, c.before.data(), c.before.size(), &error))
-            state.SkipWithError(error.c_str());
+        if (const Result written = image.Write(c.offset, c.before.data(), c.before.size());
+            !written.ok)
+            state.SkipWithError(written.message.c_str());
 }
 
 void Relocating(benchmark::State& state, const std::string& path) {
@@ -232,8 +233,9 @@ void RawFillPlusWrites(benchmark::State& state, const std::string& path) {
     for (auto _ : state) {
         FillListing(session, ListingMode::RawText, labels);
         for (const Change& c : once.changes)
-            if (!image->Write(c.offset, c.after.data(), c.after.size(), &error))
-                state.SkipWithError(error.c_str());
+            if (const Result written = image->Write(c.offset, c.after.data(), c.after.size());
+                !written.ok)
+                state.SkipWithError(written.message.c_str());
         state.PauseTiming();
         Undo(state, *image, once.changes);
         state.ResumeTiming();

@@ -89,17 +89,15 @@ Result WriteTptEntry(RomImage& image, int32_t location, const TptFields& fields)
     ImageReader reader(image, location);
     for (uint8_t& b : old) b = static_cast<uint8_t>(reader.Get());
     const int64_t at = location;
-    std::string error;
-    if (!image.Write(at + TptRecord::kSpriteOffset, spriteBytes, 2, &error))
-        return Result::Failed(error);
-    if (image.Write(at + TptRecord::kMovementOffset, &movementByte, 1, &error) &&
-        image.Write(at + TptRecord::kPointerOffset, pointerBytes, 4, &error))
-        return Result::Done();
+    if (Result sprite = image.Write(at + TptRecord::kSpriteOffset, spriteBytes, 2); !sprite.ok)
+        return sprite;
+    Result rest = image.Write(at + TptRecord::kMovementOffset, &movementByte, 1);
+    if (rest.ok) rest = image.Write(at + TptRecord::kPointerOffset, pointerBytes, 4);
+    if (rest.ok) return rest;
     // Best effort: the first failure is the one reported.
-    (void)image.Write(at + TptRecord::kSpriteOffset, old + TptRecord::kSpriteOffset, 2, nullptr);
-    (void)image.Write(at + TptRecord::kMovementOffset, old + TptRecord::kMovementOffset, 1,
-                      nullptr);
-    return Result::Failed(error);
+    (void)image.Write(at + TptRecord::kSpriteOffset, old + TptRecord::kSpriteOffset, 2);
+    (void)image.Write(at + TptRecord::kMovementOffset, old + TptRecord::kMovementOffset, 1);
+    return rest;
 }
 
 }  // namespace qm

@@ -359,29 +359,26 @@ bool RomImage::IsSameFile(int fd) const {
     return mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino;
 }
 
-bool RomImage::Write(int64_t offset, const uint8_t* data, size_t count, std::string* error) {
+Result RomImage::Write(int64_t offset, const uint8_t* data, size_t count) {
     failedWriteLeftBytes_ = false;
     auto fail = [&](const char* what, int err) {
         Invalidate();
-        if (error) *error = std::string(what) + " " + path_ + ": " + SystemReason(err);
-        return false;
+        return Result::Failed(std::string(what) + " " + path_ + ": " + SystemReason(err));
     };
     if (!file_) return fail("Cannot write to", EBADF);
     if (offset < 0) {
-        if (error) *error = "Cannot write to " + path_ + ": the offset is before the file's start";
-        return false;
+        return Result::Failed("Cannot write to " + path_ +
+                              ": the offset is before the file's start");
     }
-    if (count == 0) return true;
+    if (count == 0) return Result::Done();
     if (access_ == Access::ReadOnly) {
-        if (error) *error = "Cannot write to " + path_ + ": the image is open read-only";
-        return false;
+        return Result::Failed("Cannot write to " + path_ + ": the image is open read-only");
     }
     // A writer that took no lock for its command still never writes while
     // another program holds one.
     const ImageWriteLock lock(*this);
     if (!lock.result().ok) {
-        if (error) *error = lock.result().message;
-        return false;
+        return Result::Failed(lock.result().message);
     }
     // The file as it is now, not as it was when the image last looked: a file
     // cut by another program must not grow back with a gap of zeros.
@@ -400,14 +397,11 @@ bool RomImage::Write(int64_t offset, const uint8_t* data, size_t count, std::str
     Notice(st.st_size, ModifiedNs(st));
     const int64_t end = offset + static_cast<int64_t>(count);
     if (end > st.st_size) {
-        if (error) {
-            *error = "Cannot write to " + path_ + ": " + std::to_string(count) +
-                     " bytes at file offset " + Hex(offset) + " end past the end of the file (" +
-                     std::to_string(st.st_size) + " bytes); the file lacks " +
-                     std::to_string(end - st.st_size) +
-                     (end - st.st_size == 1 ? " byte" : " bytes");
-        }
-        return false;
+        return Result::Failed("Cannot write to " + path_ + ": " + std::to_string(count) +
+                              " bytes at file offset " + Hex(offset) +
+                              " end past the end of the file (" + std::to_string(st.st_size) +
+                              " bytes); the file lacks " + std::to_string(end - st.st_size) +
+                              (end - st.st_size == 1 ? " byte" : " bytes"));
     }
     // The observer sees the file as it is now, and may refuse the write.
     WriteObserver* const observer = observing_ ? nullptr : observer_;
@@ -416,8 +410,7 @@ bool RomImage::Write(int64_t offset, const uint8_t* data, size_t count, std::str
         const Result allowed = observer->BeforeWrite(*this, offset, count);
         observing_ = false;
         if (!allowed.ok) {
-            if (error) *error = allowed.message;
-            return false;
+            return Result::Failed(allowed.message);
         }
     }
     // What the write covers now, so that one failing partway can be taken
@@ -463,7 +456,7 @@ bool RomImage::Write(int64_t offset, const uint8_t* data, size_t count, std::str
         observer->AfterWrite(*this, offset, data, count);
         observing_ = false;
     }
-    return true;
+    return Result::Done();
 }
 
 void RomImage::Invalidate() {

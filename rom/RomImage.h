@@ -81,10 +81,10 @@ public:
 
     // Writes bytes at an absolute offset straight into the file (seek, flush,
     // write, flush). A write that would end past the end of the file, as the
-    // file is now, is refused: the image never grows by a write. Returns
-    // false with *error set when it was refused or any step failed.
+    // file is now, is refused: the image never grows by a write. Fails when
+    // it was refused or any step failed.
     // A write made while the image holds no write lock takes one for itself.
-    [[nodiscard]] bool Write(int64_t offset, const uint8_t* data, size_t count, std::string* error);
+    [[nodiscard]] Result Write(int64_t offset, const uint8_t* data, size_t count);
     // After a Write that failed: whether some of its bytes stay in the file,
     // because putting back what it had written failed too.
     bool FailedWriteLeftBytes() const { return failedWriteLeftBytes_; }

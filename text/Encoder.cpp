@@ -98,7 +98,11 @@ Valued<int32_t> WriteEncodedText(RomImage& image, int32_t offset, const char* te
 
 Valued<int32_t> WriteTextBytes(RomImage& image, int32_t offset, const std::vector<uint8_t>& bytes) {
     Valued<int32_t> written;
-    written.ok = bytes.empty() || image.Write(offset, bytes.data(), bytes.size(), &written.message);
+    if (bytes.empty()) {
+        written.ok = true;
+        return written;
+    }
+    static_cast<Result&>(written) = image.Write(offset, bytes.data(), bytes.size());
     if (written.ok) written.value = static_cast<int32_t>(bytes.size());
     return written;
 }

@@ -136,8 +136,10 @@ bool PutBack(RomImage& image, int fd, const std::vector<JournalRecord>& records,
     WriteObserver* const observer = image.GetWriteObserver();
     image.SetWriteObserver(nullptr);
     bool ok = true;
-    for (auto it = records.rbegin(); ok && it != records.rend(); ++it)
-        ok = image.Write(it->offset, it->bytes.data(), it->bytes.size(), error);
+    for (auto it = records.rbegin(); ok && it != records.rend(); ++it) {
+        const Result written = image.Write(it->offset, it->bytes.data(), it->bytes.size());
+        if (!(ok = written.ok)) *error = written.message;
+    }
     image.SetWriteObserver(observer);
     if (ok && fd >= 0 && SyncFailed(fd)) {
         *error = "Cannot flush " + image.Path() + " to disk: " + SystemReason(errno);

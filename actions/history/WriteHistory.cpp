@@ -45,7 +45,8 @@ bool WriteCapture::Write(int64_t offset, const uint8_t* data, size_t count, std:
         return false;
     }
     const uint64_t watched = watched_;
-    if (!image_.Write(offset, data, count, error)) {
+    if (const Result written = image_.Write(offset, data, count); !written.ok) {
+        if (error) *error = written.message;
         // Part of it stayed in the file: kept, so that a rollback or an
         // undo tries to put it back.
         std::vector<uint8_t> now(count);
@@ -158,9 +159,9 @@ bool WriteCapture::RollBack(std::string* error) {
     bool ok = true;
     std::vector<ChangedBytes> left;
     for (auto it = runs_.rbegin(); it != runs_.rend(); ++it) {
-        std::string why;
-        if (image_.Write(it->offset, it->before.data(), it->before.size(), &why)) continue;
-        if (ok && error) *error = why;
+        const Result written = image_.Write(it->offset, it->before.data(), it->before.size());
+        if (written.ok) continue;
+        if (ok && error) *error = written.message;
         ok = false;
         left.insert(left.begin(), std::move(*it));
     }
@@ -256,17 +257,18 @@ HistoryResult Turn(RomImage& image, const WriteStep& step, bool undo) {
     }
     for (size_t i = 0; i < step.changes.size(); ++i) {
         const ChangedBytes& c = step.changes[i];
-        std::string why;
-        if (image.Write(c.offset, wanted(c).data(), wanted(c).size(), &why)) continue;
-        result.message = std::string("The write cannot be ") + verb + ": " + why + ".";
+        const Result written = image.Write(c.offset, wanted(c).data(), wanted(c).size());
+        if (written.ok) continue;
+        result.message = std::string("The write cannot be ") + verb + ": " + written.message + ".";
         bool restored = true;
         for (size_t j = i; j-- > 0;) {
             const ChangedBytes& done = step.changes[j];
-            std::string again;
-            if (!image.Write(done.offset, now(done).data(), now(done).size(), &again)) {
+            const Result again = image.Write(done.offset, now(done).data(), now(done).size());
+            if (!again.ok) {
                 if (restored)
-                    result.message += " Putting back what was changed failed too: " + again +
-                                      ". The image is only partly " + verb + ".";
+                    result.message +=
+                        " Putting back what was changed failed too: " + again.message +
+                        ". The image is only partly " + verb + ".";
                 restored = false;
             }
         }

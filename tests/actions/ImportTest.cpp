@@ -693,7 +693,7 @@ TEST(Import, WritesWhatItsPreviewFoundWithoutPlanningAgain) {
         if (blockTaken) {
             const uint8_t taken = 0x41;
             std::string error;
-            ASSERT_TRUE(session.image->Write(Block(0), &taken, 1, &error)) << error;
+            ASSERT_TRUE(test::Wrote(session.image->Write(Block(0), &taken, 1), &error)) << error;
         }
         const std::vector<uint8_t> before = ReadBytes(session.image->Path());
         const ImportWriteOutcome written =

@@ -312,7 +312,7 @@ TEST(Relocate, APlanTheImageNoLongerMatchesIsRefused) {
         auto other = layout.f.Open(again);
         const uint8_t byte = 0x77;
         std::string error;
-        ASSERT_TRUE(other->Write(changed, &byte, 1, &error)) << error;
+        ASSERT_TRUE(test::Wrote(other->Write(changed, &byte, 1), &error)) << error;
         const std::vector<uint8_t> before = ReadBytes(again.File("image.smc"));
         const RelocationResult r = Relocate(*other, plan);
         EXPECT_FALSE(r.ok);

@@ -83,6 +83,13 @@ inline std::unique_ptr<RomImage> OpenImage(const std::string& path, RomImage::Ac
     return std::move(opened.value);
 }
 
+// A write's result for a test that looks at the message itself: whether it
+// was made, and *error set to the message of one that failed.
+inline bool Wrote(const Result& written, std::string* error) {
+    if (!written.ok && error) *error = written.message;
+    return written.ok;
+}
+
 // The bytes written to a file in dir, opened as an image; a file that cannot
 // be written or opened fails the test.
 inline std::unique_ptr<RomImage> OpenBytes(const TempDir& dir, const std::vector<uint8_t>& bytes,

@@ -57,7 +57,7 @@ public:
     std::string Decode(std::vector<uint8_t> bytes) {
         bytes.insert(bytes.end(), 8, 0x02);
         std::string error;
-        EXPECT_TRUE(image_->Write(kAt, bytes.data(), bytes.size(), &error)) << error;
+        EXPECT_TRUE(test::Wrote(image_->Write(kAt, bytes.data(), bytes.size()), &error)) << error;
         return DecodeText(*image_, words_, kAt, true);
     }
     RomImage& image() { return *image_; }

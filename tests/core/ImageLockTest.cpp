@@ -50,7 +50,7 @@ TEST(ImageLock, SecondWriterIsRefusedAndWritesNothing) {
 
     const uint8_t data[3] = {1, 2, 3};
     std::string error;
-    EXPECT_FALSE(second->Write(100, data, sizeof data, &error));
+    EXPECT_FALSE(test::Wrote(second->Write(100, data, sizeof data), &error));
     EXPECT_EQ(error, first->Path() + " is being written by another program.");
     const ExpandRomResult grown = ExpandRom(*second, 8192);
     EXPECT_FALSE(grown.ok);
@@ -58,10 +58,10 @@ TEST(ImageLock, SecondWriterIsRefusedAndWritesNothing) {
     EXPECT_EQ(test::ReadBytes(first->Path()), bytes);
 
     // The holder writes on; once it lets go, the other may.
-    ASSERT_TRUE(first->Write(100, data, sizeof data, &error)) << error;
+    ASSERT_TRUE(test::Wrote(first->Write(100, data, sizeof data), &error)) << error;
     first->UnlockForWriting();
     EXPECT_FALSE(first->IsLockedForWriting());
-    ASSERT_TRUE(second->Write(200, data, sizeof data, &error)) << error;
+    ASSERT_TRUE(test::Wrote(second->Write(200, data, sizeof data), &error)) << error;
     auto expected = bytes;
     for (size_t i = 0; i < 3; ++i) expected[100 + i] = expected[200 + i] = data[i];
     EXPECT_EQ(test::ReadBytes(first->Path()), expected);
@@ -121,7 +121,7 @@ TEST_P(ChangeSinceLoaded, IsTold) {
     ASSERT_TRUE(image);
     const uint8_t own[2] = {9, 9};
     std::string error;
-    ASSERT_TRUE(image->Write(10, own, sizeof own, &error)) << error;
+    ASSERT_TRUE(test::Wrote(image->Write(10, own, sizeof own), &error)) << error;
     EXPECT_EQ(image->ChangeSinceLoaded(), FileChange::None) << "its own write counted as a change";
 
     const std::string path = image->Path();

@@ -211,7 +211,7 @@ TEST(RomImageWrite, NextReadSeesTheNewBytes) {
     // Inside the window, across its end, and outside it.
     for (int64_t at : {10, 65530, 90000}) {
         const uint8_t data[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
-        ASSERT_TRUE(image->Write(at, data, sizeof data, &error)) << error;
+        ASSERT_TRUE(test::Wrote(image->Write(at, data, sizeof data), &error)) << error;
         for (int i = 0; i < 12; ++i) bytes[at + i] = data[i];
         reader.Seek(at - 1);
         for (int i = -1; i <= 12; ++i) EXPECT_EQ(reader.Get(), bytes[at + i]) << at << " " << i;
@@ -241,7 +241,7 @@ TEST(RomImageWrite, HugeFileReadsAndWritesAgree) {
         EXPECT_EQ(reader.Get(), 0);  // this block is now the one held
         reader.Seek(0);
         EXPECT_EQ(reader.Get(), 0);
-        ASSERT_TRUE(image->Write(at, data, sizeof data, &error)) << error;
+        ASSERT_TRUE(test::Wrote(image->Write(at, data, sizeof data), &error)) << error;
         reader.Seek(at);
         for (uint8_t b : data) EXPECT_EQ(reader.Get(), b) << at;
     }
@@ -270,13 +270,13 @@ TEST(RomImageWrite, WritePastTheEndIsRefused) {
                     {100, "the file lacks 99 bytes"}};
     std::string error;
     for (const auto& c : kRefused) {
-        EXPECT_FALSE(image->Write(c.at, data, 2, &error)) << c.at;
+        EXPECT_FALSE(test::Wrote(image->Write(c.at, data, 2), &error)) << c.at;
         EXPECT_NE(error.find(image->Path()), std::string::npos) << error;
         EXPECT_NE(error.find(c.lacks), std::string::npos) << error;
         EXPECT_NE(error.find("(3 bytes)"), std::string::npos) << error;
     }
     EXPECT_EQ(test::ReadBytes(image->Path()), Hex("78 99 02"));
-    ASSERT_TRUE(image->Write(1, data, 2, &error)) << error;  // ends at the end: fine
+    ASSERT_TRUE(test::Wrote(image->Write(1, data, 2), &error)) << error;  // ends at the end: fine
     EXPECT_EQ(test::ReadBytes(image->Path()), Hex("78 AB CD"));
     reader.Seek(1);
     EXPECT_EQ(reader.Get(), 0xAB);
@@ -299,8 +299,7 @@ struct Observed {
             log.seenBefore = static_cast<uint8_t>(ImageReader(image, offset).Get());
             if (log.writeBack) {
                 const uint8_t mark = 0xEE;
-                std::string error;
-                if (!image.Write(0, &mark, 1, &error)) return Result::Failed(error);
+                if (Result written = image.Write(0, &mark, 1); !written.ok) return written;
             }
             if (!log.refuse) return Result::Done();
             return Result::Failed(log.refuse);
@@ -322,16 +321,16 @@ TEST(RomImageWrite, ObserverSeesEveryWriteAndMayRefuseIt) {
     std::string error;
     {
         ScopedWriteObserver scope(*image, &watch);
-        ASSERT_TRUE(image->Write(1, data, 2, &error)) << error;
+        ASSERT_TRUE(test::Wrote(image->Write(1, data, 2), &error)) << error;
         EXPECT_EQ(log.what, "b@1+2 a@1+2=171 ");
         EXPECT_EQ(log.seenBefore, 0x99);
 
         log.what.clear();
-        EXPECT_FALSE(image->Write(3, data, 2, &error));  // past the end: not shown
+        EXPECT_FALSE(test::Wrote(image->Write(3, data, 2), &error));  // past the end: not shown
         EXPECT_EQ(log.what, "");
 
         log.refuse = "The backup cannot be made.";
-        EXPECT_FALSE(image->Write(0, data, 2, &error));
+        EXPECT_FALSE(test::Wrote(image->Write(0, data, 2), &error));
         EXPECT_EQ(error, "The backup cannot be made.");
         EXPECT_EQ(log.what, "b@0+2 ");
         EXPECT_EQ(test::ReadBytes(image->Path()), Hex("78 AB CD 00"));
@@ -339,13 +338,13 @@ TEST(RomImageWrite, ObserverSeesEveryWriteAndMayRefuseIt) {
         log.what.clear();
         log.refuse = nullptr;
         log.writeBack = true;
-        ASSERT_TRUE(image->Write(3, data, 1, &error)) << error;
+        ASSERT_TRUE(test::Wrote(image->Write(3, data, 1), &error)) << error;
         EXPECT_EQ(log.what, "b@3+1 a@3+1=171 ");
         EXPECT_EQ(test::ReadBytes(image->Path()), Hex("EE AB CD AB"));
     }
     EXPECT_EQ(image->GetWriteObserver(), nullptr);
     log.what.clear();
-    ASSERT_TRUE(image->Write(0, data, 1, &error)) << error;
+    ASSERT_TRUE(test::Wrote(image->Write(0, data, 1), &error)) << error;
     EXPECT_EQ(log.what, "");
 }
 
@@ -362,9 +361,9 @@ TEST(RomImageWrite, ObserversInsideOneAnotherBothSeeTheWrite) {
     ScopedWriteObserver whole(*image, &outer);
     {
         ScopedWriteObserver own(*image, &inner);
-        ASSERT_TRUE(image->Write(1, data, 1, &error)) << error;
+        ASSERT_TRUE(test::Wrote(image->Write(1, data, 1), &error)) << error;
         outerLog.refuse = "The backup cannot be made.";
-        EXPECT_FALSE(image->Write(2, data, 1, &error));
+        EXPECT_FALSE(test::Wrote(image->Write(2, data, 1), &error));
         EXPECT_EQ(error, "The backup cannot be made.");
     }
     EXPECT_EQ(outerLog.what, "b@1+1 a@1+1=171 b@2+1 ");
@@ -385,10 +384,10 @@ TEST(RomImageWrite, FileCutElsewhereIsNotRegrown) {
     ASSERT_EQ(truncate(image->Path().c_str(), 50000), 0);
     const uint8_t data[2] = {1, 2};
     std::string error;
-    EXPECT_FALSE(image->Write(60000, data, 2, &error));
+    EXPECT_FALSE(test::Wrote(image->Write(60000, data, 2), &error));
     EXPECT_NE(error.find("(50000 bytes); the file lacks 10002 bytes"), std::string::npos) << error;
     EXPECT_EQ(test::FileSize(image->Path()), 50000);
-    ASSERT_TRUE(image->Write(49998, data, 2, &error)) << error;
+    ASSERT_TRUE(test::Wrote(image->Write(49998, data, 2), &error)) << error;
     bytes.resize(50000);
     bytes[49998] = 1;
     bytes[49999] = 2;
@@ -429,7 +428,7 @@ TEST(RomImageWrite, ReadOnlyImageRefusesAndSaysSo) {
     EXPECT_TRUE(image->IsReadOnly());
     const uint8_t data[1] = {0x55};
     std::string error;
-    EXPECT_FALSE(image->Write(0, data, 1, &error));
+    EXPECT_FALSE(test::Wrote(image->Write(0, data, 1), &error));
     EXPECT_NE(error.find(image->Path()), std::string::npos) << error;
     EXPECT_NE(error.find("read-only"), std::string::npos) << error;
     EXPECT_EQ(test::ReadBytes(image->Path()), Hex("78 99 02"));
@@ -443,7 +442,7 @@ TEST(RomImageWrite, SystemFailureIsReportedWithItsReason) {
     {
         test::FileSizeLimit limit(1);  // the write reaches past the limit
         ASSERT_TRUE(limit.IsSet());
-        EXPECT_FALSE(image->Write(0, data, 3, &error));
+        EXPECT_FALSE(test::Wrote(image->Write(0, data, 3), &error));
     }
     EXPECT_NE(error.find(image->Path()), std::string::npos) << error;
     EXPECT_NE(error.find(std::strerror(EFBIG)), std::string::npos) << error;
@@ -456,7 +455,7 @@ TEST(RomImageWrite, NegativeOffsetIsRefused) {
     auto image = OpenBytes(dir, Hex("78 99 02"));
     const uint8_t data[1] = {0x55};
     std::string error;
-    EXPECT_FALSE(image->Write(-1, data, 1, &error));
+    EXPECT_FALSE(test::Wrote(image->Write(-1, data, 1), &error));
     EXPECT_FALSE(error.empty());
 }
 
@@ -726,7 +725,7 @@ TEST(ExpandRom, UsualImageGetsTheFillerPattern) {
     DecodeString(*image, TextDictionary, Log, 0x300200, text, true, false, size);
     EXPECT_EQ(size, 256);
     const uint8_t data[3] = {0x78, 0x99, 0x02};
-    ASSERT_TRUE(image->Write(0x300200, data, 3, &error)) << error;
+    ASSERT_TRUE(test::Wrote(image->Write(0x300200, data, 3), &error)) << error;
     EXPECT_EQ(DecodeText(*image, TextDictionary, 0x300200, true, &size), "Hi[02]");
     EXPECT_EQ(size, 3);
     EXPECT_EQ(Expanded(*image, &error), 0);

@@ -101,10 +101,10 @@ TEST(WalkCallback, MayReadTheImage) {
     auto image = test::OpenImage(path, RomImage::Access::ReadWrite, &error);
     ASSERT_TRUE(image) << error;
     const std::vector<uint8_t> text = Hex("0A 10 20 C6 00 78 0A 30 40 C6 00 02");
-    ASSERT_TRUE(image->Write(10, text.data(), text.size(), &error)) << error;
+    ASSERT_TRUE(test::Wrote(image->Write(10, text.data(), text.size()), &error)) << error;
     const int64_t elsewhere = 40 * 1024 * 1024;
     const uint8_t mark = 0x55;
-    ASSERT_TRUE(image->Write(elsewhere, &mark, 1, &error)) << error;
+    ASSERT_TRUE(test::Wrote(image->Write(elsewhere, &mark, 1), &error)) << error;
     std::vector<int32_t> found;
     const std::function<void(const AddressCode&)> onCode = [&](const AddressCode& code) {
         found.push_back(code.address);

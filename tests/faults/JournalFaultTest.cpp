@@ -361,7 +361,7 @@ TEST(Journal, AWriteAtWorkIsNeitherSettledNorWrittenOver) {
         ASSERT_TRUE(covered.ok) << covered.message;
         const uint8_t bytes[4] = {9, 9, 9, 9};
         std::string error;
-        ASSERT_TRUE(writing->Write(0x60000, bytes, 4, &error)) << error;
+        ASSERT_TRUE(test::Wrote(writing->Write(0x60000, bytes, 4), &error)) << error;
         const Bytes midway = ReadFile(path);
         const Bytes journal = ReadFile(JournalPath(path));
 

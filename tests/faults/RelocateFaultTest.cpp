@@ -42,7 +42,7 @@ int32_t Prepare(const std::string& path) {
                             static_cast<uint8_t>(p >> 24),
                             0x02};
     std::string error;
-    EXPECT_TRUE(image->Write(kLateBlock, jump, sizeof jump, &error)) << error;
+    EXPECT_TRUE(test::Wrote(image->Write(kLateBlock, jump, sizeof jump), &error)) << error;
     return pointer;
 }
 
