@@ -162,11 +162,9 @@ Valued<std::unique_ptr<RomImage>> RomImage::Open(const std::string& path, Access
 
 std::string RomImage::FileName() const { return std::filesystem::path(path_).filename().string(); }
 
-int ImageReader::GetSlow() {
-    const int64_t at = pos_;
-    if (pos_ < INT64_MAX) ++pos_;
+int ImageReader::ByteAt(const RomImage& image, int64_t offset) {
     const uint8_t* bytes = nullptr;
-    if (image_->Buffered(at, &bytes) == 0) return -1;
+    if (image.Buffered(offset, &bytes) == 0) return -1;
     return bytes[0];
 }
 

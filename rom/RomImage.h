@@ -211,7 +211,9 @@ public:
             ++pos_;
             return image_->windowData_[rel];
         }
-        return GetSlow();
+        const int64_t at = pos_;
+        if (pos_ < INT64_MAX) ++pos_;
+        return ByteAt(*image_, at);
     }
     // The bytes buffered from the position on, for a reader that walks them
     // itself and then Skips what it used; 0 at the end of the file. They stay
@@ -236,7 +238,8 @@ public:
     }
 
 private:
-    int GetSlow();
+    // Takes no reader, so that a reader on the stack stays in registers.
+    static int ByteAt(const RomImage& image, int64_t offset);
 
     const RomImage* image_;
     int64_t pos_;
