@@ -62,8 +62,7 @@ QString SaveCopyWithHeader(CEditorDlg* owner, const QString& path, const qm::Rom
 // A journal beside the image: an earlier write to it was cut short. Asked
 // before anything is read from it, so the listing shows the bytes settled.
 void SettleInterruptedWrite(CEditorDlg* owner, qm::RomImage& image) {
-    std::string error;
-    const qm::JournalReadResult journal = qm::ReadJournal(image.Path(), image.SizeNow(&error));
+    const qm::JournalReadResult journal = qm::ReadJournal(image.Path(), image.SizeNow().value);
     if (journal.state == qm::JournalReadResult::State::None) return;
     if (!journal.ok) {
         // Damaged, or another file's: left alone, and writes stay refused.

@@ -39,16 +39,12 @@ class BackedUpCapture : public qm::WriteObserver {
 public:
     BackedUpCapture(qm::RomImage& image, SharingCommands& owner) : Capture(image), Owner(owner) {}
 
-    [[nodiscard]] bool BeforeWrite(qm::RomImage& image, int64_t offset, size_t count,
-                                   std::string* error) override {
+    qm::Result BeforeWrite(qm::RomImage& image, int64_t offset, size_t count) override {
         // An interrupted write's journal is settled before anything is written.
         qm::Result ready = qm::CheckNoJournal(image);
         if (ready.ok) ready = Owner.BackUpIfDue();
-        if (!ready.ok) {
-            if (error) *error = ready.message;
-            return false;
-        }
-        return Capture.BeforeWrite(image, offset, count, error);
+        if (!ready.ok) return ready;
+        return Capture.BeforeWrite(image, offset, count);
     }
     void AfterWrite(qm::RomImage& image, int64_t offset, const uint8_t* data,
                     size_t count) override {

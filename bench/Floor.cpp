@@ -46,7 +46,7 @@ ByteRange DictionaryRange(const std::vector<uint8_t>& file) {
 
 ByteRange TableRange() { return {TptRecord::kFirst, TptRecord::kEnd}; }
 
-Ranges EntryStringRanges(RomImage& image, const EntryTableData& table) {
+Ranges EntryStringRanges(const RomImage& image, const EntryTableData& table) {
     Ranges ranges;
     ranges.reserve(table.entries.size());
     char text[kEditTextSize];
@@ -64,12 +64,12 @@ Ranges EntryStringRanges(RomImage& image, const EntryTableData& table) {
 
 ListingBytes MeasureListing(const std::string& path, ListingMode mode) {
     const std::vector<uint8_t> file = ReadWholeFile(path);
-    std::string error;
-    auto image = RomImage::Open(path, RomImage::Access::ReadOnly, &error);
-    if (!image) {
-        std::fprintf(stderr, "bench: %s\n", error.c_str());
+    Valued<std::unique_ptr<RomImage>> opened = RomImage::Open(path, RomImage::Access::ReadOnly);
+    if (!opened.ok) {
+        std::fprintf(stderr, "bench: %s\n", opened.message.c_str());
         std::exit(2);
     }
+    const std::unique_ptr<RomImage> image = std::move(opened.value);
     const Dictionary words = LoadDictionary(*image);
     InterpreterLogState log;
     EntryTableData table;

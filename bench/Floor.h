@@ -33,7 +33,7 @@ ByteRange DictionaryRange(const std::vector<uint8_t>& file);
 // The Text Pointer Table records the pointer table listing reads.
 ByteRange TableRange();
 // Every string of table, as DecodeString measures it.
-Ranges EntryStringRanges(RomImage& image, const EntryTableData& table);
+Ranges EntryStringRanges(const RomImage& image, const EntryTableData& table);
 
 // A listing's fill reads the dictionary, the table (pointer table listing
 // only) and every listed string. Rebuilds EntryTable for the mode.

@@ -34,8 +34,8 @@ WriteStep ChangeEveryString(Session& session) {
         uint8_t byte = 0;
         if (!ReadImageBytes(image, at, 1, &byte)) continue;
         byte = static_cast<uint8_t>(byte + 1);
-        if (!image.Write(at, &byte, 1, &error)) {
-            std::fprintf(stderr, "bench: %s\n", error.c_str());
+        if (const Result written = image.Write(at, &byte, 1); !written.ok) {
+            std::fprintf(stderr, "bench: %s\n", written.message.c_str());
             std::exit(2);
         }
     }
@@ -72,8 +72,9 @@ void UndoRedoFloor(benchmark::State& state, const std::string& source, const std
         for (bool back : {true, false})
             for (const ChangedBytes& run : step.changes) {
                 const std::vector<uint8_t>& bytes = back ? run.before : run.after;
-                if (!image.Write(run.offset, bytes.data(), bytes.size(), &error))
-                    state.SkipWithError(error.c_str());
+                if (const Result written = image.Write(run.offset, bytes.data(), bytes.size());
+                    !written.ok)
+                    state.SkipWithError(written.message.c_str());
             }
     }
 }

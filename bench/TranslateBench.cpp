@@ -184,7 +184,7 @@ struct Relocation {
     std::vector<Change> changes;
 };
 
-Relocation PlanOnce(RomImage& image) {
+Relocation PlanOnce(const RomImage& image) {
     // A listing of its own: the plan reads only the image.
     Session session;
     session.TextDictionary = LoadDictionary(image);
@@ -204,8 +204,9 @@ Relocation PlanOnce(RomImage& image) {
 void Undo(benchmark::State& state, RomImage& image, const std::vector<Change>& changes) {
     std::string error;
     for (const Change& c : changes)
-        if (!image.Write(c.offset, c.before.data(), c.before.size(), &error))
-            state.SkipWithError(error.c_str());
+        if (const Result written = image.Write(c.offset, c.before.data(), c.before.size());
+            !written.ok)
+            state.SkipWithError(written.message.c_str());
 }
 
 void Relocating(benchmark::State& state, const std::string& path) {
@@ -235,8 +236,9 @@ void RawFillPlusWrites(benchmark::State& state, const std::string& path) {
     for (auto _ : state) {
         FillListing(session, ListingMode::RawText, labels);
         for (const Change& c : once.changes)
-            if (!image->Write(c.offset, c.after.data(), c.after.size(), &error))
-                state.SkipWithError(error.c_str());
+            if (const Result written = image->Write(c.offset, c.after.data(), c.after.size());
+                !written.ok)
+                state.SkipWithError(written.message.c_str());
         state.PauseTiming();
         Undo(state, *image, once.changes);
         state.ResumeTiming();

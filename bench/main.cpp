@@ -20,13 +20,12 @@ benchmark::internal::Benchmark* Add(const BenchContext& context, const std::stri
 }
 
 std::unique_ptr<RomImage> OpenImage(const std::string& path) {
-    std::string error;
-    auto image = RomImage::Open(path, RomImage::Access::ReadWrite, &error);
-    if (!image) {
-        std::fprintf(stderr, "bench: %s\n", error.c_str());
+    Valued<std::unique_ptr<RomImage>> opened = RomImage::Open(path, RomImage::Access::ReadWrite);
+    if (!opened.ok) {
+        std::fprintf(stderr, "bench: %s\n", opened.message.c_str());
         std::exit(2);
     }
-    return image;
+    return std::move(opened.value);
 }
 
 const char* ListingName(ListingMode mode) {

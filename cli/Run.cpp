@@ -48,7 +48,7 @@ Result CheckStandardOutput(const Invocation& inv) {
 }
 
 // The window grays the expanded ROM listing on a shorter image.
-Result CheckListing(RomImage& image, const Invocation& inv) {
+Result CheckListing(const RomImage& image, const Invocation& inv) {
     if (inv.listingMode != ListingMode::ExpandedRom) return Result::Done();
     const long size = RomFileSize(image);
     if (IsExpanded(size)) return Result::Done();

@@ -128,9 +128,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const size_t shown = len / 3;
         FUZZ_CHECK(shown == static_cast<size_t>(count) ||
                    (shown < static_cast<size_t>(count) && 3 * (shown + 1) + 2 > kEditTextSize));
-        image->Seek(offset);
+        ImageReader reader(*image, offset);
         for (size_t i = 0; i < shown; ++i) {
-            const int expected = image->Get();
+            const int expected = reader.Get();
             const int got = HexValue(group[1 + 3 * i]) * 16 + HexValue(group[2 + 3 * i]);
             FUZZ_CHECK(got == (expected < 0 ? 0xFF : expected));
         }

@@ -94,14 +94,13 @@ void CheckEncoding(const std::string& text, qm::fuzz::ScratchImage& scratch) {
     const bool fits = kAt + count <= kLength;
     {
         auto image = scratch.Open();
-        std::string error;
-        int32_t written = -7;
-        FUZZ_CHECK(WriteEncodedText(*image, kAt, text.c_str(), written, &error) == fits);
-        FUZZ_CHECK(written == (fits ? count : 0));
+        const Valued<int32_t> written = WriteEncodedText(*image, kAt, text.c_str());
+        FUZZ_CHECK(written.ok == fits);
+        FUZZ_CHECK(written.value == (fits ? count : 0));
         // The next read sees the write.
-        image->Seek(kAt);
+        ImageReader reader(*image, kAt);
         if (fits)
-            for (uint8_t b : expected) FUZZ_CHECK(image->Get() == b);
+            for (uint8_t b : expected) FUZZ_CHECK(reader.Get() == b);
     }
     const int64_t end = kLength;
     FUZZ_CHECK(scratch.Length() == end);
@@ -164,7 +163,7 @@ void CheckTableRoundTrip(const uint8_t* data, size_t size, const std::string& an
     auto image = scratch.Open();
     int32_t stringSize = 0;
     const std::string text = DecodeText(*image, noWords, kAt, true, &stringSize, table.get());
-    FUZZ_CHECK(UnwritableTextMessage(text, table.get()).empty());
+    FUZZ_CHECK(CheckWritableText(text, table.get()).ok);
     std::vector<uint8_t> encoded;
     int32_t count = 0;
     EncodeText(text.c_str(), encoded, count, table.get());
@@ -176,7 +175,7 @@ void CheckTableRoundTrip(const uint8_t* data, size_t size, const std::string& an
 
     EncodeText(anyText.c_str(), encoded, count, table.get());
     FUZZ_CHECK(count == static_cast<int32_t>(encoded.size()));
-    (void)UnwritableTextMessage(anyText, table.get());  // any text gets an answer
+    (void)CheckWritableText(anyText, table.get());  // any text gets an answer
 }
 
 }  // namespace

@@ -81,7 +81,7 @@ qm::Script ExportedScript(const fs::path& scratch) {
     std::string error;
     const std::string path = (scratch / "seed-image.smc").string();
     if (!qm::build::WriteImage(path, qm::build::ImageOptions{}, &error)) return {};
-    qm::Session session(qm::RomImage::Open(path, qm::RomImage::Access::ReadOnly, &error));
+    qm::Session session(qm::RomImage::Open(path, qm::RomImage::Access::ReadOnly).value);
     qm::Script script;
     if (session.image) {
         qm::LabelList labels;

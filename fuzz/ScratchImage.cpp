@@ -78,13 +78,12 @@ int64_t ScratchImage::Length() const {
 }
 
 std::unique_ptr<RomImage> ScratchImage::Open(RomImage::Access access) {
-    std::string error;
-    std::unique_ptr<RomImage> image = RomImage::Open(path_, access, &error);
-    if (!image) {
-        std::fprintf(stderr, "%s\n", error.c_str());
+    Valued<std::unique_ptr<RomImage>> opened = RomImage::Open(path_, access);
+    if (!opened.ok) {
+        std::fprintf(stderr, "%s\n", opened.message.c_str());
         std::abort();
     }
-    return image;
+    return std::move(opened.value);
 }
 
 }  // namespace qm::fuzz

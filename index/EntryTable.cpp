@@ -12,11 +12,11 @@ const TextRange RawTextRanges[11] = {
 
 namespace {
 
-void BuildFromPointerTable(RomImage& image, EntryTableData& table) {
-    image.Seek(TptRecord::kFirst);
+void BuildFromPointerTable(const RomImage& image, EntryTableData& table) {
+    ImageReader reader(image, TptRecord::kFirst);
     for (int32_t r = TptRecord::kFirst; r < TptRecord::kEnd; r += TptRecord::kSize) {
         int b[TptRecord::kSize];
-        for (int& v : b) v = image.Get();  // -1 past the end of the file
+        for (int& v : b) v = reader.Get();  // -1 past the end of the file
         // 32-bit two's-complement arithmetic: a read past the end (-1) makes the
         // pointer negative, so a cut record never passes.
         auto shifted = [](int v, int by) { return static_cast<uint32_t>(v) << by; };
@@ -33,7 +33,7 @@ void BuildFromPointerTable(RomImage& image, EntryTableData& table) {
     }
 }
 
-void BuildFromRange(RomImage& image, const Dictionary& dictionary, InterpreterLogState& log,
+void BuildFromRange(const RomImage& image, const Dictionary& dictionary, InterpreterLogState& log,
                     const TextRange& range,
                     const std::function<void(const char*, int, int32_t)>* onText,
                     const CharTable* characters, EntryTableData& table) {
@@ -52,7 +52,7 @@ void BuildFromRange(RomImage& image, const Dictionary& dictionary, InterpreterLo
 
 }  // namespace
 
-void BuildEntryTable(RomImage& image, const Dictionary& dictionary, InterpreterLogState& log,
+void BuildEntryTable(const RomImage& image, const Dictionary& dictionary, InterpreterLogState& log,
                      ListingMode mode, EntryTableData& table,
                      const std::function<void(const char*, int, int32_t)>& onText,
                      const CharTable* characters) {
@@ -87,20 +87,18 @@ Result WriteTptEntry(RomImage& image, FileOffset location, const TptFields& fiel
     // The record as it is, so that a field written before one that fails can
     // be put back: the record is written whole or not at all.
     uint8_t old[TptRecord::kSize];
-    image.Seek(location.value());
-    for (uint8_t& b : old) b = static_cast<uint8_t>(image.Get());
+    ImageReader reader(image, location.value());
+    for (uint8_t& b : old) b = static_cast<uint8_t>(reader.Get());
     const int64_t at = location.value();
-    std::string error;
-    if (!image.Write(at + TptRecord::kSpriteOffset, spriteBytes, 2, &error))
-        return Result::Failed(error);
-    if (image.Write(at + TptRecord::kMovementOffset, &movementByte, 1, &error) &&
-        image.Write(at + TptRecord::kPointerOffset, pointerBytes, 4, &error))
-        return Result::Done();
+    if (Result sprite = image.Write(at + TptRecord::kSpriteOffset, spriteBytes, 2); !sprite.ok)
+        return sprite;
+    Result rest = image.Write(at + TptRecord::kMovementOffset, &movementByte, 1);
+    if (rest.ok) rest = image.Write(at + TptRecord::kPointerOffset, pointerBytes, 4);
+    if (rest.ok) return rest;
     // Best effort: the first failure is the one reported.
-    (void)image.Write(at + TptRecord::kSpriteOffset, old + TptRecord::kSpriteOffset, 2, nullptr);
-    (void)image.Write(at + TptRecord::kMovementOffset, old + TptRecord::kMovementOffset, 1,
-                      nullptr);
-    return Result::Failed(error);
+    (void)image.Write(at + TptRecord::kSpriteOffset, old + TptRecord::kSpriteOffset, 2);
+    (void)image.Write(at + TptRecord::kMovementOffset, old + TptRecord::kMovementOffset, 1);
+    return rest;
 }
 
 }  // namespace qm

@@ -56,7 +56,7 @@ constexpr TextRange kExpandedRange{0x300200, 0x400100};
 // (text, its length, the string's size) to onText, when given, so a fill
 // need not decode it again. A character table, when given, decodes them (its
 // characters in AB to CF take no arguments, so sizes follow it too).
-void BuildEntryTable(RomImage& image, const Dictionary& dictionary, InterpreterLogState& log,
+void BuildEntryTable(const RomImage& image, const Dictionary& dictionary, InterpreterLogState& log,
                      ListingMode mode, EntryTableData& table,
                      const std::function<void(const char*, int, int32_t)>& onText = nullptr,
                      const CharTable* characters = nullptr);

@@ -29,7 +29,7 @@ uint32_t Le(const uint8_t* b, int bytes) {
 }
 
 // Why count bytes at offset cannot be read, or empty when they can.
-std::string OutsideFile(RomImage& image, int64_t offset, size_t count) {
+std::string OutsideFile(const RomImage& image, int64_t offset, size_t count) {
     const long size = image.Size();
     if (size < 0) return "the image cannot be read";
     if (offset < 0 || offset > size || static_cast<int64_t>(count) > size - offset)
@@ -73,24 +73,24 @@ int64_t RomAddressToFile(uint32_t address, int32_t headerSize) {
     return static_cast<int64_t>(address - 0xC00000) + headerSize;
 }
 
-bool ReadImageRange(RomImage& image, int64_t offset, size_t count, uint8_t* out) {
+bool ReadImageRange(const RomImage& image, int64_t offset, size_t count, uint8_t* out) {
     if (!OutsideFile(image, offset, count).empty()) return false;
     // Through the image's read buffer: the fit check reads every string so.
-    image.Seek(offset);
+    ImageReader reader(image, offset);
     size_t done = 0;
     while (done < count) {
         const uint8_t* bytes = nullptr;
-        const size_t available = image.Peek(&bytes);
+        const size_t available = reader.Peek(&bytes);
         if (available == 0) return false;
         const size_t take = std::min(available, count - done);
         std::memcpy(out + done, bytes, take);
-        image.Skip(take);
+        reader.Skip(take);
         done += take;
     }
     return true;
 }
 
-Valued<Font> ReadFont(RomImage& image, game::FontId id, int32_t headerSize) {
+Valued<Font> ReadFont(const RomImage& image, game::FontId id, int32_t headerSize) {
     Valued<Font> result;
     result.caption = kFontCaption;
     const std::string name = std::string("The ") + FontName(id) + " font";
@@ -153,7 +153,7 @@ Valued<Font> ReadFont(RomImage& image, game::FontId id, int32_t headerSize) {
     return result;
 }
 
-Valued<Fonts> ReadFonts(RomImage& image, int32_t headerSize) {
+Valued<Fonts> ReadFonts(const RomImage& image, int32_t headerSize) {
     Valued<Fonts> result;
     for (const game::FontFacts& facts : game::kFonts) {
         Valued<Font> font = ReadFont(image, facts.id, headerSize);
@@ -168,7 +168,7 @@ Valued<Fonts> ReadFonts(RomImage& image, int32_t headerSize) {
     return result;
 }
 
-Valued<std::vector<Window>> ReadWindows(RomImage& image, int32_t headerSize) {
+Valued<std::vector<Window>> ReadWindows(const RomImage& image, int32_t headerSize) {
     Valued<std::vector<Window>> result;
     result.caption = kWindowCaption;
     const int64_t at = game::kWindowTableOffset + headerSize;

@@ -141,16 +141,16 @@ int64_t RomAddressToFile(uint32_t address, int32_t headerSize);
 
 // count bytes at a file offset, all inside the file, or false: the one
 // place the preview reads the image.
-[[nodiscard]] bool ReadImageRange(RomImage& image, int64_t offset, size_t count, uint8_t* out);
+[[nodiscard]] bool ReadImageRange(const RomImage& image, int64_t offset, size_t count, uint8_t* out);
 
 // The font table's entry and the font it points at. A table, a pointer or a
 // font that lies outside the file, or an entry whose sizes make no glyph,
 // is refused with the font and the reason; nothing past the file is read.
-[[nodiscard]] Valued<Font> ReadFont(RomImage& image, game::FontId id,
+[[nodiscard]] Valued<Font> ReadFont(const RomImage& image, game::FontId id,
                                     int32_t headerSize = kHeaderSize);
-[[nodiscard]] Valued<Fonts> ReadFonts(RomImage& image, int32_t headerSize = kHeaderSize);
+[[nodiscard]] Valued<Fonts> ReadFonts(const RomImage& image, int32_t headerSize = kHeaderSize);
 // The window table's 53 windows (index 0 to 52), or why it cannot be read.
-[[nodiscard]] Valued<std::vector<Window>> ReadWindows(RomImage& image,
+[[nodiscard]] Valued<std::vector<Window>> ReadWindows(const RomImage& image,
                                                       int32_t headerSize = kHeaderSize);
 
 }  // namespace qm

@@ -127,48 +127,46 @@ RomImage::~RomImage() {
     if (lockFd_ >= 0) close(lockFd_);
 }
 
-std::unique_ptr<RomImage> RomImage::Open(const std::string& path, Access access,
-                                         std::string* error) {
+Valued<std::unique_ptr<RomImage>> RomImage::Open(const std::string& path, Access access) {
+    Valued<std::unique_ptr<RomImage>> opened;
     if (path.empty()) {
-        if (error) *error = "Cannot open the image: no file name was given.";
-        return nullptr;
+        opened.message = "Cannot open the image: no file name was given.";
+        return opened;
     }
     std::string absolute = MakeAbsolute(path);
-    std::FILE* file = OpenStream(absolute, access, error);
-    if (!file) return nullptr;
-    std::unique_ptr<RomImage> image(new RomImage(file, std::move(absolute), access));
+    std::FILE* file = OpenStream(absolute, access, &opened.message);
+    if (!file) return opened;
+    opened.value.reset(new RomImage(file, std::move(absolute), access));
     // Asked only to note the file's size and time; a failure shows on the first read.
-    (void)image->SizeNow(nullptr);
-    image->RememberLoadedSize();
-    return image;
+    (void)opened.value->SizeNow();
+    opened.value->RememberLoadedSize();
+    opened.ok = true;
+    return opened;
 }
 
 std::string RomImage::FileName() const { return std::filesystem::path(path_).filename().string(); }
 
-void RomImage::Seek(int64_t offset) { pos_ = offset; }
-
-int RomImage::GetSlow() {
-    const int64_t at = pos_;
-    if (pos_ < INT64_MAX) ++pos_;
-    if (at < 0 || !file_) return -1;
-    if (at >= Size()) return -1;
-    pos_ = at;
-    if (!Fill()) {
-        ++pos_;
-        return -1;
-    }
-    ++pos_;
-    return windowData_[static_cast<size_t>(at - windowStart_)];
+int ImageReader::ByteAt(const RomImage& image, int64_t offset) {
+    const uint8_t* bytes = nullptr;
+    if (image.Buffered(offset, &bytes) == 0) return -1;
+    return bytes[0];
 }
 
-// Loads the block around pos_ (which lies inside the file). An image of
-// ordinary size keeps every block it has read until a write past its end or
-// Invalidate; a huge file gets one block at a time.
-bool RomImage::Fill() {
+size_t RomImage::Buffered(int64_t offset, const uint8_t** bytes) const {
+    if (offset < 0 || !file_ || offset >= Size() || !Fill(offset)) return 0;
+    const size_t rel = static_cast<size_t>(offset - windowStart_);
+    *bytes = windowData_ + rel;
+    return windowLength_ - rel;
+}
+
+// Loads the block around offset (which lies inside the file) as the window.
+// An image of ordinary size keeps every block it has read until a write past
+// its end or Invalidate; a huge file gets one block at a time.
+bool RomImage::Fill(int64_t offset) const {
     DropWindow();
     if (size_ <= 0) return false;
     const bool whole = size_ <= kWholeFileLimit;
-    const size_t block = static_cast<size_t>(pos_ / static_cast<int64_t>(kWindowSize));
+    const size_t block = static_cast<size_t>(offset / static_cast<int64_t>(kWindowSize));
     const int64_t start = static_cast<int64_t>(block * kWindowSize);
     const int64_t want = std::min<int64_t>(static_cast<int64_t>(kWindowSize), size_ - start);
     if (want <= 0) return false;
@@ -207,10 +205,10 @@ bool RomImage::Fill() {
     windowStart_ = start;
     windowLength_ = got;
     windowData_ = slot;
-    return pos_ - start < static_cast<int64_t>(got);
+    return offset - start < static_cast<int64_t>(got);
 }
 
-long RomImage::Size() {
+long RomImage::Size() const {
     if (!file_) return -1;
     if (size_ < 0) {
         if (fseeko(file_, 0, SEEK_END) != 0) return -1;
@@ -221,18 +219,20 @@ long RomImage::Size() {
     return static_cast<long>(size_);
 }
 
-int64_t RomImage::SizeNow(std::string* error) {
-    if (!file_) {
-        if (error) *error = "Cannot read the size of " + path_ + ": the image is not open";
-        return -1;
-    }
+Valued<int64_t> RomImage::SizeNow() {
+    Valued<int64_t> size;
+    size.value = -1;
     struct stat st;
-    if (fstat(fileno(file_), &st) != 0) {
-        if (error) *error = "Cannot read the size of " + path_ + ": " + SystemReason(errno);
-        return -1;
+    if (!file_) {
+        size.message = "Cannot read the size of " + path_ + ": the image is not open";
+    } else if (fstat(fileno(file_), &st) != 0) {
+        size.message = "Cannot read the size of " + path_ + ": " + SystemReason(errno);
+    } else {
+        Notice(st.st_size, ModifiedNs(st));
+        size.ok = true;
+        size.value = st.st_size;
     }
-    Notice(st.st_size, ModifiedNs(st));
-    return st.st_size;
+    return size;
 }
 
 void RomImage::Notice(int64_t size, int64_t modifiedNs) {
@@ -341,29 +341,26 @@ bool RomImage::IsSameFile(int fd) const {
     return mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino;
 }
 
-bool RomImage::Write(int64_t offset, const uint8_t* data, size_t count, std::string* error) {
+Result RomImage::Write(int64_t offset, const uint8_t* data, size_t count) {
     failedWriteLeftBytes_ = false;
     auto fail = [&](const char* what, int err) {
         Invalidate();
-        if (error) *error = std::string(what) + " " + path_ + ": " + SystemReason(err);
-        return false;
+        return Result::Failed(std::string(what) + " " + path_ + ": " + SystemReason(err));
     };
     if (!file_) return fail("Cannot write to", EBADF);
     if (offset < 0) {
-        if (error) *error = "Cannot write to " + path_ + ": the offset is before the file's start";
-        return false;
+        return Result::Failed("Cannot write to " + path_ +
+                              ": the offset is before the file's start");
     }
-    if (count == 0) return true;
+    if (count == 0) return Result::Done();
     if (access_ == Access::ReadOnly) {
-        if (error) *error = "Cannot write to " + path_ + ": the image is open read-only";
-        return false;
+        return Result::Failed("Cannot write to " + path_ + ": the image is open read-only");
     }
     // A writer that took no lock for its command still never writes while
     // another program holds one.
     const ImageWriteLock lock(*this);
     if (!lock.result().ok) {
-        if (error) *error = lock.result().message;
-        return false;
+        return Result::Failed(lock.result().message);
     }
     // The file as it is now, not as it was when the image last looked: a file
     // cut by another program must not grow back with a gap of zeros.
@@ -382,25 +379,20 @@ bool RomImage::Write(int64_t offset, const uint8_t* data, size_t count, std::str
     Notice(st.st_size, ModifiedNs(st));
     const int64_t end = offset + static_cast<int64_t>(count);
     if (end > st.st_size) {
-        if (error) {
-            *error = "Cannot write to " + path_ + ": " + std::to_string(count) +
-                     " bytes at file offset " + Hex(offset) + " end past the end of the file (" +
-                     std::to_string(st.st_size) + " bytes); the file lacks " +
-                     std::to_string(end - st.st_size) +
-                     (end - st.st_size == 1 ? " byte" : " bytes");
-        }
-        return false;
+        return Result::Failed("Cannot write to " + path_ + ": " + std::to_string(count) +
+                              " bytes at file offset " + Hex(offset) +
+                              " end past the end of the file (" + std::to_string(st.st_size) +
+                              " bytes); the file lacks " + std::to_string(end - st.st_size) +
+                              (end - st.st_size == 1 ? " byte" : " bytes"));
     }
     // The observer sees the file as it is now, and may refuse the write.
     WriteObserver* const observer = observing_ ? nullptr : observer_;
     if (observer) {
         observing_ = true;
-        std::string refused;
-        const bool allowed = observer->BeforeWrite(*this, offset, count, &refused);
+        const Result allowed = observer->BeforeWrite(*this, offset, count);
         observing_ = false;
-        if (!allowed) {
-            if (error) *error = refused;
-            return false;
+        if (!allowed.ok) {
+            return Result::Failed(allowed.message);
         }
     }
     // What the write covers now, so that one failing partway can be taken
@@ -441,14 +433,12 @@ bool RomImage::Write(int64_t offset, const uint8_t* data, size_t count, std::str
             loadedModifiedNs_ = ModifiedNs(st);
         }
     }
-    pos_ = end;
     if (observer) {
         observing_ = true;
         observer->AfterWrite(*this, offset, data, count);
         observing_ = false;
-        pos_ = end;
     }
-    return true;
+    return Result::Done();
 }
 
 void RomImage::Invalidate() {
@@ -462,17 +452,18 @@ void RomImage::CloseStream() {
     Invalidate();
 }
 
-bool RomImage::ReopenStream(std::string* error) {
+Result RomImage::ReopenStream() {
     if (file_) CloseStream();
-    file_ = OpenStream(path_, access_, error);
+    std::string error;
+    file_ = OpenStream(path_, access_, &error);
     Invalidate();
-    return file_ != nullptr;
+    return file_ ? Result::Done() : Result::Failed(error);
 }
 
-RomType IdentifyRom(RomImage& image) {
+RomType IdentifyRom(const RomImage& image) {
     char title[kTitleLength + 1];
-    image.Seek(kTitleOffset);
-    for (int i = 0; i < kTitleLength; ++i) title[i] = static_cast<char>(image.Get());
+    ImageReader reader(image, kTitleOffset);
+    for (int i = 0; i < kTitleLength; ++i) title[i] = static_cast<char>(reader.Get());
     title[kTitleLength] = 0;
     if (std::strcmp(title, "EARTH BOUND (J)") == 0) return RomType::EarthBound;
     if (std::strcmp(title, "MOTHER-2       ") == 0) return RomType::Mother2;
@@ -480,11 +471,7 @@ RomType IdentifyRom(RomImage& image) {
     return RomType::Unknown;
 }
 
-long RomFileSize(RomImage& image) {
-    const long size = image.Size();
-    image.Seek(size < 0 ? 0 : size);
-    return size;
-}
+long RomFileSize(const RomImage& image) { return image.Size(); }
 
 namespace {
 
@@ -501,7 +488,7 @@ int Expand(RomImage& image, uint32_t target, std::string* error) {
         if (error) *error = lock.result().message;
         return -1;
     }
-    const int64_t size = image.SizeNow(nullptr);
+    const int64_t size = image.SizeNow().value;
     if (size < 0) {
         if (error) *error = "Cannot expand " + path + ": its size cannot be read";
         return -1;
@@ -518,7 +505,6 @@ int Expand(RomImage& image, uint32_t target, std::string* error) {
         }
         return -1;
     }
-    image.Seek(size);
     if (static_cast<uint64_t>(size) >= target) return 0;
     if (image.IsReadOnly()) {
         if (error) *error = "Cannot expand " + path + ": the image is open read-only";
@@ -527,11 +513,9 @@ int Expand(RomImage& image, uint32_t target, std::string* error) {
 
     // Reopens the image after a failed append; leaves it closed if it can't.
     auto failAndReopen = [&](const std::string& message) {
-        std::string reopenError;
         if (error) *error = message;
-        if (!image.ReopenStream(&reopenError) && error) {
-            *error += "\n" + reopenError + " (the image is closed)";
-        }
+        const Result reopened = image.ReopenStream();
+        if (!reopened.ok && error) *error += "\n" + reopened.message + " (the image is closed)";
         return -1;
     };
 
@@ -575,7 +559,7 @@ int Expand(RomImage& image, uint32_t target, std::string* error) {
                                  SystemReason(errno));
         const int failed = failAndReopen(message);
         // Its own filler taken back, the file is the one read, with a new time.
-        if (image.IsOpen() && image.SizeNow(nullptr) == size) image.RememberLoadedSize();
+        if (image.IsOpen() && image.SizeNow().value == size) image.RememberLoadedSize();
         return failed;
     };
     constexpr uint64_t kBlocksPerChunk = 256;
@@ -603,8 +587,9 @@ int Expand(RomImage& image, uint32_t target, std::string* error) {
     const int64_t expected = size + static_cast<int64_t>(blocks * 256);
     struct stat st;
     const int64_t now = fstat(fileno(append), &st) == 0 ? st.st_size : expected;
-    std::string reopenError;
-    const bool reopened = image.ReopenStream(&reopenError);
+    const Result reopen = image.ReopenStream();
+    std::string reopenError = reopen.message;
+    const bool reopened = reopen.ok;
     const bool same = reopened && image.IsSameFile(fileno(append));
     errno = 0;
     if (std::fclose(append) != 0) {
@@ -630,7 +615,7 @@ int Expand(RomImage& image, uint32_t target, std::string* error) {
         return -1;
     }
     // Asked only to note the grown file's size and time, as Open does.
-    (void)image.SizeNow(nullptr);
+    (void)image.SizeNow();
     image.RememberLoadedSize();
     return 1;
 }
@@ -647,13 +632,13 @@ ExpandRomResult ExpandRom(RomImage& image, uint32_t target) {
 
 OpenRomResult OpenRom(const std::string& path, RomImage::Access access) {
     OpenRomResult result;
-    std::string error;
-    std::unique_ptr<RomImage> image = RomImage::Open(path, access, &error);
-    if (!image) {
+    Valued<std::unique_ptr<RomImage>> opened = RomImage::Open(path, access);
+    if (!opened.ok) {
         result.outcome = OpenRomResult::Outcome::CannotOpen;
-        result.message = error;
+        result.message = opened.message;
         return result;
     }
+    std::unique_ptr<RomImage> image = std::move(opened.value);
     result.type = IdentifyRom(*image);
     switch (result.type) {
         case RomType::Mother2:

@@ -1,7 +1,8 @@
 #pragma once
 // The loaded ROM image: a file kept open for update and read and written in
-// place at absolute file offsets. Every operation positions the image itself;
-// every write goes straight to the file and the next read sees it.
+// place at absolute file offsets. It holds no read position: reading goes
+// through an ImageReader of the reader's own, so a const RomImage& only
+// reads. Every write goes straight to the file and the next read sees it.
 
 #include <cstdint>
 #include <cstdio>
@@ -31,9 +32,8 @@ class WriteObserver {
 public:
     virtual ~WriteObserver() = default;
     // count bytes at offset, all inside the file, are about to be written.
-    // False with *error set refuses the write: nothing of it is written.
-    [[nodiscard]] virtual bool BeforeWrite(RomImage& image, int64_t offset, size_t count,
-                                           std::string* error) = 0;
+    // A failure refuses the write, with its message: nothing of it is written.
+    [[nodiscard]] virtual Result BeforeWrite(RomImage& image, int64_t offset, size_t count) = 0;
     // Those bytes were written (a write that failed is not reported: the
     // image took it back).
     virtual void AfterWrite(RomImage& image, int64_t offset, const uint8_t* data, size_t count) = 0;
@@ -54,10 +54,10 @@ public:
     enum class Access { ReadWrite, ReadOnly };  // "rb+" or "rb"
 
     // Opens an existing regular file; never creates or truncates, and never
-    // waits: a FIFO, device or socket is refused. On failure returns null and
-    // sets *error to a message naming the file and the reason.
-    [[nodiscard]] static std::unique_ptr<RomImage> Open(const std::string& path, Access access,
-                                                        std::string* error);
+    // waits: a FIFO, device or socket is refused. A failure's message names
+    // the file and the reason.
+    [[nodiscard]] static Valued<std::unique_ptr<RomImage>> Open(const std::string& path,
+                                                                Access access);
     ~RomImage();
     RomImage(const RomImage&) = delete;
     RomImage& operator=(const RomImage&) = delete;
@@ -68,43 +68,12 @@ public:
     const std::string& Path() const { return path_; }  // absolute
     std::string FileName() const;                      // without its folder
 
-    // Positions the image at an absolute file offset. Offsets outside the
-    // file are allowed: bytes there read as end of file.
-    void Seek(int64_t offset);
-    // The byte at the position (0..255), or -1 outside the file; advances.
-    // Inside the read window this is a few instructions and no system call.
-    int Get() {
-        const uint64_t rel = static_cast<uint64_t>(pos_) - static_cast<uint64_t>(windowStart_);
-        if (rel < windowLength_) {
-            ++pos_;
-            return windowData_[rel];
-        }
-        return GetSlow();
-    }
-    int64_t Tell() const { return pos_; }
-    // The bytes buffered from the position on, for a reader that walks them
-    // itself and then Skips what it used; 0 at the end of the file.
-    size_t Peek(const uint8_t** bytes) {
-        uint64_t rel = static_cast<uint64_t>(pos_) - static_cast<uint64_t>(windowStart_);
-        if (rel >= windowLength_) {
-            if (GetSlow() < 0) {
-                --pos_;
-                return 0;
-            }
-            --pos_;
-            rel = static_cast<uint64_t>(pos_) - static_cast<uint64_t>(windowStart_);
-        }
-        *bytes = windowData_ + rel;
-        return windowLength_ - rel;
-    }
-    void Skip(size_t count) { pos_ += static_cast<int64_t>(count); }
-
     // Writes bytes at an absolute offset straight into the file (seek, flush,
     // write, flush). A write that would end past the end of the file, as the
-    // file is now, is refused: the image never grows by a write. Returns
-    // false with *error set when it was refused or any step failed.
+    // file is now, is refused: the image never grows by a write. Fails when
+    // it was refused or any step failed.
     // A write made while the image holds no write lock takes one for itself.
-    [[nodiscard]] bool Write(int64_t offset, const uint8_t* data, size_t count, std::string* error);
+    [[nodiscard]] Result Write(int64_t offset, const uint8_t* data, size_t count);
     // After a Write that failed: whether some of its bytes stay in the file,
     // because putting back what it had written failed too.
     bool FailedWriteLeftBytes() const { return failedWriteLeftBytes_; }
@@ -130,12 +99,13 @@ public:
 
     // File size in bytes (cached; -1 when the image is closed). Writes keep
     // the cache right; Invalidate makes the next call ask the file again.
-    long Size();
+    long Size() const;
 
     // Asks the file for its size now. When another program changed the file
     // since the image last looked (its size or modification time), the
-    // buffered bytes are forgotten. -1 with *error set when it cannot tell.
-    [[nodiscard]] int64_t SizeNow(std::string* error);
+    // buffered bytes are forgotten. Failed, with the value -1, when it cannot
+    // tell.
+    [[nodiscard]] Valued<int64_t> SizeNow();
 
     // The size the file had when it was opened, or after its own expansion:
     // a different size now means another program changed it meanwhile.
@@ -158,17 +128,20 @@ public:
 
     // For ExpandRom: close the stream, and open it again for update.
     void CloseStream();
-    [[nodiscard]] bool ReopenStream(std::string* error);
+    [[nodiscard]] Result ReopenStream();
 
 private:
+    friend class ImageReader;
     RomImage(std::FILE* file, std::string path, Access access);
-    bool Fill();
-    int GetSlow();
-    void DropWindow() {
+    // The buffered bytes from offset on (loading their block when it is not
+    // the window); 0 outside the file.
+    size_t Buffered(int64_t offset, const uint8_t** bytes) const;
+    bool Fill(int64_t offset) const;
+    void DropWindow() const {
         windowStart_ = 0;
         windowLength_ = 0;
     }
-    void DropCache() {
+    void DropCache() const {
         DropWindow();
         loaded_.assign(loaded_.size(), false);
         singleBlock_ = -1;
@@ -186,8 +159,9 @@ private:
     bool observing_ = false;  // inside a call to observer_
     std::string path_;
     Access access_;
-    int64_t pos_ = 0;
-    int64_t size_ = -1;            // cached file size; -1 when unknown
+    // What reading keeps: the size, the blocks read and the window (the block
+    // last read), which a const image fills as its readers ask.
+    mutable int64_t size_ = -1;    // cached file size; -1 when unknown
     int64_t seenSize_ = -1;        // the file's size and modification time
     int64_t seenModifiedNs_ = -1;  // when the image last asked
     int64_t loadedSize_ = -1;
@@ -197,12 +171,67 @@ private:
     int lockFd_ = -1;  // the descriptor that holds the write lock
     int lockDepth_ = 0;
     bool failedWriteLeftBytes_ = false;
-    std::vector<uint8_t> cache_;  // the file's bytes, block by block as read
-    std::vector<bool> loaded_;    // blocks of cache_ that hold the file's bytes
-    int64_t singleBlock_ = -1;    // the block a huge file's cache_ holds
-    const uint8_t* windowData_ = nullptr;
-    int64_t windowStart_ = 0;
-    size_t windowLength_ = 0;
+    mutable std::vector<uint8_t> cache_;  // the file's bytes, block by block as read
+    mutable std::vector<bool> loaded_;    // blocks of cache_ that hold the file's bytes
+    mutable int64_t singleBlock_ = -1;    // the block a huge file's cache_ holds
+    mutable const uint8_t* windowData_ = nullptr;
+    mutable int64_t windowStart_ = 0;
+    mutable size_t windowLength_ = 0;
+};
+
+// A read position in an image, as a value of its own: any number of readers
+// may walk one image at once (not from two threads), and each sees every
+// write made before its next read. Offsets outside the file are allowed:
+// bytes there read as end of file.
+class ImageReader {
+public:
+    explicit ImageReader(const RomImage& image, int64_t offset = 0)
+        : image_(&image), pos_(offset) {}
+
+    void Seek(int64_t offset) { pos_ = offset; }
+    int64_t Tell() const { return pos_; }
+    // The byte at the position (0..255), or -1 outside the file; advances.
+    // Inside the image's read window this is a few instructions and no
+    // system call.
+    int Get() {
+        const uint64_t rel =
+            static_cast<uint64_t>(pos_) - static_cast<uint64_t>(image_->windowStart_);
+        if (rel < image_->windowLength_) {
+            ++pos_;
+            return image_->windowData_[rel];
+        }
+        const int64_t at = pos_;
+        if (pos_ < INT64_MAX) ++pos_;
+        return ByteAt(*image_, at);
+    }
+    // The bytes buffered from the position on, for a reader that walks them
+    // itself and then Skips what it used; 0 at the end of the file. They stay
+    // valid until the image is written or Invalidated, and in a file over
+    // 64 MiB (one block kept at a time) until any reader reads elsewhere.
+    size_t Peek(const uint8_t** bytes) {
+        const uint64_t rel =
+            static_cast<uint64_t>(pos_) - static_cast<uint64_t>(image_->windowStart_);
+        if (rel < image_->windowLength_) {
+            *bytes = image_->windowData_ + rel;
+            return image_->windowLength_ - rel;
+        }
+        return image_->Buffered(pos_, bytes);
+    }
+    void Skip(size_t count) { pos_ += static_cast<int64_t>(count); }
+    // Whether bytes, which Peek handed out at offset, are still what Peek
+    // there would hand out: false once a read elsewhere took their place.
+    bool StillBuffered(int64_t offset, const uint8_t* bytes) const {
+        const uint64_t rel =
+            static_cast<uint64_t>(offset) - static_cast<uint64_t>(image_->windowStart_);
+        return rel < image_->windowLength_ && image_->windowData_ + rel == bytes;
+    }
+
+private:
+    // Takes no reader, so that a reader on the stack stays in registers.
+    static int ByteAt(const RomImage& image, int64_t offset);
+
+    const RomImage* image_;
+    int64_t pos_;
 };
 
 // Shows an image's writes to an observer for as long as this lives, after
@@ -219,9 +248,12 @@ public:
     ScopedWriteObserver(const ScopedWriteObserver&) = delete;
     ScopedWriteObserver& operator=(const ScopedWriteObserver&) = delete;
 
-    bool BeforeWrite(RomImage& image, int64_t offset, size_t count, std::string* error) override {
-        return (!previous_ || previous_->BeforeWrite(image, offset, count, error)) &&
-               (!observer_ || observer_->BeforeWrite(image, offset, count, error));
+    Result BeforeWrite(RomImage& image, int64_t offset, size_t count) override {
+        if (previous_) {
+            Result allowed = previous_->BeforeWrite(image, offset, count);
+            if (!allowed.ok) return allowed;
+        }
+        return observer_ ? observer_->BeforeWrite(image, offset, count) : Result::Done();
     }
     void AfterWrite(RomImage& image, int64_t offset, const uint8_t* data, size_t count) override {
         if (previous_) previous_->AfterWrite(image, offset, data, count);
@@ -255,8 +287,8 @@ private:
     Result result_;
 };
 
-RomType IdentifyRom(RomImage& image);
-long RomFileSize(RomImage& image);
+RomType IdentifyRom(const RomImage& image);
+long RomFileSize(const RomImage& image);
 
 // Grows the image with 256-byte blocks (255 zeros and a 0x02) until it is at
 // least target bytes long, then reopens it by its full path. ok with grew

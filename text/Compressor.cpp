@@ -381,12 +381,12 @@ int32_t MeasureCompressedText(const CompressionDictionary& dictionary, const cha
     return scratch.total;
 }
 
-bool WriteCompressedText(RomImage& image, const CompressionDictionary& dictionary, int32_t offset,
-                         const char* text, int32_t& count, std::string* error) {
+Valued<int32_t> WriteCompressedText(RomImage& image, const CompressionDictionary& dictionary,
+                                    int32_t offset, const char* text) {
     std::vector<uint8_t> bytes;
     int32_t encoded = 0;
     EncodeCompressedText(dictionary, text, bytes, encoded);
-    return WriteTextBytes(image, offset, bytes, count, error);
+    return WriteTextBytes(image, offset, bytes);
 }
 
 }  // namespace qm

@@ -134,10 +134,10 @@ int32_t MeasureCompressedText(const CompressionDictionary& dictionary, const cha
 void EncodeCompressedText(const CompressionDictionary& dictionary, const char* text,
                           std::vector<uint8_t>& out, int32_t& count);
 
-// Compresses and writes the text at a file offset, whole. count receives the
-// bytes written. False with *error set when the write failed.
-[[nodiscard]] bool WriteCompressedText(RomImage& image, const CompressionDictionary& dictionary,
-                                       int32_t offset, const char* text, int32_t& count,
-                                       std::string* error);
+// Compresses and writes the text at a file offset, whole: the bytes written,
+// or why the write failed (and 0).
+[[nodiscard]] Valued<int32_t> WriteCompressedText(RomImage& image,
+                                                  const CompressionDictionary& dictionary,
+                                                  int32_t offset, const char* text);
 
 }  // namespace qm

@@ -125,11 +125,11 @@ std::string DescribeControlCode(const ControlCodeRow& row, const uint8_t* args) 
     return buffer;
 }
 
-void InterpretControlCode(RomImage& image, InterpreterLogState& state, TextSink& out, uint8_t code,
-                          int32_t& size, bool codes, bool log, bool& stop) {
+void InterpretControlCode(ImageReader& reader, InterpreterLogState& state, TextSink& out,
+                          uint8_t code, int32_t& size, bool codes, bool log, bool& stop) {
     // Consuming a code reads no words.
     static const Dictionary kNoWords;
-    StringDecoder decoder(image, kNoWords, state, out, codes, log);
+    StringDecoder decoder(reader, kNoWords, state, out, codes, log);
     stop = decoder.ConsumeCode(code, size);
 }
 

@@ -54,10 +54,10 @@ void DescribeControlCode(const ControlCodeRow& row, const uint8_t* args, TextSin
 std::string DescribeControlCode(const ControlCodeRow& row, const uint8_t* args);
 
 // Called by DecodeString right after it read, counted and grouped the code
-// byte; the image is positioned right after it. Consumes the code's n bytes,
+// byte; the reader is positioned right after it. Consumes the code's n bytes,
 // extends the group, adds n to size, writes the log entry and sets stop when
 // the code is END OF STRING.
-void InterpretControlCode(RomImage& image, InterpreterLogState& state, TextSink& out, uint8_t code,
-                          int32_t& size, bool codes, bool log, bool& stop);
+void InterpretControlCode(ImageReader& reader, InterpreterLogState& state, TextSink& out,
+                          uint8_t code, int32_t& size, bool codes, bool log, bool& stop);
 
 }  // namespace qm

@@ -164,15 +164,15 @@ void TextSink::Append(const char* text, size_t count) {
     if (capacity > 0) buffer[length] = 0;
 }
 
-Dictionary LoadDictionary(RomImage& image) {
+Dictionary LoadDictionary(const RomImage& image) {
     Dictionary dictionary;
-    image.Seek(kDictionaryOffset);
+    ImageReader reader(image, kDictionaryOffset);
     bool atEnd = false;
     for (int entry = 1; entry < kDictionaryEntries; ++entry) {
         char* word = dictionary[static_cast<size_t>(entry)];
         int length = 0;
         while (!atEnd) {
-            const int b = image.Get();
+            const int b = reader.Get();
             if (b < 0) {
                 atEnd = true;  // the end of the image ends this word and the table
                 break;
@@ -190,16 +190,17 @@ Dictionary LoadDictionary(RomImage& image) {
 
 namespace {
 
-// The image's bytes from its position on, as RomImage::Peek hands them out.
+// The image's bytes from the reader's position on, as ImageReader::Peek hands
+// them out.
 struct Window {
     const uint8_t* bytes;
     size_t available;
 };
 
-inline Window Refill(RomImage& image, size_t used) {
-    image.Skip(used);
+inline Window Refill(ImageReader& reader, size_t used) {
+    reader.Skip(used);
     Window window{};  // Peek leaves bytes unset at the end of the file
-    window.available = image.Peek(&window.bytes);
+    window.available = reader.Peek(&window.bytes);
     return window;
 }
 
@@ -254,7 +255,7 @@ inline const ItemTable& Items() {
 }
 
 struct Source {
-    RomImage& image;
+    ImageReader& reader;
     const Dictionary& dictionary;
 };
 
@@ -267,7 +268,7 @@ struct Source {
 template <bool kCodes, bool kLog, bool kTable = false>
 class Steps {
 public:
-    // source: the image and its dictionary, which only a refill and a word
+    // source: the reader and the dictionary, which only a refill and a word
     // read, behind one pointer so that the hot loops keep a register free.
     Steps(const Source& source, InterpreterLogState& log, TextSink& out, int32_t size,
           const CharTable* table = nullptr)
@@ -313,9 +314,9 @@ public:
         return Consume(code, row, row ? static_cast<size_t>(row->n) : 0);
     }
 
-    // Back into the image, the text, the size and the log state.
+    // Back into the reader, the text, the size and the log state.
     [[gnu::always_inline]] void Finish(TextSink& out, InterpreterLogState& log, int32_t& size) {
-        source_.image.Skip(used_);
+        source_.reader.Skip(used_);
         if (kCodes && groupOpen_) Put(']');
         if (capacity_ > 0) out_[length_] = 0;
         out.length = length_;
@@ -357,12 +358,12 @@ private:
     }
 
     // A byte past the end of the file reads as 0xFF and the position moves
-    // on, as RomImage::Get does.
+    // on, as ImageReader::Get does.
     [[gnu::always_inline]] uint8_t Take() {
         if (used_ == available_) {
             Fetch();
             if (available_ == 0) {
-                source_.image.Skip(1);
+                source_.reader.Skip(1);
                 return 0xFF;
             }
         }
@@ -377,7 +378,7 @@ private:
         return buffered_[used_];
     }
     [[gnu::always_inline]] void Fetch() {
-        const Window window = Refill(source_.image, used_);
+        const Window window = Refill(source_.reader, used_);
         buffered_ = window.bytes;
         available_ = window.available;
         used_ = 0;
@@ -567,7 +568,7 @@ private:
     const int capacity_;
     int length_;
     int32_t size_;
-    const uint8_t* buffered_ = nullptr;  // the image's bytes from its position
+    const uint8_t* buffered_ = nullptr;  // the image's bytes from the reader's position
     size_t used_ = 0;
     size_t available_ = 0;
     bool groupOpen_ = false;
@@ -581,12 +582,12 @@ private:
 };
 
 template <bool kCodes, bool kLog, bool kTable>
-int32_t DecodeWith(RomImage& image, const Dictionary& dictionary, InterpreterLogState& log,
+int32_t DecodeWith(ImageReader& reader, const Dictionary& dictionary, InterpreterLogState& log,
                    TextSink& out, int32_t offset, const CharTable* table) {
-    image.Seek(offset);
+    reader.Seek(offset);
     log.sink.Clear();
     log.FirstLogItem = true;
-    const Source source{image, dictionary};
+    const Source source{reader, dictionary};
     Steps<kCodes, kLog, kTable> steps(source, log, out, 0, table);
     steps.Run();
     int32_t size = 0;
@@ -595,9 +596,9 @@ int32_t DecodeWith(RomImage& image, const Dictionary& dictionary, InterpreterLog
 }
 
 template <bool kCodes, bool kLog>
-bool ConsumeCodeWith(RomImage& image, const Dictionary& dictionary, InterpreterLogState& log,
+bool ConsumeCodeWith(ImageReader& reader, const Dictionary& dictionary, InterpreterLogState& log,
                      TextSink& out, uint8_t code, int32_t& size) {
-    const Source source{image, dictionary};
+    const Source source{reader, dictionary};
     Steps<kCodes, kLog> steps(source, log, out, size);
     const bool stop = steps.CodeBytes(code);
     steps.Finish(out, log, size);
@@ -605,51 +606,53 @@ bool ConsumeCodeWith(RomImage& image, const Dictionary& dictionary, InterpreterL
 }
 
 template <bool kTable>
-int32_t DecodeAt(RomImage& image, const Dictionary& dictionary, InterpreterLogState& log,
+int32_t DecodeAt(ImageReader& reader, const Dictionary& dictionary, InterpreterLogState& log,
                  TextSink& out, int32_t offset, bool codes, bool logging, const CharTable* table) {
     if (codes) {
         return logging
-                   ? DecodeWith<true, true, kTable>(image, dictionary, log, out, offset, table)
-                   : DecodeWith<true, false, kTable>(image, dictionary, log, out, offset, table);
+                   ? DecodeWith<true, true, kTable>(reader, dictionary, log, out, offset, table)
+                   : DecodeWith<true, false, kTable>(reader, dictionary, log, out, offset, table);
     }
-    return logging ? DecodeWith<false, true, kTable>(image, dictionary, log, out, offset, table)
-                   : DecodeWith<false, false, kTable>(image, dictionary, log, out, offset, table);
+    return logging ? DecodeWith<false, true, kTable>(reader, dictionary, log, out, offset, table)
+                   : DecodeWith<false, false, kTable>(reader, dictionary, log, out, offset, table);
 }
 
-int32_t DecodeAt(RomImage& image, const Dictionary& dictionary, InterpreterLogState& log,
+int32_t DecodeAt(ImageReader& reader, const Dictionary& dictionary, InterpreterLogState& log,
                  TextSink& out, int32_t offset, bool codes, bool logging, const CharTable* table) {
-    if (table) return DecodeAt<true>(image, dictionary, log, out, offset, codes, logging, table);
-    return DecodeAt<false>(image, dictionary, log, out, offset, codes, logging, nullptr);
+    if (table) return DecodeAt<true>(reader, dictionary, log, out, offset, codes, logging, table);
+    return DecodeAt<false>(reader, dictionary, log, out, offset, codes, logging, nullptr);
 }
 
 }  // namespace
 
 int32_t StringDecoder::Decode(int32_t offset) {
-    return DecodeAt(image_, dictionary_, log_, out_, offset, codes_, logging_, table_);
+    return DecodeAt(reader_, dictionary_, log_, out_, offset, codes_, logging_, table_);
 }
 
 bool StringDecoder::ConsumeCode(uint8_t code, int32_t& size) {
     if (codes_) {
-        return logging_ ? ConsumeCodeWith<true, true>(image_, dictionary_, log_, out_, code, size)
-                        : ConsumeCodeWith<true, false>(image_, dictionary_, log_, out_, code, size);
+        return logging_
+                   ? ConsumeCodeWith<true, true>(reader_, dictionary_, log_, out_, code, size)
+                   : ConsumeCodeWith<true, false>(reader_, dictionary_, log_, out_, code, size);
     }
-    return logging_ ? ConsumeCodeWith<false, true>(image_, dictionary_, log_, out_, code, size)
-                    : ConsumeCodeWith<false, false>(image_, dictionary_, log_, out_, code, size);
+    return logging_ ? ConsumeCodeWith<false, true>(reader_, dictionary_, log_, out_, code, size)
+                    : ConsumeCodeWith<false, false>(reader_, dictionary_, log_, out_, code, size);
 }
 
 // ---- the functions ----
 
-int DecodeString(RomImage& image, const Dictionary& dictionary, InterpreterLogState& state,
+int DecodeString(const RomImage& image, const Dictionary& dictionary, InterpreterLogState& state,
                  int32_t offset, char* out, bool codes, bool log, int32_t& size, bool* cut,
                  const CharTable* table) {
     TextSink text(out, kEditTextSize);
-    size = DecodeAt(image, dictionary, state, text, offset, codes, log, table);
+    ImageReader reader(image);
+    size = DecodeAt(reader, dictionary, state, text, offset, codes, log, table);
     if (cut) *cut = text.cut;
     return text.length;
 }
 
-std::string DecodeText(RomImage& image, const Dictionary& dictionary, int32_t offset, bool codes,
-                       int32_t* size, const CharTable* table) {
+std::string DecodeText(const RomImage& image, const Dictionary& dictionary, int32_t offset,
+                       bool codes, int32_t* size, const CharTable* table) {
     char buffer[kEditTextSize];
     int32_t measured = 0;
     InterpreterLogState own;
@@ -658,16 +661,16 @@ std::string DecodeText(RomImage& image, const Dictionary& dictionary, int32_t of
     return std::string(buffer);
 }
 
-void RenderCodesOnly(RomImage& image, int32_t offset, int32_t count, char* out, bool* cut) {
+void RenderCodesOnly(const RomImage& image, int32_t offset, int32_t count, char* out, bool* cut) {
     // "[" + three characters a byte, the last blank becoming "]": whole bytes
     // only, as many as fit (1332), so the text stays a well-formed group.
     constexpr int32_t kMaxBytes = (kEditTextSize - 2) / 3;
     TextSink text(out, kEditTextSize);
-    image.Seek(offset);
+    ImageReader reader(image, offset);
     text.Append('[');
     const int32_t shown = count < kMaxBytes ? count : kMaxBytes;
     for (int32_t i = 0; i < shown; ++i) {
-        text.AppendHex(static_cast<uint8_t>(image.Get()), "");
+        text.AppendHex(static_cast<uint8_t>(reader.Get()), "");
         text.Append(' ');
     }
     out[text.length - 1] = ']';

@@ -34,7 +34,7 @@ struct Dictionary {
     const char* operator[](size_t entry) const { return words[entry]; }
 };
 // The dictionary as the image holds it at kDictionaryOffset.
-Dictionary LoadDictionary(RomImage& image);
+Dictionary LoadDictionary(const RomImage& image);
 
 // A bounded, always zero-terminated text being appended to. Text that does
 // not fit is cut; the length counts only what was kept, and cut says so.
@@ -98,9 +98,10 @@ public:
     // out receives the text; codes: control codes reach it as bracketed
     // groups. logging: characters, words and code descriptions reach the log.
     // table, when given, shows its bytes as its letters (CharTable.h).
-    StringDecoder(RomImage& image, const Dictionary& dictionary, InterpreterLogState& log,
+    // It reads through reader, which it leaves where the decode ended.
+    StringDecoder(ImageReader& reader, const Dictionary& dictionary, InterpreterLogState& log,
                   TextSink& out, bool codes, bool logging, const CharTable* table = nullptr)
-        : image_(image),
+        : reader_(reader),
           dictionary_(dictionary),
           log_(log),
           out_(out),
@@ -113,13 +114,13 @@ public:
     int32_t Decode(int32_t offset);
 
     // The rest of a control code whose byte was read, counted in size and
-    // grouped already, from the image's position right after that byte: its
+    // grouped already, from the reader's position right after that byte: its
     // n bytes into the group and into size, its log line, both flags. Leaves
-    // the image right after those n bytes; true when the code ends the string.
+    // the reader right after those n bytes; true when the code ends the string.
     bool ConsumeCode(uint8_t code, int32_t& size);
 
 private:
-    RomImage& image_;
+    ImageReader& reader_;
     const Dictionary& dictionary_;
     InterpreterLogState& log_;
     TextSink& out_;
@@ -137,18 +138,18 @@ private:
 // text was longer than out holds and was cut. table, when given, shows its
 // bytes (and the dictionary's) as its letters, in UTF-8, and with *00 each
 // line-break code as CR LF; without one the text is the editor's 8-bit text.
-int DecodeString(RomImage& image, const Dictionary& dictionary, InterpreterLogState& state,
+int DecodeString(const RomImage& image, const Dictionary& dictionary, InterpreterLogState& state,
                  int32_t offset, char* out, bool codes, bool log, int32_t& size,
                  bool* cut = nullptr, const CharTable* table = nullptr);
 
 // Convenience for callers that want a std::string; the decode has a log
 // state of its own, so no other decode sees it.
-std::string DecodeText(RomImage& image, const Dictionary& dictionary, int32_t offset, bool codes,
-                       int32_t* size = nullptr, const CharTable* table = nullptr);
+std::string DecodeText(const RomImage& image, const Dictionary& dictionary, int32_t offset,
+                       bool codes, int32_t* size = nullptr, const CharTable* table = nullptr);
 
 // count bytes at offset as one group, "[78 99 02]", into out (kEditTextSize);
 // *cut, when given, says whether some bytes did not fit.
-void RenderCodesOnly(RomImage& image, int32_t offset, int32_t count, char* out,
+void RenderCodesOnly(const RomImage& image, int32_t offset, int32_t count, char* out,
                      bool* cut = nullptr);
 
 }  // namespace qm

@@ -89,21 +89,22 @@ int32_t MeasureEditText(const char* text, const CharTable* table) {
     return count;
 }
 
-bool WriteEncodedText(RomImage& image, int32_t offset, const char* text, int32_t& count,
-                      std::string* error) {
+Valued<int32_t> WriteEncodedText(RomImage& image, int32_t offset, const char* text) {
     std::vector<uint8_t> bytes;
     int32_t encoded = 0;
     EncodeText(text, bytes, encoded);
-    return WriteTextBytes(image, offset, bytes, count, error);
+    return WriteTextBytes(image, offset, bytes);
 }
 
-bool WriteTextBytes(RomImage& image, int32_t offset, const std::vector<uint8_t>& bytes,
-                    int32_t& count, std::string* error) {
-    count = 0;
-    if (bytes.empty()) return true;
-    if (!image.Write(offset, bytes.data(), bytes.size(), error)) return false;
-    count = static_cast<int32_t>(bytes.size());
-    return true;
+Valued<int32_t> WriteTextBytes(RomImage& image, int32_t offset, const std::vector<uint8_t>& bytes) {
+    Valued<int32_t> written;
+    if (bytes.empty()) {
+        written.ok = true;
+        return written;
+    }
+    static_cast<Result&>(written) = image.Write(offset, bytes.data(), bytes.size());
+    if (written.ok) written.value = static_cast<int32_t>(bytes.size());
+    return written;
 }
 
 }  // namespace qm

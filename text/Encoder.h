@@ -31,14 +31,12 @@ int ParseBracketGroup(const char* group, std::vector<uint32_t>& values);
 
 int HexDigitValue(char c);  // 0..15; every non-digit gives 0
 
-// Encodes and writes the text at a file offset, whole. count receives the
-// bytes written. False with *error set when the write failed.
-[[nodiscard]] bool WriteEncodedText(RomImage& image, int32_t offset, const char* text,
-                                    int32_t& count, std::string* error);
+// Encodes and writes the text at a file offset, whole: the bytes written, or
+// why the write failed (and 0).
+[[nodiscard]] Valued<int32_t> WriteEncodedText(RomImage& image, int32_t offset, const char* text);
 
 // Writes an encoding made already, as WriteEncodedText writes its own.
-[[nodiscard]] bool WriteTextBytes(RomImage& image, int32_t offset,
-                                  const std::vector<uint8_t>& bytes, int32_t& count,
-                                  std::string* error);
+[[nodiscard]] Valued<int32_t> WriteTextBytes(RomImage& image, int32_t offset,
+                                             const std::vector<uint8_t>& bytes);
 
 }  // namespace qm

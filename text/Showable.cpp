@@ -161,20 +161,20 @@ UnwritableChars FindUnwritableChars(std::string_view text, const CharTable& tabl
     return result;
 }
 
-std::string UnwritableTextMessage(std::string_view text, const CharTable* table) {
+Result CheckWritableText(std::string_view text, const CharTable* table) {
     if (!table) {
         const UnshowableChar found = FindUnshowableChar(text);
-        return found.found ? UnshowableCharMessage(found) : std::string();
+        return found.found ? Result::Failed(UnshowableCharMessage(found)) : Result::Done();
     }
     const UnwritableChars unwritable = FindUnwritableChars(text, *table);
-    if (unwritable.found.empty()) return {};
+    if (unwritable.found.empty()) return Result::Done();
     std::string message = "With the character table " + table->Name() + ", the game cannot show:";
     for (const UnshowableChar& one : unwritable.found)
         message += "\n" + one.name + " at line " + std::to_string(one.line) + ", column " +
                    std::to_string(one.column);
     if (unwritable.more > 0) message += "\n(and " + std::to_string(unwritable.more) + " more)";
-    return message +
-           "\nAdd them to the table, or write raw bytes as a bracketed group such as [19].";
+    return Result::Failed(
+        message + "\nAdd them to the table, or write raw bytes as a bracketed group such as [19].");
 }
 
 }  // namespace qm

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "rom/Result.h"
+
 namespace qm {
 
 class CharTable;
@@ -43,9 +45,9 @@ struct UnwritableChars {
 UnwritableChars FindUnwritableChars(std::string_view text, const CharTable& table,
                                     size_t limit = 10);
 
-// The refusal of a text that cannot be written as it stands, empty when it
-// can: without a table FindUnshowableChar's message, through one every
-// character that cannot be written, naming the table.
-std::string UnwritableTextMessage(std::string_view text, const CharTable* table);
+// Whether a text can be written as it stands; its refusal names, without a
+// table, what FindUnshowableChar finds, through one every character that
+// cannot be written, and the table.
+[[nodiscard]] Result CheckWritableText(std::string_view text, const CharTable* table);
 
 }  // namespace qm

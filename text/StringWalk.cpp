@@ -59,10 +59,23 @@ const ItemTable& Items() {
 // The longest item: a code byte and six bytes after it.
 constexpr size_t kLongestItem = 7;
 
+// Where a walk stands after an item: on, at END OF STRING, or on but with
+// the buffered bytes it walks gone, since onCode read elsewhere.
+enum class Walking : uint8_t { On, End, Moved };
+
+// The buffered bytes a walk steps through: bytes, which Peek handed out at
+// offset (null when the item was copied out of them).
+struct Buffered {
+    const ImageReader* reader;
+    int64_t offset;
+    const uint8_t* bytes;
+};
+
 // The item that starts at b (kLongestItem bytes readable) at file offset at;
-// returns its length and sets end for END OF STRING.
-int Step(const ItemTable& items, const uint8_t* b, int32_t at, bool& end,
-         const std::function<void(const AddressCode&)>* onCode) {
+// returns its length and sets state for END OF STRING, or when onCode's
+// reads took the place of the buffered bytes.
+int Step(const ItemTable& items, const uint8_t* b, int32_t at, Walking& state,
+         const std::function<void(const AddressCode&)>* onCode, const Buffered& from) {
     int n = 0;
     int address = 0;
     int argumentsFrom = 1;  // the sub-code comes before a family's arguments
@@ -70,7 +83,7 @@ int Step(const ItemTable& items, const uint8_t* b, int32_t at, bool& end,
         case Kind::Single:
             return 1;
         case Kind::End:
-            end = true;
+            state = Walking::End;
             return 1;
         case Kind::Reference:
             return 2;
@@ -98,25 +111,29 @@ int Step(const ItemTable& items, const uint8_t* b, int32_t at, bool& end,
             static_cast<uint32_t>(b[first]) | static_cast<uint32_t>(b[first + 1]) << 8 |
             static_cast<uint32_t>(b[first + 2]) << 16 | static_cast<uint32_t>(b[first + 3]) << 24);
         (*onCode)(code);
+        if (from.reader && !from.reader->StillBuffered(from.offset, from.bytes))
+            state = Walking::Moved;
     }
     return 1 + n;
 }
 
 }  // namespace
 
-int32_t WalkString(RomImage& image, int32_t offset,
+int32_t WalkString(const RomImage& image, int32_t offset,
                    const std::function<void(const AddressCode&)>* onCode) {
     const ItemTable& items = Items();
-    image.Seek(offset);
+    ImageReader reader(image, offset);
     int32_t size = 0;
-    bool end = false;
-    while (!end && size < kEditTextSize) {
+    Walking state = Walking::On;
+    while (state != Walking::End && size < kEditTextSize) {
         // The buffered bytes, as long as a whole item surely lies in them.
-        const int64_t base = image.Tell();
+        state = Walking::On;
+        const int64_t base = reader.Tell();
         const uint8_t* p = nullptr;
-        const size_t available = image.Peek(&p);
+        const size_t available = reader.Peek(&p);
+        const Buffered from{&reader, base, p};
         size_t used = 0;
-        while (!end && size < kEditTextSize) {
+        while (state == Walking::On && size < kEditTextSize) {
             const size_t room =
                 std::min(available - used, static_cast<size_t>(kEditTextSize - size));
             const uint8_t* q = p + used;
@@ -135,24 +152,26 @@ int32_t WalkString(RomImage& image, int32_t offset,
             used = static_cast<size_t>(q - p);
             if (size >= kEditTextSize || available - used < kLongestItem) break;
             const int length =
-                Step(items, p + used, static_cast<int32_t>(base + used), end, onCode);
+                Step(items, p + used, static_cast<int32_t>(base + used), state, onCode, from);
             size += length;
             used += static_cast<size_t>(length);
         }
-        image.Skip(used);
-        if (end || size >= kEditTextSize) break;
+        reader.Skip(used);
+        if (state == Walking::End || size >= kEditTextSize) break;
+        if (state == Walking::Moved) continue;  // looked up again
 
         // An item at the end of the buffered bytes or of the file: read it
         // byte by byte, 0xFF past the end as the decoder reads it.
-        const int64_t at = image.Tell();
+        const int64_t at = reader.Tell();
         uint8_t bytes[kLongestItem];
         for (uint8_t& b : bytes) {
-            const int v = image.Get();
+            const int v = reader.Get();
             b = static_cast<uint8_t>(v < 0 ? 0xFF : v);
         }
-        const int length = Step(items, bytes, static_cast<int32_t>(at), end, onCode);
+        const int length = Step(items, bytes, static_cast<int32_t>(at), state, onCode,
+                                Buffered{nullptr, 0, nullptr});
         size += length;
-        image.Seek(at + length);
+        reader.Seek(at + length);
     }
     return size;
 }

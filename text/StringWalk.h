@@ -22,8 +22,8 @@ struct AddressCode {
 // Walks the string at a file offset item by item, with DecodeString's stop
 // rules, and returns its size. onCode, when given, sees every code with a
 // jump address, in order, also one whose bytes run past the end of the
-// file (they read as 0xFF there).
-int32_t WalkString(RomImage& image, int32_t offset,
+// file (they read as 0xFF there); it may read the image itself.
+int32_t WalkString(const RomImage& image, int32_t offset,
                    const std::function<void(const AddressCode&)>* onCode = nullptr);
 
 }  // namespace qm

@@ -84,10 +84,11 @@ ApplyResult ApplyChanges(Session& session, int cur, const char* text, const Appl
     // The file as it is now: another program may have cut or changed it
     // since the list was filled, and the old string is measured in it.
     std::string error;
-    const int64_t fileSize = image->SizeNow(&error);
-    if (fileSize < 0)
-        return Refused(result, Outcome::WriteFailed, "The text could not be written.\n" + error,
-                       kWriteErrorCaption);
+    const Valued<int64_t> sizeNow = image->SizeNow();
+    if (!sizeNow.ok)
+        return Refused(result, Outcome::WriteFailed,
+                       "The text could not be written.\n" + sizeNow.message, kWriteErrorCaption);
+    const int64_t fileSize = sizeNow.value;
 
     const int32_t offset = SnesToFileOffset(entry->pointer);
     char old[kEditTextSize];
@@ -117,10 +118,11 @@ ApplyResult ApplyChanges(Session& session, int cur, const char* text, const Appl
     if (result.newSize == -1)
         return Refused(result, Outcome::BracketError, kBracketErrorMessage, kPreWriteErrorCaption);
     // Through a table the text is UTF-8 already, as the user sees it.
-    if (std::string refusal = UnwritableTextMessage(shownText && !session.Table ? shownText : text,
-                                                    session.Table.get());
-        !refusal.empty())
-        return Refused(result, Outcome::Unshowable, std::move(refusal), kPreWriteErrorCaption);
+    if (Result writable =
+            CheckWritableText(shownText && !session.Table ? shownText : text, session.Table.get());
+        !writable.ok)
+        return Refused(result, Outcome::Unshowable, std::move(writable.message),
+                       kPreWriteErrorCaption);
     if (options.preventOverwrites && result.newSize > result.oldSize) {
         // The expanded area's own strings cannot be moved into it.
         result.canRelocate =
@@ -156,8 +158,9 @@ ApplyResult ApplyChanges(Session& session, int cur, const char* text, const Appl
         result.ok = true;
         return result;
     }
-    int32_t written = 0;
-    if (!WriteTextBytes(*image, offset, bytes, written, &error)) {
+    const Valued<int32_t> written = WriteTextBytes(*image, offset, bytes);
+    if (!written.ok) {
+        error = written.message;
         result.damaged = image->FailedWriteLeftBytes();
         if (result.damaged)
             return Refused(result, Outcome::WriteFailed,

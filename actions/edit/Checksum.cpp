@@ -97,7 +97,7 @@ uint16_t SnesChecksum(const uint8_t* image, size_t size) {
     return static_cast<uint16_t>(total + kValidPairBytes);
 }
 
-ChecksumResult CheckChecksum(RomImage& image, int64_t headerSize) {
+ChecksumResult CheckChecksum(const RomImage& image, int64_t headerSize) {
     ChecksumResult result;
     result.caption = kChecksumCaption;
     const long fileSize = image.Size();
@@ -116,14 +116,14 @@ ChecksumResult CheckChecksum(RomImage& image, int64_t headerSize) {
     result.stored.checksum = Le16(fields + (kChecksumOffset - kRomSizeByteOffset));
 
     auto sum = [&](uint64_t start, uint64_t length, uint64_t* s) {
-        image.Seek(headerSize + static_cast<int64_t>(start));
+        ImageReader reader(image, headerSize + static_cast<int64_t>(start));
         *s = 0;
         while (length > 0) {
             const uint8_t* bytes;
-            const size_t n = static_cast<size_t>(std::min<uint64_t>(image.Peek(&bytes), length));
+            const size_t n = static_cast<size_t>(std::min<uint64_t>(reader.Peek(&bytes), length));
             if (n == 0) return false;
             *s += SumBytes(bytes, n);
-            image.Skip(n);
+            reader.Skip(n);
             length -= n;
         }
         return true;

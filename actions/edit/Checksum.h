@@ -47,7 +47,7 @@ struct [[nodiscard]] ChecksumResult : Result {
 };
 
 // Reads the image from headerSize on (the copier header is not summed).
-ChecksumResult CheckChecksum(RomImage& image, int64_t headerSize = kHeaderSize);
+ChecksumResult CheckChecksum(const RomImage& image, int64_t headerSize = kHeaderSize);
 
 struct [[nodiscard]] ChecksumFixResult : Result {
     // ok: the fields now match (written, or matched already)

@@ -10,19 +10,19 @@ namespace qm {
 namespace {
 
 // Whether the block at offset holds exactly the filler.
-bool HoldsFiller(RomImage& image, int32_t offset) {
+bool HoldsFiller(const RomImage& image, int32_t offset) {
     static const auto kFiller = [] {
         std::vector<uint8_t> block(kFreeBlockSize, 0x00);
         block.back() = 0x02;
         return block;
     }();
-    image.Seek(offset);
+    ImageReader reader(image, offset);
     const uint8_t* bytes = nullptr;
-    if (image.Peek(&bytes) >= static_cast<size_t>(kFreeBlockSize))
+    if (reader.Peek(&bytes) >= static_cast<size_t>(kFreeBlockSize))
         return std::memcmp(bytes, kFiller.data(), kFreeBlockSize) == 0;
     // The block straddles the buffered bytes, or the end of the file.
     for (int i = 0; i < kFreeBlockSize; ++i)
-        if (image.Get() != kFiller[static_cast<size_t>(i)]) return false;
+        if (reader.Get() != kFiller[static_cast<size_t>(i)]) return false;
     return true;
 }
 
@@ -54,7 +54,7 @@ std::optional<FileOffset> FreeSpace::FirstRun(int32_t bytes, int64_t avoidFirst,
     return std::nullopt;
 }
 
-FreeSpace FindFreeSpace(RomImage& image, const std::vector<Reference>& references) {
+FreeSpace FindFreeSpace(const RomImage& image, const std::vector<Reference>& references) {
     FreeSpace space;
     const long fileSize = image.Size();
     const ImageLayout layout{fileSize};
@@ -72,7 +72,7 @@ FreeSpace FindFreeSpace(RomImage& image, const std::vector<Reference>& reference
     return space;
 }
 
-FreeSpaceList::FreeSpaceList(RomImage& image, const ReferenceIndex& references)
+FreeSpaceList::FreeSpaceList(const RomImage& image, const ReferenceIndex& references)
     : fileSize_(image.Size()) {
     for (int i = 0; i < kFreeAreaBlocks; ++i) {
         const int32_t first = kFreeAreaFirst + i * kFreeBlockSize;
@@ -115,7 +115,7 @@ std::optional<FileOffset> FreeSpaceList::FirstRun(int32_t bytes, int64_t avoidFi
     return std::nullopt;
 }
 
-void FreeSpaceList::Changed(RomImage& image, const ReferenceIndex& references, int64_t offset,
+void FreeSpaceList::Changed(const RomImage& image, const ReferenceIndex& references, int64_t offset,
                             int64_t count, const std::vector<SnesAddress>& movedTargets) {
     const auto blockOf = [](int64_t fileOffset) {
         return static_cast<int>((fileOffset - kFreeAreaFirst) / kFreeBlockSize);

@@ -34,13 +34,13 @@ struct FreeSpace {
 };
 
 // references: what ScanReferences found in the same image.
-FreeSpace FindFreeSpace(RomImage& image, const std::vector<Reference>& references);
+FreeSpace FindFreeSpace(const RomImage& image, const std::vector<Reference>& references);
 
 // FindFreeSpace kept as it would find it again while a run of relocations
 // writes to the image and repoints references (kept in a ReferenceIndex).
 class FreeSpaceList {
 public:
-    FreeSpaceList(RomImage& image, const ReferenceIndex& references);
+    FreeSpaceList(const RomImage& image, const ReferenceIndex& references);
 
     const FreeSpace& Space() const { return space_; }
     // As FreeSpace::FirstRun, looking from the first free block on; a
@@ -50,7 +50,7 @@ public:
 
     // The count bytes at offset were written, and the references' targets
     // moved (TakeMovedTargets) are those given.
-    void Changed(RomImage& image, const ReferenceIndex& references, int64_t offset, int64_t count,
+    void Changed(const RomImage& image, const ReferenceIndex& references, int64_t offset, int64_t count,
                  const std::vector<SnesAddress>& movedTargets);
 
 private:

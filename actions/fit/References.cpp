@@ -27,14 +27,14 @@ std::string Group(const uint8_t* bytes, int length) {
     return text + "]";
 }
 
-int32_t ReadAddress(RomImage& image, int32_t offset) {
-    image.Seek(offset);
+int32_t ReadAddress(const RomImage& image, int32_t offset) {
+    ImageReader reader(image, offset);
     uint32_t pointer = 0;
-    for (int i = 0; i < 4; ++i) pointer |= static_cast<uint32_t>(image.Get()) << (8 * i);
+    for (int i = 0; i < 4; ++i) pointer |= static_cast<uint32_t>(reader.Get()) << (8 * i);
     return static_cast<int32_t>(pointer);
 }
 
-void ScanRecords(RomImage& image, long fileSize, std::vector<Reference>& out) {
+void ScanRecords(const RomImage& image, long fileSize, std::vector<Reference>& out) {
     for (int32_t r = TptRecord::kFirst; r < TptRecord::kEnd && r + TptRecord::kSize <= fileSize;
          r += TptRecord::kSize) {
         Reference ref;
@@ -55,7 +55,7 @@ bool Before(int32_t offset, const TextRange& range) {
 }
 
 // Returns where the last string ends; starts, when given, gets every string's offset.
-int32_t ScanRange(RomImage& image, const TextRange& range,
+int32_t ScanRange(const RomImage& image, const TextRange& range,
                   const std::function<void(const AddressCode&)>& onCode,
                   std::vector<int32_t>* starts = nullptr) {
     int32_t offset = range.first;
@@ -89,7 +89,7 @@ bool Same(const Reference& a, const Reference& b) {
 
 }  // namespace
 
-std::vector<Reference> ScanReferences(RomImage& image) {
+std::vector<Reference> ScanReferences(const RomImage& image) {
     std::vector<Reference> refs;
     const long fileSize = image.Size();
     if (fileSize <= 0) return refs;
@@ -123,7 +123,7 @@ std::vector<Reference> ReferencesInto(const std::vector<Reference>& references, 
     return into;
 }
 
-ReferenceIndex::ReferenceIndex(RomImage& image) : fileSize_(image.Size()) {
+ReferenceIndex::ReferenceIndex(const RomImage& image) : fileSize_(image.Size()) {
     if (fileSize_ <= 0) return;
     ScanRecords(image, fileSize_, records_);
     std::vector<TextRange> ranges(std::begin(RawTextRanges), std::end(RawTextRanges));
@@ -196,7 +196,7 @@ std::vector<Reference> ReferenceIndex::All() const {
     return all;
 }
 
-void ReferenceIndex::Changed(RomImage& image, int64_t offset, int64_t count) {
+void ReferenceIndex::Changed(const RomImage& image, int64_t offset, int64_t count) {
     if (count <= 0 || fileSize_ <= 0) return;
     const int64_t end = offset + count;
     auto record = std::partition_point(records_.begin(), records_.end(), [&](const Reference& r) {
@@ -214,7 +214,7 @@ void ReferenceIndex::Changed(RomImage& image, int64_t offset, int64_t count) {
 
 // Walks again from the string that holds offset until a string starts at
 // or after end where one started before: from there on the walk is the same.
-void ReferenceIndex::Rewalk(RomImage& image, size_t w, int64_t offset, int64_t end) {
+void ReferenceIndex::Rewalk(const RomImage& image, size_t w, int64_t offset, int64_t end) {
     Walk& walk = walks_[w];
     if (end <= walk.range.first || offset >= walk.end) return;
     std::vector<int32_t>& starts = walk.starts;
@@ -280,7 +280,7 @@ std::vector<SnesAddress> ReferenceIndex::TakeMovedTargets() {
     return moved;
 }
 
-ReferencesResult FindReferences(RomImage& image, SnesAddress pointer) {
+ReferencesResult FindReferences(const RomImage& image, SnesAddress pointer) {
     ReferencesResult result;
     result.pointer = pointer;
     result.caption = kReferencesCaption;

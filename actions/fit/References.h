@@ -29,7 +29,7 @@ struct Reference {
 // jump address in the strings of the raw listing's ranges and of the
 // expanded area (where the file reaches it), stepped through string by
 // string as those listings step; in file order, each code once.
-std::vector<Reference> ScanReferences(RomImage& image);
+std::vector<Reference> ScanReferences(const RomImage& image);
 
 // Those of references whose target lies inside the string at pointer (an
 // SNES address) of size bytes: pointer to pointer + size - 1. In the order
@@ -43,7 +43,7 @@ std::vector<Reference> ReferencesInto(const std::vector<Reference>& references, 
 // re-walking the strings it touches costs.
 class ReferenceIndex {
 public:
-    explicit ReferenceIndex(RomImage& image);
+    explicit ReferenceIndex(const RomImage& image);
 
     // ReferencesInto(ScanReferences(image), pointer, size) as the image is now.
     std::vector<Reference> Into(SnesAddress pointer, int32_t size) const;
@@ -54,7 +54,7 @@ public:
 
     // The count bytes at offset were written: the records and the strings
     // that hold them are read again.
-    void Changed(RomImage& image, int64_t offset, int64_t count);
+    void Changed(const RomImage& image, int64_t offset, int64_t count);
     // The targets of every reference added, dropped or repointed since the
     // last call, old and new.
     std::vector<SnesAddress> TakeMovedTargets();
@@ -77,7 +77,7 @@ private:
     const Reference& At(int64_t key) const;
     void Insert(const Reference& ref);
     void Erase(const Reference& ref);
-    void Rewalk(RomImage& image, size_t w, int64_t offset, int64_t end);
+    void Rewalk(const RomImage& image, size_t w, int64_t offset, int64_t end);
 
     long fileSize_ = 0;
     std::vector<Reference> records_;  // every record, in file order
@@ -99,6 +99,6 @@ struct [[nodiscard]] ReferencesResult : Result {
 };
 
 // Every reference into the string at an SNES address.
-ReferencesResult FindReferences(RomImage& image, SnesAddress pointer);
+ReferencesResult FindReferences(const RomImage& image, SnesAddress pointer);
 
 }  // namespace qm

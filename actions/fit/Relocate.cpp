@@ -42,10 +42,10 @@ void PutAddress(uint8_t* out, SnesAddress address) {
         out[i] = static_cast<uint8_t>(static_cast<uint32_t>(address.value()) >> (8 * i));
 }
 
-std::vector<uint8_t> ReadBytes(RomImage& image, int64_t offset, size_t count) {
+std::vector<uint8_t> ReadBytes(const RomImage& image, int64_t offset, size_t count) {
     std::vector<uint8_t> bytes(count);
-    image.Seek(offset);
-    for (uint8_t& b : bytes) b = static_cast<uint8_t>(image.Get());
+    ImageReader reader(image, offset);
+    for (uint8_t& b : bytes) b = static_cast<uint8_t>(reader.Get());
     return bytes;
 }
 
@@ -105,7 +105,7 @@ struct Surroundings {
         firstRun;
 };
 
-RelocationPlan Plan(RomImage& image, SnesAddress oldPointer, const char* text,
+RelocationPlan Plan(const RomImage& image, SnesAddress oldPointer, const char* text,
                     const CompressionDictionary* compression, const CharTable* table,
                     const Surroundings& around) {
     RelocationPlan plan;
@@ -114,8 +114,8 @@ RelocationPlan Plan(RomImage& image, SnesAddress oldPointer, const char* text,
     if (!BracketsBalance(text))
         return Refused(std::move(plan), kBracketErrorMessage, kPreWriteErrorCaption);
     if (compression) table = compression->Table();
-    if (std::string refusal = UnwritableTextMessage(text, table); !refusal.empty())
-        return Refused(std::move(plan), std::move(refusal), kPreWriteErrorCaption);
+    if (Result writable = CheckWritableText(text, table); !writable.ok)
+        return Refused(std::move(plan), std::move(writable.message), kPreWriteErrorCaption);
 
     const long fileSize = image.Size();
     if (!IsExpanded(fileSize))
@@ -176,7 +176,7 @@ RelocationPlan Plan(RomImage& image, SnesAddress oldPointer, const char* text,
 
 }  // namespace
 
-RelocationPlan PlanRelocation(RomImage& image, SnesAddress oldPointer, const char* text,
+RelocationPlan PlanRelocation(const RomImage& image, SnesAddress oldPointer, const char* text,
                               const CompressionDictionary* compression, const CharTable* table) {
     // One relocation: a scan of its own, and no index to build.
     std::vector<Reference> refs;
@@ -197,7 +197,7 @@ RelocationPlan PlanRelocation(RomImage& image, SnesAddress oldPointer, const cha
     return Plan(image, oldPointer, text, compression, table, around);
 }
 
-RelocationPlan PlanRelocation(RomImage& image, const RelocationScan& scan, SnesAddress oldPointer,
+RelocationPlan PlanRelocation(const RomImage& image, const RelocationScan& scan, SnesAddress oldPointer,
                               const char* text, const CompressionDictionary* compression,
                               const CharTable* table) {
     Surroundings around;
@@ -210,7 +210,7 @@ RelocationPlan PlanRelocation(RomImage& image, const RelocationScan& scan, SnesA
     return Plan(image, oldPointer, text, compression, table, around);
 }
 
-void RelocationScan::Relocated(RomImage& image, const RelocationPlan& plan) {
+void RelocationScan::Relocated(const RomImage& image, const RelocationPlan& plan) {
     std::vector<std::pair<int64_t, int64_t>> writes{
         {plan.fileOffset.value(), static_cast<int64_t>(plan.bytes.size())}};
     for (const auto* list : {&plan.records, &plan.codes})

@@ -52,22 +52,23 @@ bool Repointable(const Reference& ref, SnesAddress pointer, int32_t size);
 // string outside the file, a string nothing would be repointed for, and a
 // lack of free space. table, when given, is the character table the text is
 // written through (a compression dictionary carries its own).
-RelocationPlan PlanRelocation(RomImage& image, SnesAddress oldPointer, const char* text,
+RelocationPlan PlanRelocation(const RomImage& image, SnesAddress oldPointer, const char* text,
                               const CompressionDictionary* compression,
                               const CharTable* table = nullptr);
 
 // The references and the free space of one image, found once for a run of
 // relocations (a whole import's) and kept up to date as each is made.
 struct RelocationScan {
-    explicit RelocationScan(RomImage& image) : references(image), freeSpace(image, references) {}
+    explicit RelocationScan(const RomImage& image)
+        : references(image), freeSpace(image, references) {}
     ReferenceIndex references;
     FreeSpaceList freeSpace;
     // Relocate carried plan out on image.
-    void Relocated(RomImage& image, const RelocationPlan& plan);
+    void Relocated(const RomImage& image, const RelocationPlan& plan);
 };
 
 // PlanRelocation of an image whose references and free space scan holds.
-RelocationPlan PlanRelocation(RomImage& image, const RelocationScan& scan, SnesAddress oldPointer,
+RelocationPlan PlanRelocation(const RomImage& image, const RelocationScan& scan, SnesAddress oldPointer,
                               const char* text, const CompressionDictionary* compression,
                               const CharTable* table = nullptr);
 

@@ -99,9 +99,9 @@ BackupResult BackUpImage(RomImage& image) {
         return refuse(WhyNot(opened));
     // The file as it is on disk now, not as the image last read it.
     image.Invalidate();
-    std::string error;
-    const int64_t size = image.SizeNow(&error);
-    if (size < 0) return refuse("the image cannot be read (" + error + ")");
+    const Valued<int64_t> sizeNow = image.SizeNow();
+    if (!sizeNow.ok) return refuse("the image cannot be read (" + sizeNow.message + ")");
+    const int64_t size = sizeNow.value;
     std::vector<uint8_t> buffer(1 << 20);
     for (int64_t at = 0; at < size;) {
         const size_t n =

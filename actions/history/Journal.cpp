@@ -136,8 +136,10 @@ Result PutBack(RomImage& image, int fd, const std::vector<JournalRecord>& record
     image.SetWriteObserver(nullptr);
     std::string error;
     bool ok = true;
-    for (auto it = records.rbegin(); ok && it != records.rend(); ++it)
-        ok = image.Write(it->offset, it->bytes.data(), it->bytes.size(), &error);
+    for (auto it = records.rbegin(); ok && it != records.rend(); ++it) {
+        const Result written = image.Write(it->offset, it->bytes.data(), it->bytes.size());
+        if (!(ok = written.ok)) error = written.message;
+    }
     image.SetWriteObserver(observer);
     if (!ok) return Result::Failed(error);
     if (fd >= 0 && SyncFailed(fd))
@@ -314,11 +316,12 @@ SettleResult SettleJournal(RomImage& image, bool putBack) {
     SettleResult result;
     result.caption = kJournalCaption;
     std::string error;
-    const int64_t size = image.SizeNow(&error);
-    if (size < 0) {
-        result.message = error;
+    const Valued<int64_t> sizeNow = image.SizeNow();
+    if (!sizeNow.ok) {
+        result.message = sizeNow.message;
         return result;
     }
+    const int64_t size = sizeNow.value;
     // The image's write lock too: no other program writes it while its
     // bytes are put back.
     const ImageWriteLock imageLock(image);
@@ -485,15 +488,15 @@ Result JournaledWrite::Append(const std::vector<JournalRecord>& records) {
     return Result::Done();
 }
 
-bool JournaledWrite::BeforeWrite(RomImage& image, int64_t offset, size_t count,
-                                 std::string* error) {
-    if (previous_ && !previous_->BeforeWrite(image, offset, count, error)) return false;
-    if (&image != &image_ || finished_) return true;
+Result JournaledWrite::BeforeWrite(RomImage& image, int64_t offset, size_t count) {
+    if (previous_) {
+        Result allowed = previous_->BeforeWrite(image, offset, count);
+        if (!allowed.ok) return allowed;
+    }
+    if (&image != &image_ || finished_) return Result::Done();
     if (g_interrupted) PutBackAndExit();
-    if (Covered(offset, count)) return true;
-    const Result covered = Cover({{offset, count}});
-    if (!covered.ok && error) *error = covered.message;
-    return covered.ok;
+    if (Covered(offset, count)) return Result::Done();
+    return Cover({{offset, count}});
 }
 
 void JournaledWrite::AfterWrite(RomImage& image, int64_t offset, const uint8_t* data,

@@ -103,8 +103,7 @@ public:
 
     const RomImage& Image() const;
 
-    [[nodiscard]] bool BeforeWrite(RomImage& image, int64_t offset, size_t count,
-                                   std::string* error) override;
+    [[nodiscard]] Result BeforeWrite(RomImage& image, int64_t offset, size_t count) override;
     void AfterWrite(RomImage& image, int64_t offset, const uint8_t* data, size_t count) override;
 
 private:

@@ -11,15 +11,15 @@ namespace qm {
 const char* const kUndoCaption = "Undo Write";
 const char* const kRedoCaption = "Redo Write";
 
-bool ReadImageBytes(RomImage& image, int64_t offset, size_t count, uint8_t* out) {
+bool ReadImageBytes(const RomImage& image, int64_t offset, size_t count, uint8_t* out) {
     if (offset < 0) return false;
-    image.Seek(offset);
+    ImageReader reader(image, offset);
     while (count > 0) {
         const uint8_t* bytes;
-        const size_t n = std::min(image.Peek(&bytes), count);
+        const size_t n = std::min(reader.Peek(&bytes), count);
         if (n == 0) return false;
         std::memcpy(out, bytes, n);
-        image.Skip(n);
+        reader.Skip(n);
         out += n;
         count -= n;
     }
@@ -47,7 +47,8 @@ WriteCapture::WriteResult WriteCapture::Write(int64_t offset, const uint8_t* dat
         return result;
     }
     const uint64_t watched = watched_;
-    if (!image_.Write(offset, data, count, &result.message)) {
+    if (const Result written = image_.Write(offset, data, count); !written.ok) {
+        result.message = written.message;
         // Part of it stayed in the file: kept, so that rolling back or an
         // undo tries to put it back.
         std::vector<uint8_t> now(count);
@@ -62,17 +63,16 @@ WriteCapture::WriteResult WriteCapture::Write(int64_t offset, const uint8_t* dat
     return result;
 }
 
-bool WriteCapture::BeforeWrite(RomImage& image, int64_t offset, size_t count, std::string* error) {
+Result WriteCapture::BeforeWrite(RomImage& image, int64_t offset, size_t count) {
     pendingOffset_ = -1;
-    if (rollingBack_ || &image != &image_) return true;
+    if (rollingBack_ || &image != &image_) return Result::Done();
     pending_.resize(count);
     if (!image_.ReadFromFile(offset, count, pending_.data())) {
         // A byte the capture cannot read could not be put back by an undo.
-        if (error) *error = "Cannot read " + image_.Path() + " before writing to it";
-        return false;
+        return Result::Failed("Cannot read " + image_.Path() + " before writing to it");
     }
     pendingOffset_ = offset;
-    return true;
+    return Result::Done();
 }
 
 void WriteCapture::AfterWrite(RomImage& image, int64_t offset, const uint8_t* data, size_t count) {
@@ -162,9 +162,9 @@ Result WriteCapture::RollBack() {
     Result result = Result::Done();
     std::vector<ChangedBytes> left;
     for (auto it = runs_.rbegin(); it != runs_.rend(); ++it) {
-        std::string why;
-        if (image_.Write(it->offset, it->before.data(), it->before.size(), &why)) continue;
-        if (result.ok) result = Result::Failed(std::move(why));
+        Result written = image_.Write(it->offset, it->before.data(), it->before.size());
+        if (written.ok) continue;
+        if (result.ok) result = std::move(written);
         left.insert(left.begin(), std::move(*it));
     }
     runs_ = std::move(left);
@@ -260,17 +260,18 @@ HistoryResult Turn(RomImage& image, const WriteStep& step, bool undo) {
     }
     for (size_t i = 0; i < step.changes.size(); ++i) {
         const ChangedBytes& c = step.changes[i];
-        std::string why;
-        if (image.Write(c.offset, wanted(c).data(), wanted(c).size(), &why)) continue;
-        result.message = std::string("The write cannot be ") + verb + ": " + why + ".";
+        const Result written = image.Write(c.offset, wanted(c).data(), wanted(c).size());
+        if (written.ok) continue;
+        result.message = std::string("The write cannot be ") + verb + ": " + written.message + ".";
         bool restored = true;
         for (size_t j = i; j-- > 0;) {
             const ChangedBytes& done = step.changes[j];
-            std::string again;
-            if (!image.Write(done.offset, now(done).data(), now(done).size(), &again)) {
+            const Result again = image.Write(done.offset, now(done).data(), now(done).size());
+            if (!again.ok) {
                 if (restored)
-                    result.message += " Putting back what was changed failed too: " + again +
-                                      ". The image is only partly " + verb + ".";
+                    result.message +=
+                        " Putting back what was changed failed too: " + again.message +
+                        ". The image is only partly " + verb + ".";
                 restored = false;
             }
         }

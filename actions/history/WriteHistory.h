@@ -28,7 +28,8 @@ struct WriteStep {
 };
 
 // count bytes from offset into out; false when the file ends first.
-[[nodiscard]] bool ReadImageBytes(RomImage& image, int64_t offset, size_t count, uint8_t* out);
+[[nodiscard]] bool ReadImageBytes(const RomImage& image, int64_t offset, size_t count,
+                                  uint8_t* out);
 
 // Keeps, for every byte written to the image, what it held before the first
 // of the writes and what the last left. A command either makes its writes
@@ -54,8 +55,7 @@ public:
     WriteStep Finish(std::string label);
 
     // As an observer: keeps what each write of the image changes.
-    [[nodiscard]] bool BeforeWrite(RomImage& image, int64_t offset, size_t count,
-                                   std::string* error) override;
+    [[nodiscard]] Result BeforeWrite(RomImage& image, int64_t offset, size_t count) override;
     void AfterWrite(RomImage& image, int64_t offset, const uint8_t* data, size_t count) override;
     void AfterPartWrite(RomImage& image, int64_t offset, size_t count) override;
 

@@ -15,7 +15,9 @@ TextEntry EntryOrZero(const DetailsInput& in) {
     return entry ? *entry : TextEntry{};
 }
 
-RomImage* ImageOf(const DetailsInput& in) { return in.session ? in.session->image.get() : nullptr; }
+const RomImage* ImageOf(const DetailsInput& in) {
+    return in.session ? in.session->image.get() : nullptr;
+}
 
 unsigned Hex(int32_t value) { return static_cast<unsigned>(value); }
 
@@ -63,14 +65,14 @@ std::string InterpreterPage(const Session& session) {
 
 std::string RawDataPage(const DetailsInput& in) {
     std::string page;
-    RomImage* image = ImageOf(in);
+    const RomImage* image = ImageOf(in);
     if (!image || !image->IsOpen() || in.size <= 0) return page;
     const TextEntry entry = EntryOrZero(in);
-    image->Seek(SnesToFileOffset(entry.pointer));
+    ImageReader reader(*image, SnesToFileOffset(entry.pointer));
     page.reserve(static_cast<size_t>(in.size) * 3);
     for (int32_t i = 0; i < in.size; ++i) {
         // Past the end of the file a byte reads as 0xFF, as everywhere else.
-        const int b = image->Get();
+        const int b = reader.Get();
         const unsigned byte = b < 0 ? 0xFF : static_cast<unsigned>(b);
         page += HexDigit(byte >> 4);
         page += HexDigit(byte);
@@ -81,7 +83,7 @@ std::string RawDataPage(const DetailsInput& in) {
 
 std::string RomInfoPage(const DetailsInput& in) {
     std::string page = "ROM Info:\n\n";
-    RomImage* image = ImageOf(in);
+    const RomImage* image = ImageOf(in);
     const bool open = image && image->IsOpen();
     page += "File Name:    " + in.fileName + "\n";
     page += std::string("ROM Type:  ") +

@@ -228,7 +228,7 @@ ImportWriteOutcome WriteWith(RomImage& image, const Script& file, ImportPlan& pl
 namespace {
 
 // The expanded area and the pointer table, as far as the file holds them.
-std::vector<ByteRange> RelocationPlaces(RomImage& image) {
+std::vector<ByteRange> RelocationPlaces(const RomImage& image) {
     const int64_t size = image.Size();
     std::vector<ByteRange> places;
     for (const auto& [first, end] :

@@ -105,9 +105,10 @@ void MeasureWindow(CEditorDlg& dlg, const std::string& path, std::vector<Step>& 
 }
 
 void MeasureCore(const std::string& path, std::vector<Step>& steps) {
-    std::string error;
-    qm::Session session(qm::RomImage::Open(path, qm::RomImage::Access::ReadWrite, &error));
-    if (!session.image) Fail(error);
+    qm::Valued<std::unique_ptr<qm::RomImage>> opened =
+        qm::RomImage::Open(path, qm::RomImage::Access::ReadWrite);
+    if (!opened.ok) Fail(opened.message);
+    qm::Session session(std::move(opened.value));
     qm::LabelList labels;
     for (Step& step : steps) {
         const Clock::time_point start = Clock::now();

@@ -134,7 +134,7 @@ TEST(Backup, ALinkAtTheBackupIsReplacedNotFollowed) {
         ASSERT_EQ(*c.to ? symlink(c.to, backup.c_str()) : link(image.c_str(), backup.c_str()), 0);
         BackupResult r;
         if (c.open) {
-            auto opened = RomImage::Open(image, RomImage::Access::ReadWrite, nullptr);
+            auto opened = test::OpenImage(image, RomImage::Access::ReadWrite, nullptr);
             ASSERT_TRUE(opened);
             r = BackUpImage(*opened);
         } else {

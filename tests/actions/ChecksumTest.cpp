@@ -149,7 +149,7 @@ TEST(Checksum, FixWritesTheFieldsAndUndoesThroughTheHistory) {
     before[kHeaderSize + kRomSizeByteOffset] = 0x0B;  // as if for 2 MB
     ASSERT_TRUE(WriteBytes(path, before));
 
-    auto image = RomImage::Open(path, RomImage::Access::ReadWrite, &error);
+    auto image = test::OpenImage(path, RomImage::Access::ReadWrite, &error);
     ASSERT_TRUE(image) << error;
     WriteHistory history;
     const ChecksumFixResult fix = FixChecksum(*image, &history);
@@ -187,7 +187,7 @@ TEST(Checksum, FixOfAReadOnlyImageFailsAndChangesNothing) {
     std::string error;
     ASSERT_TRUE(build::WriteImage(path, {}, &error)) << error;
     const Bytes before = ReadBytes(path);
-    auto image = RomImage::Open(path, RomImage::Access::ReadOnly, &error);
+    auto image = test::OpenImage(path, RomImage::Access::ReadOnly, &error);
     ASSERT_TRUE(image) << error;
     WriteHistory history;
     const ChecksumFixResult fix = FixChecksum(*image, &history);

@@ -145,7 +145,7 @@ TEST_P(RomInfo, NamesTheFileTypeAndSize) {
     options.padTo = c.padTo;
     std::string error;
     ASSERT_TRUE(build::WriteImage(dir.File("game.smc"), options, &error)) << error;
-    Session session(RomImage::Open(dir.File("game.smc"), RomImage::Access::ReadOnly, &error));
+    Session session(test::OpenImage(dir.File("game.smc"), RomImage::Access::ReadOnly, &error));
     RomImage* image = session.image.get();
     ASSERT_TRUE(image) << error;
     EXPECT_EQ(RomInfoPage(Input(&session, 0, 0, image->FileName())),

@@ -21,7 +21,7 @@ TEST_P(DumpModes, OneLinePerRowInTheListingsFile) {
     options.expanded = true;
     std::string error;
     ASSERT_TRUE(build::WriteImage(dir.File("gen.smc"), options, &error)) << error;
-    Session session(RomImage::Open(dir.File("gen.smc"), RomImage::Access::ReadOnly, &error));
+    Session session(test::OpenImage(dir.File("gen.smc"), RomImage::Access::ReadOnly, &error));
     RomImage* image = session.image.get();
     ASSERT_TRUE(image) << error;
     LabelList labels;
@@ -133,7 +133,7 @@ TEST(Expand, GrowsOnceThenSaysItIsLongEnough) {
     TempDir dir;
     std::string error;
     ASSERT_TRUE(build::WriteImage(dir.File("eb.smc"), build::ImageOptions{}, &error)) << error;
-    Session session(RomImage::Open(dir.File("eb.smc"), RomImage::Access::ReadWrite, &error));
+    Session session(test::OpenImage(dir.File("eb.smc"), RomImage::Access::ReadWrite, &error));
     RomImage* image = session.image.get();
     ASSERT_TRUE(image) << error;
 
@@ -157,7 +157,7 @@ TEST(Expand, ImageChangedSinceItWasOpenedIsNotExpanded) {
         TempDir dir;
         std::string error;
         ASSERT_TRUE(build::WriteImage(dir.File("eb.smc"), build::ImageOptions{}, &error)) << error;
-        Session session(RomImage::Open(dir.File("eb.smc"), RomImage::Access::ReadWrite, &error));
+        Session session(test::OpenImage(dir.File("eb.smc"), RomImage::Access::ReadWrite, &error));
         RomImage* image = session.image.get();
         ASSERT_TRUE(image) << error;
         ASSERT_EQ(truncate(dir.File("eb.smc").c_str(), changedTo), 0);
@@ -180,7 +180,7 @@ TEST(Expand, FailureIsReportedAndKeepsTheImage) {
     TempDir dir;
     std::string error;
     ASSERT_TRUE(build::WriteImage(dir.File("eb.smc"), build::ImageOptions{}, &error)) << error;
-    Session session(RomImage::Open(dir.File("eb.smc"), RomImage::Access::ReadOnly, &error));
+    Session session(test::OpenImage(dir.File("eb.smc"), RomImage::Access::ReadOnly, &error));
     RomImage* image = session.image.get();
     ASSERT_TRUE(image) << error;
     const ExpandResult result = ExpandImage(*image);

@@ -471,7 +471,7 @@ TEST_P(ImportRoundTrip, EveryStringReadsBackAsItsTranslation) {
     std::string error;
     ASSERT_TRUE(build::WriteImage(path, build::ImageOptions{}, &error)) << error;
     const std::vector<uint8_t> before = ReadBytes(path);
-    Session session(RomImage::Open(path, RomImage::Access::ReadWrite, &error));
+    Session session(test::OpenImage(path, RomImage::Access::ReadWrite, &error));
     RomImage* image = session.image.get();
     ASSERT_TRUE(image) << error;
     LabelList labels;
@@ -739,7 +739,7 @@ TEST(Import, WritesWhatItsPreviewFoundWithoutPlanningAgain) {
         if (blockTaken) {
             const uint8_t taken = 0x41;
             std::string error;
-            ASSERT_TRUE(session.image->Write(Block(0), &taken, 1, &error)) << error;
+            ASSERT_TRUE(test::Wrote(session.image->Write(Block(0), &taken, 1), &error)) << error;
         }
         const std::vector<uint8_t> before = ReadBytes(session.image->Path());
         const ImportWriteOutcome written =
@@ -810,12 +810,10 @@ TEST(Import, StopsWhenToldAndLeavesTheImageAsItWas) {
 struct WriteLog : WriteObserver {
     std::vector<ByteRange> writes;
     int64_t refuseAt = -1;
-    bool BeforeWrite(RomImage&, int64_t offset, size_t count, std::string* error) override {
-        if (refuseAt >= offset && refuseAt < offset + static_cast<int64_t>(count)) {
-            *error = "refused here";
-            return false;
-        }
-        return true;
+    Result BeforeWrite(RomImage&, int64_t offset, size_t count) override {
+        if (refuseAt >= offset && refuseAt < offset + static_cast<int64_t>(count))
+            return Result::Failed("refused here");
+        return Result::Done();
     }
     void AfterWrite(RomImage&, int64_t offset, const uint8_t*, size_t count) override {
         writes.push_back({offset, count});

@@ -61,7 +61,7 @@ TEST_P(GeneratedListing, LabelsFollowTheTable) {
     build::ImageFacts facts;
     std::string error;
     ASSERT_TRUE(build::WriteImage(dir.File("gen.smc"), options, &error, &facts)) << error;
-    Session session(RomImage::Open(dir.File("gen.smc"), RomImage::Access::ReadOnly, &error));
+    Session session(test::OpenImage(dir.File("gen.smc"), RomImage::Access::ReadOnly, &error));
     RomImage* image = session.image.get();
     ASSERT_TRUE(image) << error;
 

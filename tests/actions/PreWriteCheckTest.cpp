@@ -233,7 +233,8 @@ TEST_P(UnchangedStrings, TripNoCheck) {
     options.expanded = c.expanded;
     std::string error;
     ASSERT_TRUE(build::WriteImage(dir.File("generated.smc"), options, &error)) << error;
-    Session session(RomImage::Open(dir.File("generated.smc"), RomImage::Access::ReadWrite, &error));
+    Session session(
+        test::OpenImage(dir.File("generated.smc"), RomImage::Access::ReadWrite, &error));
     ASSERT_TRUE(session.image) << error;
     if (c.table) {
         const CharTableResult table =

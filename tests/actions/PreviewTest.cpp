@@ -33,7 +33,7 @@ struct Built {
         original = build::BuildImage(options, &facts);
         EXPECT_TRUE(WriteWholeFile(path, original).ok);
         std::string error;
-        image = RomImage::Open(path, RomImage::Access::ReadWrite, &error);
+        image = test::OpenImage(path, RomImage::Access::ReadWrite, &error);
         EXPECT_TRUE(image) << error;
     }
     std::string Folder() const { return dir.path(); }
@@ -121,10 +121,9 @@ TEST(FontImport, OneChangedGlyphAndWidthChangeExactlyTheirBytes) {
 class RefuseFrom : public WriteObserver {
 public:
     explicit RefuseFrom(int64_t from) : from_(from) {}
-    bool BeforeWrite(RomImage&, int64_t offset, size_t, std::string* error) override {
-        if (offset < from_) return true;
-        *error = "refused by the test";
-        return false;
+    Result BeforeWrite(RomImage&, int64_t offset, size_t) override {
+        if (offset < from_) return Result::Done();
+        return Result::Failed("refused by the test");
     }
     void AfterWrite(RomImage&, int64_t, const uint8_t*, size_t) override {}
 

@@ -114,8 +114,8 @@ TEST(Relocate, CompressedTextAndTheNextRelocationGoesFurther) {
     const RelocationResult first = RelocateString(*image, SnesAddress(kSnes), kText, &dictionary);
     ASSERT_TRUE(first.ok) << first.message;
     EXPECT_EQ(first.plan.bytes, compressed);
-    image->Seek(Block(0));
-    for (uint8_t b : compressed) ASSERT_EQ(image->Get(), b);
+    ImageReader reader(*image, Block(0));
+    for (uint8_t b : compressed) ASSERT_EQ(reader.Get(), b);
 
     // The moved string moves on: its own block is no longer free, and what
     // pointed at it follows.
@@ -126,8 +126,8 @@ TEST(Relocate, CompressedTextAndTheNextRelocationGoesFurther) {
     EXPECT_EQ(second.plan.records.size(), 2u);
     EXPECT_EQ(second.plan.codes.size(), 2u);
     EXPECT_TRUE(second.plan.left.empty());
-    image->Seek(layout.RecordPointer(10));
-    for (uint8_t b : Le32(kAreaSnes + 256)) ASSERT_EQ(image->Get(), b);
+    reader.Seek(layout.RecordPointer(10));
+    for (uint8_t b : Le32(kAreaSnes + 256)) ASSERT_EQ(reader.Get(), b);
 }
 
 TEST(Relocate, AFillerStringNeverLandsOnItself) {
@@ -313,7 +313,7 @@ TEST(Relocate, APlanTheImageNoLongerMatchesIsRefused) {
         auto other = layout.f.Open(again);
         const uint8_t byte = 0x77;
         std::string error;
-        ASSERT_TRUE(other->Write(changed, &byte, 1, &error)) << error;
+        ASSERT_TRUE(test::Wrote(other->Write(changed, &byte, 1), &error)) << error;
         const std::vector<uint8_t> before = ReadBytes(again.File("image.smc"));
         const RelocationResult r = Relocate(*other, plan);
         EXPECT_FALSE(r.ok);

@@ -429,7 +429,7 @@ TEST(ScriptCsv, ExportedIdentifiersAreTextToASpreadsheet) {
     const std::string path = dir.File("image.smc");
     std::string error;
     ASSERT_TRUE(build::WriteImage(path, build::ImageOptions{}, &error)) << error;
-    Session session(RomImage::Open(path, RomImage::Access::ReadOnly, &error));
+    Session session(test::OpenImage(path, RomImage::Access::ReadOnly, &error));
     ASSERT_TRUE(session.image) << error;
     Script script;
     for (const ListingMode mode : {ListingMode::PointerTable, ListingMode::RawText}) {
@@ -675,7 +675,7 @@ Exported ExportGenerated(const TempDir& dir) {
     const std::string path = dir.File("image.smc");
     std::string error;
     if (!build::WriteImage(path, build::ImageOptions{}, &error)) ADD_FAILURE() << error;
-    Session session(RomImage::Open(path, RomImage::Access::ReadOnly, &error));
+    Session session(test::OpenImage(path, RomImage::Access::ReadOnly, &error));
     RomImage* image = session.image.get();
     if (!image) {
         ADD_FAILURE() << error;

@@ -25,7 +25,7 @@ Opened OpenGenerated(const TempDir& dir, const std::string& name, uint32_t seed)
     std::string error;
     EXPECT_TRUE(build::WriteImage(dir.File(name), options, &error, &opened.facts)) << error;
     opened.session = std::make_unique<Session>(
-        RomImage::Open(dir.File(name), RomImage::Access::ReadOnly, &error));
+        test::OpenImage(dir.File(name), RomImage::Access::ReadOnly, &error));
     EXPECT_TRUE(opened.session->image) << error;
     return opened;
 }

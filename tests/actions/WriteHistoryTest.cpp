@@ -269,7 +269,7 @@ TEST(WriteCapture, WatchingKeepsEveryWriteTheImageMakes) {
     Bytes after;
     {
         ScopedWriteObserver watch(*image, &outer);
-        ASSERT_TRUE(image->Write(0x100, data.data(), data.size(), &error)) << error;
+        ASSERT_TRUE(test::Wrote(image->Write(0x100, data.data(), data.size()), &error)) << error;
         WriteCapture inner(*image);
         ASSERT_TRUE(Ok(inner.Write(0x200, data.data(), data.size())));
         ASSERT_TRUE(Ok(inner.Write(0x300, data.data(), data.size())));
@@ -294,7 +294,7 @@ TEST(WriteCapture, WatchingKeepsEveryWriteTheImageMakes) {
     WriteCapture again(*image);
     {
         ScopedWriteObserver watch(*image, &again);
-        ASSERT_TRUE(image->Write(0x500, data.data(), data.size(), &error)) << error;
+        ASSERT_TRUE(test::Wrote(image->Write(0x500, data.data(), data.size()), &error)) << error;
         ASSERT_TRUE(Ok(again.RollBack()));
     }
     EXPECT_TRUE(ReadBytes(path) == after);

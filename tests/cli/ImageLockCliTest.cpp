@@ -55,9 +55,9 @@ protected:
 
 TEST_P(LockedImage, WriterIsRefusedAndWritesNothing) {
     const std::string before = Slurp(image_);
-    std::string error;
-    auto other = RomImage::Open(image_, RomImage::Access::ReadWrite, &error);
-    ASSERT_TRUE(other) << error;
+    Valued<std::unique_ptr<RomImage>> opened = RomImage::Open(image_, RomImage::Access::ReadWrite);
+    ASSERT_TRUE(opened.ok) << opened.message;
+    std::unique_ptr<RomImage> other = std::move(opened.value);
     const Result held = other->LockForWriting();
     ASSERT_TRUE(held.ok) << held.message;
 

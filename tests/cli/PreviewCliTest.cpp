@@ -39,7 +39,7 @@ struct ImageFile {
     std::unique_ptr<Core> Open() const {
         auto core = std::make_unique<Core>();
         std::string error;
-        core->session.image = RomImage::Open(path, RomImage::Access::ReadOnly, &error);
+        core->session.image = test::OpenImage(path, RomImage::Access::ReadOnly, &error);
         EXPECT_TRUE(core->session.image) << error;
         LabelList labels;
         FillListing(core->session, ListingMode::PointerTable, labels);

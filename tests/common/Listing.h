@@ -10,8 +10,8 @@
 namespace qm::test {
 
 // BuildEntryTable into table; returns the count, which tests compare.
-inline int32_t BuildTable(RomImage& image, const Dictionary& dictionary, InterpreterLogState& log,
-                          ListingMode mode, EntryTableData& table) {
+inline int32_t BuildTable(const RomImage& image, const Dictionary& dictionary,
+                          InterpreterLogState& log, ListingMode mode, EntryTableData& table) {
     BuildEntryTable(image, dictionary, log, mode, table);
     return table.count();
 }

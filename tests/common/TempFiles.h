@@ -74,6 +74,22 @@ inline bool WriteBytes(const std::string& path, const std::vector<uint8_t>& byte
     return std::fclose(f) == 0 && ok;
 }
 
+// RomImage::Open for a test that names the failure itself: null, and *error
+// set when given, when the image cannot be opened.
+inline std::unique_ptr<RomImage> OpenImage(const std::string& path, RomImage::Access access,
+                                           std::string* error) {
+    Valued<std::unique_ptr<RomImage>> opened = RomImage::Open(path, access);
+    if (!opened.ok && error) *error = opened.message;
+    return std::move(opened.value);
+}
+
+// A write's result for a test that looks at the message itself: whether it
+// was made, and *error set to the message of one that failed.
+inline bool Wrote(const Result& written, std::string* error) {
+    if (!written.ok && error) *error = written.message;
+    return written.ok;
+}
+
 // The bytes written to a file in dir, opened as an image; a file that cannot
 // be written or opened fails the test.
 inline std::unique_ptr<RomImage> OpenBytes(const TempDir& dir, const std::vector<uint8_t>& bytes,
@@ -84,10 +100,9 @@ inline std::unique_ptr<RomImage> OpenBytes(const TempDir& dir, const std::vector
         ADD_FAILURE() << "cannot write " << path;
         return nullptr;
     }
-    std::string error;
-    auto image = RomImage::Open(path, access, &error);
-    if (!image) ADD_FAILURE() << error;
-    return image;
+    Valued<std::unique_ptr<RomImage>> opened = RomImage::Open(path, access);
+    if (!opened.ok) ADD_FAILURE() << opened.message;
+    return std::move(opened.value);
 }
 
 }  // namespace qm::test

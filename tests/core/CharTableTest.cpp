@@ -218,9 +218,10 @@ TEST_P(EncodeThrough, BytesAndRefusal) {
     const auto table = Table(c.table);
     std::vector<uint8_t> out;
     int32_t count = 0;
-    const std::string refusal = UnwritableTextMessage(c.text, table.get());
-    EXPECT_EQ(refusal, c.refusal);
-    if (!refusal.empty()) return;
+    const Result writable = CheckWritableText(c.text, table.get());
+    EXPECT_EQ(writable.message, c.refusal);
+    EXPECT_EQ(writable.ok, c.refusal.empty());
+    if (!writable.ok) return;
     EncodeText(c.text.c_str(), out, count, table.get());
     EXPECT_EQ(ToHex(out), ToHex(Hex(c.bytes)));
     EXPECT_EQ(MeasureEditText(c.text.c_str(), table.get()), count);
@@ -260,9 +261,12 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<EncodeCase>& info) { return std::string(info.param.name); });
 
 TEST(EncodeThrough, NoTableMessageIsToday) {
-    EXPECT_EQ(UnwritableTextMessage("a\xC3\xA9", nullptr),
-              UnshowableCharMessage(FindUnshowableChar("a\xC3\xA9")));
-    EXPECT_EQ(UnwritableTextMessage("abc[\t]", nullptr), "");
+    const Result accented = CheckWritableText("a\xC3\xA9", nullptr);
+    EXPECT_FALSE(accented.ok);
+    EXPECT_EQ(accented.message, UnshowableCharMessage(FindUnshowableChar("a\xC3\xA9")));
+    const Result plain = CheckWritableText("abc[\t]", nullptr);
+    EXPECT_TRUE(plain.ok);
+    EXPECT_EQ(plain.message, "");
 }
 
 // What a decode through a table shows comes back as the same bytes.
@@ -272,7 +276,9 @@ TEST(EncodeThrough, DecodedTextWritesTheSameBytes) {
     TempDir dir;
     auto image = OpenBytes(dir, bytes);
     const std::string text = DecodeText(*image, Dictionary(), 0, true, nullptr, table.get());
-    EXPECT_EQ(UnwritableTextMessage(text, table.get()), "");
+    const Result writable = CheckWritableText(text, table.get());
+    EXPECT_TRUE(writable.ok);
+    EXPECT_EQ(writable.message, "");
     std::vector<uint8_t> out;
     int32_t count = 0;
     EncodeText(text.c_str(), out, count, table.get());

@@ -57,7 +57,7 @@ public:
     std::string Decode(std::vector<uint8_t> bytes) {
         bytes.insert(bytes.end(), 8, 0x02);
         std::string error;
-        EXPECT_TRUE(image_->Write(kAt, bytes.data(), bytes.size(), &error)) << error;
+        EXPECT_TRUE(test::Wrote(image_->Write(kAt, bytes.data(), bytes.size()), &error)) << error;
         return DecodeText(*image_, words_, kAt, true);
     }
     RomImage& image() { return *image_; }
@@ -311,17 +311,17 @@ TEST(WriteCompressedText, WritesTheCompressedBytesWhole) {
     Carrier carrier(dir, kWords);
     const Dictionary words(kWords);
     const CompressionDictionary dictionary(words.table);
-    int32_t count = -1;
-    std::string error;
-    ASSERT_TRUE(WriteCompressedText(carrier.image(), dictionary, kAt, "then he[02]", count, &error))
-        << error;
-    EXPECT_EQ(count, 6);
-    carrier.image().Seek(kAt);
-    std::vector<uint8_t> written;
-    for (int i = 0; i < 7; ++i) written.push_back(static_cast<uint8_t>(carrier.image().Get()));
-    EXPECT_EQ(ToHex(written), "15 02 50 98 95 02 00");
-    EXPECT_TRUE(WriteCompressedText(carrier.image(), dictionary, kAt, "", count, &error));
-    EXPECT_EQ(count, 0);
+    const Valued<int32_t> written =
+        WriteCompressedText(carrier.image(), dictionary, kAt, "then he[02]");
+    ASSERT_TRUE(written.ok) << written.message;
+    EXPECT_EQ(written.value, 6);
+    ImageReader reader(carrier.image(), kAt);
+    std::vector<uint8_t> bytes;
+    for (int i = 0; i < 7; ++i) bytes.push_back(static_cast<uint8_t>(reader.Get()));
+    EXPECT_EQ(ToHex(bytes), "15 02 50 98 95 02 00");
+    const Valued<int32_t> none = WriteCompressedText(carrier.image(), dictionary, kAt, "");
+    EXPECT_TRUE(none.ok);
+    EXPECT_EQ(none.value, 0);
 }
 
 }  // namespace

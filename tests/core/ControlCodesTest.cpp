@@ -247,13 +247,13 @@ TEST(InterpretControlCode, ConsumesExactlyItsBytes) {
             out.AppendHex(static_cast<uint8_t>(code), "[");
             int32_t size = 1;
             bool stop = true;
-            image->Seek(0);
+            ImageReader reader(*image, 0);
             Log.PrevCodeKnown = !listed;
             Log.FirstLogItem = true;
-            InterpretControlCode(*image, Log, out, static_cast<uint8_t>(code), size, true, false,
+            InterpretControlCode(reader, Log, out, static_cast<uint8_t>(code), size, true, false,
                                  stop);
             ASSERT_EQ(size, 1 + n) << code << " " << sub;
-            ASSERT_EQ(image->Tell(), n) << code << " " << sub;
+            ASSERT_EQ(reader.Tell(), n) << code << " " << sub;
             ASSERT_EQ(stop, code == 0x02) << code;
             ASSERT_EQ(Log.PrevCodeKnown, listed) << code << " " << sub;
             ASSERT_FALSE(Log.FirstLogItem);

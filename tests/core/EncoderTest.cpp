@@ -131,10 +131,9 @@ TEST(WriteEncodedText, WritesOnlyTheEncodedBytes) {
     int32_t size = 0;
     char out[kEditTextSize];
     DecodeString(*image, TextDictionary, Log, 0, out, true, false, size);
-    int32_t count = -1;
-    std::string error;
-    ASSERT_TRUE(WriteEncodedText(*image, 1, "Hi[02]", count, &error)) << error;
-    EXPECT_EQ(count, 3);
+    const Valued<int32_t> count = WriteEncodedText(*image, 1, "Hi[02]");
+    ASSERT_TRUE(count.ok) << count.message;
+    EXPECT_EQ(count.value, 3);
     EXPECT_EQ(test::ReadBytes(image->Path()), Hex("11 78 99 02 55 66 77"));
     // The next read sees the new bytes.
     EXPECT_EQ(DecodeText(*image, TextDictionary, 1, true, &size), "Hi[02]");
@@ -144,20 +143,18 @@ TEST(WriteEncodedText, WritesOnlyTheEncodedBytes) {
 TEST(WriteEncodedText, EmptyTextWritesNothing) {
     TempDir dir;
     auto image = OpenBytes(dir, Hex("11 22 33"));
-    int32_t count = -1;
-    std::string error;
-    EXPECT_TRUE(WriteEncodedText(*image, 0, "", count, &error));
-    EXPECT_EQ(count, 0);
+    const Valued<int32_t> count = WriteEncodedText(*image, 0, "");
+    EXPECT_TRUE(count.ok);
+    EXPECT_EQ(count.value, 0);
     EXPECT_EQ(test::ReadBytes(image->Path()), Hex("11 22 33"));
 }
 
 TEST(WriteEncodedText, TextWithoutEndIsWrittenWithoutEnd) {
     TempDir dir;
     auto image = OpenBytes(dir, Hex("11 22 33 44"));
-    int32_t count = -1;
-    std::string error;
-    ASSERT_TRUE(WriteEncodedText(*image, 0, "hi", count, &error));
-    EXPECT_EQ(count, 2);
+    const Valued<int32_t> count = WriteEncodedText(*image, 0, "hi");
+    ASSERT_TRUE(count.ok);
+    EXPECT_EQ(count.value, 2);
     EXPECT_EQ(test::ReadBytes(image->Path()), Hex("98 99 33 44"));
 }
 
@@ -169,10 +166,9 @@ TEST(WriteEncodedText, LongTextIsWrittenWhole) {
     auto image = OpenBytes(dir, std::vector<uint8_t>(5000, 0xEE));
     std::string text(2999, 'a');
     text += "[02]";
-    int32_t count = 0;
-    std::string error;
-    ASSERT_TRUE(WriteEncodedText(*image, 100, text.c_str(), count, &error)) << error;
-    EXPECT_EQ(count, 3000);
+    const Valued<int32_t> count = WriteEncodedText(*image, 100, text.c_str());
+    ASSERT_TRUE(count.ok) << count.message;
+    EXPECT_EQ(count.value, 3000);
     const auto bytes = test::ReadBytes(image->Path());
     ASSERT_EQ(bytes.size(), 5000u);
     EXPECT_EQ(bytes[99], 0xEE);
@@ -187,11 +183,10 @@ TEST(WriteEncodedText, LongTextIsWrittenWhole) {
 TEST(WriteEncodedText, FailureIsReportedAndNothingCounted) {
     TempDir dir;
     auto image = OpenBytes(dir, Hex("11 22 33"), "ro.smc", RomImage::Access::ReadOnly);
-    int32_t count = -1;
-    std::string error;
-    EXPECT_FALSE(WriteEncodedText(*image, 0, "Hi[02]", count, &error));
-    EXPECT_EQ(count, 0);
-    EXPECT_NE(error.find(image->Path()), std::string::npos) << error;
+    Valued<int32_t> count = WriteEncodedText(*image, 0, "Hi[02]");
+    EXPECT_FALSE(count.ok);
+    EXPECT_EQ(count.value, 0);
+    EXPECT_NE(count.message.find(image->Path()), std::string::npos) << count.message;
     EXPECT_EQ(test::ReadBytes(image->Path()), Hex("11 22 33"));
 
     // A write the system refuses (a file size limit below it) names the reason.
@@ -199,10 +194,11 @@ TEST(WriteEncodedText, FailureIsReportedAndNothingCounted) {
     {
         test::FileSizeLimit limit(0);
         ASSERT_TRUE(limit.IsSet());
-        EXPECT_FALSE(WriteEncodedText(*writable, 0, "Hi[02]", count, &error));
+        count = WriteEncodedText(*writable, 0, "Hi[02]");
+        EXPECT_FALSE(count.ok);
     }
-    EXPECT_EQ(count, 0);
-    EXPECT_NE(error.find(std::strerror(EFBIG)), std::string::npos) << error;
+    EXPECT_EQ(count.value, 0);
+    EXPECT_NE(count.message.find(std::strerror(EFBIG)), std::string::npos) << count.message;
     EXPECT_EQ(test::ReadBytes(writable->Path()), Hex("11 22 33"));
 }
 

@@ -226,7 +226,7 @@ TEST(ExpandedRomListing, FreshlyExpandedImageLists4095FillerStrings) {
     const std::string path = dir.File("image.smc");
     ASSERT_TRUE(test::WriteBytes(path, MakeImage(kUsualSize)));
     std::string error;
-    auto image = RomImage::Open(path, RomImage::Access::ReadWrite, &error);
+    auto image = test::OpenImage(path, RomImage::Access::ReadWrite, &error);
     const ExpandRomResult grown = ExpandRom(*image, kExpandedImageLimit);
     ASSERT_TRUE(grown.ok && grown.grew) << grown.message;
     EXPECT_EQ(test::BuildTable(*image, TextDictionary, Log, ListingMode::ExpandedRom, EntryTable),
@@ -336,8 +336,8 @@ TEST(WriteTptEntry, WritesTheThreeFieldsAndNothingElse) {
     EXPECT_EQ(test::ReadBytes(image->Path()), want);
 
     // Read back through the pointer table listing.
-    image->Seek(0);
-    (void)image->Get();
+    ImageReader elsewhere(*image, 0);
+    (void)elsewhere.Get();
     test::BuildTable(*image, TextDictionary, Log, ListingMode::PointerTable, EntryTable);
     ASSERT_EQ(EntryTable.count(), 1);
     EXPECT_EQ(EntryTable.entries[0].location.value(), location);

@@ -27,7 +27,7 @@ std::unique_ptr<RomImage> WriteAndOpen(const TempDir& dir, const ImageOptions& o
                                        const std::string& name = "image.smc") {
     std::string error;
     EXPECT_TRUE(WriteImage(dir.File(name), options, &error, facts)) << error;
-    auto image = RomImage::Open(dir.File(name), RomImage::Access::ReadWrite, &error);
+    auto image = test::OpenImage(dir.File(name), RomImage::Access::ReadWrite, &error);
     EXPECT_TRUE(image) << error;
     return image;
 }

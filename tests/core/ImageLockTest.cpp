@@ -25,7 +25,7 @@ std::vector<uint8_t> Pattern(size_t size) {
 
 std::unique_ptr<RomImage> OpenAgain(const RomImage& image) {
     std::string error;
-    auto again = RomImage::Open(image.Path(), RomImage::Access::ReadWrite, &error);
+    auto again = test::OpenImage(image.Path(), RomImage::Access::ReadWrite, &error);
     EXPECT_TRUE(again) << error;
     return again;
 }
@@ -50,7 +50,7 @@ TEST(ImageLock, SecondWriterIsRefusedAndWritesNothing) {
 
     const uint8_t data[3] = {1, 2, 3};
     std::string error;
-    EXPECT_FALSE(second->Write(100, data, sizeof data, &error));
+    EXPECT_FALSE(test::Wrote(second->Write(100, data, sizeof data), &error));
     EXPECT_EQ(error, first->Path() + " is being written by another program.");
     const ExpandRomResult grown = ExpandRom(*second, 8192);
     EXPECT_FALSE(grown.ok);
@@ -58,10 +58,10 @@ TEST(ImageLock, SecondWriterIsRefusedAndWritesNothing) {
     EXPECT_EQ(test::ReadBytes(first->Path()), bytes);
 
     // The holder writes on; once it lets go, the other may.
-    ASSERT_TRUE(first->Write(100, data, sizeof data, &error)) << error;
+    ASSERT_TRUE(test::Wrote(first->Write(100, data, sizeof data), &error)) << error;
     first->UnlockForWriting();
     EXPECT_FALSE(first->IsLockedForWriting());
-    ASSERT_TRUE(second->Write(200, data, sizeof data, &error)) << error;
+    ASSERT_TRUE(test::Wrote(second->Write(200, data, sizeof data), &error)) << error;
     auto expected = bytes;
     for (size_t i = 0; i < 3; ++i) expected[100 + i] = expected[200 + i] = data[i];
     EXPECT_EQ(test::ReadBytes(first->Path()), expected);
@@ -122,7 +122,7 @@ TEST_P(ChangeSinceLoaded, IsTold) {
     ASSERT_TRUE(image);
     const uint8_t own[2] = {9, 9};
     std::string error;
-    ASSERT_TRUE(image->Write(10, own, sizeof own, &error)) << error;
+    ASSERT_TRUE(test::Wrote(image->Write(10, own, sizeof own), &error)) << error;
     EXPECT_EQ(image->ChangeSinceLoaded(), FileChange::None) << "its own write counted as a change";
 
     const std::string path = image->Path();
@@ -171,8 +171,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ReadFromFile, SeesWhatTheBufferMisses) {
     TempDir dir;
     auto image = test::OpenBytes(dir, Pattern(1024));
-    image->Seek(300);
-    const int buffered = image->Get();
+    ImageReader reader(*image, 300);
+    const int buffered = reader.Get();
     const int fd = open(image->Path().c_str(), O_WRONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
     struct stat st;
@@ -183,8 +183,8 @@ TEST(ReadFromFile, SeesWhatTheBufferMisses) {
     ASSERT_EQ(futimens(fd, times), 0);
     close(fd);
 
-    image->Seek(300);
-    EXPECT_EQ(image->Get(), buffered) << "the buffer was expected to be stale";
+    reader.Seek(300);
+    EXPECT_EQ(reader.Get(), buffered) << "the buffer was expected to be stale";
     uint8_t now = 0;
     ASSERT_TRUE(image->ReadFromFile(300, 1, &now));
     EXPECT_EQ(now, other);

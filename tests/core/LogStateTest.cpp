@@ -63,12 +63,12 @@ TEST(LogState, InterpretControlCodeWritesTheStateItIsGiven) {
     out.AppendHex(0x04, "[");
     int32_t size = 1;
     bool stop = true;
-    image->Seek(0);
-    InterpretControlCode(*image, own, out, 0x04, size, true, true, stop);
+    ImageReader reader(*image, 0);
+    InterpretControlCode(reader, own, out, 0x04, size, true, true, stop);
     EXPECT_STREQ(buffer, "[04 34 12");
     EXPECT_EQ(size, 3);
     EXPECT_FALSE(stop);
-    EXPECT_EQ(image->Tell(), 2);
+    EXPECT_EQ(reader.Tell(), 2);
     EXPECT_STREQ(own.InterpreterLog, "SET FLAG 1234");
     EXPECT_TRUE(own.PrevCodeKnown);
     EXPECT_FALSE(own.FirstLogItem);

@@ -48,7 +48,6 @@ TEST_P(IdentifyTitle, GivesItsType) {
     auto image = OpenBytes(dir, ImageWithTitle(GetParam().title));
     ASSERT_TRUE(image);
     EXPECT_EQ(IdentifyRom(*image), GetParam().type);
-    EXPECT_EQ(image->Tell(), kTitleOffset + kTitleLength);  // left after the title
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -130,76 +129,93 @@ TEST(RomImageRead, ReadsEveryByteAcrossWindows) {
     TempDir dir;
     const auto bytes = Pattern(200000);
     auto image = OpenBytes(dir, bytes);
-    image->Seek(0);
+    ImageReader reader(*image);
+    reader.Seek(0);
     for (size_t i = 0; i < bytes.size(); ++i) {
-        ASSERT_EQ(image->Get(), bytes[i]) << i;
+        ASSERT_EQ(reader.Get(), bytes[i]) << i;
     }
-    EXPECT_EQ(image->Get(), -1);
+    EXPECT_EQ(reader.Get(), -1);
     // Random positions, backwards and forwards.
     for (int64_t at : {199999, 0, 65535, 65536, 131071, 4095, 4096, 150000, 1}) {
-        image->Seek(at);
-        EXPECT_EQ(image->Get(), bytes[at]) << at;
-        EXPECT_EQ(image->Tell(), at + 1);
+        reader.Seek(at);
+        EXPECT_EQ(reader.Get(), bytes[at]) << at;
+        EXPECT_EQ(reader.Tell(), at + 1);
     }
+}
+
+// Readers keep positions of their own: one reading in another block leaves
+// the other where it was.
+TEST(RomImageRead, ReadersKeepTheirOwnPositions) {
+    TempDir dir;
+    const auto bytes = Pattern(200000);
+    auto image = OpenBytes(dir, bytes);
+    const RomImage& only = *image;
+    ImageReader first(only, 10);
+    ImageReader second(only, 150000);
+    for (int64_t i = 0; i < 1000; ++i) {
+        ASSERT_EQ(first.Get(), bytes[10 + i]) << i;
+        ASSERT_EQ(second.Get(), bytes[150000 + i]) << i;
+    }
+    EXPECT_EQ(first.Tell(), 1010);
+    EXPECT_EQ(second.Tell(), 151000);
 }
 
 TEST(RomImageRead, OutsideTheFileReadsAsEndOfFile) {
     TempDir dir;
     auto image = OpenBytes(dir, Hex("78 99 02"));
-    image->Seek(-2);
-    EXPECT_EQ(image->Get(), -1);
-    EXPECT_EQ(image->Tell(), -1);
-    EXPECT_EQ(image->Get(), -1);
-    EXPECT_EQ(image->Get(), 0x78);  // reached the file
-    image->Seek(3);
-    EXPECT_EQ(image->Get(), -1);
-    EXPECT_EQ(image->Tell(), 4);
-    image->Seek(1000000);
-    EXPECT_EQ(image->Get(), -1);
-    image->Seek(2);
-    EXPECT_EQ(image->Get(), 0x02);
-    EXPECT_EQ(image->Get(), -1);
+    ImageReader reader(*image);
+    reader.Seek(-2);
+    EXPECT_EQ(reader.Get(), -1);
+    EXPECT_EQ(reader.Tell(), -1);
+    EXPECT_EQ(reader.Get(), -1);
+    EXPECT_EQ(reader.Get(), 0x78);  // reached the file
+    reader.Seek(3);
+    EXPECT_EQ(reader.Get(), -1);
+    EXPECT_EQ(reader.Tell(), 4);
+    reader.Seek(1000000);
+    EXPECT_EQ(reader.Get(), -1);
+    reader.Seek(2);
+    EXPECT_EQ(reader.Get(), 0x02);
+    EXPECT_EQ(reader.Get(), -1);
 }
 
 TEST(RomImageRead, SizeAndFileSize) {
     TempDir dir;
     auto image = OpenBytes(dir, Pattern(12345));
     EXPECT_EQ(image->Size(), 12345);
-    image->Seek(7);
     EXPECT_EQ(RomFileSize(*image), 12345);
-    EXPECT_EQ(image->Tell(), 12345);  // left at the end
-    EXPECT_EQ(image->Get(), -1);
 }
 
 TEST(RomImageRead, InvalidateSeesChangesMadeElsewhere) {
     TempDir dir;
     auto image = OpenBytes(dir, Hex("78 99 02"));
-    image->Seek(0);
-    EXPECT_EQ(image->Get(), 0x78);
+    ImageReader reader(*image);
+    reader.Seek(0);
+    EXPECT_EQ(reader.Get(), 0x78);
     ASSERT_TRUE(test::WriteBytes(image->Path(), Hex("11 22 33 44")));
     image->Invalidate();
     EXPECT_EQ(image->Size(), 4);
-    image->Seek(0);
-    EXPECT_EQ(image->Get(), 0x11);
-    image->Seek(3);
-    EXPECT_EQ(image->Get(), 0x44);
+    reader.Seek(0);
+    EXPECT_EQ(reader.Get(), 0x11);
+    reader.Seek(3);
+    EXPECT_EQ(reader.Get(), 0x44);
 }
 
 TEST(RomImageWrite, NextReadSeesTheNewBytes) {
     TempDir dir;
     auto bytes = Pattern(100000);
     auto image = OpenBytes(dir, bytes);
-    image->Seek(0);
-    EXPECT_EQ(image->Get(), bytes[0]);  // the window now holds the start
+    ImageReader reader(*image);
+    reader.Seek(0);
+    EXPECT_EQ(reader.Get(), bytes[0]);  // the window now holds the start
     std::string error;
     // Inside the window, across its end, and outside it.
     for (int64_t at : {10, 65530, 90000}) {
         const uint8_t data[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
-        ASSERT_TRUE(image->Write(at, data, sizeof data, &error)) << error;
-        EXPECT_EQ(image->Tell(), at + 12);
+        ASSERT_TRUE(test::Wrote(image->Write(at, data, sizeof data), &error)) << error;
         for (int i = 0; i < 12; ++i) bytes[at + i] = data[i];
-        image->Seek(at - 1);
-        for (int i = -1; i <= 12; ++i) EXPECT_EQ(image->Get(), bytes[at + i]) << at << " " << i;
+        reader.Seek(at - 1);
+        for (int i = -1; i <= 12; ++i) EXPECT_EQ(reader.Get(), bytes[at + i]) << at << " " << i;
     }
     EXPECT_EQ(test::ReadBytes(image->Path()), bytes);
 }
@@ -217,23 +233,24 @@ TEST(RomImageWrite, HugeFileReadsAndWritesAgree) {
         std::fclose(f);
     }
     std::string error;
-    auto image = RomImage::Open(path, RomImage::Access::ReadWrite, &error);
+    auto image = test::OpenImage(path, RomImage::Access::ReadWrite, &error);
     ASSERT_TRUE(image) << error;
+    ImageReader reader(*image);
     const uint8_t data[3] = {0x78, 0x99, 0x02};
     for (int64_t at : {int64_t{10}, int64_t{40} * 1024 * 1024, size - 3}) {
-        image->Seek(at);
-        EXPECT_EQ(image->Get(), 0);  // this block is now the one held
-        image->Seek(0);
-        EXPECT_EQ(image->Get(), 0);
-        ASSERT_TRUE(image->Write(at, data, sizeof data, &error)) << error;
-        image->Seek(at);
-        for (uint8_t b : data) EXPECT_EQ(image->Get(), b) << at;
+        reader.Seek(at);
+        EXPECT_EQ(reader.Get(), 0);  // this block is now the one held
+        reader.Seek(0);
+        EXPECT_EQ(reader.Get(), 0);
+        ASSERT_TRUE(test::Wrote(image->Write(at, data, sizeof data), &error)) << error;
+        reader.Seek(at);
+        for (uint8_t b : data) EXPECT_EQ(reader.Get(), b) << at;
     }
-    image->Seek(size - 1);
-    EXPECT_EQ(image->Get(), 0x02);
-    EXPECT_EQ(image->Get(), -1);
-    image->Seek(10);
-    EXPECT_EQ(image->Get(), 0x78);
+    reader.Seek(size - 1);
+    EXPECT_EQ(reader.Get(), 0x02);
+    EXPECT_EQ(reader.Get(), -1);
+    reader.Seek(10);
+    EXPECT_EQ(reader.Get(), 0x78);
     EXPECT_EQ(image->Size(), size);
 }
 
@@ -242,8 +259,9 @@ TEST(RomImageWrite, HugeFileReadsAndWritesAgree) {
 TEST(RomImageWrite, WritePastTheEndIsRefused) {
     TempDir dir;
     auto image = OpenBytes(dir, Hex("78 99 02"));
-    image->Seek(0);
-    EXPECT_EQ(image->Get(), 0x78);
+    ImageReader reader(*image);
+    reader.Seek(0);
+    EXPECT_EQ(reader.Get(), 0x78);
     const uint8_t data[2] = {0xAB, 0xCD};
     const struct {
         int64_t at;
@@ -253,16 +271,16 @@ TEST(RomImageWrite, WritePastTheEndIsRefused) {
                     {100, "the file lacks 99 bytes"}};
     std::string error;
     for (const auto& c : kRefused) {
-        EXPECT_FALSE(image->Write(c.at, data, 2, &error)) << c.at;
+        EXPECT_FALSE(test::Wrote(image->Write(c.at, data, 2), &error)) << c.at;
         EXPECT_NE(error.find(image->Path()), std::string::npos) << error;
         EXPECT_NE(error.find(c.lacks), std::string::npos) << error;
         EXPECT_NE(error.find("(3 bytes)"), std::string::npos) << error;
     }
     EXPECT_EQ(test::ReadBytes(image->Path()), Hex("78 99 02"));
-    ASSERT_TRUE(image->Write(1, data, 2, &error)) << error;  // ends at the end: fine
+    ASSERT_TRUE(test::Wrote(image->Write(1, data, 2), &error)) << error;  // ends at the end: fine
     EXPECT_EQ(test::ReadBytes(image->Path()), Hex("78 AB CD"));
-    image->Seek(1);
-    EXPECT_EQ(image->Get(), 0xAB);
+    reader.Seek(1);
+    EXPECT_EQ(reader.Get(), 0xAB);
 }
 
 // The observer sees each write just before and after it, with what the file
@@ -277,18 +295,15 @@ struct Observed {
     struct Watch : WriteObserver {
         Observed& log;
         explicit Watch(Observed& l) : log(l) {}
-        bool BeforeWrite(RomImage& image, int64_t offset, size_t count,
-                         std::string* error) override {
+        Result BeforeWrite(RomImage& image, int64_t offset, size_t count) override {
             log.what += "b@" + std::to_string(offset) + "+" + std::to_string(count) + " ";
-            image.Seek(offset);
-            log.seenBefore = static_cast<uint8_t>(image.Get());
+            log.seenBefore = static_cast<uint8_t>(ImageReader(image, offset).Get());
             if (log.writeBack) {
                 const uint8_t mark = 0xEE;
-                if (!image.Write(0, &mark, 1, error)) return false;
+                if (Result written = image.Write(0, &mark, 1); !written.ok) return written;
             }
-            if (!log.refuse) return true;
-            *error = log.refuse;
-            return false;
+            if (!log.refuse) return Result::Done();
+            return Result::Failed(log.refuse);
         }
         void AfterWrite(RomImage&, int64_t offset, const uint8_t* data, size_t count) override {
             log.what += "a@" + std::to_string(offset) + "+" + std::to_string(count) + "=" +
@@ -307,17 +322,16 @@ TEST(RomImageWrite, ObserverSeesEveryWriteAndMayRefuseIt) {
     std::string error;
     {
         ScopedWriteObserver scope(*image, &watch);
-        ASSERT_TRUE(image->Write(1, data, 2, &error)) << error;
+        ASSERT_TRUE(test::Wrote(image->Write(1, data, 2), &error)) << error;
         EXPECT_EQ(log.what, "b@1+2 a@1+2=171 ");
         EXPECT_EQ(log.seenBefore, 0x99);
-        EXPECT_EQ(image->Tell(), 3);
 
         log.what.clear();
-        EXPECT_FALSE(image->Write(3, data, 2, &error));  // past the end: not shown
+        EXPECT_FALSE(test::Wrote(image->Write(3, data, 2), &error));  // past the end: not shown
         EXPECT_EQ(log.what, "");
 
         log.refuse = "The backup cannot be made.";
-        EXPECT_FALSE(image->Write(0, data, 2, &error));
+        EXPECT_FALSE(test::Wrote(image->Write(0, data, 2), &error));
         EXPECT_EQ(error, "The backup cannot be made.");
         EXPECT_EQ(log.what, "b@0+2 ");
         EXPECT_EQ(test::ReadBytes(image->Path()), Hex("78 AB CD 00"));
@@ -325,13 +339,13 @@ TEST(RomImageWrite, ObserverSeesEveryWriteAndMayRefuseIt) {
         log.what.clear();
         log.refuse = nullptr;
         log.writeBack = true;
-        ASSERT_TRUE(image->Write(3, data, 1, &error)) << error;
+        ASSERT_TRUE(test::Wrote(image->Write(3, data, 1), &error)) << error;
         EXPECT_EQ(log.what, "b@3+1 a@3+1=171 ");
         EXPECT_EQ(test::ReadBytes(image->Path()), Hex("EE AB CD AB"));
     }
     EXPECT_EQ(image->GetWriteObserver(), nullptr);
     log.what.clear();
-    ASSERT_TRUE(image->Write(0, data, 1, &error)) << error;
+    ASSERT_TRUE(test::Wrote(image->Write(0, data, 1), &error)) << error;
     EXPECT_EQ(log.what, "");
 }
 
@@ -348,9 +362,9 @@ TEST(RomImageWrite, ObserversInsideOneAnotherBothSeeTheWrite) {
     ScopedWriteObserver whole(*image, &outer);
     {
         ScopedWriteObserver own(*image, &inner);
-        ASSERT_TRUE(image->Write(1, data, 1, &error)) << error;
+        ASSERT_TRUE(test::Wrote(image->Write(1, data, 1), &error)) << error;
         outerLog.refuse = "The backup cannot be made.";
-        EXPECT_FALSE(image->Write(2, data, 1, &error));
+        EXPECT_FALSE(test::Wrote(image->Write(2, data, 1), &error));
         EXPECT_EQ(error, "The backup cannot be made.");
     }
     EXPECT_EQ(outerLog.what, "b@1+1 a@1+1=171 b@2+1 ");
@@ -365,22 +379,23 @@ TEST(RomImageWrite, FileCutElsewhereIsNotRegrown) {
     TempDir dir;
     auto bytes = Pattern(100000);
     auto image = OpenBytes(dir, bytes);
-    image->Seek(99999);
-    EXPECT_EQ(image->Get(), bytes[99999]);  // the end is buffered
+    ImageReader reader(*image);
+    reader.Seek(99999);
+    EXPECT_EQ(reader.Get(), bytes[99999]);  // the end is buffered
     ASSERT_EQ(truncate(image->Path().c_str(), 50000), 0);
     const uint8_t data[2] = {1, 2};
     std::string error;
-    EXPECT_FALSE(image->Write(60000, data, 2, &error));
+    EXPECT_FALSE(test::Wrote(image->Write(60000, data, 2), &error));
     EXPECT_NE(error.find("(50000 bytes); the file lacks 10002 bytes"), std::string::npos) << error;
     EXPECT_EQ(test::FileSize(image->Path()), 50000);
-    ASSERT_TRUE(image->Write(49998, data, 2, &error)) << error;
+    ASSERT_TRUE(test::Wrote(image->Write(49998, data, 2), &error)) << error;
     bytes.resize(50000);
     bytes[49998] = 1;
     bytes[49999] = 2;
     EXPECT_EQ(test::ReadBytes(image->Path()), bytes);
-    image->Seek(49999);
-    EXPECT_EQ(image->Get(), 2);
-    EXPECT_EQ(image->Get(), -1) << "the buffered bytes past the cut are still served";
+    reader.Seek(49999);
+    EXPECT_EQ(reader.Get(), 2);
+    EXPECT_EQ(reader.Get(), -1) << "the buffered bytes past the cut are still served";
 }
 
 // SizeNow notices a file rewritten elsewhere (its size or its modification
@@ -388,21 +403,22 @@ TEST(RomImageWrite, FileCutElsewhereIsNotRegrown) {
 TEST(RomImageRead, SizeNowSeesAFileChangedElsewhere) {
     TempDir dir;
     auto image = OpenBytes(dir, Hex("78 99 02 03"));
-    image->Seek(0);
-    EXPECT_EQ(image->Get(), 0x78);
+    ImageReader reader(*image);
+    reader.Seek(0);
+    EXPECT_EQ(reader.Get(), 0x78);
     std::string error;
     ASSERT_TRUE(test::WriteBytes(image->Path(), Hex("11 22 33 44")));  // same size
     const timespec old[2] = {{1, 0}, {1, 0}};
     ASSERT_EQ(utimensat(AT_FDCWD, image->Path().c_str(), old, 0), 0);
-    EXPECT_EQ(image->SizeNow(&error), 4) << error;
-    image->Seek(0);
-    EXPECT_EQ(image->Get(), 0x11);
+    EXPECT_EQ(image->SizeNow().value, 4);
+    reader.Seek(0);
+    EXPECT_EQ(reader.Get(), 0x11);
     ASSERT_TRUE(test::WriteBytes(image->Path(), Hex("55 66")));
-    EXPECT_EQ(image->SizeNow(&error), 2) << error;
+    EXPECT_EQ(image->SizeNow().value, 2);
     EXPECT_EQ(image->Size(), 2);
-    image->Seek(1);
-    EXPECT_EQ(image->Get(), 0x66);
-    EXPECT_EQ(image->Get(), -1);
+    reader.Seek(1);
+    EXPECT_EQ(reader.Get(), 0x66);
+    EXPECT_EQ(reader.Get(), -1);
     EXPECT_EQ(image->LoadedSize(), 4) << "the size it was opened with is kept";
 }
 
@@ -413,7 +429,7 @@ TEST(RomImageWrite, ReadOnlyImageRefusesAndSaysSo) {
     EXPECT_TRUE(image->IsReadOnly());
     const uint8_t data[1] = {0x55};
     std::string error;
-    EXPECT_FALSE(image->Write(0, data, 1, &error));
+    EXPECT_FALSE(test::Wrote(image->Write(0, data, 1), &error));
     EXPECT_NE(error.find(image->Path()), std::string::npos) << error;
     EXPECT_NE(error.find("read-only"), std::string::npos) << error;
     EXPECT_EQ(test::ReadBytes(image->Path()), Hex("78 99 02"));
@@ -427,7 +443,7 @@ TEST(RomImageWrite, SystemFailureIsReportedWithItsReason) {
     {
         test::FileSizeLimit limit(1);  // the write reaches past the limit
         ASSERT_TRUE(limit.IsSet());
-        EXPECT_FALSE(image->Write(0, data, 3, &error));
+        EXPECT_FALSE(test::Wrote(image->Write(0, data, 3), &error));
     }
     EXPECT_NE(error.find(image->Path()), std::string::npos) << error;
     EXPECT_NE(error.find(std::strerror(EFBIG)), std::string::npos) << error;
@@ -440,7 +456,7 @@ TEST(RomImageWrite, NegativeOffsetIsRefused) {
     auto image = OpenBytes(dir, Hex("78 99 02"));
     const uint8_t data[1] = {0x55};
     std::string error;
-    EXPECT_FALSE(image->Write(-1, data, 1, &error));
+    EXPECT_FALSE(test::Wrote(image->Write(-1, data, 1), &error));
     EXPECT_FALSE(error.empty());
 }
 
@@ -463,9 +479,11 @@ TEST(RomImageOpen, PathIsAbsoluteAndFileNameIsBare) {
     TempDir dir;
     ASSERT_TRUE(test::WriteBytes(dir.File("game.smc"), Hex("00")));
     CurrentDirectory here(dir.path());
-    std::string error;
-    auto image = RomImage::Open("game.smc", RomImage::Access::ReadWrite, &error);
-    ASSERT_TRUE(image) << error;
+    Valued<std::unique_ptr<RomImage>> opened =
+        RomImage::Open("game.smc", RomImage::Access::ReadWrite);
+    ASSERT_TRUE(opened.ok) << opened.message;
+    const std::unique_ptr<RomImage> image = std::move(opened.value);
+    ASSERT_TRUE(image);
     EXPECT_EQ(image->Path().front(), '/');
     EXPECT_EQ(std::filesystem::path(image->Path()), std::filesystem::path(dir.File("game.smc")));
     EXPECT_EQ(image->FileName(), "game.smc");
@@ -473,11 +491,14 @@ TEST(RomImageOpen, PathIsAbsoluteAndFileNameIsBare) {
 
 TEST(RomImageOpen, NeverCreatesOrTruncates) {
     TempDir dir;
-    std::string error;
-    EXPECT_FALSE(RomImage::Open(dir.File("missing.smc"), RomImage::Access::ReadWrite, &error));
+    const auto missing = RomImage::Open(dir.File("missing.smc"), RomImage::Access::ReadWrite);
+    EXPECT_FALSE(missing.ok);
+    EXPECT_FALSE(missing.value);
     EXPECT_EQ(test::FileSize(dir.File("missing.smc")), -1);
     ASSERT_TRUE(test::WriteBytes(dir.File("x.smc"), Hex("01 02 03")));
-    EXPECT_TRUE(RomImage::Open(dir.File("x.smc"), RomImage::Access::ReadWrite, &error));
+    const auto opened = RomImage::Open(dir.File("x.smc"), RomImage::Access::ReadWrite);
+    EXPECT_TRUE(opened.ok);
+    EXPECT_TRUE(opened.value);
     EXPECT_EQ(test::FileSize(dir.File("x.smc")), 3);
 }
 
@@ -659,7 +680,7 @@ TEST_P(ExpandSizes, GrowsToTheTarget) {
     const std::string path = dir.File("image.smc");
     MakeSizedFile(path, GetParam().size);
     std::string error;
-    auto image = RomImage::Open(path, RomImage::Access::ReadWrite, &error);
+    auto image = test::OpenImage(path, RomImage::Access::ReadWrite, &error);
     ASSERT_TRUE(image) << error;
     EXPECT_EQ(Expanded(*image, &error), GetParam().expected) << error;
     EXPECT_TRUE(image->IsOpen());
@@ -686,9 +707,11 @@ TEST(ExpandRom, UsualImageGetsTheFillerPattern) {
     auto before = Pattern(0x300200);
     ASSERT_TRUE(test::WriteBytes(path, before));
     std::string error;
-    auto image = RomImage::Open(path, RomImage::Access::ReadWrite, &error);
-    image->Seek(0x3001FF);
-    EXPECT_EQ(image->Get(), before[0x3001FF]);  // something in the window before
+    auto image = test::OpenImage(path, RomImage::Access::ReadWrite, &error);
+    ASSERT_TRUE(image) << error;
+    ImageReader reader(*image);
+    reader.Seek(0x3001FF);
+    EXPECT_EQ(reader.Get(), before[0x3001FF]);  // something in the window before
     ASSERT_EQ(Expanded(*image, &error), 1) << error;
     const auto after = test::ReadBytes(path);
     ASSERT_EQ(after.size(), 0x400200u);
@@ -704,7 +727,7 @@ TEST(ExpandRom, UsualImageGetsTheFillerPattern) {
     DecodeString(*image, TextDictionary, Log, 0x300200, text, true, false, size);
     EXPECT_EQ(size, 256);
     const uint8_t data[3] = {0x78, 0x99, 0x02};
-    ASSERT_TRUE(image->Write(0x300200, data, 3, &error)) << error;
+    ASSERT_TRUE(test::Wrote(image->Write(0x300200, data, 3), &error)) << error;
     EXPECT_EQ(DecodeText(*image, TextDictionary, 0x300200, true, &size), "Hi[02]");
     EXPECT_EQ(size, 3);
     EXPECT_EQ(Expanded(*image, &error), 0);
@@ -717,7 +740,7 @@ TEST(ExpandRom, ReopensByFullPathNotByCurrentDirectory) {
     MakeSizedFile(path, 0x300200);
     ASSERT_TRUE(test::WriteBytes(decoy, Hex("01 02 03")));
     std::string error;
-    auto image = RomImage::Open(path, RomImage::Access::ReadWrite, &error);
+    auto image = test::OpenImage(path, RomImage::Access::ReadWrite, &error);
     ASSERT_TRUE(image);
     {
         CurrentDirectory there(elsewhere.path());
@@ -734,7 +757,7 @@ TEST(ExpandRom, ImageRemovedMeanwhileFailsAndKeepsItLoaded) {
     const std::string path = dir.File("image.smc");
     MakeSizedFile(path, 0x300200);
     std::string error;
-    auto image = RomImage::Open(path, RomImage::Access::ReadWrite, &error);
+    auto image = test::OpenImage(path, RomImage::Access::ReadWrite, &error);
     ASSERT_TRUE(image);
     ASSERT_EQ(unlink(path.c_str()), 0);
     EXPECT_EQ(Expanded(*image, &error), -1);
@@ -752,7 +775,7 @@ TEST(ExpandRom, FileChangedSinceOpenedIsNotTouched) {
         const std::string path = dir.File("image.smc");
         MakeSizedFile(path, 0x300200);
         std::string error;
-        auto image = RomImage::Open(path, RomImage::Access::ReadWrite, &error);
+        auto image = test::OpenImage(path, RomImage::Access::ReadWrite, &error);
         ASSERT_TRUE(image) << error;
         ASSERT_EQ(truncate(path.c_str(), changedTo), 0);
         EXPECT_EQ(Expanded(*image, &error), -1) << changedTo;
@@ -772,7 +795,7 @@ TEST(ExpandRom, ReadOnlyImageIsNotExpanded) {
     const std::string path = dir.File("image.smc");
     MakeSizedFile(path, 0x300200);
     std::string error;
-    auto image = RomImage::Open(path, RomImage::Access::ReadOnly, &error);
+    auto image = test::OpenImage(path, RomImage::Access::ReadOnly, &error);
     ASSERT_TRUE(image);
     EXPECT_EQ(Expanded(*image, &error), -1);
     EXPECT_FALSE(error.empty());
@@ -795,7 +818,7 @@ TEST(ExpandRom, WriteFailureIsReported) {
         struct rlimit limit = {0x300200 + 4096, 0x300200 + 4096};
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(10);
         std::string error;
-        auto image = RomImage::Open(path, RomImage::Access::ReadWrite, &error);
+        auto image = test::OpenImage(path, RomImage::Access::ReadWrite, &error);
         if (!image) _exit(11);
         const int result = Expanded(*image, &error);
         FILE* f = std::fopen(report.c_str(), "w");

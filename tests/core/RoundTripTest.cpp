@@ -33,11 +33,11 @@ struct Walk {
     std::vector<uint8_t> expected;  // what encoding its text must give
 };
 
-Walk WalkString(RomImage& image, const Dictionary& TextDictionary, int32_t offset) {
+Walk WalkString(const RomImage& image, const Dictionary& TextDictionary, int32_t offset) {
     Walk w;
-    image.Seek(offset);
+    ImageReader reader(image, offset);
     auto next = [&]() {
-        const uint8_t b = static_cast<uint8_t>(image.Get());
+        const uint8_t b = static_cast<uint8_t>(reader.Get());
         w.own.push_back(b);
         return b;
     };
@@ -58,9 +58,9 @@ Walk WalkString(RomImage& image, const Dictionary& TextDictionary, int32_t offse
             }
             case ByteClass::ControlCode: {
                 w.expected.push_back(b);
-                const int64_t at = image.Tell();
-                const int sub = HasSubCode(b) ? image.Get() : kNoSubCode;
-                image.Seek(at);
+                const int64_t at = reader.Tell();
+                const int sub = HasSubCode(b) ? reader.Get() : kNoSubCode;
+                reader.Seek(at);
                 const ControlCodeRow* row =
                     FindControlCode(b, sub < 0 && HasSubCode(b) ? 0xFF : sub);
                 for (int i = 0; row && i < row->n; ++i) w.expected.push_back(next());
@@ -100,7 +100,7 @@ TEST_P(GeneratedImage, EveryPlainStringEncodesBackToItsOwnBytes) {
     std::string error;
     build::ImageFacts facts;
     ASSERT_TRUE(build::WriteImage(path, GetParam().options, &error, &facts)) << error;
-    auto image = RomImage::Open(path, RomImage::Access::ReadWrite, &error);
+    auto image = test::OpenImage(path, RomImage::Access::ReadWrite, &error);
     ASSERT_TRUE(image) << error;
     TextDictionary = LoadDictionary(*image);
 
@@ -172,7 +172,7 @@ TEST(GeneratedImageWrite, WritingEveryPlainStringBackChangesNothing) {
     std::string error;
     ASSERT_TRUE(build::WriteImage(path, Seeded(11), &error)) << error;
     const auto before = test::ReadBytes(path);
-    auto image = RomImage::Open(path, RomImage::Access::ReadWrite, &error);
+    auto image = test::OpenImage(path, RomImage::Access::ReadWrite, &error);
     ASSERT_TRUE(image) << error;
     TextDictionary = LoadDictionary(*image);
     test::BuildTable(*image, TextDictionary, Log, ListingMode::RawText, EntryTable);
@@ -183,10 +183,11 @@ TEST(GeneratedImageWrite, WritingEveryPlainStringBackChangesNothing) {
         const int32_t offset = SnesToFileOffset(e.pointer);
         const Walk w = WalkString(*image, TextDictionary, offset);
         if (!w.endsWithEnd || w.hasBracketByte || w.hasReference) continue;
-        int32_t size = 0, count = 0;
+        int32_t size = 0;
         DecodeString(*image, TextDictionary, Log, offset, text, true, false, size);
-        ASSERT_TRUE(WriteEncodedText(*image, offset, text, count, &error)) << error;
-        ASSERT_EQ(count, size);
+        const Valued<int32_t> count = WriteEncodedText(*image, offset, text);
+        ASSERT_TRUE(count.ok) << count.message;
+        ASSERT_EQ(count.value, size);
         ++written;
     }
     EXPECT_GT(written, 1000);

@@ -2,6 +2,9 @@
 // address it reports, and sizes that agree with the decoder's everywhere.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include "../common/Listing.h"
 #include "TestFiles.h"
@@ -81,6 +84,35 @@ INSTANTIATE_TEST_SUITE_P(
                  {{0, 1, 0x02020202, "0A 02 02 02 02"}}},
         WalkCase{"PastTheEndReadsFF", "78 0A 10 20", 4000, {{1, 2, 0xFFFF2010, "0A 10 20 FF FF"}}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A callback may read the image itself, even where a file over 64 MiB (one
+// block kept at a time) must drop the block the walk stands in.
+TEST(WalkCallback, MayReadTheImage) {
+    TempDir dir;
+    const std::string path = dir.File("huge.smc");
+    const int64_t size = 65 * 1024 * 1024;
+    {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(ftruncate(fileno(f), static_cast<off_t>(size)), 0);  // sparse, all zeros
+        std::fclose(f);
+    }
+    std::string error;
+    auto image = test::OpenImage(path, RomImage::Access::ReadWrite, &error);
+    ASSERT_TRUE(image) << error;
+    const std::vector<uint8_t> text = Hex("0A 10 20 C6 00 78 0A 30 40 C6 00 02");
+    ASSERT_TRUE(test::Wrote(image->Write(10, text.data(), text.size()), &error)) << error;
+    const int64_t elsewhere = 40 * 1024 * 1024;
+    const uint8_t mark = 0x55;
+    ASSERT_TRUE(test::Wrote(image->Write(elsewhere, &mark, 1), &error)) << error;
+    std::vector<int32_t> found;
+    const std::function<void(const AddressCode&)> onCode = [&](const AddressCode& code) {
+        found.push_back(code.address);
+        EXPECT_EQ(ImageReader(*image, elsewhere).Get(), mark);
+    };
+    EXPECT_EQ(WalkString(*image, 10, &onCode), 12);
+    EXPECT_EQ(found, (std::vector<int32_t>{0xC62010, 0xC64030}));
+}
 
 // Exactly the four rows that jump carry an address, and it lies inside
 // their arguments.

@@ -58,7 +58,7 @@ TEST(DemoText, NoBlockedWordInAnyListing) {
         ASSERT_TRUE(WriteImage(dir.File("demo.smc"), options, &error, &facts)) << error;
         for (const std::string& word : facts.words) EXPECT_FALSE(HoldsBlockedWord(word)) << word;
 
-        Session session(RomImage::Open(dir.File("demo.smc"), RomImage::Access::ReadOnly, &error));
+        Session session(test::OpenImage(dir.File("demo.smc"), RomImage::Access::ReadOnly, &error));
         ASSERT_TRUE(session.image) << error;
         for (const ListingMode mode : {ListingMode::PointerTable, ListingMode::RawText}) {
             LabelList labels;

@@ -55,7 +55,7 @@ TEST_P(DumpFault, IsReportedAndWritesNothingFalse) {
     }
 
     auto dump = [&] {
-        Session session(RomImage::Open(path, RomImage::Access::ReadOnly, nullptr));
+        Session session(test::OpenImage(path, RomImage::Access::ReadOnly, nullptr));
         RomImage* image = session.image.get();
         if (!image) return std::string("cannot open");
         LabelList labels;
@@ -107,7 +107,7 @@ TEST(DumpFault, ALinkNamedLikeTheDumpIsReplaced) {
                 const CliRun run = RunCli({"dump", path, "--output", dumpFile}, 60);
                 EXPECT_EQ(run.exitCode, 0) << run.err;
             } else {
-                Session session(RomImage::Open(path, RomImage::Access::ReadOnly, nullptr));
+                Session session(test::OpenImage(path, RomImage::Access::ReadOnly, nullptr));
                 ASSERT_TRUE(session.image);
                 LabelList labels;
                 FillListing(session, ListingMode::PointerTable, labels);

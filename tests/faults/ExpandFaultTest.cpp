@@ -102,7 +102,7 @@ TEST_P(ExpandSizeLimit, FailsAndLeavesTheImageAsItWas) {
     const Bytes original = ReadFile(path);
     const std::string report =
         WithFileSizeLimit(static_cast<int64_t>(original.size()) + GetParam().extra, [&] {
-            auto image = RomImage::Open(path, RomImage::Access::ReadWrite, nullptr);
+            auto image = test::OpenImage(path, RomImage::Access::ReadWrite, nullptr);
             if (!image) return std::string("cannot open");
             const ExpandOutcome o = Expand(*image);
             std::string r =

@@ -213,7 +213,7 @@ bool BeforeFlushOf::Ran() const { return Watch().ran; }
 
 std::unique_ptr<RomImage> OpenForUpdate(const std::string& path) {
     std::string error;
-    auto image = RomImage::Open(path, RomImage::Access::ReadWrite, &error);
+    auto image = test::OpenImage(path, RomImage::Access::ReadWrite, &error);
     EXPECT_TRUE(image) << error;
     return image;
 }

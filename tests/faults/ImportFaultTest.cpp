@@ -45,7 +45,7 @@ Import PlanAll(Session& session) {
 std::string RunImport(const std::string& path, RomImage::Access access,
                       const std::function<void()>& beforeWrite) {
     std::string error;
-    Session session(RomImage::Open(path, access, &error));
+    Session session(test::OpenImage(path, access, &error));
     RomImage* image = session.image.get();
     if (!image) return "cannot open: " + error;
     const Import import = PlanAll(session);

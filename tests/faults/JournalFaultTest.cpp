@@ -27,7 +27,7 @@ namespace {
 class SignalAfter : public WriteObserver {
 public:
     SignalAfter(int signal, int writes) : signal_(signal), left_(writes) {}
-    bool BeforeWrite(RomImage&, int64_t, size_t, std::string*) override { return true; }
+    Result BeforeWrite(RomImage&, int64_t, size_t) override { return Result::Done(); }
     void AfterWrite(RomImage&, int64_t, const uint8_t*, size_t) override {
         if (--left_ == 0) raise(signal_);
     }
@@ -71,7 +71,7 @@ std::string RunInterrupted(const std::string& path, const Interrupted& c, int si
     const pid_t pid = fork();
     if (pid == 0) {
         std::string error;
-        Session session(RomImage::Open(path, RomImage::Access::ReadWrite, &error));
+        Session session(test::OpenImage(path, RomImage::Access::ReadWrite, &error));
         if (!session.image) _exit(3);
         RomImage& image = *session.image;
         WriteHistory history;
@@ -360,7 +360,7 @@ TEST(Journal, AWriteAtWorkIsNeitherSettledNorWrittenOver) {
         ASSERT_TRUE(covered.ok) << covered.message;
         const uint8_t bytes[4] = {9, 9, 9, 9};
         std::string error;
-        ASSERT_TRUE(writing->Write(0x60000, bytes, 4, &error)) << error;
+        ASSERT_TRUE(test::Wrote(writing->Write(0x60000, bytes, 4), &error)) << error;
         const Bytes midway = ReadFile(path);
         const Bytes journal = ReadFile(JournalPath(path));
 

@@ -42,7 +42,7 @@ int32_t Prepare(const std::string& path) {
                             static_cast<uint8_t>(p >> 24),
                             0x02};
     std::string error;
-    EXPECT_TRUE(image->Write(kLateBlock, jump, sizeof jump, &error)) << error;
+    EXPECT_TRUE(test::Wrote(image->Write(kLateBlock, jump, sizeof jump), &error)) << error;
     return pointer;
 }
 
@@ -103,7 +103,7 @@ TEST(RelocateFault, ReadOnlyImageIsReportedAndUnchanged) {
     const int32_t pointer = Prepare(path);
     const Bytes original = ReadFile(path);
     std::string error;
-    Session session(RomImage::Open(path, RomImage::Access::ReadOnly, &error));
+    Session session(test::OpenImage(path, RomImage::Access::ReadOnly, &error));
     RomImage* image = session.image.get();
     ASSERT_TRUE(image) << error;
     const RelocationResult r = RelocateString(*image, SnesAddress(pointer), kText, nullptr);

@@ -46,7 +46,7 @@ Target TargetOf(Op op, const std::string& path) {
 std::string RunOp(Op op, const std::string& path, RomImage::Access access,
                   const std::function<void()>& beforeWrite) {
     std::string error;
-    Session session(RomImage::Open(path, access, &error));
+    Session session(test::OpenImage(path, access, &error));
     RomImage* image = session.image.get();
     if (!image) return "cannot open: " + error;
     LabelList labels;

@@ -257,10 +257,10 @@ void DetailsDialogTest::emptyAndImagelessPages() {
     ImageFolder folder;
     const QString path = MakePlacedImage(folder, QStringLiteral("empty.smc"), {{Hex("78 99 02")}});
     QVERIFY(!path.isEmpty());
-    std::string error;
-    qm::Session session(qm::RomImage::Open(QFile::encodeName(path).toStdString(),
-                                           qm::RomImage::Access::ReadOnly, &error));
-    QVERIFY2(session.image, error.c_str());
+    qm::Valued<std::unique_ptr<qm::RomImage>> opened =
+        qm::RomImage::Open(QFile::encodeName(path).toStdString(), qm::RomImage::Access::ReadOnly);
+    QVERIFY2(opened.ok, opened.message.c_str());
+    qm::Session session(std::move(opened.value));
     qm::LabelList labels;
     qm::FillListing(session, qm::ListingMode::PointerTable, labels);
 

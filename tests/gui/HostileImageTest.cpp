@@ -86,12 +86,12 @@ const int kListingIds[] = {ID_POINTER_TABLE_LISTING, ID_RAW_TEXT_LISTING, ID_EXP
 // not offer for an image of this size.
 std::array<int, 3> CoreCounts(const QString& path) {
     std::array<int, 3> counts{-1, -1, -1};
-    std::string error;
-    qm::Session session(qm::RomImage::Open(QFile::encodeName(path).toStdString(),
-                                           qm::RomImage::Access::ReadOnly, &error));
+    qm::Valued<std::unique_ptr<qm::RomImage>> opened =
+        qm::RomImage::Open(QFile::encodeName(path).toStdString(), qm::RomImage::Access::ReadOnly);
+    qm::Session session(std::move(opened.value));
     qm::RomImage* image = session.image.get();
     if (!image) {
-        qWarning("cannot read %s: %s", qPrintable(path), error.c_str());
+        qWarning("cannot read %s: %s", qPrintable(path), opened.message.c_str());
         return counts;
     }
     const bool expanded = qm::IsExpanded(qm::RomFileSize(*image));

@@ -93,9 +93,10 @@ void SharedImageTest::lockedByAnotherProgram() {
         QVERIFY(ApplyText(window, kNewText));
         QFile::remove(path + QStringLiteral(".bak"));
     }
-    std::string error;
-    auto other = qm::RomImage::Open(Native(path), qm::RomImage::Access::ReadWrite, &error);
-    QVERIFY2(other, error.c_str());
+    qm::Valued<std::unique_ptr<qm::RomImage>> opened =
+        qm::RomImage::Open(Native(path), qm::RomImage::Access::ReadWrite);
+    QVERIFY2(opened.ok, opened.message.c_str());
+    std::unique_ptr<qm::RomImage> other = std::move(opened.value);
     const qm::Result held = other->LockForWriting();
     QVERIFY2(held.ok, held.message.c_str());
     const QByteArray before = WholeFile(path);
