@@ -56,6 +56,8 @@ LineBox FindLineBox(const TextLayout& layout, const PreviewData& data, int line,
             box.y = (top + game::kTileSize + r * game::kLineHeight) * scale;
             box.width = std::max(0, right - left) * scale;
             box.height = game::kLineHeight * scale;
+            box.frameTop = top * scale;
+            box.frameHeight = w.height * game::kTileSize * scale;
         }
         top += w.height * game::kTileSize + kPreviewFrameGap;
     }

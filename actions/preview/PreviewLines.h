@@ -16,6 +16,7 @@ struct LineBox {
     // In the picture's pixels: the text area's width, or the line's when it
     // runs past; the line's height.
     int x = 0, y = 0, width = 0, height = 0;
+    int frameTop = 0, frameHeight = 0;  // the frame's rows in the picture
     bool Found() const { return frame >= 0; }
 };
 

@@ -87,6 +87,8 @@ TEST(PreviewLines, EachLinesBoxHoldsItsGlyphs) {
         EXPECT_EQ(box.width, 136 * 2);
         EXPECT_EQ(box.height, 32);
         ASSERT_LE(box.y + box.height, picture.value.height);
+        EXPECT_LE(box.frameTop + 16, box.y);
+        EXPECT_LE(box.y + box.height, box.frameTop + box.frameHeight - 16);
         EXPECT_GE(box.frame, lastFrame);
         lastFrame = box.frame;
         // Its two glyphs, and nothing of the lines above or below.
