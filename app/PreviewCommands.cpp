@@ -118,10 +118,10 @@ qm::LayoutOptions PreviewCommands::Options() const {
 void PreviewCommands::Redraw() {
     if (!dialog_ || !dialog_->isVisible()) return;
     layout_ = qm::TextLayout();
-    dialog_->SetProblems({});
     qm::Session& session = host_.GetSession();
     if (!session.image) {
         loaded_ = false;
+        dialog_->SetWindows({});
         dialog_->ShowMessage(QString::fromLatin1(kNoImage));
         return;
     }

@@ -157,6 +157,8 @@ void CPreviewDlg::ShowMessage(const QString& message) {
     message_->setText(message);
     message_->show();
     note_->hide();
+    SetProblems({});
+    problemsLabel_->setText(QStringLiteral("&Problems:"));  // nothing was laid out
 }
 
 void CPreviewDlg::SetProblems(const QStringList& problems) {

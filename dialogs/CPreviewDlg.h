@@ -35,7 +35,7 @@ public:
 
     // The picture, and a note under it (empty: none); the mark goes.
     void ShowPicture(const qm::Picture& picture, const QString& note);
-    // In place of a picture: why there is none.
+    // In place of a picture and its problems: why there are none.
     void ShowMessage(const QString& message);
     // One row per problem, none chosen.
     void SetProblems(const QStringList& problems);
