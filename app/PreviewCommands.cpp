@@ -5,6 +5,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QWidget>
+#include <algorithm>
 
 #include "actions/preview/FontFiles.h"
 #include "actions/preview/PreviewLines.h"

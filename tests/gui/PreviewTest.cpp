@@ -178,6 +178,7 @@ void PreviewTest::menuItemsFollowTheImage() {
 }
 
 void PreviewTest::followsTheRowAndTyping() {
+    const QByteArray image = WholeFile(Image);
     CEditorDlg window;
     QVERIFY(Open(window));
     window.SelectEntry(LongRow);
@@ -213,6 +214,7 @@ void PreviewTest::followsTheRowAndTyping() {
                                     qm::game::kDialogueWindow));
     // The preview only reads.
     QVERIFY(!Enabled(window, ID_UNDO_WRITE));
+    QCOMPARE(WholeFile(Image), image);
 }
 
 void PreviewTest::saysWhyThereIsNoPicture() {
