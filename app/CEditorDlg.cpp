@@ -20,6 +20,7 @@
 #include "app/GoToCommands.h"
 #include "app/HelpCommands.h"
 #include "app/ImageCommands.h"
+#include "app/PreviewCommands.h"
 #include "app/ScriptCommands.h"
 #include "app/SearchCommands.h"
 #include "app/SharingCommands.h"
@@ -119,6 +120,7 @@ CEditorDlg::CEditorDlg(QWidget* parent)
     Images = std::make_unique<ImageCommands>(*this);
     Help = std::make_unique<HelpCommands>(*this);
     Jumps = std::make_unique<GoToCommands>(*this);
+    Preview = std::make_unique<PreviewCommands>(*this);
     setWindowIcon(QIcon(QStringLiteral(":/editor/128.xpm")));
     BuildControls();
     BuildMenu();
@@ -143,6 +145,7 @@ void CEditorDlg::RestorePlace(QSettings& settings) {
 
 void CEditorDlg::SavePlace(QSettings& settings) const {
     settings.setValue(QLatin1String(kPlaceKey), saveGeometry());
+    Preview->SavePlace(settings);
 }
 
 void CEditorDlg::closeEvent(QCloseEvent* event) {

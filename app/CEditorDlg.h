@@ -9,8 +9,8 @@
 // or a feature's owner's). Each feature has an owner of its own in app/
 // (SearchCommands, DetailsCommands, EntryCommands, ImageCommands,
 // HelpCommands, FitCommands, ScriptCommands, SharingCommands, TableCommands,
-// GoToCommands) that reaches the window only as its EditorHost; the dialogs,
-// in dialogs/, know nothing of the window.
+// GoToCommands, PreviewCommands) that reaches the window only as its
+// EditorHost; the dialogs, in dialogs/, know nothing of the window.
 
 #include <QMainWindow>
 #include <QString>
@@ -43,6 +43,7 @@ class FitCommands;
 class GoToCommands;
 class HelpCommands;
 class ImageCommands;
+class PreviewCommands;
 class ScriptCommands;
 class SearchCommands;
 class SharingCommands;
@@ -207,4 +208,5 @@ private:
     std::unique_ptr<SharingCommands> Sharing;  // write history, backup, patch, checksum
     std::unique_ptr<TableCommands> Tables;     // the character table
     std::unique_ptr<GoToCommands> Jumps;       // Go To
+    std::unique_ptr<PreviewCommands> Preview;  // the in-game preview, the fonts out and back
 };

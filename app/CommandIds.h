@@ -44,6 +44,9 @@ enum EditorId : int {
     ID_CHARACTER_TABLE = 32813,
     ID_NO_CHARACTER_TABLE = 32814,
     ID_GO_TO = 32820,  // apart from the run above, which other items extend
+    ID_IN_GAME_PREVIEW = 32830,
+    ID_EXPORT_FONT = 32831,
+    ID_IMPORT_FONT = 32832,
     ID_EDIT_COPY = 57634,
     ID_EDIT_CUT = 57635,
     ID_EDIT_PASTE = 57637,

@@ -15,6 +15,7 @@
 #include "app/GoToCommands.h"
 #include "app/HelpCommands.h"
 #include "app/ImageCommands.h"
+#include "app/PreviewCommands.h"
 #include "app/ScriptCommands.h"
 #include "app/SearchCommands.h"
 #include "app/SharingCommands.h"
@@ -112,6 +113,13 @@ const std::vector<CommandBinding>& CEditorDlg::CommandTable() {
          Owned(&D::Fit, &FitCommands::FindReferences)},
         {ID_FIX_CHECKSUM, "&Tools", "Fix &Checksum", Gray, L,
          Owned(&D::Sharing, &SharingCommands::FixChecksum)},
+        Separator("&Tools"),
+        {ID_IN_GAME_PREVIEW, "&Tools", "In-Game &Preview", Gray, L,
+         Owned(&D::Preview, &PreviewCommands::ShowPreview)},
+        {ID_EXPORT_FONT, "&Tools", "Export &Font...", Gray, L,
+         Owned(&D::Preview, &PreviewCommands::ExportFont)},
+        {ID_IMPORT_FONT, "&Tools", "&Import Font...", Gray, L,
+         Owned(&D::Preview, &PreviewCommands::ImportFont)},
 
         {ID_POINTER_TABLE_LISTING, "&Options", "&Pointer table listing", On, L,
          &D::OnPointerTableListing},
@@ -207,6 +215,8 @@ void CEditorDlg::BuildMenu() {
 void CEditorDlg::BindNotifications() {
     // EN_CHANGE, EN_SETFOCUS, EN_KILLFOCUS of edit box 1001
     connect(Edit, &CEditBox::userChanged, this, &CEditorDlg::UpdateSizeLabel);
+    // Every change of the text, typed or a row shown, reaches the preview.
+    connect(Edit, &QPlainTextEdit::textChanged, this, [this] { Preview->Follow(); });
     connect(Edit, &CEditBox::focusEntered, this, &CEditorDlg::OnSetFocusEdit);
     connect(Edit, &CEditBox::focusLeft, this, &CEditorDlg::OnKillFocusEdit);
     // BN_CLICKED of button 1002

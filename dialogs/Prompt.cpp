@@ -83,6 +83,15 @@ QString Prompt::SaveFileName(QWidget* owner, const QString& caption, const QStri
     return QFileDialog::getSaveFileName(owner, caption, suggested, filter, type);
 }
 
+QString Prompt::FolderName(QWidget* owner, const QString& caption, const QString& start) {
+    Script& s = TheScript();
+    if (s.on) {
+        s.shown.append({Shown::Kind::Folder, start, caption, PromptIcon::None});
+        return s.fileNames.isEmpty() ? QString() : s.fileNames.dequeue();
+    }
+    return QFileDialog::getExistingDirectory(owner, caption, start);
+}
+
 int Prompt::Exec(QDialog& dialog) {
     Script& s = TheScript();
     if (s.on) {

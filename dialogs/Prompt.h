@@ -33,6 +33,9 @@ public:
     // first of filter when none is queued).
     static QString SaveFileName(QWidget* owner, const QString& caption, const QString& filter,
                                 const QString& suggested, QString* type);
+    // A folder, starting at start; an empty path means Cancel. Scripted, it
+    // takes the next file name.
+    static QString FolderName(QWidget* owner, const QString& caption, const QString& start);
 
     // Runs a modal dialog; in scripted mode the queued handler answers it
     // (it gets the dialog, already set up), or it is rejected unseen.
@@ -40,8 +43,9 @@ public:
 
     // --- For tests ---
     struct Shown {
-        enum class Kind { Message, OpenFile, SaveFile, Dialog } kind;
-        QString text;     // message text, Open's filter, Save's suggested path, or dialog name
+        enum class Kind { Message, OpenFile, SaveFile, Dialog, Folder } kind;
+        QString text;     // message text, Open's filter, Save's suggested path, the folder's start,
+                          // or dialog name
         QString caption;  // caption, or window title
         PromptIcon icon = PromptIcon::None;
         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;

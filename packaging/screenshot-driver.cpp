@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPixmap>
 #include <QScreen>
 #include <QTabBar>
@@ -20,6 +21,7 @@
 #include "Version.h"
 #include "app/CEditorDlg.h"
 #include "dialogs/CDetailsDlg.h"
+#include "dialogs/CPreviewDlg.h"
 #include "dialogs/Prompt.h"
 
 using qm::gui::Prompt;
@@ -29,6 +31,8 @@ namespace {
 // The row shown: a string with several code groups, so the picture shows the
 // text-and-codes display at work.
 constexpr int kShownRow = 12;
+// The preview's row: its second line runs past the dialogue window.
+constexpr int kPreviewRow = 27;
 const char kSearchText[] = "toungi";
 
 int failures = 0;
@@ -133,6 +137,12 @@ int main(int argc, char** argv) {
     });
     window.Action(ID_SEARCH)->trigger();
 
+    // The entry editor opens only on a record with a sprite and a movement:
+    // the first such row from the one shown.
+    const int rows = window.List()->model()->rowCount();
+    for (int row = kShownRow + 1; row < rows && !window.Action(ID_EDIT_TPT_ENTRY)->isEnabled();
+         ++row)
+        window.SelectEntry(row);
     GrabNextDialog(out.filePath(QStringLiteral("entry-editor.png")));
     window.Action(ID_EDIT_TPT_ENTRY)->trigger();
 
@@ -141,5 +151,21 @@ int main(int argc, char** argv) {
     for (const Prompt::Shown& shown : Prompt::TakeShown())
         if (shown.kind == Prompt::Shown::Kind::Dialog) ++dialogs;
     if (dialogs != 3) Fail(QStringLiteral("%1 of 3 dialogs opened").arg(dialogs));
+
+    // The preview beside the editor, its first problem chosen and marked.
+    window.SelectEntry(kPreviewRow);
+    window.Action(ID_IN_GAME_PREVIEW)->trigger();
+    auto* preview = window.findChild<CPreviewDlg*>();
+    auto* problems =
+        preview ? preview->findChild<QListWidget*>(QStringLiteral("problems")) : nullptr;
+    if (!problems || problems->count() == 0) {
+        Fail(QStringLiteral("the preview of row %1 shows no problem").arg(kPreviewRow));
+    } else {
+        // Chosen once the window has its size, so that it scrolls to the mark.
+        WaitExposed(*preview);
+        problems->setCurrentRow(0);
+        Settle(200);
+        Grab(*preview, out.filePath(QStringLiteral("preview.png")));
+    }
     return failures == 0 ? 0 : 1;
 }

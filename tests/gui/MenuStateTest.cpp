@@ -293,6 +293,9 @@ void MenuStateTest::states() {
                     ID_BACK_UP_BEFORE_WRITING,
                     ID_CHARACTER_TABLE,
                     ID_NO_CHARACTER_TABLE,
+                    ID_IN_GAME_PREVIEW,
+                    ID_EXPORT_FONT,
+                    ID_IMPORT_FONT,
                     expansionItem};
         const qm::TextEntry& entry =
             dlg.GetSession().EntryTable.entries.at(static_cast<size_t>(cur));
