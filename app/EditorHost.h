@@ -7,8 +7,8 @@
 #include <functional>
 #include <string>
 
-#include "actions/listing/Listing.h"
 #include "actions/Session.h"
+#include "actions/listing/Listing.h"
 #include "dialogs/Prompt.h"
 #include "rom/Result.h"
 

@@ -1,7 +1,7 @@
 #include "app/EntryCommands.h"
 
-#include "actions/listing/Listing.h"
 #include "actions/edit/TptEdit.h"
+#include "actions/listing/Listing.h"
 #include "app/EditorHost.h"
 #include "dialogs/CTptEntryDlg.h"
 #include "dialogs/Prompt.h"

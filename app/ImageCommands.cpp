@@ -2,8 +2,8 @@
 
 #include <QDir>
 
-#include "actions/listing/Dump.h"
 #include "actions/edit/Expand.h"
+#include "actions/listing/Dump.h"
 #include "app/EditorHost.h"
 #include "dialogs/NativePath.h"
 

@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <vector>
 
-#include "actions/history/Backup.h"
 #include "actions/edit/Checksum.h"
-#include "actions/patch/FileBytes.h"
+#include "actions/history/Backup.h"
 #include "actions/history/Journal.h"
+#include "actions/patch/FileBytes.h"
 #include "actions/patch/Patch.h"
 #include "app/CommandIds.h"
 #include "app/EditorHost.h"

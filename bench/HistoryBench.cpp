@@ -14,8 +14,8 @@
 
 #include "BenchContext.h"
 #include "actions/history/Backup.h"
-#include "actions/listing/Listing.h"
 #include "actions/history/WriteHistory.h"
+#include "actions/listing/Listing.h"
 
 namespace qm::bench {
 namespace {

@@ -8,9 +8,9 @@
 #include <filesystem>
 
 #include "BenchContext.h"
+#include "actions/listing/Listing.h"
 #include "actions/script/ImportApply.h"
 #include "actions/script/ImportPlan.h"
-#include "actions/listing/Listing.h"
 #include "actions/script/Script.h"
 #include "actions/script/ScriptFile.h"
 #include "index/EntryTable.h"

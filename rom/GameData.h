@@ -141,7 +141,8 @@ int64_t RomAddressToFile(uint32_t address, int32_t headerSize);
 
 // count bytes at a file offset, all inside the file, or false: the one
 // place the preview reads the image.
-[[nodiscard]] bool ReadImageRange(const RomImage& image, int64_t offset, size_t count, uint8_t* out);
+[[nodiscard]] bool ReadImageRange(const RomImage& image, int64_t offset, size_t count,
+                                  uint8_t* out);
 
 // The font table's entry and the font it points at. A table, a pointer or a
 // font that lies outside the file, or an entry whose sizes make no glyph,

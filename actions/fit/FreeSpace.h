@@ -50,8 +50,8 @@ public:
 
     // The count bytes at offset were written, and the references' targets
     // moved (TakeMovedTargets) are those given.
-    void Changed(const RomImage& image, const ReferenceIndex& references, int64_t offset, int64_t count,
-                 const std::vector<SnesAddress>& movedTargets);
+    void Changed(const RomImage& image, const ReferenceIndex& references, int64_t offset,
+                 int64_t count, const std::vector<SnesAddress>& movedTargets);
 
 private:
     void Recheck(const ReferenceIndex& references, int block);

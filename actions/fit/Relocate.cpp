@@ -197,9 +197,9 @@ RelocationPlan PlanRelocation(const RomImage& image, SnesAddress oldPointer, con
     return Plan(image, oldPointer, text, compression, table, around);
 }
 
-RelocationPlan PlanRelocation(const RomImage& image, const RelocationScan& scan, SnesAddress oldPointer,
-                              const char* text, const CompressionDictionary* compression,
-                              const CharTable* table) {
+RelocationPlan PlanRelocation(const RomImage& image, const RelocationScan& scan,
+                              SnesAddress oldPointer, const char* text,
+                              const CompressionDictionary* compression, const CharTable* table) {
     Surroundings around;
     around.into = [&](SnesAddress pointer, int32_t size) {
         return scan.references.Into(pointer, size);

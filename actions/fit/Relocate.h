@@ -68,8 +68,9 @@ struct RelocationScan {
 };
 
 // PlanRelocation of an image whose references and free space scan holds.
-RelocationPlan PlanRelocation(const RomImage& image, const RelocationScan& scan, SnesAddress oldPointer,
-                              const char* text, const CompressionDictionary* compression,
+RelocationPlan PlanRelocation(const RomImage& image, const RelocationScan& scan,
+                              SnesAddress oldPointer, const char* text,
+                              const CompressionDictionary* compression,
                               const CharTable* table = nullptr);
 
 // "Write line %d at $%X and repoint %d pointer-table records and %d codes?"

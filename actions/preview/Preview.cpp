@@ -74,8 +74,9 @@ Valued<std::vector<uint8_t>> ReadRowBytes(Session& session, int row) {
     const int64_t offset = SnesToFileOffset(entry->pointer);
     const long fileSize = image.Size();
     if (offset < 0 || offset >= fileSize) {
-        result.message = "Row " + std::to_string(row) + "'s string at " + SnesText(entry->pointer.value()) +
-                         " lies outside the image (" + std::to_string(fileSize) + " bytes).";
+        result.message = "Row " + std::to_string(row) + "'s string at " +
+                         SnesText(entry->pointer.value()) + " lies outside the image (" +
+                         std::to_string(fileSize) + " bytes).";
         return result;
     }
     const int32_t size = WalkString(image, static_cast<int32_t>(offset));

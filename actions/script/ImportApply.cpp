@@ -11,8 +11,8 @@
 #include <optional>
 
 #include "actions/fit/FreeSpace.h"
-#include "actions/history/Journal.h"
 #include "actions/fit/Relocate.h"
+#include "actions/history/Journal.h"
 #include "actions/history/WriteHistory.h"
 #include "index/EntryTable.h"
 #include "text/CharTable.h"
@@ -255,9 +255,9 @@ namespace {
 
 // WriteImportPlan, pointerOf giving the string's SNES address of a planned row.
 ImportWriteOutcome WritePlan(RomImage& image, const Script& file,
-                             const std::function<SnesAddress(size_t row)>& pointerOf, ImportPlan& plan,
-                             const CompressionDictionary* compression, const KeepGoing& keepGoing,
-                             const CharTable* table) {
+                             const std::function<SnesAddress(size_t row)>& pointerOf,
+                             ImportPlan& plan, const CompressionDictionary* compression,
+                             const KeepGoing& keepGoing, const CharTable* table) {
     return WriteWith(image, file, plan, [&](ImportWriteOutcome& outcome) {
         // Found once, after the in-place writes, and kept up to date as
         // each relocation writes.
@@ -303,8 +303,8 @@ ImportWriteOutcome WriteImportPlan(RomImage& image, const Script& file, const Sc
                                    ImportPlan& plan, const CompressionDictionary* compression,
                                    const KeepGoing& keepGoing, const CharTable* table) {
     return WritePlan(
-        image, file, [&now](size_t row) { return SnesAddress(now[row].pointer); }, plan, compression, keepGoing,
-        table);
+        image, file, [&now](size_t row) { return SnesAddress(now[row].pointer); }, plan,
+        compression, keepGoing, table);
 }
 
 ImportWriteOutcome WriteImportPlan(RomImage& image, const Script& file,

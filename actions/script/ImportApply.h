@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "actions/script/ImportPlan.h"
 #include "actions/fit/Relocate.h"
 #include "actions/history/WriteTransaction.h"
+#include "actions/script/ImportPlan.h"
 #include "rom/Result.h"
 #include "text/Compressor.h"
 

@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include "Fixture.h"
-#include "actions/listing/Dump.h"
 #include "actions/edit/Expand.h"
+#include "actions/listing/Dump.h"
 #include "actions/listing/Listing.h"
 #include "tools/ImageBuilder.h"
 

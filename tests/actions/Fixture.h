@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "../common/TempFiles.h"
-#include "actions/listing/Listing.h"
 #include "actions/Session.h"
+#include "actions/listing/Listing.h"
 #include "index/EntryTable.h"
 #include "rom/RomImage.h"
 #include "text/Decoder.h"

@@ -5,8 +5,8 @@
 
 #include "Fixture.h"
 #include "actions/edit/Apply.h"
-#include "actions/listing/Listing.h"
 #include "actions/edit/PreWriteCheck.h"
+#include "actions/listing/Listing.h"
 #include "text/CharTable.h"
 #include "tools/ImageBuilder.h"
 

@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "Fixture.h"
+#include "actions/Session.h"
 #include "actions/listing/Details.h"
 #include "actions/listing/Listing.h"
 #include "actions/listing/Search.h"
-#include "actions/Session.h"
 #include "tools/ImageBuilder.h"
 
 namespace qm::test {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "Fixture.h"
-#include "actions/listing/Listing.h"
 #include "actions/edit/TptEdit.h"
+#include "actions/listing/Listing.h"
 
 namespace qm::test {
 namespace {

@@ -6,9 +6,9 @@
 #include <algorithm>
 
 #include "FaultSupport.h"
+#include "actions/listing/Listing.h"
 #include "actions/script/ImportApply.h"
 #include "actions/script/ImportPlan.h"
-#include "actions/listing/Listing.h"
 #include "actions/script/Script.h"
 #include "index/EntryTable.h"
 

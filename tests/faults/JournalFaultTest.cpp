@@ -11,13 +11,13 @@
 
 #include "FaultSupport.h"
 #include "actions/edit/Checksum.h"
+#include "actions/fit/Relocate.h"
+#include "actions/history/Journal.h"
+#include "actions/history/WriteHistory.h"
+#include "actions/listing/Listing.h"
 #include "actions/script/ImportApply.h"
 #include "actions/script/ImportPlan.h"
-#include "actions/history/Journal.h"
-#include "actions/listing/Listing.h"
-#include "actions/fit/Relocate.h"
 #include "actions/script/Script.h"
-#include "actions/history/WriteHistory.h"
 #include "index/EntryTable.h"
 
 namespace qm::faults {

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "FaultSupport.h"
-#include "actions/listing/Listing.h"
 #include "actions/fit/Relocate.h"
+#include "actions/listing/Listing.h"
 #include "index/EntryTable.h"
 
 namespace qm::faults {

@@ -6,9 +6,9 @@
 #include "../common/DiskFaults.h"
 #include "FaultSupport.h"
 #include "actions/edit/Apply.h"
-#include "actions/listing/Listing.h"
 #include "actions/edit/TptEdit.h"
 #include "actions/history/WriteHistory.h"
+#include "actions/listing/Listing.h"
 #include "index/EntryTable.h"
 
 namespace qm::faults {

@@ -13,9 +13,9 @@
 #include <algorithm>
 #include <map>
 
-#include "actions/listing/Listing.h"
 #include "actions/edit/PreWriteCheck.h"
 #include "actions/fit/References.h"
+#include "actions/listing/Listing.h"
 #include "actions/script/Script.h"
 #include "actions/script/ScriptFile.h"
 #include "tests/gui/FaultInjection.h"
