@@ -7,16 +7,25 @@ namespace qm {
 namespace {
 
 // Where a word of the edit box's text may end: before a blank, a group or
-// a line break, after a group, and at the end.
+// a line break, after a group, and at the end; never inside a group, whose
+// blanks part its bytes, not words.
 std::vector<size_t> WordEnds(const std::string& text) {
     std::vector<size_t> ends{0};
     auto add = [&ends](size_t at) {
         if (at > ends.back()) ends.push_back(at);
     };
+    bool inGroup = false;
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
+        if (inGroup) {
+            if (c == ']') {
+                inGroup = false;
+                add(i + 1);
+            }
+            continue;
+        }
         if (c == ' ' || c == '[' || c == '\r' || c == '\n') add(i);
-        if (c == ']') add(i + 1);
+        inGroup = c == '[';
     }
     add(text.size());
     return ends;

@@ -12,8 +12,8 @@
 namespace qm {
 namespace {
 
-// The built main font: a, e, i, m, q, u and y are 5 pixels and a blank 3,
-// each and its spacing; the dialogue window holds 136 pixels, 3 lines.
+// The built main font: a, e, m, q, u and y are 5 pixels, i 1 and a blank
+// 3, each and its 1-pixel spacing; the dialogue window holds 136 pixels, 3 lines.
 struct PreviewSession {
     test::TempDir dir;
     Session session;
@@ -53,6 +53,9 @@ const SpanCase kSpans[] = {
     {"WrappedThenBroken", "aaaaaaaaaa eeeeeeeeee iiiiiiiiii mm[00]qq", 2, "iiiiiiiiii mm"},
     {"AfterTheBreak", "aaaaaaaaaa eeeeeeeeee iiiiiiiiii mm[00]qq[02]", 3, "qq[02]"},
     {"AWordTooWide", "Hi[00]aaaaaaaaaaaaaaaaaaaaaaaaa", 2, "aaaaaaaaaaaaaaaaaaaaaaaaa"},
+    // 1C 0E takes no argument: the group's 01 breaks the line, and no span
+    // ends inside the group.
+    {"AGroupIsNeverCut", "aaaaaaaaaa eeeeeeeeee iiiiiiiiii [1C 0E 01]qq", 2, "iiiiiiiiii"},
 };
 
 class EditTextOfLineCase : public testing::TestWithParam<SpanCase> {};
