@@ -1,6 +1,8 @@
 #include "text/TextLayout.h"
 
 #include <algorithm>
+#include <array>
+#include <iterator>
 
 #include "text/ControlCodes.h"
 #include "text/Encoder.h"
@@ -101,61 +103,6 @@ public:
         Finish();
     }
 
-    // Run straight from the bytes, for a layout without glyphs: words are
-    // measured where they lie, dictionary words through their letters.
-    // False, with the layout to be thrown away, at a dictionary word that
-    // holds a blank (it would split a word): the tokens take that string.
-    bool RunBytes(const Dictionary& dictionary, const uint8_t* bytes, size_t count) {
-        size_t i = 0;
-        while (i < count) {
-            const uint8_t b = bytes[i];
-            if (b == game::kBlank) {
-                Blank(b);
-                ++i;
-                continue;
-            }
-            if (b > game::kBlank || (b >= 0x15 && b <= 0x17)) {
-                int width = 0, letters = 0;
-                bool stop = false;
-                while (i < count) {
-                    const uint8_t c = bytes[i];
-                    if (c > game::kBlank) {
-                        width += Advance(c);
-                        ++letters;
-                        ++i;
-                    } else if (c >= 0x15 && c <= 0x17) {
-                        if (i + 1 >= count) {
-                            stop = true;
-                            break;
-                        }
-                        const char* word =
-                            dictionary[static_cast<size_t>((c - 0x15) * 256 + bytes[i + 1])];
-                        for (int k = 0; k < kDictionaryWordSize - 1 && word[k]; ++k) {
-                            const uint8_t letter = static_cast<uint8_t>(word[k] + 0x30);
-                            if (letter == game::kBlank) return false;
-                            width += Advance(letter);
-                            ++letters;
-                        }
-                        i += 2;
-                    } else {
-                        break;
-                    }
-                }
-                if (letters > 0) MeasuredWord(width);
-                if (stop) break;
-                continue;
-            }
-            if (b == game::kEnd) break;
-            const size_t length = CodeLength(bytes + i, count - i);
-            if (length == 0) break;
-            Code({true, b, length > 1 ? bytes[i + 1] : uint8_t{0},
-                  length > 2 ? bytes[i + 2] : uint8_t{0}});
-            i += length;
-        }
-        Finish();
-        return true;
-    }
-
     void Finish() {
         CloseFrame(false);
         for (size_t line = 0; line < out_.lines.size(); ++line) {
@@ -244,24 +191,10 @@ private:
         int width = 0;
         while (end < count && !tokens[end].code && tokens[end].byte != game::kBlank)
             width += Advance(tokens[end++].byte);
-        if (!options_.frames) {
-            MeasuredWord(width);
-            return end;
-        }
         WrapFor(width);
         if (width > areaWidth_) tooWide_.back() = std::max(tooWide_.back(), width);
         for (size_t t = first; t < end; ++t) Draw(tokens[t].byte);
         return end;
-    }
-
-    // A word of width pixels, without its glyphs: the wrap, then the pen.
-    void MeasuredWord(int width) {
-        WrapFor(width);
-        if (width > areaWidth_) tooWide_.back() = std::max(tooWide_.back(), width);
-        pen_ += width;
-        Line().width = std::max(Line().width, pen_);
-        wrapped_ = false;
-        drawnOnLine_ = dirty_ = true;
     }
 
     void Code(const Token& token) {
@@ -374,6 +307,264 @@ private:
 
 }  // namespace
 
+// ---- the measured layout ----
+
+namespace {
+
+// A byte's class in the measured scan: a character byte's entry is its
+// advance (at least 1 pixel), the others one of these.
+constexpr int16_t kBlankClass = -1;
+constexpr int16_t kDictionaryClass = -2;
+constexpr int16_t kCodeClass = -3;
+// A dictionary word's entry before its width is worked out, and for one
+// that holds a blank (which splits the word it is in).
+constexpr int16_t kUnmeasured = -1;
+constexpr int16_t kSplitWord = -2;
+
+struct FontTable {
+    bool built = false;
+    int16_t scan[256];     // the advance of a character byte, or the byte's class
+    int16_t advance[256];  // any byte as a letter: a dictionary word's may be below 50
+    int16_t words[kDictionaryEntries];
+};
+
+}  // namespace
+
+struct LayoutMeasure::Tables {
+    std::array<FontTable, game::kFontCount> fonts;
+
+    FontTable* Font(const qm::Fonts& source, game::FontId id) {
+        FontTable& table = fonts[static_cast<size_t>(id)];
+        if (table.built) return &table;
+        const qm::Font& font = source[id];
+        const int count = std::min<int>(font.glyphCount, static_cast<int>(font.widths.size()));
+        for (int b = 0; b < 256; ++b) {
+            const int g = (b - game::kFirstCharacter) & game::kGlyphMask;
+            table.advance[b] = static_cast<int16_t>(
+                (g >= count ? kMissingGlyphWidth : font.widths[static_cast<size_t>(g)]) +
+                game::kGlyphSpacing);
+            if (b > game::kBlank)
+                table.scan[b] = table.advance[b];
+            else if (b == game::kBlank)
+                table.scan[b] = kBlankClass;
+            else if (b >= 0x15 && b <= 0x17)
+                table.scan[b] = kDictionaryClass;
+            else
+                table.scan[b] = kCodeClass;
+        }
+        std::fill(std::begin(table.words), std::end(table.words), kUnmeasured);
+        table.built = true;
+        return &table;
+    }
+
+    // A dictionary word's width in table's font, or kSplitWord.
+    static int16_t WordWidth(FontTable& table, const Dictionary& dictionary, size_t entry) {
+        int16_t& known = table.words[entry];
+        if (known != kUnmeasured) return known;
+        const char* text = dictionary[entry];
+        int width = 0;
+        for (int k = 0; k < kDictionaryWordSize - 1 && text[k]; ++k) {
+            const uint8_t letter = static_cast<uint8_t>(text[k] + 0x30);
+            if (letter == game::kBlank) return known = kSplitWord;
+            width += table.advance[letter];
+        }
+        return known = static_cast<int16_t>(width);
+    }
+};
+
+namespace {
+
+// One string's measured layout: the same steps as the engine's without
+// glyphs or frames, each line's problem found when the line ends.
+class MeasureRun {
+public:
+    MeasureRun(FontTable* font, int areaWidth, int placeholderWidth,
+               std::vector<LayoutProblem>& problems, std::vector<LayoutLine>* lines)
+        : font_(font),
+          areaWidth_(areaWidth),
+          placeholderWidth_(std::max(0, placeholderWidth)),
+          problems_(problems),
+          lines_(lines) {}
+
+    void SetFont(FontTable* font) { font_ = font; }
+    FontTable& Font() const { return *font_; }
+    int Pen() const { return pen_; }
+
+    void EndLine() {
+        if (tooWide_ > 0)
+            problems_.push_back({LayoutProblem::Kind::WordTooWide, line_, tooWide_, areaWidth_});
+        else if (width_ > areaWidth_)
+            problems_.push_back({LayoutProblem::Kind::LinePastWindow, line_, width_, areaWidth_});
+        if (lines_) {
+            lines_->emplace_back();
+            lines_->back().width = width_;
+        }
+    }
+
+    void NewLine() {
+        EndLine();
+        ++line_;
+        pen_ = width_ = tooWide_ = 0;
+        drawnOnLine_ = wrapped_ = false;
+    }
+
+    void Word(int width) {
+        if (pen_ > 0 && pen_ + width > areaWidth_) NewLine();
+        if (width > areaWidth_) tooWide_ = std::max(tooWide_, width);
+        Moved(width);
+    }
+
+    void Blank() {
+        const int width = font_->advance[game::kBlank];
+        if (pen_ > 0 && pen_ + width > areaWidth_) {
+            NewLine();
+            wrapped_ = true;
+        }
+        if (wrapped_ && pen_ == 0) return;
+        Moved(width);
+    }
+
+    void Placeholder() { Moved(placeholderWidth_); }
+
+    void ClearLine() {
+        drawnOnLine_ = false;
+        pen_ = 0;
+    }
+
+    // The window starts empty on a line of its own.
+    void ClearWindow() {
+        if (drawnOnLine_ || pen_ > 0) NewLine();
+    }
+    void OpenWindow(int areaWidth) {
+        areaWidth_ = areaWidth;
+        ClearWindow();
+    }
+
+private:
+    void Moved(int width) {
+        pen_ += width;
+        width_ = std::max(width_, pen_);
+        wrapped_ = false;
+        drawnOnLine_ = true;
+    }
+
+    FontTable* font_;
+    int areaWidth_;
+    int placeholderWidth_;
+    std::vector<LayoutProblem>& problems_;
+    std::vector<LayoutLine>* lines_;
+    int line_ = 1;
+    int pen_ = 0;
+    int width_ = 0;    // the furthest the pen got on the line
+    int tooWide_ = 0;  // the line's widest word too wide for it, or 0
+    bool wrapped_ = false;
+    bool drawnOnLine_ = false;
+};
+
+}  // namespace
+
+LayoutMeasure::LayoutMeasure(const LayoutSource& source, const LayoutOptions& options)
+    : source_(source),
+      placeholderWidth_(options.placeholderWidth),
+      font_(options.font),
+      tables_(std::make_unique<Tables>()) {
+    if (options.window >= 0 && static_cast<size_t>(options.window) < source.windows.size())
+        areaWidth_ = source.windows[static_cast<size_t>(options.window)].TextWidth();
+}
+
+LayoutMeasure::~LayoutMeasure() = default;
+
+void LayoutMeasure::Measure(const uint8_t* bytes, size_t count,
+                            std::vector<LayoutProblem>& problems, std::vector<LayoutLine>* lines) {
+    MeasureRun run(tables_->Font(source_.fonts, font_), areaWidth_, placeholderWidth_, problems,
+                   lines);
+    size_t i = 0;
+    while (i < count) {
+        const int16_t first = run.Font().scan[bytes[i]];
+        if (first == kBlankClass) {
+            run.Blank();
+            ++i;
+            continue;
+        }
+        if (first == kCodeClass) {
+            const uint8_t b = bytes[i];
+            if (b == game::kEnd) break;
+            const size_t length = CodeLength(bytes + i, count - i);
+            if (length == 0) break;
+            const uint8_t sub = length > 1 ? bytes[i + 1] : 0;
+            switch (b) {
+                case game::kNewLine:
+                    run.NewLine();
+                    break;
+                case game::kLineUnlessStart:
+                    if (run.Pen() > 0) run.NewLine();
+                    break;
+                case game::kClearLine:
+                    run.ClearLine();
+                    break;
+                case game::kWindowCode:
+                    if (sub == game::kClearWindow) {
+                        run.ClearWindow();
+                    } else if (sub == game::kOpenWindow && length > 2 &&
+                               bytes[i + 2] < source_.windows.size()) {
+                        run.OpenWindow(source_.windows[bytes[i + 2]].TextWidth());
+                    }
+                    break;
+                case game::kFontCode:
+                    if (sub == game::kMainFont)
+                        run.SetFont(tables_->Font(source_.fonts, game::FontId::Main));
+                    if (sub == game::kSaturnFont)
+                        run.SetFont(tables_->Font(source_.fonts, game::FontId::Saturn));
+                    break;
+                default:
+                    if (IsInsertCode(b, sub)) run.Placeholder();
+                    break;
+            }
+            i += length;
+            continue;
+        }
+        // A word: characters and dictionary words up to a blank or a code.
+        FontTable& font = run.Font();
+        int width = 0;
+        bool cut = false;  // a dictionary reference without its second byte
+        for (;;) {
+            int16_t a = 0;
+            while (i < count && (a = font.scan[bytes[i]]) > 0) {
+                width += a;
+                ++i;
+            }
+            if (i >= count || a != kDictionaryClass) break;
+            if (i + 1 >= count) {
+                cut = true;
+                break;
+            }
+            const size_t entry = static_cast<size_t>((bytes[i] - 0x15) * 256 + bytes[i + 1]);
+            i += 2;
+            const int16_t w = Tables::WordWidth(font, source_.dictionary, entry);
+            if (w >= 0) {
+                width += w;
+                continue;
+            }
+            // A blank inside the word ends the word so far and is laid out.
+            const char* text = source_.dictionary[entry];
+            for (int k = 0; k < kDictionaryWordSize - 1 && text[k]; ++k) {
+                const uint8_t letter = static_cast<uint8_t>(text[k] + 0x30);
+                if (letter == game::kBlank) {
+                    if (width > 0) run.Word(width);
+                    width = 0;
+                    run.Blank();
+                } else {
+                    width += font.advance[letter];
+                }
+            }
+        }
+        // Every letter moves the pen, so a word of no width has no letters.
+        if (width > 0) run.Word(width);
+        if (cut) break;
+    }
+    run.EndLine();
+}
+
 std::string LayoutProblem::Describe() const {
     const std::string holds = "; the window holds " + std::to_string(limit) + ".";
     if (kind == Kind::WordTooWide)
@@ -384,18 +575,16 @@ std::string LayoutProblem::Describe() const {
 
 TextLayout LayOutBytes(const LayoutSource& source, const uint8_t* bytes, size_t count,
                        const LayoutOptions& options) {
+    TextLayout layout;
     if (!options.frames) {
-        TextLayout layout;
-        Engine engine(source, options, layout);
-        if (engine.RunBytes(source.dictionary, bytes, count)) return layout;
+        LayoutMeasure(source, options).Measure(bytes, count, layout.problems, &layout.lines);
+        return layout;
     }
-    // One buffer for every string laid out on this thread: the fit check
-    // lays out thousands.
+    // One buffer for every string laid out on this thread.
     thread_local std::vector<Token> scratch;
     if (scratch.size() < count * 12) scratch.resize(count * 12);
     Token* const tokens = scratch.data();
     const size_t made = Tokenize(source.dictionary, bytes, count, tokens);
-    TextLayout layout;
     Engine engine(source, options, layout);
     engine.Run(tokens, made);
     return layout;
