@@ -13,6 +13,7 @@
 // push a line past the window.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,33 @@ inline TextLayout LayOutBytes(const LayoutSource& source, const std::vector<uint
                               const LayoutOptions& options) {
     return LayOutBytes(source, bytes.data(), bytes.size(), options);
 }
+
+// Lays out many strings of one source as LayOutBytes does without frames,
+// keeping only the lines' widths and problems: the fit check's way, which
+// works out each font's advances and each dictionary word's width once, on
+// first use, and allocates nothing a string beyond what it appends. The
+// source must outlive it.
+class LayoutMeasure {
+public:
+    LayoutMeasure(const LayoutSource& source, const LayoutOptions& options);
+    ~LayoutMeasure();
+    LayoutMeasure(const LayoutMeasure&) = delete;
+    LayoutMeasure& operator=(const LayoutMeasure&) = delete;
+
+    // Appends the problems of a string's bytes (up to its END OF STRING or
+    // their end) to problems, in line order, and each of its lines to lines
+    // when given.
+    void Measure(const uint8_t* bytes, size_t count, std::vector<LayoutProblem>& problems,
+                 std::vector<LayoutLine>* lines = nullptr);
+
+private:
+    struct Tables;
+    const LayoutSource& source_;
+    int placeholderWidth_ = 0;
+    game::FontId font_ = game::FontId::Main;
+    int areaWidth_ = 0;  // the first window's
+    std::unique_ptr<Tables> tables_;
+};
 
 // The edit box's text, encoded as Apply Changes would write it (through
 // table, when given).

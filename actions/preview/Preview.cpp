@@ -211,11 +211,13 @@ FitCheck CheckListingFit(Session& session, const PreviewData& data, LayoutOption
     options.frames = false;
     FitCheck check;
     const LayoutSource source = SourceOf(data, session);
+    LayoutMeasure measure(source, options);
     RomImage& image = *session.image;
     const long fileSize = image.Size();
     const int rows = session.EntryTable.count();
     const bool sized = sizes && sizes->size() == static_cast<size_t>(rows);
-    std::vector<uint8_t> bytes;
+    std::vector<uint8_t> copy;  // a string the read buffer does not hold whole
+    std::vector<LayoutProblem> found;
     for (int row = 0; row < rows; ++row) {
         const int64_t offset = SnesToFileOffset(session.EntryTable.entries[row].pointer);
         if (offset < 0 || offset >= fileSize) {
@@ -224,16 +226,23 @@ FitCheck CheckListingFit(Session& session, const PreviewData& data, LayoutOption
         }
         const int32_t size =
             sized ? (*sizes)[row] : WalkString(image, static_cast<int32_t>(offset));
-        bytes.resize(
-            static_cast<size_t>(std::min<int64_t>(std::max<int32_t>(size, 0), fileSize - offset)));
-        if (!ReadImageRange(image, offset, bytes.size(), bytes.data())) {
-            check.unreadable.push_back(row);
-            continue;
+        const size_t count =
+            static_cast<size_t>(std::min<int64_t>(std::max<int32_t>(size, 0), fileSize - offset));
+        // Straight from the image's read buffer when it holds the string.
+        image.Seek(offset);
+        const uint8_t* bytes = nullptr;
+        if (image.Peek(&bytes) < count) {
+            copy.resize(count);
+            if (!ReadImageRange(image, offset, count, copy.data())) {
+                check.unreadable.push_back(row);
+                continue;
+            }
+            bytes = copy.data();
         }
         ++check.rows;
-        const TextLayout layout = LayOutBytes(source, bytes, options);
-        for (const LayoutProblem& problem : layout.problems)
-            check.problems.push_back({row, problem});
+        found.clear();
+        measure.Measure(bytes, count, found);
+        for (const LayoutProblem& problem : found) check.problems.push_back({row, problem});
     }
     return check;
 }

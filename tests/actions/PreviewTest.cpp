@@ -326,6 +326,77 @@ TEST(Preview, FitCheckMeasuresEveryRowAsThePreviewDrawsIt) {
     }
 }
 
+// The fit check's measured layout against the drawn one, row by row, on
+// images of other seeds and fonts, in both listings and other windows.
+struct FitImageCase {
+    const char* name;
+    uint32_t seed;
+    bool wideMainFont;
+    ListingMode mode;
+    int window;
+    int placeholderWidth;
+};
+
+const FitImageCase kFitImages[] = {
+    {"Pointer", 1, false, ListingMode::PointerTable, game::kDialogueWindow, 48},
+    {"RawBattleWindow", 1, false, ListingMode::RawText, 0x0E, 48},
+    {"WideFontOtherSeed", 7, true, ListingMode::PointerTable, game::kDialogueWindow, 0},
+    {"WideFontRawWideInserts", 7, true, ListingMode::RawText, 3, 120},
+};
+
+class FitCheckImage : public testing::TestWithParam<FitImageCase> {};
+
+TEST_P(FitCheckImage, FindsWhatTheDrawnLayoutFindsOnEveryRow) {
+    const FitImageCase& c = GetParam();
+    TempDir dir;
+    build::ImageOptions options;
+    options.fonts = true;
+    options.wideMainFont = c.wideMainFont;
+    options.seed = c.seed;
+    const std::string path = dir.File("image.smc");
+    ASSERT_TRUE(WriteWholeFile(path, build::BuildImage(options)).ok);
+    Session session;
+    std::string error;
+    session.image = RomImage::Open(path, RomImage::Access::ReadOnly, &error);
+    ASSERT_TRUE(session.image) << error;
+    LabelList labels;
+    std::vector<int32_t> sizes;
+    FillListing(session, c.mode, labels, &sizes);
+    const Valued<PreviewData> data = LoadPreviewData(*session.image);
+    ASSERT_TRUE(data.ok) << data.message;
+
+    LayoutOptions layoutOptions;
+    layoutOptions.window = c.window;
+    layoutOptions.placeholderWidth = c.placeholderWidth;
+    std::vector<FitProblem> drawn;
+    int rows = 0;
+    for (int row = 0; row < session.EntryTable.count(); ++row) {
+        const Valued<TextLayout> layout = LayOutRow(session, data.value, row, layoutOptions);
+        if (!layout.ok) continue;
+        ++rows;
+        for (const LayoutProblem& problem : layout.value.problems) drawn.push_back({row, problem});
+    }
+    ASSERT_FALSE(drawn.empty());
+    auto text = [](const std::vector<FitProblem>& problems) {
+        std::string all;
+        for (const FitProblem& p : problems)
+            all += std::to_string(p.row) + ":" + p.problem.Describe() + "\n";
+        return all;
+    };
+    for (const std::vector<int32_t>* given :
+         {&sizes, static_cast<std::vector<int32_t>*>(nullptr)}) {
+        const FitCheck check = CheckListingFit(session, data.value, layoutOptions, given);
+        EXPECT_EQ(check.rows, rows);
+        EXPECT_EQ(text(check.problems), text(drawn));
+        ASSERT_EQ(check.problems.size(), drawn.size());
+        for (size_t i = 0; i < drawn.size(); ++i)
+            EXPECT_EQ(check.problems[i].problem.kind, drawn[i].problem.kind);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, FitCheckImage, testing::ValuesIn(kFitImages),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(Preview, EditBoxTextIsLaidOutAsTheRowsBytes) {
     FilledSession s;
     const Valued<TextLayout> row = LayOutRow(s.session, s.data, 0, {});

@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <random>
 
 #include "TestFiles.h"
 #include "rom/GameData.h"
@@ -234,6 +235,94 @@ TEST(LayoutText, EditBoxTextGoesThroughTheEncoder) {
     EXPECT_EQ(Shown(layout.lines[0]), "AI");
     EXPECT_EQ(Shown(layout.lines[1]), "A_A");
     EXPECT_EQ(layout.lines[1].width, 26);
+}
+
+// Random strings of letters, blanks, dictionary words and the codes that
+// change the layout, for comparing the measured layout with the drawn one.
+std::vector<uint8_t> RandomString(std::mt19937& random) {
+    static const std::vector<std::vector<uint8_t>> kCodes = {
+        {0x00},       {0x01},       {0x03},       {0x12},       {0x13},       {0x14},
+        {0x18, 0x06}, {0x1F, 0x30}, {0x1F, 0x31}, {0x1C, 0x02}, {0x1C, 0x05}, {0x10, 0x05},
+        {0x18, 0x01}, {0x1C},       {0x18},       {0x1F},       {0x02}};
+    std::vector<uint8_t> bytes;
+    const size_t length = random() % 160;
+    while (bytes.size() < length) {
+        const unsigned pick = random() % 100;
+        if (pick < 55) {
+            bytes.push_back(static_cast<uint8_t>(0x51 + random() % 0xAF));
+        } else if (pick < 72) {
+            bytes.push_back(B);
+        } else if (pick < 80) {
+            bytes.push_back(static_cast<uint8_t>(0x15 + random() % 3));
+            bytes.push_back(static_cast<uint8_t>(random() % 8));
+        } else if (pick < 97) {
+            const std::vector<uint8_t>& code = kCodes[random() % kCodes.size()];
+            bytes.insert(bytes.end(), code.begin(), code.end());
+            if (code == std::vector<uint8_t>{0x18, 0x01})
+                bytes.push_back(static_cast<uint8_t>(random() % 60));  // some outside the table
+        } else {
+            bytes.push_back(static_cast<uint8_t>(random()));
+        }
+    }
+    return bytes;
+}
+
+TEST(LayoutMeasure, MeasuresWhatTheDrawnLayoutDoesForRandomStrings) {
+    Fixture fixture;
+    std::mt19937 random(25);
+    // Fonts of every width a byte holds, a short widths table, few glyphs.
+    for (Font& font : fixture.fonts.fonts) {
+        for (uint8_t& width : font.widths) width = static_cast<uint8_t>(random() % 24);
+    }
+    fixture.fonts.fonts[1].widths[5] = 255;
+    fixture.fonts.fonts[2].glyphCount = 40;
+    fixture.fonts.fonts[3].widths.resize(50);
+    std::strcpy(fixture.dictionary[3], "");          // a word of no letters
+    std::strcpy(fixture.dictionary[4], " AA  A ");   // blanks at both ends and doubled
+    std::strcpy(fixture.dictionary[5], "\x05\x7F");  // letters below 50 and past the font
+    std::strcpy(fixture.dictionary[6], "AAAAAAAAAAAAAAAAAAAAAAAA");
+    std::strcpy(fixture.dictionary[7], "I");
+    std::strcpy(fixture.dictionary[256 + 1], "W W");
+    const LayoutSource source = fixture.Source();
+
+    struct OptionsCase {
+        int window;
+        int placeholder;
+        game::FontId font;
+    };
+    const OptionsCase kOptions[] = {{1, 48, game::FontId::Main},
+                                    {0x0E, 0, game::FontId::Saturn},
+                                    {0, -5, game::FontId::Battle},
+                                    {53, 48, game::FontId::Tiny},
+                                    {1, 200, game::FontId::Large}};
+    for (const OptionsCase& o : kOptions) {
+        LayoutOptions drawnOptions;
+        drawnOptions.window = o.window;
+        drawnOptions.placeholderWidth = o.placeholder;
+        drawnOptions.font = o.font;
+        LayoutOptions widthsOnly = drawnOptions;
+        widthsOnly.frames = false;
+        // One measure for every string, as the fit check keeps it.
+        LayoutMeasure measure(source, widthsOnly);
+        for (int n = 0; n < 2000; ++n) {
+            const std::vector<uint8_t> bytes = RandomString(random);
+            const TextLayout drawn = LayOutBytes(source, bytes, drawnOptions);
+            std::vector<LayoutProblem> problems;
+            std::vector<LayoutLine> lines;
+            measure.Measure(bytes.data(), bytes.size(), problems, &lines);
+            std::vector<int> drawnWidths, measuredWidths;
+            for (const LayoutLine& line : drawn.lines) drawnWidths.push_back(line.width);
+            for (const LayoutLine& line : lines) measuredWidths.push_back(line.width);
+            TextLayout measured;
+            measured.problems = problems;
+            ASSERT_EQ(measuredWidths, drawnWidths) << "string " << n << ", window " << o.window;
+            ASSERT_EQ(Problems(measured), Problems(drawn)) << "string " << n;
+            for (size_t i = 0; i < problems.size(); ++i)
+                ASSERT_EQ(problems[i].limit, drawn.problems[i].limit) << "string " << n;
+            // The one-string layout without frames goes the same way.
+            EXPECT_EQ(Problems(LayOutBytes(source, bytes, widthsOnly)), Problems(drawn));
+        }
+    }
 }
 
 TEST(LayoutProblem, SaysTheLineAndTheWindow) {
