@@ -229,9 +229,9 @@ FitCheck CheckListingFit(Session& session, const PreviewData& data, LayoutOption
         const size_t count =
             static_cast<size_t>(std::min<int64_t>(std::max<int32_t>(size, 0), fileSize - offset));
         // Straight from the image's read buffer when it holds the string.
-        image.Seek(offset);
+        ImageReader reader(image, offset);
         const uint8_t* bytes = nullptr;
-        if (image.Peek(&bytes) < count) {
+        if (reader.Peek(&bytes) < count) {
             copy.resize(count);
             if (!ReadImageRange(image, offset, count, copy.data())) {
                 check.unreadable.push_back(row);

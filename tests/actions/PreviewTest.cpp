@@ -357,7 +357,7 @@ TEST_P(FitCheckImage, FindsWhatTheDrawnLayoutFindsOnEveryRow) {
     ASSERT_TRUE(WriteWholeFile(path, build::BuildImage(options)).ok);
     Session session;
     std::string error;
-    session.image = RomImage::Open(path, RomImage::Access::ReadOnly, &error);
+    session.image = test::OpenImage(path, RomImage::Access::ReadOnly, &error);
     ASSERT_TRUE(session.image) << error;
     LabelList labels;
     std::vector<int32_t> sizes;
