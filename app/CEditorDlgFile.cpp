@@ -41,7 +41,7 @@ QString SaveCopyWithHeader(CEditorDlg* owner, const QString& path, const qm::Rom
                         QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return {};
     const QFileInfo info(path);
-    const QString out = Prompt::SaveFileName(
+    QString out = Prompt::SaveFileName(
         owner, QStringLiteral("Save With Header"), QString::fromLatin1(kImageFilter),
         info.dir().filePath(info.completeBaseName() + QStringLiteral(" (header).smc")));
     if (out.isEmpty()) return {};

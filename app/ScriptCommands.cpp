@@ -129,8 +129,9 @@ ImportPreview MakePreview(const QString& path, qm::ListingMode mode, const qm::S
             case qm::ImportOutcome::Relocated:
                 if (!warning.empty()) {
                     row.kind = PreviewKind::Warned;
-                    row.reason =
-                        QString::fromStdString(reason.empty() ? warning : warning + "; " + reason);
+                    std::string both = warning;
+                    if (!reason.empty()) both.append("; ").append(reason);
+                    row.reason = QString::fromStdString(both);
                 } else if (planned.outcome == qm::ImportOutcome::Relocated) {
                     row.kind = PreviewKind::Relocated;
                     row.reason = QString::fromStdString(reason);

@@ -75,7 +75,7 @@ char* PutLabel(char* out, std::string_view label) {
 int ListPlain(const Session& session, const LabelList& labels, const std::vector<int32_t>& sizes) {
     // Room for the longest row: six numbers, the tabs, a label and its line end.
     constexpr size_t kRowMax = 6 * 24 + 8 + kLabelLength;
-    constexpr size_t kChunk = 64 * 1024;
+    constexpr size_t kChunk = size_t{64} * 1024;
     std::vector<char> buffer(kChunk + kRowMax);
     char* const begin = buffer.data();
     char* p = begin;

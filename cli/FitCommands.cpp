@@ -20,7 +20,7 @@ namespace {
 Result RowPointer(Session& session, const Invocation& inv, int32_t* pointer) {
     LabelList labels;
     FillAndShow(session, inv.listingMode, labels);
-    if (const Result row = CheckRow(session, inv.index); !row.ok) return row;
+    if (Result row = CheckRow(session, inv.index); !row.ok) return row;
     ReplayShownDecodes(session, inv.index);
     *pointer = EntryAt(session, inv.index)->pointer.value();
     return Result::Done();

@@ -65,7 +65,7 @@ void JsonObject::WriteWithRows(const char* key, size_t count,
     const QByteArray empty = QJsonDocument(*object_).toJson(QJsonDocument::Compact);
     const QByteArray slot = '"' + QByteArray(key) + "\":[]";
     const qsizetype at = empty.indexOf(slot) + slot.size() - 1;
-    constexpr size_t kChunk = 64 * 1024;
+    constexpr size_t kChunk = size_t{64} * 1024;
     std::string text(empty.constData(), static_cast<size_t>(at));
     text.reserve(2 * kChunk);
     JsonRow fields;

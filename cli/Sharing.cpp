@@ -29,6 +29,7 @@ namespace {
 Result CheckNewOutput(const std::string& out, const std::vector<std::string>& inputs) {
     for (const std::string& input : inputs)
         if (IsSameFile(out, input))
+            // NOLINTNEXTLINE(performance-inefficient-string-concatenation): once, leaving the loop
             return Result::Failed("--output " + out + " is " + input +
                                   ", which this command reads. Nothing was written.");
     struct stat st;

@@ -118,8 +118,8 @@ void Prompt::SetNextFileName(const QString& path) { TheScript().fileNames.enqueu
 
 void Prompt::SetNextFileType(const QString& type) { TheScript().fileTypes.enqueue(type); }
 
-void Prompt::SetNextDialogHandler(std::function<int(QDialog&)> handler) {
-    TheScript().dialogHandlers.enqueue(std::move(handler));
+void Prompt::SetNextDialogHandler(const std::function<int(QDialog&)>& handler) {
+    TheScript().dialogHandlers.enqueue(handler);
 }
 
 QList<Prompt::Shown> Prompt::TakeShown() {

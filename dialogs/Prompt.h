@@ -55,7 +55,7 @@ public:
     static void SetNextAnswer(QMessageBox::StandardButton answer);
     static void SetNextFileName(const QString& path);  // empty: Cancel
     static void SetNextFileType(const QString& type);  // one of the Save dialog's filter
-    static void SetNextDialogHandler(std::function<int(QDialog&)> handler);
+    static void SetNextDialogHandler(const std::function<int(QDialog&)>& handler);
     static QList<Shown> TakeShown();  // what was shown since the last call
 };
 

@@ -102,7 +102,7 @@ Result ReadableFile::ReadInto(Buffer* out) {
 
 Result ReadableFile::ReadPieces(const std::function<void(std::string_view)>& take) {
     if (fd_ < 0) return Refusal(SystemReason(EBADF));
-    std::vector<char> buffer(64 * 1024);
+    std::vector<char> buffer(size_t{64} * 1024);
     int64_t got = 0;
     for (off_t at = 0;;) {
         const ssize_t n = pread(fd_, buffer.data(), buffer.size(), at);

@@ -136,8 +136,10 @@ Valued<Font> ReadFont(const RomImage& image, game::FontId id, int32_t headerSize
         std::string why = offset < 0 ? "the address is outside the ROM ($C00000 to $FFFFFF)"
                                      : OutsideFile(image, offset, part.count);
         if (!why.empty()) {
+            // NOLINTBEGIN(performance-inefficient-string-concatenation): once, leaving the loop
             result.message = name + "'s " + part.what + " at " + SnesText(part.address) +
                              " cannot be read: " + why + ".";
+            // NOLINTEND(performance-inefficient-string-concatenation)
             return result;
         }
         *part.offset = static_cast<int32_t>(offset);

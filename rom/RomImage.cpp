@@ -475,6 +475,60 @@ long RomFileSize(const RomImage& image) { return image.Size(); }
 
 namespace {
 
+// Opens the image's own full path for appending; never creates a file (an
+// image that was removed meanwhile must not come back as a stub of filler)
+// and never waits on something that took its place.
+Valued<std::FILE*> OpenForAppending(const RomImage& image) {
+    const std::string& path = image.Path();
+    Valued<std::FILE*> opened;
+    errno = 0;
+    const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        opened.message = "Cannot open " + path + " for appending: " + SystemReason(errno);
+        return opened;
+    }
+    if (!image.IsSameFile(fd)) {
+        close(fd);
+        opened.message = "Cannot expand " + path +
+                         ": another file has taken the image's place since it was opened.\nNothing "
+                         "was written.";
+        return opened;
+    }
+    errno = 0;
+    std::FILE* append = fcntl(fd, F_SETFL, O_WRONLY | O_APPEND) == 0 ? fdopen(fd, "ab") : nullptr;
+    if (!append) {
+        const int err = errno;
+        close(fd);
+        opened.message = "Cannot open " + path + " for appending: " + SystemReason(err);
+        return opened;
+    }
+    opened.ok = true;
+    opened.value = append;
+    return opened;
+}
+
+// Appends blocks of 256 bytes of filler, each ending in 02, and flushes them.
+Result AppendFiller(std::FILE* append, uint64_t blocks, const std::string& path) {
+    constexpr uint64_t kBlocksPerChunk = 256;
+    std::vector<uint8_t> chunk(256 * kBlocksPerChunk, 0);
+    for (size_t i = 255; i < chunk.size(); i += 256) chunk[i] = 0x02;
+    for (uint64_t done = 0; done < blocks;) {
+        const uint64_t now = std::min(kBlocksPerChunk, blocks - done);
+        errno = 0;
+        if (std::fwrite(chunk.data(), 256, now, append) != now) {
+            const int err = errno;
+            return Result::Failed("Cannot write to " + path + ": " + SystemReason(err));
+        }
+        done += now;
+    }
+    errno = 0;
+    if (std::fflush(append) != 0) {
+        const int err = errno;
+        return Result::Failed("Cannot write to " + path + ": " + SystemReason(err));
+    }
+    return Result::Done();
+}
+
 // 1 grew, 0 already long enough, -1 failed with *error set.
 int Expand(RomImage& image, uint32_t target, std::string* error) {
     const std::string& path = image.Path();
@@ -519,34 +573,14 @@ int Expand(RomImage& image, uint32_t target, std::string* error) {
         return -1;
     };
 
-    // Appends on the image's own full path; never creates a file (an image
-    // that was removed meanwhile must not come back as a stub of filler) and
-    // never waits on something that took its place. The image's stream closes
-    // only once appending is possible, so a file that refuses appends leaves
-    // the image loaded as it was.
-    errno = 0;
-    const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        if (error) *error = "Cannot open " + path + " for appending: " + SystemReason(errno);
+    // The image's stream closes only once appending is possible, so a file
+    // that refuses appends leaves the image loaded as it was.
+    const Valued<std::FILE*> opened = OpenForAppending(image);
+    if (!opened.ok) {
+        if (error) *error = opened.message;
         return -1;
     }
-    if (!image.IsSameFile(fd)) {
-        close(fd);
-        if (error) {
-            *error = "Cannot expand " + path +
-                     ": another file has taken the image's place since it was opened.\nNothing "
-                     "was written.";
-        }
-        return -1;
-    }
-    errno = 0;
-    std::FILE* append = fcntl(fd, F_SETFL, O_WRONLY | O_APPEND) == 0 ? fdopen(fd, "ab") : nullptr;
-    if (!append) {
-        const int err = errno;
-        close(fd);
-        if (error) *error = "Cannot open " + path + " for appending: " + SystemReason(err);
-        return -1;
-    }
+    std::FILE* const append = opened.value;
     image.CloseStream();
 
     const uint64_t blocks =
@@ -562,24 +596,9 @@ int Expand(RomImage& image, uint32_t target, std::string* error) {
         if (image.IsOpen() && image.SizeNow().value == size) image.RememberLoadedSize();
         return failed;
     };
-    constexpr uint64_t kBlocksPerChunk = 256;
-    std::vector<uint8_t> chunk(256 * kBlocksPerChunk, 0);
-    for (size_t i = 255; i < chunk.size(); i += 256) chunk[i] = 0x02;
-    for (uint64_t done = 0; done < blocks;) {
-        const uint64_t now = std::min(kBlocksPerChunk, blocks - done);
-        errno = 0;
-        if (std::fwrite(chunk.data(), 256, now, append) != now) {
-            const int err = errno;
-            std::fclose(append);
-            return failAfterAppend("Cannot write to " + path + ": " + SystemReason(err));
-        }
-        done += now;
-    }
-    errno = 0;
-    if (std::fflush(append) != 0) {
-        const int err = errno;
+    if (const Result filled = AppendFiller(append, blocks, path); !filled.ok) {
         std::fclose(append);
-        return failAfterAppend("Cannot write to " + path + ": " + SystemReason(err));
+        return failAfterAppend(filled.message);
     }
     // The file must now be exactly the old one and the filler. Another size
     // means another program cut or grew it meanwhile; what it holds then is

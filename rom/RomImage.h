@@ -150,9 +150,9 @@ private:
     // bytes when they differ, and keeps the new one.
     void Notice(int64_t size, int64_t modifiedNs);
 
-    static constexpr size_t kWindowSize = 64 * 1024;
+    static constexpr size_t kWindowSize = size_t{64} * 1024;
     // Images up to this size are kept block by block as they are read.
-    static constexpr int64_t kWholeFileLimit = 64 * 1024 * 1024;
+    static constexpr int64_t kWholeFileLimit = int64_t{64} * 1024 * 1024;
 
     std::FILE* file_ = nullptr;
     WriteObserver* observer_ = nullptr;

@@ -125,6 +125,7 @@ std::string DescribeControlCode(const ControlCodeRow& row, const uint8_t* args) 
     return buffer;
 }
 
+// NOLINTNEXTLINE(readability-function-size): the interpreter keeps no state; all is passed
 void InterpretControlCode(ImageReader& reader, InterpreterLogState& state, TextSink& out,
                           uint8_t code, int32_t& size, bool codes, bool log, bool& stop) {
     // Consuming a code reads no words.

@@ -68,6 +68,7 @@ inline size_t CharacterBlock(const uint8_t* in, char* out) {
 inline bool IsPlain(uint8_t b, const uint8_t* first, const uint8_t* span) {
     if (!IsCharacter(b)) return false;
     for (int k = 0; k < CharTable::kStretches; ++k)
+        // NOLINTNEXTLINE(bugprone-implicit-widening-of-multiplication-result): k < kStretches
         if (static_cast<uint8_t>(b - first[16 * k]) <= span[16 * k]) return false;
     return true;
 }
@@ -519,6 +520,7 @@ private:
     [[gnu::always_inline]] void Word(uint8_t first) {
         BeginText();
         const uint8_t second = Take();
+        // NOLINTNEXTLINE(bugprone-misplaced-widening-cast): first is 15 to 17, the index under 768
         const char* word = source_.dictionary[static_cast<size_t>((first - 0x15) * 256 + second)];
         const size_t length = WordLength(word);
         if (kTable &&
@@ -606,6 +608,7 @@ bool ConsumeCodeWith(ImageReader& reader, const Dictionary& dictionary, Interpre
 }
 
 template <bool kTable>
+// NOLINTNEXTLINE(readability-function-size): the decoder keeps no state; all it reads is passed
 int32_t DecodeAt(ImageReader& reader, const Dictionary& dictionary, InterpreterLogState& log,
                  TextSink& out, int32_t offset, bool codes, bool logging, const CharTable* table) {
     if (codes) {
@@ -617,6 +620,7 @@ int32_t DecodeAt(ImageReader& reader, const Dictionary& dictionary, InterpreterL
                    : DecodeWith<false, false, kTable>(reader, dictionary, log, out, offset, table);
 }
 
+// NOLINTNEXTLINE(readability-function-size): the decoder keeps no state; all it reads is passed
 int32_t DecodeAt(ImageReader& reader, const Dictionary& dictionary, InterpreterLogState& log,
                  TextSink& out, int32_t offset, bool codes, bool logging, const CharTable* table) {
     if (table) return DecodeAt<true>(reader, dictionary, log, out, offset, codes, logging, table);
@@ -641,6 +645,7 @@ bool StringDecoder::ConsumeCode(uint8_t code, int32_t& size) {
 
 // ---- the functions ----
 
+// NOLINTNEXTLINE(readability-function-size): the decoder keeps no state; all it reads is passed
 int DecodeString(const RomImage& image, const Dictionary& dictionary, InterpreterLogState& state,
                  int32_t offset, char* out, bool codes, bool log, int32_t& size, bool* cut,
                  const CharTable* table) {

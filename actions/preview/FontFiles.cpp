@@ -199,7 +199,7 @@ Result ExportFont(RomImage& image, game::FontId id, const std::string& dir) {
     }
     FileWriterOptions options;
     options.image = &image;
-    if (const Result png = WritePng(DrawFontSheet(font.value), paths.picture, options); !png.ok)
+    if (Result png = WritePng(DrawFontSheet(font.value), paths.picture, options); !png.ok)
         return png;
     if (const FileWriteResult tsv =
             WriteWholeFile(paths.widths, FontWidthsText(font.value), options);
@@ -260,6 +260,7 @@ FontImportResult ImportFont(RomImage& image, game::FontId id, const std::string&
     if (glyphRun.count)
         writes.push_back(
             {glyphRun, read.value.glyphs.data() + (glyphRun.offset - font.value.glyphsOffset)});
+    runs.reserve(writes.size());
     for (const Run& run : writes) runs.push_back(run.range);
     JournaledWrite journal(image);
     if (const Result covered = journal.Cover(runs); !covered.ok)

@@ -57,6 +57,7 @@ void XError(int severity, po_message_t, const char* filename, size_t lineno, siz
     if (severity == PO_SEVERITY_FATAL_ERROR) longjmp(gProblems->fatal, 1);
 }
 
+// NOLINTNEXTLINE(readability-function-size): libgettextpo's xerror2 callback
 void XError2(int severity, po_message_t, const char* filename1, size_t lineno1, size_t, int,
              const char* text1, po_message_t, const char*, size_t, size_t, int, const char* text2) {
     if (!Keeps(severity)) return;
@@ -242,6 +243,7 @@ public:
     }
 
 private:
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): iconv_open's failure value
     static inline const iconv_t kNone = reinterpret_cast<iconv_t>(-1);
     iconv_t cd_ = kNone;
     bool ok_ = false;
@@ -415,6 +417,7 @@ ScriptRead ReadPo(const std::string& path, bool keepUtf8) {
         std::free(header);
         ToUtf8 convert(charset);
         if (!convert.ok()) {
+            // NOLINTNEXTLINE(performance-inefficient-string-concatenation): once, leaving the loop
             return fail("Cannot read " + path + ": its charset \"" + charset + "\" is not known");
         }
         po_message_iterator_t it = po_message_iterator(file.get(), *domain);
@@ -426,6 +429,7 @@ ScriptRead ReadPo(const std::string& path, bool keepUtf8) {
         }
         po_message_iterator_free(it);
         if (!problem.empty()) {
+            // NOLINTNEXTLINE(performance-inefficient-string-concatenation): once, leaving the loop
             return fail("Cannot read " + path + ": " + problem + ".");
         }
     }
