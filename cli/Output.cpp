@@ -35,14 +35,14 @@ void OutLine(std::string_view bytes) {
     if (std::fputc('\n', stdout) == EOF) NoteFailure();
 }
 
-bool FinishOutput(std::string* reason) {
+Result FinishOutput() {
     errno = 0;
     if (std::fflush(stdout) != 0) NoteFailure();
     if (!outputFailed && std::ferror(stdout)) NoteFailure();
-    if (!outputFailed) return true;
+    if (!outputFailed) return Result::Done();
     // The error flag without an errno: a device that refused the bytes.
-    *reason = outputError ? std::strerror(outputError) : "the output device refused the data";
-    return false;
+    return Result::Failed(outputError ? std::strerror(outputError)
+                                      : "the output device refused the data");
 }
 
 void Message(std::string_view message) {

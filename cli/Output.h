@@ -14,9 +14,9 @@ namespace qm::cli {
 void Out(std::string_view bytes);
 void OutLine(std::string_view bytes);
 
-// Flushes standard output. False when any write to it failed, with *reason
+// Flushes standard output. Failed when any write to it failed, the message
 // the system's words for the first failure.
-bool FinishOutput(std::string* reason);
+[[nodiscard]] Result FinishOutput();
 
 // Each line of message on standard error as "quillmark-cli: LINE".
 void Message(std::string_view message);

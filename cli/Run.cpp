@@ -95,14 +95,15 @@ Result OpenImage(ImageUse use, const Invocation& inv, Session& session) {
 
 // The runner's status, unless standard output failed after it.
 int AfterOutput(const Outcome& run) {
-    std::string reason;
-    if (FinishOutput(&reason) || run.status != kExitDone) return run.status;
+    const Result flushed = FinishOutput();
+    if (flushed.ok || run.status != kExitDone) return run.status;
+    const std::string failed = "Cannot write to standard output: " + flushed.message;
     // Exit 1 says nothing was written; an image that was is never reported so.
     if (run.wrote) {
-        Message("Cannot write to standard output: " + reason + "\nThe image was written.");
+        Message(failed + "\nThe image was written.");
         return kExitDone;
     }
-    return Report(Result::Failed("Cannot write to standard output: " + reason));
+    return Report(Result::Failed(failed));
 }
 
 }  // namespace
