@@ -31,8 +31,8 @@ namespace {
 // The row shown: a string with several code groups, so the picture shows the
 // text-and-codes display at work.
 constexpr int kShownRow = 12;
-// The preview's row: its second line runs past the dialogue window.
-constexpr int kPreviewRow = 27;
+// The preview's row: its first line runs past the dialogue window.
+constexpr int kPreviewRow = 37;
 const char kSearchText[] = "toungi";
 
 int failures = 0;
