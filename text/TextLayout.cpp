@@ -316,10 +316,13 @@ private:
 // The fit check lays out thousands of strings, and one byte at a time a
 // string's words, blanks and codes alternate too often for the branches
 // between them to be predicted. The measure makes two passes instead: the
-// first, without branches, adds up the letters' advances (a running sum, so
-// that any word's width is one subtraction) and marks the bytes that are no
-// letter; the second goes from mark to mark, and the steps of a word and a
-// blank (a wrap or not) are made without branches too.
+// first, without branches, adds up the advances of the letters and blanks (a
+// running sum, so that any stretch's width is one subtraction) and marks the
+// codes, the dictionary words and the blanks; the second goes from code to
+// code. Between two codes (or dictionary words) the pen moves over a whole
+// line's words and blanks in one step: the first byte that ends past the
+// text area is found by a search on the running sum, and only there is the
+// wrap worked out.
 
 namespace {
 
@@ -332,14 +335,16 @@ bool IsDictionaryByte(uint8_t b) { return b >= 0x15 && b <= 0x17; }
 
 struct FontTable {
     bool built = false;
-    int32_t letter[256];   // a character byte's advance, 0 for a byte that is none
+    int32_t letter[256];   // a character's or a blank's advance, 0 for a byte that is neither
     int16_t advance[256];  // any byte as a letter: a dictionary word's may be below 50
     int16_t words[kDictionaryEntries];
 };
 
-// What a code does to the layout without frames.
+// What a stop (a code or a dictionary word) does to the layout without
+// frames; the ones from NewLine on change more than the word.
 enum class CodeAction : uint8_t {
-    None,
+    None,  // ends the word
+    Word,  // a dictionary word: goes on with it
     NewLine,
     LineUnlessStart,
     ClearLine,
@@ -348,38 +353,49 @@ enum class CodeAction : uint8_t {
     MainFont,
     SaturnFont,
     Placeholder,
+    End,
 };
 
 struct CodeStep {
-    uint16_t length = 1;  // the bytes it takes, itself included, as CodeLength counts them
+    uint8_t after = 0;  // the bytes it takes after its first, as CodeLength counts them
+    uint8_t need = 0;   // the bytes after it that must be there: its sub-code or word too
     CodeAction action = CodeAction::None;
 };
 
-// Every code's step, by its byte (and sub-code), made once from the
+// Every stop's step, by its byte and the byte after it, made once from the
 // control-code table, which never changes.
 struct CodeSteps {
-    CodeStep plain[256];
-    CodeStep sub[8][256];  // codes 18 to 1F
+    // [b] for a byte without a sub-code, [256 * (b - 17) + next] for 18 to 1F.
+    CodeStep steps[256 * 9];
+
+    static size_t Index(uint8_t b, uint8_t next) {
+        const size_t sub = static_cast<size_t>(b - 0x18) < 8 ? static_cast<size_t>(b - 0x17) : 0;
+        return sub * 256 + (sub ? next : b);
+    }
+    const CodeStep& Of(uint8_t b, uint8_t next) const { return steps[Index(b, next)]; }
 
     CodeSteps() {
         // Room for the longest code: a code's arguments are counted in a byte.
         uint8_t bytes[2 + 256] = {};
         for (int code = 0; code < game::kFirstCharacter; ++code) {
             bytes[0] = static_cast<uint8_t>(code);
-            if (!HasSubCode(bytes[0])) {
-                plain[code].length = static_cast<uint16_t>(CodeLength(bytes, sizeof bytes));
-                plain[code].action = PlainAction(bytes[0]);
-                continue;
-            }
-            for (int s = 0; s < 256; ++s) {
-                bytes[1] = static_cast<uint8_t>(s);
-                CodeStep& step = sub[code - 0x18][s];
-                step.length = static_cast<uint16_t>(CodeLength(bytes, sizeof bytes));
-                step.action = SubAction(bytes[0], bytes[1]);
+            if (IsDictionaryByte(bytes[0])) {
+                steps[code] = {1, 1, CodeAction::Word};
+            } else if (code == game::kEnd) {
+                steps[code] = {0, 0, CodeAction::End};
+            } else if (!HasSubCode(bytes[0])) {
+                const auto after = static_cast<uint8_t>(CodeLength(bytes, sizeof bytes) - 1);
+                steps[code] = {after, after, PlainAction(bytes[0])};
+            } else {
+                for (int s = 0; s < 256; ++s) {
+                    bytes[1] = static_cast<uint8_t>(s);
+                    const auto after = static_cast<uint8_t>(CodeLength(bytes, sizeof bytes) - 1);
+                    steps[Index(bytes[0], bytes[1])] = {after, std::max<uint8_t>(after, 1),
+                                                        SubAction(bytes[0], bytes[1])};
+                }
             }
         }
     }
-
     static CodeAction PlainAction(uint8_t code) {
         switch (code) {
             case game::kNewLine:
@@ -411,8 +427,12 @@ const CodeSteps& Steps() {
 
 struct LayoutMeasure::Tables {
     std::array<FontTable, game::kFontCount> fonts;
-    std::vector<int32_t> sums;    // sums[k]: the advances of the letters before byte k
-    std::vector<uint64_t> stops;  // a bit for each byte that is no letter, and one past the end
+    // sums[k]: the advances of the letters and blanks before byte k; the
+    // stretch between two codes holds only those, so its sums go up.
+    std::vector<int32_t> sums;
+    std::vector<uint64_t> stops;   // a bit for each code or dictionary byte, and one past the end
+    std::vector<uint64_t> blanks;  // a bit for each blank
+    std::vector<uint8_t> padded;
 
     FontTable* Font(const qm::Fonts& source, game::FontId id) {
         FontTable& table = fonts[static_cast<size_t>(id)];
@@ -424,7 +444,7 @@ struct LayoutMeasure::Tables {
             table.advance[b] = static_cast<int16_t>(
                 (g >= count ? kMissingGlyphWidth : font.widths[static_cast<size_t>(g)]) +
                 game::kGlyphSpacing);
-            table.letter[b] = b > game::kBlank ? table.advance[b] : 0;
+            table.letter[b] = b >= game::kBlank ? table.advance[b] : 0;
         }
         std::fill(std::begin(table.words), std::end(table.words), kUnmeasured);
         table.built = true;
@@ -445,33 +465,65 @@ struct LayoutMeasure::Tables {
         return known = static_cast<int16_t>(width);
     }
 
-    void MarkStops(const uint8_t* bytes, size_t count) {
-        stops.assign(count / 64 + 1, 0);
-        size_t k = 0;
-#if defined(__SSE2__)
-        // A byte is no letter when it is at most a blank (50).
-        const __m128i blank = _mm_set1_epi8(static_cast<char>(game::kBlank));
-        for (; k + 16 <= count; k += 16) {
-            const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + k));
-            const __m128i stop = _mm_cmpeq_epi8(_mm_min_epu8(in, blank), in);
-            stops[k / 64] |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(stop)))
-                             << (k % 64);
+    // The string copied into whole blocks of 64 bytes and one more, letters
+    // after it: the passes read whole blocks.
+    const uint8_t* Pad(const uint8_t* bytes, size_t count) {
+        const size_t size = (count / 64 + 2) * 64;
+        if (padded.size() < size) {
+            padded.resize(size);
+            sums.resize(size + 1);
+            stops.resize(size / 64);
+            blanks.resize(size / 64);
         }
+        std::copy(bytes, bytes + count, padded.data());
+        std::fill(padded.data() + count, padded.data() + size,
+                  static_cast<uint8_t>(game::kBlank + 1));
+        return padded.data();
+    }
+
+    void MarkStops(const uint8_t* bytes, size_t count) {
+        for (size_t w = 0; w <= count / 64; ++w) {
+            const uint8_t* in = bytes + w * 64;
+            uint64_t stop = 0, blank = 0;
+#if defined(__SSE2__)
+            const __m128i below = _mm_set1_epi8(static_cast<char>(game::kBlank - 1));
+            const __m128i space = _mm_set1_epi8(static_cast<char>(game::kBlank));
+            for (int k = 0; k < 64; k += 16) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k));
+                const unsigned low = static_cast<unsigned>(
+                    _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, below), v)));
+                const unsigned is =
+                    static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, space)));
+                stop |= static_cast<uint64_t>(low) << k;
+                blank |= static_cast<uint64_t>(is) << k;
+            }
+#else
+            for (int k = 0; k < 64; ++k) {
+                stop |= static_cast<uint64_t>(in[k] < game::kBlank) << k;
+                blank |= static_cast<uint64_t>(in[k] == game::kBlank) << k;
+            }
 #endif
-        for (; k < count; ++k)
-            stops[k / 64] |= static_cast<uint64_t>(bytes[k] <= game::kBlank) << (k % 64);
+            stops[w] = stop;
+            blanks[w] = blank;
+        }
         stops[count / 64] |= uint64_t{1} << (count % 64);
     }
 
-    // The running sum of the advances in font, from byte first on.
+    // The running sum of the advances in font, from byte first on, of the
+    // padded bytes.
     void Sum(const uint8_t* bytes, size_t count, const FontTable& font, size_t first) {
-        if (sums.size() < count + 1) sums.resize(count + 1);
         int32_t* sum = sums.data();
         int32_t total = 0;
         sum[first] = 0;
-        for (size_t k = first; k < count; ++k) {
-            total += font.letter[bytes[k]];
-            sum[k + 1] = total;
+        // Four at a time: the padding holds the bytes past the end.
+        for (size_t k = first; k < count; k += 4) {
+            const int32_t a = font.letter[bytes[k]], b = font.letter[bytes[k + 1]];
+            const int32_t c = font.letter[bytes[k + 2]], d = font.letter[bytes[k + 3]];
+            sum[k + 1] = total + a;
+            sum[k + 2] = total + a + b;
+            sum[k + 3] = total + a + b + c;
+            total += a + b + c + d;
+            sum[k + 4] = total;
         }
     }
 
@@ -485,6 +537,38 @@ struct LayoutMeasure::Tables {
 };
 
 namespace {
+
+// A string's bytes, blanks and running sum, as the second pass reads them.
+struct Marked {
+    const uint8_t* bytes;
+    const int32_t* sums;
+    const uint64_t* blanks;
+
+    // The first byte in [from, end) that is a blank (blank) or a letter (not
+    // blank); end when there is none.
+    size_t Next(bool blank, size_t from, size_t end) const {
+        if (from >= end) return end;
+        const uint64_t flip = blank ? 0 : ~uint64_t{0};
+        size_t w = from / 64;
+        const size_t last = (end - 1) / 64;
+        uint64_t bits = (blanks[w] ^ flip) & (~uint64_t{0} << (from % 64));
+        while (bits == 0 && w < last) bits = blanks[++w] ^ flip;
+        if (bits == 0) return end;
+        return std::min(end, w * 64 + static_cast<size_t>(__builtin_ctzll(bits)));
+    }
+
+    // Where the word that holds byte at starts: after the last blank in
+    // [from, at), or at from.
+    size_t WordStart(size_t from, size_t at) const {
+        if (at <= from) return from;
+        size_t w = at / 64;
+        const size_t first = from / 64;
+        uint64_t bits = at % 64 ? blanks[w] & (~uint64_t{0} >> (64 - at % 64)) : 0;
+        while (bits == 0 && w > first) bits = blanks[--w];
+        if (bits == 0) return from;
+        return std::max(from, w * 64 + 64 - static_cast<size_t>(__builtin_clzll(bits)));
+    }
+};
 
 struct EndedLine {
     int line;
@@ -552,6 +636,25 @@ public:
         drawnOnLine_ |= drawn;
     }
 
+    // The letters and blanks of [from, at), the stretch up to the next code
+    // or dictionary word, after a word of width word begun before it: lays
+    // out every word the stretch ends and returns the width of the one it
+    // leaves open.
+    int Stretch(const Marked& text, size_t from, size_t at, int word) {
+        const int32_t* sums = text.sums;
+        const size_t first = text.Next(true, from, at);
+        const bool blank = first < at;
+        const size_t open = text.WordStart(first, at);
+        Word(blank ? word + sums[first] - sums[from] : 0);
+        // Mostly the words between fit on the line as they are.
+        const int middle = sums[open] - sums[first];
+        if (!(wrapped_ & (pen_ == 0)) & (pen_ + middle <= areaWidth_))
+            Move(middle);
+        else
+            Fill(text, first, open);
+        return blank ? sums[at] - sums[open] : word + sums[at] - sums[from];
+    }
+
     void Placeholder() {
         pen_ += placeholderWidth_;
         width_ = std::max(width_, pen_);
@@ -574,6 +677,69 @@ public:
     }
 
 private:
+    // Blanks and whole words, [k, end): as many as fit on the line at once.
+    void Fill(const Marked& text, size_t k, size_t end) {
+        const int32_t* sums = text.sums;
+        while (k < end) {
+            // The blanks after a wrap are not drawn.
+            if (wrapped_ & (pen_ == 0)) k = text.Next(false, k, end);
+            if (k >= end) return;
+            // sums[j] past limit: byte j - 1 ends past the text area.
+            const int32_t limit = areaWidth_ - pen_ + sums[k];
+            if (sums[end] <= limit) {
+                Move(sums[end] - sums[k]);
+                return;
+            }
+            const size_t past = FirstPast(sums, k, end, limit);
+            if (text.bytes[past] == game::kBlank) {
+                Move(sums[past] - sums[k]);
+                if (pen_ > 0) {
+                    NewLineIf(true);
+                    wrapped_ = true;
+                } else {
+                    Move(sums[past + 1] - sums[past]);  // wider than the area, at its start
+                }
+                k = past + 1;
+                continue;
+            }
+            const size_t start = text.WordStart(k, past);
+            Move(sums[start] - sums[k]);
+            k = start;
+            if (pen_ > 0) {
+                NewLineIf(true);
+                continue;
+            }
+            // A word wider than the text area, alone on its line.
+            const size_t wordEnd = text.Next(true, past, end);
+            const int width = sums[wordEnd] - sums[start];
+            tooWide_ = std::max(tooWide_, width);
+            Move(width);
+            k = wordEnd;
+        }
+    }
+
+    // The first byte of [k, end) whose sum past it is past limit, which
+    // sums[end] is.
+    static size_t FirstPast(const int32_t* sums, size_t k, size_t end, int32_t limit) {
+        const int32_t* base = sums + k + 1;
+        size_t n = end - k;
+        while (n > 1) {
+            const size_t half = n / 2;
+            base = base[half - 1] > limit ? base : base + half;
+            n -= half;
+        }
+        return static_cast<size_t>(base - sums) - 1;
+    }
+
+    // Draws width pixels of blanks and words that fit.
+    void Move(int width) {
+        const bool some = width > 0;
+        pen_ += width;
+        width_ = std::max(width_, pen_);
+        wrapped_ &= !some;
+        drawnOnLine_ |= some;
+    }
+
     // Starts a new line when wrap; without a branch but for the rare line
     // with a problem (and the lines kept for LayOutBytes).
     void NewLineIf(bool wrap) {
@@ -618,37 +784,31 @@ void LayoutMeasure::Measure(const uint8_t* bytes, size_t count,
     Tables& tables = *tables_;
     const CodeSteps& steps = Steps();
     FontTable* font = tables.Font(source_.fonts, font_);
+    bytes = tables.Pad(bytes, count);
     tables.MarkStops(bytes, count);
     tables.Sum(bytes, count, *font, 0);
-    const int32_t* sums = tables.sums.data();
+    const Marked text{bytes, tables.sums.data(), tables.blanks.data()};
     MeasureRun run(font, areaWidth_, placeholderWidth_, problems, lines);
     size_t from = 0;  // the first letter after the last stop
     int word = 0;     // the width of the word so far
     for (;;) {
         const size_t at = tables.NextStop(from);
-        word += sums[at] - sums[from];
+        word = run.Stretch(text, from, at, word);
         if (at >= count) break;
         const uint8_t b = bytes[at];
-        if (b == game::kBlank) {
-            run.Word(word);
-            word = 0;
-            run.Blank();
-            from = at + 1;
-            continue;
-        }
-        if (IsDictionaryByte(b)) {
-            if (at + 1 >= count) break;
-            const size_t entry = static_cast<size_t>((b - 0x15) * 256 + bytes[at + 1]);
-            from = at + 2;
-            const int16_t width = Tables::WordWidth(*font, source_.dictionary, entry);
-            if (width >= 0) {
-                word += width;
-                continue;
-            }
+        const size_t left = count - at - 1;  // the bytes after it
+        const uint8_t next = left > 0 ? bytes[at + 1] : 0;
+        const CodeStep step = steps.Of(b, next);
+        if (step.need > left) break;
+        from = at + 1 + step.after;
+        const bool isWord = step.action == CodeAction::Word;
+        const size_t entry = isWord ? static_cast<size_t>((b - 0x15) * 256 + next) : 0;
+        const int16_t width = Tables::WordWidth(*font, source_.dictionary, entry);
+        if (isWord & (width < 0)) {
             // A blank inside the word ends the word so far and is laid out.
-            const char* text = source_.dictionary[entry];
-            for (int k = 0; k < kDictionaryWordSize - 1 && text[k]; ++k) {
-                const uint8_t letter = static_cast<uint8_t>(text[k] + 0x30);
+            const char* letters = source_.dictionary[entry];
+            for (int k = 0; k < kDictionaryWordSize - 1 && letters[k]; ++k) {
+                const uint8_t letter = static_cast<uint8_t>(letters[k] + 0x30);
                 if (letter == game::kBlank) {
                     run.Word(word);
                     word = 0;
@@ -659,17 +819,15 @@ void LayoutMeasure::Measure(const uint8_t* bytes, size_t count,
             }
             continue;
         }
-        // A code ends the word.
-        run.Word(word);
-        word = 0;
-        if (b == game::kEnd) break;
-        const size_t left = count - at;
-        if (HasSubCode(b) && left < 2) break;
-        const CodeStep step = HasSubCode(b) ? steps.sub[b - 0x18][bytes[at + 1]] : steps.plain[b];
-        if (step.length == 0 || step.length > left) break;
-        from = at + step.length;
+        // A dictionary word goes on with the word; a code ends it.
+        run.Word(isWord ? 0 : word);
+        word = isWord ? word + width : 0;
+        if (step.action < CodeAction::NewLine) continue;
+        if (step.action == CodeAction::End) break;
         switch (step.action) {
             case CodeAction::None:
+            case CodeAction::Word:
+            case CodeAction::End:
                 break;
             case CodeAction::NewLine:
                 run.NewLine();

@@ -325,6 +325,63 @@ TEST(LayoutMeasure, MeasuresWhatTheDrawnLayoutDoesForRandomStrings) {
     }
 }
 
+// Long stretches of words and blanks with few codes, in fonts of few widths:
+// words and blanks that end exactly at the window's edge or one pixel past
+// it, runs of blanks longer than a line, stretches over many lines.
+std::vector<uint8_t> RandomProse(std::mt19937& random) {
+    static const std::vector<std::vector<uint8_t>> kStops = {
+        {0x00},       {0x01},       {0x03},       {0x12},       {0x1C, 0x02}, {0x1F, 0x31},
+        {0x1F, 0x30}, {0x15, 0x01}, {0x15, 0x02}, {0x18, 0x06}, {0x13}};
+    static const uint8_t kLetters[] = {A, A, A, I, W, 0x51, 0xCF};
+    std::vector<uint8_t> bytes;
+    const size_t length = random() % 700;
+    while (bytes.size() < length) {
+        const unsigned pick = random() % 100;
+        if (pick < 60) {
+            for (unsigned n = 1 + random() % (random() % 8 ? 6 : 40); n > 0; --n)
+                bytes.push_back(kLetters[random() % sizeof kLetters]);
+        } else if (pick < 95) {
+            const unsigned run = random() % 10 ? 1 + random() % 3 : 10 + random() % 90;
+            bytes.insert(bytes.end(), run, B);
+        } else {
+            const std::vector<uint8_t>& stop = kStops[random() % kStops.size()];
+            bytes.insert(bytes.end(), stop.begin(), stop.end());
+        }
+    }
+    return bytes;
+}
+
+TEST(LayoutMeasure, MeasuresWhatTheDrawnLayoutDoesForLongProse) {
+    const Fixture fixture;
+    const LayoutSource source = fixture.Source();
+    std::mt19937 random(2025);
+    // 136, 176, 32 and 0 pixels wide.
+    for (const int window : {1, 0x0E, 0, 53}) {
+        for (const game::FontId font : {game::FontId::Main, game::FontId::Saturn}) {
+            LayoutOptions drawnOptions;
+            drawnOptions.window = window;
+            drawnOptions.font = font;
+            LayoutOptions widthsOnly = drawnOptions;
+            widthsOnly.frames = false;
+            LayoutMeasure measure(source, widthsOnly);
+            for (int n = 0; n < 1500; ++n) {
+                const std::vector<uint8_t> bytes = RandomProse(random);
+                const TextLayout drawn = LayOutBytes(source, bytes, drawnOptions);
+                std::vector<LayoutProblem> problems;
+                std::vector<LayoutLine> lines;
+                measure.Measure(bytes.data(), bytes.size(), problems, &lines);
+                std::vector<int> drawnWidths, measuredWidths;
+                for (const LayoutLine& line : drawn.lines) drawnWidths.push_back(line.width);
+                for (const LayoutLine& line : lines) measuredWidths.push_back(line.width);
+                TextLayout measured;
+                measured.problems = problems;
+                ASSERT_EQ(measuredWidths, drawnWidths) << "string " << n << ", window " << window;
+                ASSERT_EQ(Problems(measured), Problems(drawn)) << "string " << n;
+            }
+        }
+    }
+}
+
 TEST(LayoutProblem, SaysTheLineAndTheWindow) {
     EXPECT_EQ((LayoutProblem{LayoutProblem::Kind::LinePastWindow, 2, 151, 136}).Describe(),
               "Line 2 is 151 pixels; the window holds 136.");
