@@ -259,13 +259,14 @@ private:
             areaWidth_ = 0;
             rows_ = 1;
         }
-        if (!limits_.empty()) limits_.back() = areaWidth_;
     }
 
     // The window starts empty on a line of its own.
+    // A line anything was measured on, even one cleared since, keeps the
+    // limit of the window it was measured in.
     void ClearWindow() {
         CloseFrame(false);
-        if (drawnOnLine_ || pen_ > 0) StartLine();
+        if (drawnOnLine_ || pen_ > 0 || Line().width > 0 || tooWide_.back() > 0) StartLine();
         limits_.back() = areaWidth_;
         pageStart_ = LineIndex();
     }
@@ -668,12 +669,14 @@ public:
     }
 
     // The window starts empty on a line of its own.
+    // As the drawn layout: a line measured on, even one cleared since, ends
+    // against the window it was measured in.
     void ClearWindow() {
-        if (drawnOnLine_ || pen_ > 0) NewLine();
+        if (drawnOnLine_ | (pen_ > 0) | (width_ > 0) | (tooWide_ > 0)) NewLine();
     }
     void OpenWindow(int areaWidth) {
-        areaWidth_ = areaWidth;
         ClearWindow();
+        areaWidth_ = areaWidth;
     }
 
 private:

@@ -155,6 +155,14 @@ const LayoutCase kCases[] = {
      {144},
      "W1:144"},
     {"CodeCutAtTheEnd", {A, 0x18, 0x01}, {"A"}, {8}, ""},
+    // Window 0 holds 32 pixels: the cleared line's word stays too wide for
+    // it, and the next window starts a line of its own.
+    {"ClearedLineKeepsItsWindow",
+     std::vector<uint8_t>{0x18, 0x01, 0x00} + Run(A, 6) +
+         std::vector<uint8_t>{0x12, 0x18, 0x01, 0x01, A},
+     {"", "A"},
+     {48, 8},
+     "W1:48"},
 };
 
 void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
@@ -174,6 +182,7 @@ TEST_P(Layout, LinesWidthsAndProblems) {
     EXPECT_EQ(lines, c.lines);
     EXPECT_EQ(widths, c.widths);
     EXPECT_EQ(Problems(layout), c.problems);
+    for (const LayoutProblem& p : layout.problems) EXPECT_GT(p.pixels, p.limit) << p.line;
     for (const LayoutLine& line : layout.lines)
         for (size_t g = 1; g < line.glyphs.size(); ++g)
             EXPECT_EQ(line.glyphs[g].x, line.glyphs[g - 1].x + line.glyphs[g - 1].width);
