@@ -63,7 +63,7 @@ size_t Tokenize(const Dictionary& dictionary, const uint8_t* bytes, size_t count
             ++i;
         } else if (b >= 0x15 && b <= 0x17) {
             if (i + 1 >= count) break;
-            const char* word = dictionary[static_cast<size_t>((b - 0x15) * 256 + bytes[i + 1])];
+            const char* word = dictionary[static_cast<size_t>(b - 0x15) * 256 + bytes[i + 1]];
             for (int k = 0; k < kDictionaryWordSize - 1 && word[k]; ++k)
                 *out++ = {false, static_cast<uint8_t>(word[k] + 0x30), 0, 0};
             i += 2;

@@ -111,6 +111,59 @@ TextLayout LayOutEditBox(const Session& session, const PreviewData& data, const 
     return LayOutEditText(SourceOf(data, session), text.c_str(), session.Table.get(), options);
 }
 
+namespace {
+
+// One frame of the picture: the window, its lines of glyphs and the prompt.
+void DrawFrame(Picture& picture, int scale, int top, const LayoutFrame& frame,
+               const PreviewData& data, const PreviewColours& colours) {
+    const Window& w = data.windows[static_cast<size_t>(frame.window)];
+    const int ww = w.width * game::kTileSize, wh = w.height * game::kTileSize;
+    Painter paint(picture, scale, 0, top * scale);
+    paint.Box(0, 0, ww, wh, colours.background);
+    paint.Box(2, 2, ww - 4, 1, colours.border);
+    paint.Box(2, wh - 3, ww - 4, 1, colours.border);
+    paint.Box(2, 2, 1, wh - 4, colours.border);
+    paint.Box(ww - 3, 2, 1, wh - 4, colours.border);
+    const int textX = game::kTileSize, textY = game::kTileSize;
+    const int clip = ww - 1;  // glyphs past the window's edge are not drawn
+    for (size_t r = 0; r < frame.lines.size(); ++r) {
+        const int lineY = textY + static_cast<int>(r) * game::kLineHeight;
+        for (const PlacedGlyph& g : frame.lines[r].glyphs) {
+            const Font& font = data.fonts[g.font];
+            const int h = font.Height() > 0 ? font.Height() : game::kLineHeight;
+            const int gx = textX + g.x;
+            auto dot = [&](int x, int y, Rgb colour) {
+                if (gx + x < clip) paint.Dot(gx + x, lineY + y, colour);
+            };
+            if (g.kind == PlacedGlyph::Kind::Glyph) {
+                for (int y = 0; y < font.Height(); ++y)
+                    for (int x = 0; x < font.CellWidth(); ++x)
+                        if (font.Pixel(g.glyph, x, y)) dot(x, y, colours.text);
+            } else if (g.kind == PlacedGlyph::Kind::Missing) {
+                const int right = kMissingGlyphWidth - 2;
+                for (int y = MarkTop(h); y <= MarkBottom(h); ++y) {
+                    dot(0, y, colours.text);
+                    dot(right, y, colours.text);
+                }
+                for (int x = 0; x <= right; ++x) {
+                    dot(x, MarkTop(h), colours.text);
+                    dot(x, MarkBottom(h), colours.text);
+                }
+            } else {
+                for (int y = MarkTop(h) + 2; y <= MarkBottom(h) - 2; ++y)
+                    for (int x = 0; x + 1 < g.width; ++x) dot(x, y, colours.placeholder);
+            }
+        }
+    }
+    if (frame.prompt) {
+        const int cx = ww / 2, py = wh - 7;
+        for (int row = 0; row < 4; ++row)
+            paint.Box(cx - 3 + row, py + row, 7 - 2 * row, 1, colours.text);
+    }
+}
+
+}  // namespace
+
 Valued<Picture> DrawPreview(const TextLayout& layout, const PreviewData& data, int window,
                             int scale, const PreviewColours& colours) {
     Valued<Picture> result;
@@ -152,51 +205,9 @@ Valued<Picture> DrawPreview(const TextLayout& layout, const PreviewData& data, i
     int top = 0;
     for (size_t f = 0; f < drawn; ++f) {
         const LayoutFrame& frame = frames[f];
-        const Window& w = data.windows[static_cast<size_t>(frame.window)];
-        const int ww = w.width * game::kTileSize, wh = w.height * game::kTileSize;
-        Painter paint(picture, scale, 0, top * scale);
-        paint.Box(0, 0, ww, wh, colours.background);
-        paint.Box(2, 2, ww - 4, 1, colours.border);
-        paint.Box(2, wh - 3, ww - 4, 1, colours.border);
-        paint.Box(2, 2, 1, wh - 4, colours.border);
-        paint.Box(ww - 3, 2, 1, wh - 4, colours.border);
-        const int textX = game::kTileSize, textY = game::kTileSize;
-        const int clip = ww - 1;  // glyphs past the window's edge are not drawn
-        for (size_t r = 0; r < frame.lines.size(); ++r) {
-            const int lineY = textY + static_cast<int>(r) * game::kLineHeight;
-            for (const PlacedGlyph& g : frame.lines[r].glyphs) {
-                const Font& font = data.fonts[g.font];
-                const int h = font.Height() > 0 ? font.Height() : game::kLineHeight;
-                const int gx = textX + g.x;
-                auto dot = [&](int x, int y, Rgb colour) {
-                    if (gx + x < clip) paint.Dot(gx + x, lineY + y, colour);
-                };
-                if (g.kind == PlacedGlyph::Kind::Glyph) {
-                    for (int y = 0; y < font.Height(); ++y)
-                        for (int x = 0; x < font.CellWidth(); ++x)
-                            if (font.Pixel(g.glyph, x, y)) dot(x, y, colours.text);
-                } else if (g.kind == PlacedGlyph::Kind::Missing) {
-                    const int right = kMissingGlyphWidth - 2;
-                    for (int y = MarkTop(h); y <= MarkBottom(h); ++y) {
-                        dot(0, y, colours.text);
-                        dot(right, y, colours.text);
-                    }
-                    for (int x = 0; x <= right; ++x) {
-                        dot(x, MarkTop(h), colours.text);
-                        dot(x, MarkBottom(h), colours.text);
-                    }
-                } else {
-                    for (int y = MarkTop(h) + 2; y <= MarkBottom(h) - 2; ++y)
-                        for (int x = 0; x + 1 < g.width; ++x) dot(x, y, colours.placeholder);
-                }
-            }
-        }
-        if (frame.prompt) {
-            const int cx = ww / 2, py = wh - 7;
-            for (int row = 0; row < 4; ++row)
-                paint.Box(cx - 3 + row, py + row, 7 - 2 * row, 1, colours.text);
-        }
-        top += wh + kPreviewFrameGap;
+        DrawFrame(picture, scale, top, frame, data, colours);
+        top += data.windows[static_cast<size_t>(frame.window)].height * game::kTileSize +
+               kPreviewFrameGap;
     }
     if (drawn < frames.size())
         result.message = "Frames " + std::to_string(drawn + 1) + " to " +
