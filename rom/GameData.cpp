@@ -69,8 +69,9 @@ std::string FontNameList() {
 }
 
 int64_t RomAddressToFile(uint32_t address, int32_t headerSize) {
-    if (address < 0xC00000 || address > 0xFFFFFF) return -1;
-    return static_cast<int64_t>(address - 0xC00000) + headerSize;
+    const int64_t data = int64_t{address} - kHiRomFirstAddress;
+    if (data < 0 || data >= kHiRomMaxData) return -1;
+    return data + headerSize;
 }
 
 bool ReadImageRange(const RomImage& image, int64_t offset, size_t count, uint8_t* out) {

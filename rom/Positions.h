@@ -7,42 +7,31 @@
 
 namespace qm {
 
+// A position of one kind: explicit from and to its number, compared only
+// with positions of the same kind. Kind is a tag that tells the kinds apart.
+template <typename Kind>
+class Position {
+public:
+    constexpr Position() = default;
+    constexpr explicit Position(int32_t value) : value_(value) {}
+    constexpr int32_t value() const { return value_; }
+
+    friend constexpr bool operator==(Position a, Position b) { return a.value_ == b.value_; }
+    friend constexpr bool operator!=(Position a, Position b) { return a.value_ != b.value_; }
+    friend constexpr bool operator<(Position a, Position b) { return a.value_ < b.value_; }
+    friend constexpr bool operator<=(Position a, Position b) { return a.value_ <= b.value_; }
+    friend constexpr bool operator>(Position a, Position b) { return a.value_ > b.value_; }
+    friend constexpr bool operator>=(Position a, Position b) { return a.value_ >= b.value_; }
+
+private:
+    int32_t value_ = 0;
+};
+
 // A 24-bit SNES address as the game's pointers hold it ($C00000 and up);
 // any 32-bit value, since a pointer read from the image may be anything.
-class SnesAddress {
-public:
-    constexpr SnesAddress() = default;
-    constexpr explicit SnesAddress(int32_t value) : value_(value) {}
-    constexpr int32_t value() const { return value_; }
-
-    friend constexpr bool operator==(SnesAddress a, SnesAddress b) { return a.value_ == b.value_; }
-    friend constexpr bool operator!=(SnesAddress a, SnesAddress b) { return a.value_ != b.value_; }
-    friend constexpr bool operator<(SnesAddress a, SnesAddress b) { return a.value_ < b.value_; }
-    friend constexpr bool operator<=(SnesAddress a, SnesAddress b) { return a.value_ <= b.value_; }
-    friend constexpr bool operator>(SnesAddress a, SnesAddress b) { return a.value_ > b.value_; }
-    friend constexpr bool operator>=(SnesAddress a, SnesAddress b) { return a.value_ >= b.value_; }
-
-private:
-    int32_t value_ = 0;
-};
-
+using SnesAddress = Position<struct SnesAddressKind>;
 // A byte's place in the image file, from its first byte (the copier header's).
-class FileOffset {
-public:
-    constexpr FileOffset() = default;
-    constexpr explicit FileOffset(int32_t value) : value_(value) {}
-    constexpr int32_t value() const { return value_; }
-
-    friend constexpr bool operator==(FileOffset a, FileOffset b) { return a.value_ == b.value_; }
-    friend constexpr bool operator!=(FileOffset a, FileOffset b) { return a.value_ != b.value_; }
-    friend constexpr bool operator<(FileOffset a, FileOffset b) { return a.value_ < b.value_; }
-    friend constexpr bool operator<=(FileOffset a, FileOffset b) { return a.value_ <= b.value_; }
-    friend constexpr bool operator>(FileOffset a, FileOffset b) { return a.value_ > b.value_; }
-    friend constexpr bool operator>=(FileOffset a, FileOffset b) { return a.value_ >= b.value_; }
-
-private:
-    int32_t value_ = 0;
-};
+using FileOffset = Position<struct FileOffsetKind>;
 
 constexpr int32_t kHeaderSize = 0x200;  // the copier header
 // HiROM: banks $C0 to $FF hold the cartridge data in order, 64 KiB each.

@@ -1,6 +1,7 @@
 #include "actions/preview/Preview.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "actions/listing/Listing.h"
 #include "text/StringWalk.h"
@@ -71,14 +72,15 @@ Valued<std::vector<uint8_t>> ReadRowBytes(Session& session, int row) {
         return result;
     }
     RomImage& image = *session.image;
-    const int64_t offset = SnesToFileOffset(entry->pointer);
     const long fileSize = image.Size();
-    if (offset < 0 || offset >= fileSize) {
+    const std::optional<FileOffset> at = ImageLayout{fileSize}.ToFile(entry->pointer);
+    if (!at) {
         result.message = "Row " + std::to_string(row) + "'s string at " +
                          SnesText(entry->pointer.value()) + " lies outside the image (" +
                          std::to_string(fileSize) + " bytes).";
         return result;
     }
+    const int64_t offset = at->value();
     const int32_t size = WalkString(image, static_cast<int32_t>(offset));
     const size_t count =
         static_cast<size_t>(std::min<int64_t>(std::max<int32_t>(size, 0), fileSize - offset));
@@ -230,11 +232,13 @@ FitCheck CheckListingFit(Session& session, const PreviewData& data, LayoutOption
     std::vector<uint8_t> copy;  // a string the read buffer does not hold whole
     std::vector<LayoutProblem> found;
     for (int row = 0; row < rows; ++row) {
-        const int64_t offset = SnesToFileOffset(session.EntryTable.entries[row].pointer);
-        if (offset < 0 || offset >= fileSize) {
+        const std::optional<FileOffset> at =
+            ImageLayout{fileSize}.ToFile(session.EntryTable.entries[row].pointer);
+        if (!at) {
             check.unreadable.push_back(row);
             continue;
         }
+        const int64_t offset = at->value();
         const int32_t size =
             sized ? (*sizes)[row] : WalkString(image, static_cast<int32_t>(offset));
         const size_t count =

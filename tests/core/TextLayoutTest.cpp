@@ -248,6 +248,27 @@ TEST(LayoutText, EditBoxTextGoesThroughTheEncoder) {
 
 // Random strings of letters, blanks, dictionary words and the codes that
 // change the layout, for comparing the measured layout with the drawn one.
+
+// Measures bytes with a measure kept across strings: its lines' widths and
+// its problems (kind, line, pixels) must be the drawn layout's.
+testing::AssertionResult MeasuredAsDrawn(LayoutMeasure& measure, const std::vector<uint8_t>& bytes,
+                                         const TextLayout& drawn,
+                                         std::vector<LayoutProblem>& problems) {
+    std::vector<LayoutLine> lines;
+    measure.Measure(bytes.data(), bytes.size(), problems, &lines);
+    std::vector<int> drawnWidths, measuredWidths;
+    for (const LayoutLine& line : drawn.lines) drawnWidths.push_back(line.width);
+    for (const LayoutLine& line : lines) measuredWidths.push_back(line.width);
+    if (measuredWidths != drawnWidths)
+        return testing::AssertionFailure() << "the lines' widths differ";
+    TextLayout measured;
+    measured.problems = problems;
+    if (Problems(measured) != Problems(drawn))
+        return testing::AssertionFailure()
+               << "problems " << Problems(measured) << ", drawn " << Problems(drawn);
+    return testing::AssertionSuccess();
+}
+
 std::vector<uint8_t> RandomString(std::mt19937& random) {
     static const std::vector<std::vector<uint8_t>> kCodes = {
         {0x00},       {0x01},       {0x03},       {0x12},       {0x13},       {0x14},
@@ -317,15 +338,8 @@ TEST(LayoutMeasure, MeasuresWhatTheDrawnLayoutDoesForRandomStrings) {
             const std::vector<uint8_t> bytes = RandomString(random);
             const TextLayout drawn = LayOutBytes(source, bytes, drawnOptions);
             std::vector<LayoutProblem> problems;
-            std::vector<LayoutLine> lines;
-            measure.Measure(bytes.data(), bytes.size(), problems, &lines);
-            std::vector<int> drawnWidths, measuredWidths;
-            for (const LayoutLine& line : drawn.lines) drawnWidths.push_back(line.width);
-            for (const LayoutLine& line : lines) measuredWidths.push_back(line.width);
-            TextLayout measured;
-            measured.problems = problems;
-            ASSERT_EQ(measuredWidths, drawnWidths) << "string " << n << ", window " << o.window;
-            ASSERT_EQ(Problems(measured), Problems(drawn)) << "string " << n;
+            ASSERT_TRUE(MeasuredAsDrawn(measure, bytes, drawn, problems))
+                << "string " << n << ", window " << o.window;
             for (size_t i = 0; i < problems.size(); ++i)
                 ASSERT_EQ(problems[i].limit, drawn.problems[i].limit) << "string " << n;
             // The one-string layout without frames goes the same way.
@@ -377,15 +391,8 @@ TEST(LayoutMeasure, MeasuresWhatTheDrawnLayoutDoesForLongProse) {
                 const std::vector<uint8_t> bytes = RandomProse(random);
                 const TextLayout drawn = LayOutBytes(source, bytes, drawnOptions);
                 std::vector<LayoutProblem> problems;
-                std::vector<LayoutLine> lines;
-                measure.Measure(bytes.data(), bytes.size(), problems, &lines);
-                std::vector<int> drawnWidths, measuredWidths;
-                for (const LayoutLine& line : drawn.lines) drawnWidths.push_back(line.width);
-                for (const LayoutLine& line : lines) measuredWidths.push_back(line.width);
-                TextLayout measured;
-                measured.problems = problems;
-                ASSERT_EQ(measuredWidths, drawnWidths) << "string " << n << ", window " << window;
-                ASSERT_EQ(Problems(measured), Problems(drawn)) << "string " << n;
+                ASSERT_TRUE(MeasuredAsDrawn(measure, bytes, drawn, problems))
+                    << "string " << n << ", window " << window;
             }
         }
     }
