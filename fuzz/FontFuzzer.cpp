@@ -21,20 +21,9 @@
 
 namespace {
 
-qm::Font BuiltFont(int index, bool wide) {
-    const qm::build::BuiltFont built = qm::build::MakeFont(index, wide);
-    qm::Font font;
-    font.id = static_cast<qm::game::FontId>(index);
-    font.entry = {built.widthsAddress, built.glyphsAddress, built.bytesPerGlyph, built.height};
-    font.glyphCount = built.glyphCount;
-    font.widths = built.widths;
-    font.glyphs = built.glyphs;
-    return font;
-}
-
 void Sheet(const uint8_t* data, size_t size) {
     if (size < 4) return;
-    const qm::Font font = BuiltFont(data[1] % 5, (data[1] & 8) != 0);
+    const qm::Font font = qm::build::MakeCoreFont(data[1] % 5, (data[1] & 8) != 0);
     const size_t length = std::min<size_t>(size - 4, data[2] | data[3] << 8);
     const std::vector<uint8_t> png(data + 4, data + 4 + length);
     const std::string widths(reinterpret_cast<const char*>(data + 4 + length), size - 4 - length);

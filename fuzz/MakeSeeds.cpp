@@ -217,13 +217,7 @@ bool FontSeeds(const fs::path& root) {
     for (int f = 0; f < qm::build::kBuiltFonts + 1; ++f) {
         const bool wide = f == qm::build::kBuiltFonts;
         const int index = wide ? 0 : f;
-        const qm::build::BuiltFont built = qm::build::MakeFont(index, wide);
-        qm::Font font;
-        font.id = static_cast<qm::game::FontId>(index);
-        font.entry = {built.widthsAddress, built.glyphsAddress, built.bytesPerGlyph, built.height};
-        font.glyphCount = built.glyphCount;
-        font.widths = built.widths;
-        font.glyphs = built.glyphs;
+        const qm::Font font = qm::build::MakeCoreFont(index, wide);
         qm::Picture sheet = qm::DrawFontSheet(font);
         for (int grey = 0; grey < 2; ++grey) {
             if (grey) sheet.Set(1, 1, qm::Rgb{0x80, 0x80, 0x80});

@@ -261,6 +261,17 @@ BuiltFont MakeFont(int index, bool wide) {
     return font;
 }
 
+qm::Font MakeCoreFont(int index, bool wide) {
+    const BuiltFont built = MakeFont(index, wide);
+    qm::Font font;
+    font.id = static_cast<qm::game::FontId>(index);
+    font.entry = {built.widthsAddress, built.glyphsAddress, built.bytesPerGlyph, built.height};
+    font.glyphCount = built.glyphCount;
+    font.widths = built.widths;
+    font.glyphs = built.glyphs;
+    return font;
+}
+
 void PlaceFontsAndWindows(std::vector<uint8_t>& image, bool wideMainFont) {
     // Window i at (i % 8, i % 5), 6 to 29 tiles wide and 4, 6 or 8 high;
     // the dialogue and battle windows as the game has them.

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "rom/GameData.h"
+
 namespace qm::build {
 
 // One font as the builder writes it.
@@ -28,6 +30,8 @@ constexpr int kBuiltBattleWindow = 0x0E;    // 24 x 6
 
 // Font index (0..4, the table's order); wide: 128 glyphs at $E20000.
 BuiltFont MakeFont(int index, bool wide = false);
+// The same font as the core holds one it read (no file offsets).
+qm::Font MakeCoreFont(int index, bool wide = false);
 
 // Writes the window table, the font table and the fonts into an image of
 // at least 3 MB with its header.
