@@ -208,6 +208,24 @@ bool RomImage::Fill(int64_t offset) const {
     return offset - start < static_cast<int64_t>(got);
 }
 
+const uint8_t* RomImage::Held(int64_t offset, size_t count) const {
+    const int64_t size = Size();
+    if (size <= 0 || size > kWholeFileLimit || offset < 0 || offset > size ||
+        count > static_cast<uint64_t>(size - offset))
+        return nullptr;
+    if (count == 0)
+        return cache_.size() == static_cast<size_t>(size) ? cache_.data() + offset : nullptr;
+    const int64_t window = static_cast<int64_t>(kWindowSize);
+    for (int64_t block = offset / window;
+         block <= (offset + static_cast<int64_t>(count) - 1) / window; ++block) {
+        const size_t at = static_cast<size_t>(block);
+        if ((at >= loaded_.size() || !loaded_[at]) && !Fill(block * window)) return nullptr;
+    }
+    // A read that found the file shorter has changed the size meanwhile.
+    if (size_ != size || cache_.size() != static_cast<size_t>(size)) return nullptr;
+    return cache_.data() + offset;
+}
+
 long RomImage::Size() const {
     if (!file_) return -1;
     if (size_ < 0) {

@@ -126,6 +126,13 @@ public:
     // Forgets buffered bytes, so the next read goes to the file again.
     void Invalidate();
 
+    // The count bytes at offset, their blocks read in first, for work that
+    // reads them from several threads at once: they stay valid and
+    // unchanged until the image is written or Invalidated. Null for a file
+    // over 64 MiB, which is never held whole, for bytes outside the file, or
+    // when a read fails.
+    const uint8_t* Held(int64_t offset, size_t count) const;
+
     // For ExpandRom: close the stream, and open it again for update.
     void CloseStream();
     [[nodiscard]] Result ReopenStream();

@@ -1,7 +1,13 @@
 #include "actions/preview/Preview.h"
 
 #include <algorithm>
+#include <exception>
 #include <optional>
+#include <utility>
+
+#ifdef _OPENMP
+#include <omp.h>
+#endif
 
 #include "actions/listing/Listing.h"
 #include "text/StringWalk.h"
@@ -219,18 +225,93 @@ Valued<Picture> DrawPreview(const TextLayout& layout, const PreviewData& data, i
     return result;
 }
 
+namespace {
+
+// One row's string, in the image's bytes or in a copy of them.
+struct RowText {
+    int row = 0;
+    const uint8_t* bytes = nullptr;
+    size_t count = 0;
+};
+
+// Rows laid out by one thread, each with its own measure.
+std::vector<FitProblem> MeasureRows(const LayoutSource& source, const LayoutOptions& options,
+                                    const RowText* first, const RowText* last) {
+    LayoutMeasure measure(source, options);
+    std::vector<FitProblem> problems;
+    std::vector<LayoutProblem> found;
+    for (const RowText* row = first; row != last; ++row) {
+        found.clear();
+        measure.Measure(row->bytes, row->count, found);
+        for (const LayoutProblem& problem : found) problems.push_back({row->row, problem});
+    }
+    return problems;
+}
+
+// Enough bytes to be worth a thread of their own.
+constexpr size_t kBytesPerThread = size_t{24} * 1024;
+constexpr size_t kMostThreads = 8;
+
+// The rows measured side by side (OpenMP's threads, which stay for the
+// next call, when the build has it), in slices of about the same number of
+// bytes, their problems in row order.
+std::vector<FitProblem> MeasureAll(const LayoutSource& source, const LayoutOptions& options,
+                                   const std::vector<RowText>& texts, size_t bytes) {
+#ifdef _OPENMP
+    const size_t available = static_cast<size_t>(std::max(omp_get_max_threads(), 1));
+#else
+    const size_t available = 1;
+#endif
+    const int threads = static_cast<int>(
+        std::clamp<size_t>(std::min(bytes / kBytesPerThread, available), 1, kMostThreads));
+    const RowText* const end = texts.data() + texts.size();
+    std::vector<const RowText*> bounds{texts.data()};
+    size_t sum = 0;
+    for (const RowText* row = texts.data(); row != end && bounds.size() < size_t(threads); ++row) {
+        sum += row->count;
+        if (sum >= bytes / static_cast<size_t>(threads) * bounds.size()) bounds.push_back(row + 1);
+    }
+    while (bounds.size() <= static_cast<size_t>(threads)) bounds.push_back(end);
+    std::vector<std::vector<FitProblem>> found(static_cast<size_t>(threads));
+    std::vector<std::exception_ptr> failed(static_cast<size_t>(threads));
+#ifdef _OPENMP
+#pragma omp parallel for num_threads(threads) schedule(static, 1)
+#endif
+    for (int k = 0; k < threads; ++k) {
+        const size_t slice = static_cast<size_t>(k);
+        // An exception may not leave a thread of OpenMP's: it is passed on after.
+        try {
+            found[slice] = MeasureRows(source, options, bounds[slice], bounds[slice + 1]);
+        } catch (...) {
+            failed[slice] = std::current_exception();
+        }
+    }
+    std::vector<FitProblem> problems;
+    for (size_t k = 0; k < found.size(); ++k) {
+        if (failed[k]) std::rethrow_exception(failed[k]);
+        problems.insert(problems.end(), found[k].begin(), found[k].end());
+    }
+    return problems;
+}
+
+}  // namespace
+
 FitCheck CheckListingFit(Session& session, const PreviewData& data, LayoutOptions options,
                          const std::vector<int32_t>* sizes) {
     options.frames = false;
     FitCheck check;
-    const LayoutSource source = SourceOf(data, session);
-    LayoutMeasure measure(source, options);
     RomImage& image = *session.image;
     const long fileSize = image.Size();
     const int rows = session.EntryTable.count();
     const bool sized = sizes && sizes->size() == static_cast<size_t>(rows);
-    std::vector<uint8_t> copy;  // a string the read buffer does not hold whole
-    std::vector<LayoutProblem> found;
+    // The measures read the image's bytes on other threads: straight from
+    // the blocks the image holds, else (a file too large to hold) from a
+    // copy made here.
+    std::vector<uint8_t> copy;
+    std::vector<std::pair<size_t, size_t>> copied;  // a copied row's text, and where in copy
+    std::vector<RowText> texts;
+    texts.reserve(static_cast<size_t>(rows));
+    size_t bytes = 0;
     for (int row = 0; row < rows; ++row) {
         const std::optional<FileOffset> at =
             ImageLayout{fileSize}.ToFile(session.EntryTable.entries[row].pointer);
@@ -243,22 +324,23 @@ FitCheck CheckListingFit(Session& session, const PreviewData& data, LayoutOption
             sized ? (*sizes)[row] : WalkString(image, static_cast<int32_t>(offset));
         const size_t count =
             static_cast<size_t>(std::min<int64_t>(std::max<int32_t>(size, 0), fileSize - offset));
-        // Straight from the image's read buffer when it holds the string.
-        ImageReader reader(image, offset);
-        const uint8_t* bytes = nullptr;
-        if (reader.Peek(&bytes) < count) {
-            copy.resize(count);
-            if (!ReadImageRange(image, offset, count, copy.data())) {
+        const uint8_t* held = image.Held(offset, count);
+        if (!held) {
+            const size_t start = copy.size();
+            copy.resize(start + count);
+            if (!ReadImageRange(image, offset, count, copy.data() + start)) {
+                copy.resize(start);
                 check.unreadable.push_back(row);
                 continue;
             }
-            bytes = copy.data();
+            copied.emplace_back(texts.size(), start);
         }
-        ++check.rows;
-        found.clear();
-        measure.Measure(bytes, count, found);
-        for (const LayoutProblem& problem : found) check.problems.push_back({row, problem});
+        texts.push_back({row, held, count});
+        bytes += count;
     }
+    for (const auto& [text, start] : copied) texts[text].bytes = copy.data() + start;
+    check.rows = static_cast<int>(texts.size());
+    check.problems = MeasureAll(SourceOf(data, session), options, texts, bytes);
     return check;
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "../common/TempFiles.h"
 #include "actions/listing/Listing.h"
@@ -335,6 +336,9 @@ struct FitImageCase {
     ListingMode mode;
     int window;
     int placeholderWidth;
+    // Grown past 64 MiB, which the image never holds whole: the check then
+    // copies the strings out instead of reading the image's blocks.
+    bool huge = false;
 };
 
 const FitImageCase kFitImages[] = {
@@ -342,6 +346,7 @@ const FitImageCase kFitImages[] = {
     {"RawBattleWindow", 1, false, ListingMode::RawText, 0x0E, 48},
     {"WideFontOtherSeed", 7, true, ListingMode::PointerTable, game::kDialogueWindow, 0},
     {"WideFontRawWideInserts", 7, true, ListingMode::RawText, 3, 120},
+    {"PointerInAHugeFile", 1, false, ListingMode::PointerTable, game::kDialogueWindow, 48, true},
 };
 
 class FitCheckImage : public testing::TestWithParam<FitImageCase> {};
@@ -355,6 +360,7 @@ TEST_P(FitCheckImage, FindsWhatTheDrawnLayoutFindsOnEveryRow) {
     options.seed = c.seed;
     const std::string path = dir.File("image.smc");
     ASSERT_TRUE(WriteWholeFile(path, build::BuildImage(options)).ok);
+    if (c.huge) std::filesystem::resize_file(path, 65 * 1024 * 1024);
     Session session;
     std::string error;
     session.image = test::OpenImage(path, RomImage::Access::ReadOnly, &error);

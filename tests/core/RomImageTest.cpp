@@ -220,6 +220,39 @@ TEST(RomImageWrite, NextReadSeesTheNewBytes) {
     EXPECT_EQ(test::ReadBytes(image->Path()), bytes);
 }
 
+// Held bytes are the file's, across blocks too, and see a write; bytes
+// outside the file, or in a file too large to hold, are not held.
+TEST(RomImageRead, HeldBytesAreTheFilesUntilTheNextWrite) {
+    TempDir dir;
+    auto bytes = Pattern(200000);
+    auto image = OpenBytes(dir, bytes);
+    for (int64_t at : {0, 65530, 199990}) {
+        const uint8_t* held = image->Held(at, 10);
+        ASSERT_NE(held, nullptr) << at;
+        EXPECT_TRUE(std::equal(held, held + 10, bytes.begin() + at)) << at;
+    }
+    EXPECT_EQ(image->Held(199991, 10), nullptr);
+    EXPECT_EQ(image->Held(-1, 1), nullptr);
+    const uint8_t data[2] = {0xAB, 0xCD};
+    std::string error;
+    ASSERT_TRUE(test::Wrote(image->Write(65535, data, sizeof data), &error)) << error;
+    const uint8_t* held = image->Held(65535, 2);
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(held[0], 0xAB);
+    EXPECT_EQ(held[1], 0xCD);
+
+    const std::string path = dir.File("huge.smc");
+    {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(ftruncate(fileno(f), static_cast<off_t>(65 * 1024 * 1024)), 0);
+        std::fclose(f);
+    }
+    auto huge = test::OpenImage(path, RomImage::Access::ReadOnly, &error);
+    ASSERT_TRUE(huge) << error;
+    EXPECT_EQ(huge->Held(0, 10), nullptr);
+}
+
 // Past 64 MiB the image keeps one block at a time instead of every block it
 // has read; reads and writes must agree all the same.
 TEST(RomImageWrite, HugeFileReadsAndWritesAgree) {
