@@ -84,10 +84,6 @@ private:
     QProgressDialog dialog_;
 };
 
-// A written entry's warning from the checks before writing ("warning: codes
-// differ ..."); empty for most.
-const std::string& WrittenWarning(const qm::PlannedEntry& planned) { return planned.warning; }
-
 // The start of an entry's text for the preview's list, on one line.
 QString TextStart(const qm::ScriptEntry& entry) {
     constexpr qsizetype kShown = 40;
@@ -120,8 +116,9 @@ ImportPreview MakePreview(const QString& path, qm::ListingMode mode, const qm::S
     for (size_t i = 0; i < plan.entries.size() && i < file.size(); ++i) {
         const qm::PlannedEntry& planned = plan.entries[i];
         PreviewRow row;
-        const std::string reason = qm::ImportReason(planned);
-        const std::string& warning = WrittenWarning(planned);
+        const std::string reason = qm::ImportReason(plan, planned);
+        // From the checks before writing ("warning: codes differ ..."); empty for most.
+        const std::string& warning = plan.Warning(planned);
         switch (planned.outcome) {
             case qm::ImportOutcome::Unchanged:
                 continue;

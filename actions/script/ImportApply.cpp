@@ -29,8 +29,9 @@ std::string WithoutFinalStop(std::string text) {
 }
 
 // planned still waits for relocation, so its reason says how much too large it is.
-void RefuseRelocation(PlannedEntry& planned, const std::string& why) {
-    planned.reason = ImportReason(planned) + "; " + WithoutFinalStop(why.substr(0, why.find('\n')));
+void RefuseRelocation(ImportPlan& plan, PlannedEntry& planned, const std::string& why) {
+    planned.reason = plan.AddNote(ImportReason(plan, planned) + "; " +
+                                  WithoutFinalStop(why.substr(0, why.find('\n'))));
     planned.outcome = ImportOutcome::Refused;
 }
 
@@ -280,7 +281,7 @@ ImportWriteOutcome WritePlan(RomImage& image, const Script& file,
                 PlanRelocation(image, *scan, pointerOf(static_cast<size_t>(planned.row)),
                                file[i].translation.c_str(), compression, table);
             if (!move.ok) {
-                RefuseRelocation(planned, move.message);
+                RefuseRelocation(plan, planned, move.message);
                 continue;
             }
             const RelocationResult moved = Relocate(image, move);

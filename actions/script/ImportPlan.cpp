@@ -20,9 +20,9 @@ bool Counts(const ScriptEntry& entry) {
            (entry.originalForeign || entry.translation != entry.original);
 }
 
-void Refuse(PlannedEntry& planned, std::string reason) {
+void Refuse(ImportPlan& plan, PlannedEntry& planned, std::string reason) {
     planned.outcome = ImportOutcome::Refused;
-    planned.reason = std::move(reason);
+    planned.reason = plan.AddNote(std::move(reason));
     planned.bytes.clear();
 }
 
@@ -71,7 +71,7 @@ void SettleSharedStrings(const Script& file, std::vector<size_t> order, ImportPl
             for (size_t k = 1; k < group.size(); ++k) {
                 PlannedEntry& planned = plan.entries[group[k]];
                 planned.sameWrite = Writes(planned);
-                planned.sameAs = group[0];
+                planned.sameAs = static_cast<uint32_t>(group[0]);
             }
             continue;
         }
@@ -79,8 +79,9 @@ void SettleSharedStrings(const Script& file, std::vector<size_t> order, ImportPl
             const size_t other =
                 *std::find_if(group.begin(), group.end(), [&](size_t k) { return !alike(k, i); });
             const size_t a = std::min(i, other), b = std::max(i, other);
-            Refuse(plan.entries[i], "refused: " + file[a].id + " and " + file[b].id +
-                                        " share one string and have different translations");
+            Refuse(plan, plan.entries[i],
+                   "refused: " + file[a].id + " and " + file[b].id +
+                       " share one string and have different translations");
         }
     }
 }
@@ -144,6 +145,14 @@ IdLookup<IdAt> MakeIdLookup(size_t count, IdAt idAt) {
 
 }  // namespace
 
+uint32_t ImportPlan::AddNote(std::string text) {
+    if (text.empty()) return 0;
+    const auto [at, added] =
+        noteOf_.try_emplace(std::move(text), static_cast<uint32_t>(notes_.size()));
+    if (added) notes_.push_back(at->first);
+    return at->second;
+}
+
 std::string CharacterRefusal(uint32_t codePoint, int32_t column) {
     std::string shown;
     if (codePoint < 0x20 || (codePoint >= 0x7F && codePoint < 0xA0)) {
@@ -186,15 +195,15 @@ namespace {
 // the script's size when none has it). False when that settled it; true
 // when it counts and its id was found, to be planned against that entry.
 template <typename Find>
-bool PlanById(const ScriptEntry& entry, PlannedEntry& planned, size_t count, Find find,
-              size_t* found) {
+bool PlanById(const ScriptEntry& entry, ImportPlan& plan, PlannedEntry& planned, size_t count,
+              Find find, size_t* found) {
     // Neither is written, but the preview shows their rows.
     if (entry.fuzzy || entry.plural) {
         if (const size_t at = find(entry.id); at != count) planned.row = static_cast<int32_t>(at);
         if (entry.fuzzy)
             planned.outcome = ImportOutcome::Fuzzy;
         else  // read as its first form, it would lose the others unseen
-            Refuse(planned, "refused: the entry has plural forms; the script has none");
+            Refuse(plan, planned, "refused: the entry has plural forms; the script has none");
         return false;
     }
     if (!Counts(entry)) return false;
@@ -208,20 +217,20 @@ bool PlanById(const ScriptEntry& entry, PlannedEntry& planned, size_t count, Fin
 
 // An entry that counts against the image's entry of its id; true when it
 // writes its string, or finds it written.
-bool PlanAgainst(const ScriptEntry& entry, const ScriptEntry& now, PlannedEntry& planned,
-                 int64_t imageSize, const ImportOptions& options) {
+bool PlanAgainst(const ScriptEntry& entry, const ScriptEntry& now, ImportPlan& plan,
+                 PlannedEntry& planned, int64_t imageSize, const ImportOptions& options) {
     planned.row = now.row;
     planned.offset = SnesToFileOffset(now.pointer);
     planned.oldSize = now.size;
     // A file imported a second time finds its translations there already.
     if (entry.translation == now.original) return true;
     if (planned.offset < 0 || planned.offset >= imageSize) {
-        Refuse(planned, "refused: the string lies past the end of the image");
+        Refuse(plan, planned, "refused: the string lies past the end of the image");
         return false;
     }
     // Apply Changes refuses a cut text too: written back, it would cut the string short.
     if (now.cut) {
-        Refuse(planned, "refused: text cut");
+        Refuse(plan, planned, "refused: text cut");
         return false;
     }
     if ((entry.originalForeign || entry.original != now.original) && !options.force) {
@@ -231,22 +240,23 @@ bool PlanAgainst(const ScriptEntry& entry, const ScriptEntry& now, PlannedEntry&
     // What the edit box could never hold is no translation of one string:
     // moved to free space, it would take the room of many.
     if (entry.translation.size() > kEditBoxMaxChars) {
-        Refuse(planned, "refused: longer than " + std::to_string(kEditBoxMaxChars) + " characters");
+        Refuse(plan, planned,
+               "refused: longer than " + std::to_string(kEditBoxMaxChars) + " characters");
         return false;
     }
     if (entry.foreignColumn != 0) {
-        Refuse(planned, CharacterRefusal(entry.foreignCodePoint, entry.foreignColumn));
+        Refuse(plan, planned, CharacterRefusal(entry.foreignCodePoint, entry.foreignColumn));
         return false;
     }
     if (MeasureEditText(entry.translation.c_str()) == -1) {
-        Refuse(planned, "refused: bracket error");
+        Refuse(plan, planned, "refused: bracket error");
         return false;
     }
     if (options.findUnshown) {
         const int at = options.findUnshown(entry.translation);
         if (at >= 0 && static_cast<size_t>(at) < entry.translation.size()) {
-            Refuse(planned, options.utf8
-                                ? Utf8CharacterRefusal(entry.translation, at)
+            Refuse(plan, planned,
+                   options.utf8 ? Utf8CharacterRefusal(entry.translation, at)
                                 : CharacterRefusal(
                                       static_cast<unsigned char>(entry.translation[at]), at + 1));
             return false;
@@ -254,10 +264,10 @@ bool PlanAgainst(const ScriptEntry& entry, const ScriptEntry& now, PlannedEntry&
     }
     const PreWriteCheck check = CheckBeforeWriting(now.original, entry.translation, options.table);
     if (options.checks && !check.Passed()) {
-        Refuse(planned, PreWriteRefusal(check.finding));
+        Refuse(plan, planned, PreWriteRefusal(check.finding));
         return false;
     }
-    planned.warning = CodeChangeWarning(check.codes);
+    planned.warning = plan.AddNote(CodeChangeWarning(check.codes));
     if (options.encode) {
         options.encode(entry.translation, planned.bytes);
     } else {
@@ -269,7 +279,7 @@ bool PlanAgainst(const ScriptEntry& entry, const ScriptEntry& now, PlannedEntry&
         return true;
     }
     if (planned.offset + static_cast<int64_t>(planned.bytes.size()) > imageSize) {
-        Refuse(planned, "refused: the string lies past the end of the image");
+        Refuse(plan, planned, "refused: the string lies past the end of the image");
         return false;
     }
     planned.outcome = ImportOutcome::InPlace;
@@ -294,12 +304,13 @@ ImportPlan PlanImport(const Script& file, const Script& image, int64_t imageSize
         }
         PlannedEntry& planned = plan.entries[i];
         size_t found = 0;
-        if (!PlanById(file[i], planned, image.size(), find, &found)) {
+        if (!PlanById(file[i], plan, planned, image.size(), find, &found)) {
             // The image's row, not its index: a script of part of a listing.
             if (planned.row >= 0) planned.row = image[static_cast<size_t>(planned.row)].row;
             continue;
         }
-        if (PlanAgainst(file[i], image[found], planned, imageSize, options)) claims.push_back(i);
+        if (PlanAgainst(file[i], image[found], plan, planned, imageSize, options))
+            claims.push_back(i);
     }
     SettleSharedStrings(file, std::move(claims), plan);
     return plan;
@@ -323,7 +334,7 @@ ImportPlan PlanImportFromListing(Session& session, ListingMode mode, const Scrip
             return plan;
         }
         size_t found = 0;
-        if (PlanById(file[i], plan.entries[i], listing.size(), find, &found))
+        if (PlanById(file[i], plan, plan.entries[i], listing.size(), find, &found))
             wanted.emplace_back(found, i);
     }
     if (!std::is_sorted(wanted.begin(), wanted.end())) std::sort(wanted.begin(), wanted.end());
@@ -332,7 +343,8 @@ ImportPlan PlanImportFromListing(Session& session, ListingMode mode, const Scrip
     ForEachScriptEntry(session, mode, listing, [&](const ScriptEntry& now) {
         for (; next < wanted.size() && wanted[next].first == static_cast<size_t>(now.row); ++next) {
             const size_t i = wanted[next].second;
-            if (PlanAgainst(file[i], now, plan.entries[i], imageSize, options)) claims.push_back(i);
+            if (PlanAgainst(file[i], now, plan, plan.entries[i], imageSize, options))
+                claims.push_back(i);
         }
     });
     SettleSharedStrings(file, std::move(claims), plan);
@@ -342,7 +354,7 @@ ImportPlan PlanImportFromListing(Session& session, ListingMode mode, const Scrip
 void RefuseOversized(ImportPlan& plan) {
     for (PlannedEntry& planned : plan.entries)
         if (planned.outcome == ImportOutcome::NeedsRelocation)
-            Refuse(planned, ImportReason(planned));
+            Refuse(plan, planned, ImportReason(plan, planned));
 }
 
 void SettleSameWrites(ImportPlan& plan) {
@@ -367,7 +379,7 @@ ImportTotals CountImport(const ImportPlan& plan, bool rolledBack) {
                 break;
             case ImportOutcome::InPlace:
                 ++(rolledBack ? totals.refused : totals.imported);
-                if (!rolledBack && !planned.warning.empty()) ++totals.warned;
+                if (!rolledBack && planned.warning != 0) ++totals.warned;
                 break;
             case ImportOutcome::Relocated:
                 if (rolledBack) {
@@ -375,7 +387,7 @@ ImportTotals CountImport(const ImportPlan& plan, bool rolledBack) {
                 } else {
                     ++totals.imported;
                     ++totals.relocated;
-                    if (!planned.warning.empty()) ++totals.warned;
+                    if (planned.warning != 0) ++totals.warned;
                 }
                 break;
             default:
@@ -385,7 +397,7 @@ ImportTotals CountImport(const ImportPlan& plan, bool rolledBack) {
     return totals;
 }
 
-std::string ImportReason(const PlannedEntry& planned) {
+std::string ImportReason(const ImportPlan& plan, const PlannedEntry& planned) {
     switch (planned.outcome) {
         case ImportOutcome::Unchanged:
         case ImportOutcome::InPlace:
@@ -402,7 +414,7 @@ std::string ImportReason(const PlannedEntry& planned) {
         case ImportOutcome::ChangedSinceExport:
             return "changed since export";
         case ImportOutcome::Refused:
-            return planned.reason;
+            return plan.Reason(planned);
     }
     return {};
 }
@@ -414,10 +426,10 @@ std::string FormatImportReport(const Script& file, const ImportPlan& plan, bool 
     const auto lines = [&](const auto& visit) {
         for (size_t i = 0; i < plan.entries.size() && i < file.size(); ++i) {
             const PlannedEntry& planned = plan.entries[i];
-            const std::string reason = ImportReason(planned);
+            const std::string reason = ImportReason(plan, planned);
             const bool written = !rolledBack && (planned.outcome == ImportOutcome::InPlace ||
                                                  planned.outcome == ImportOutcome::Relocated);
-            for (const std::string* line : {&reason, written ? &planned.warning : nullptr})
+            for (const std::string* line : {&reason, written ? &plan.Warning(planned) : nullptr})
                 if (line && !line->empty()) visit(file[i].id, *line);
         }
     };

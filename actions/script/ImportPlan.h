@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "actions/script/Script.h"
@@ -15,7 +16,7 @@ namespace qm {
 
 class CharTable;
 
-enum class ImportOutcome {
+enum class ImportOutcome : uint8_t {
     Unchanged,        // not counted (no translation, the original again), or already in the image
     InPlace,          // fits its string: written over it
     NeedsRelocation,  // does not fit: too large, unless it is moved
@@ -28,25 +29,38 @@ enum class ImportOutcome {
 
 struct PlannedEntry {
     ImportOutcome outcome = ImportOutcome::Unchanged;
-    int32_t row = -1;            // the image's row; -1 when not found
-    int32_t offset = 0;          // file offset of the string
-    int32_t oldSize = 0;         // bytes it occupies now, END OF STRING included
-    std::vector<uint8_t> bytes;  // the encoded translation, once it passed the checks
-    std::string reason;          // for Refused: "refused: bracket error", ...
-    int32_t relocatedTo = 0;     // for Relocated: SNES address
     // The same bytes at the same offset as an earlier entry (sameAs, its
     // index), which writes them for both: this one writes nothing itself.
-    // Beside relocatedTo, so that a plan of a million takes no padding.
     bool sameWrite = false;
-    size_t sameAs = 0;
-    // "warning: codes differ ([1C 02 05] missing)": the translation's codes
-    // are not the original's. Written all the same.
-    std::string warning;
+    int32_t row = -1;         // the image's row; -1 when not found
+    int32_t offset = 0;       // file offset of the string
+    int32_t oldSize = 0;      // bytes it occupies now, END OF STRING included
+    int32_t relocatedTo = 0;  // for Relocated: SNES address
+    // The plan's notes (ImportPlan::Note), 0 for none: for Refused, the
+    // reason ("refused: bracket error", ...); the warning when the
+    // translation's codes are not the original's ("warning: codes differ
+    // ([1C 02 05] missing)"), written all the same.
+    uint32_t reason = 0;
+    uint32_t warning = 0;
+    uint32_t sameAs = 0;
+    std::vector<uint8_t> bytes;  // the encoded translation, once it passed the checks
 };
 
 struct ImportPlan {
     std::vector<PlannedEntry> entries;  // one per entry of the file, in its order
     bool stopped = false;               // keepGoing said stop: the plan is unfinished
+
+    // A note's text; note 0 is empty.
+    const std::string& Note(uint32_t note) const { return notes_[note < notes_.size() ? note : 0]; }
+    const std::string& Reason(const PlannedEntry& planned) const { return Note(planned.reason); }
+    const std::string& Warning(const PlannedEntry& planned) const { return Note(planned.warning); }
+    // The note of a text, kept once however many entries give it: a
+    // million refusals for one reason keep one text.
+    uint32_t AddNote(std::string text);
+
+private:
+    std::vector<std::string> notes_{std::string()};
+    std::unordered_map<std::string, uint32_t> noteOf_;
 };
 
 // Asked as long work goes on, with the number of steps done; false stops it.
@@ -107,9 +121,9 @@ ImportTotals CountImport(const ImportPlan& plan, bool rolledBack = false);
 // The totals as the report's last line says them, without a line break.
 std::string FormatImportTotals(const ImportTotals& totals);
 
-// What happened to one entry, as the report says it; empty for entries
-// written in place and unchanged ones.
-std::string ImportReason(const PlannedEntry& entry);
+// What happened to one of the plan's entries, as the report says it; empty
+// for entries written in place and unchanged ones.
+std::string ImportReason(const ImportPlan& plan, const PlannedEntry& entry);
 // "refused: character 'é' at column 3"; characters that would not show in
 // a report line (controls) are written as U+XXXX.
 std::string CharacterRefusal(uint32_t codePoint, int32_t column);

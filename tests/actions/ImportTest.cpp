@@ -250,10 +250,10 @@ TEST(Import, PlansFromTheListingAsFromItsScript) {
                 EXPECT_EQ(a.offset, b.offset);
                 EXPECT_EQ(a.oldSize, b.oldSize);
                 EXPECT_EQ(a.bytes, b.bytes);
-                EXPECT_EQ(a.reason, b.reason);
+                EXPECT_EQ(walked.Reason(a), p.plan.Reason(b));
                 EXPECT_EQ(a.sameWrite, b.sameWrite);
                 EXPECT_EQ(a.sameAs, b.sameAs);
-                EXPECT_EQ(a.warning, b.warning);
+                EXPECT_EQ(walked.Warning(a), p.plan.Warning(b));
             }
             EXPECT_EQ(FormatImportReport(r.file, walked), FormatImportReport(r.file, p.plan));
         }

@@ -125,8 +125,8 @@ TEST(TableImport, EncodesLettersAndRefusesWhatTheTableCannotWrite) {
     EXPECT_EQ(plan.entries[0].bytes, (std::vector<uint8_t>{0xAB, 0x99, 0x02}));
     EXPECT_EQ(plan.entries[1].outcome, ImportOutcome::InPlace);
     EXPECT_EQ(plan.entries[1].bytes, (std::vector<uint8_t>{0x99, 0x00, 0x02}));
-    EXPECT_EQ(ImportReason(plan.entries[2]), "refused: character '\xC3\xBC' at column 2");
-    EXPECT_EQ(ImportReason(plan.entries[3]), "refused: character 'i' at column 2");
+    EXPECT_EQ(ImportReason(plan, plan.entries[2]), "refused: character '\xC3\xBC' at column 2");
+    EXPECT_EQ(ImportReason(plan, plan.entries[3]), "refused: character 'i' at column 2");
 }
 
 }  // namespace
