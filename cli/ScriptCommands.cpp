@@ -16,6 +16,7 @@
 #include "actions/script/ScriptFile.h"
 #include "actions/script/ScriptImport.h"
 #include "cli/Output.h"
+#include "rom/FileWriter.h"
 #include "rom/OutputFile.h"
 #include "text/Compressor.h"
 
@@ -120,16 +121,27 @@ int ImportCommand(Session& session, const Invocation& inv, bool* wrote) {
     }
     if (!inv.dryRun) *wrote = imported.outcome.wrote;
     const bool rolledBack = imported.outcome.rolledBack;
-    const std::string report = FormatImportReport(imported.file, imported.plan, rolledBack);
+    const ScriptTexts texts = imported.FileTexts();
     const ImportTotals totals = CountImport(imported.plan, rolledBack);
     if (inv.hasReport) {
+        // A report file is written as it is made: a million lines need not be held.
+        FileWriterOptions options;
+        options.image = &image;
+        FileWriter writer;
+        Result saved = writer.Open(inv.report, options);
+        if (saved.ok) {
+            WriteImportReport(texts, imported.plan, rolledBack, [&writer](std::string_view piece) {
+                (void)writer.Write(piece.data(), piece.size());  // a failure is Commit's
+            });
+            saved = writer.Commit();
+        }
         // An import that landed stays reported as such, as a write's output does.
-        if (const Result saved = SaveScriptFile(inv.report, report, image); !saved.ok) {
+        if (!saved.ok) {
             Message(saved.message + (*wrote && !rolledBack ? "\nThe image was written." : ""));
             if (!*wrote && !rolledBack) return kExitFailed;
         }
     } else {
-        Out(report);
+        Out(FormatImportReport(texts, imported.plan, rolledBack));
     }
     if (rolledBack) return Fail(imported.outcome.failure);
     return totals.refused == 0 ? kExitDone : kExitFailed;

@@ -37,7 +37,7 @@ void RefuseRelocation(ImportPlan& plan, PlannedEntry& planned, const std::string
 
 }  // namespace
 
-Result WriteInPlaceEntries(WriteTransaction& transaction, const Script& file,
+Result WriteInPlaceEntries(WriteTransaction& transaction, const ScriptTexts& file,
                            const ImportPlan& plan) {
     std::vector<size_t> order;
     for (size_t i = 0; i < plan.entries.size(); ++i) {
@@ -93,16 +93,17 @@ Result WriteInPlaceEntries(WriteTransaction& transaction, const Script& file,
             if (const Result written =
                     transaction.Write(plan.entries[i].offset, plan.entries[i].bytes);
                 !written.ok) {
-                return Result::Failed("The write of " +
-                                      (i < file.size() ? file[i].id : std::string("an entry")) +
-                                      " failed: " + written.message);
+                return Result::Failed(
+                    "The write of " +
+                    (i < file.size() ? std::string(file.Id(i)) : std::string("an entry")) +
+                    " failed: " + written.message);
             }
         }
     }
     return Result::Done();
 }
 
-ImportApplyResult ApplyImport(RomImage& image, const Script& file, const ImportPlan& plan) {
+ImportApplyResult ApplyImport(RomImage& image, const ScriptTexts& file, const ImportPlan& plan) {
     ImportApplyResult result;
     WriteTransaction transaction(image);
     const Result written = WriteInPlaceEntries(transaction, file, plan);
@@ -193,7 +194,7 @@ namespace {
 // The in-place entries in one transaction, then relocate, which makes the
 // relocations through the same capture and says false when one failed or
 // was stopped; then rolling back, or the outcome of the plan's entries.
-ImportWriteOutcome WriteWith(RomImage& image, const Script& file, ImportPlan& plan,
+ImportWriteOutcome WriteWith(RomImage& image, const ScriptTexts& file, ImportPlan& plan,
                              const std::function<bool(ImportWriteOutcome&)>& relocate) {
     ImportWriteOutcome outcome;
     // One journal for the whole import: the relocations' writes join it.
@@ -255,7 +256,7 @@ bool CoverRelocationPlaces(RomImage& image, ImportWriteOutcome& outcome) {
 namespace {
 
 // WriteImportPlan, pointerOf giving the string's SNES address of a planned row.
-ImportWriteOutcome WritePlan(RomImage& image, const Script& file,
+ImportWriteOutcome WritePlan(RomImage& image, const ScriptTexts& file,
                              const std::function<SnesAddress(size_t row)>& pointerOf,
                              ImportPlan& plan, const CompressionDictionary* compression,
                              const KeepGoing& keepGoing, const CharTable* table) {
@@ -279,14 +280,14 @@ ImportWriteOutcome WritePlan(RomImage& image, const Script& file,
             }
             RelocationPlan move =
                 PlanRelocation(image, *scan, pointerOf(static_cast<size_t>(planned.row)),
-                               file[i].translation.c_str(), compression, table);
+                               std::string(file.Translation(i)).c_str(), compression, table);
             if (!move.ok) {
                 RefuseRelocation(plan, planned, move.message);
                 continue;
             }
             const RelocationResult moved = Relocate(image, move);
             if (!moved.ok) {
-                outcome.failure = file[i].id + ": " + moved.message;
+                outcome.failure = std::string(file.Id(i)) + ": " + moved.message;
                 return false;
             }
             scan->Relocated(image, move);
@@ -300,7 +301,7 @@ ImportWriteOutcome WritePlan(RomImage& image, const Script& file,
 
 }  // namespace
 
-ImportWriteOutcome WriteImportPlan(RomImage& image, const Script& file, const Script& now,
+ImportWriteOutcome WriteImportPlan(RomImage& image, const ScriptTexts& file, const Script& now,
                                    ImportPlan& plan, const CompressionDictionary* compression,
                                    const KeepGoing& keepGoing, const CharTable* table) {
     return WritePlan(
@@ -308,7 +309,7 @@ ImportWriteOutcome WriteImportPlan(RomImage& image, const Script& file, const Sc
         compression, keepGoing, table);
 }
 
-ImportWriteOutcome WriteImportPlan(RomImage& image, const Script& file,
+ImportWriteOutcome WriteImportPlan(RomImage& image, const ScriptTexts& file,
                                    const std::vector<TextEntry>& listing, ImportPlan& plan,
                                    const CompressionDictionary* compression,
                                    const KeepGoing& keepGoing, const CharTable* table) {
@@ -317,7 +318,8 @@ ImportWriteOutcome WriteImportPlan(RomImage& image, const Script& file,
         keepGoing, table);
 }
 
-ImportWriteOutcome WritePreviewedImport(RomImage& image, const Script& file, ImportPlan& previewed,
+ImportWriteOutcome WritePreviewedImport(RomImage& image, const ScriptTexts& file,
+                                        ImportPlan& previewed,
                                         const std::vector<ImportRelocation>& relocations,
                                         const KeepGoing& keepGoing) {
     return WriteWith(image, file, previewed, [&](ImportWriteOutcome& outcome) {
@@ -330,8 +332,8 @@ ImportWriteOutcome WritePreviewedImport(RomImage& image, const Script& file, Imp
             const ImportRelocation& made = relocations[k];
             const RelocationResult moved = Relocate(image, made.move);
             if (!moved.ok) {
-                const std::string id =
-                    made.entry < file.size() ? file[made.entry].id : std::string("an entry");
+                const std::string id = made.entry < file.size() ? std::string(file.Id(made.entry))
+                                                                : std::string("an entry");
                 outcome.failure = id + ": " + moved.message;
                 return false;
             }
@@ -378,15 +380,16 @@ ImportPreviewResult PreviewOnCopy(const RomImage& image,
 
 }  // namespace
 
-ImportPreviewResult PreviewImportPlan(const RomImage& image, const Script& file, const Script& now,
-                                      ImportPlan& plan, const CompressionDictionary* compression,
+ImportPreviewResult PreviewImportPlan(const RomImage& image, const ScriptTexts& file,
+                                      const Script& now, ImportPlan& plan,
+                                      const CompressionDictionary* compression,
                                       const KeepGoing& keepGoing, const CharTable* table) {
     return PreviewOnCopy(image, [&](RomImage& copy) {
         return WriteImportPlan(copy, file, now, plan, compression, keepGoing, table);
     });
 }
 
-ImportPreviewResult PreviewImportPlan(const RomImage& image, const Script& file,
+ImportPreviewResult PreviewImportPlan(const RomImage& image, const ScriptTexts& file,
                                       const std::vector<TextEntry>& listing, ImportPlan& plan,
                                       const CompressionDictionary* compression,
                                       const KeepGoing& keepGoing, const CharTable* table) {

@@ -17,7 +17,7 @@ namespace qm {
 // Writes the plan's in-place entries in file-offset order into transaction.
 // Failed, naming the entry whose write failed; the caller decides on
 // rolling back, so that other writes (relocations) can join the same one.
-[[nodiscard]] Result WriteInPlaceEntries(WriteTransaction& transaction, const Script& file,
+[[nodiscard]] Result WriteInPlaceEntries(WriteTransaction& transaction, const ScriptTexts& file,
                                          const ImportPlan& plan);
 
 struct [[nodiscard]] ImportApplyResult : Result {
@@ -28,7 +28,7 @@ struct [[nodiscard]] ImportApplyResult : Result {
 };
 
 // WriteInPlaceEntries in a transaction of its own, rolled back on failure.
-[[nodiscard]] ImportApplyResult ApplyImport(RomImage& image, const Script& file,
+[[nodiscard]] ImportApplyResult ApplyImport(RomImage& image, const ScriptTexts& file,
                                             const ImportPlan& plan);
 
 // The first character the game cannot show, as Apply Changes finds it, as
@@ -70,14 +70,14 @@ struct ImportWriteOutcome {
 // relocation at the end are refused as too large. keepGoing is asked before
 // each relocation; stopping puts back every byte too.
 // table: the character table texts are written through, if any.
-[[nodiscard]] ImportWriteOutcome WriteImportPlan(RomImage& image, const Script& file,
+[[nodiscard]] ImportWriteOutcome WriteImportPlan(RomImage& image, const ScriptTexts& file,
                                                  const Script& now, ImportPlan& plan,
                                                  const CompressionDictionary* compression,
                                                  const KeepGoing& keepGoing = {},
                                                  const CharTable* table = nullptr);
 // The same for a plan of PlanImportFromListing: listing is the entry table
 // it was planned against.
-[[nodiscard]] ImportWriteOutcome WriteImportPlan(RomImage& image, const Script& file,
+[[nodiscard]] ImportWriteOutcome WriteImportPlan(RomImage& image, const ScriptTexts& file,
                                                  const std::vector<TextEntry>& listing,
                                                  ImportPlan& plan,
                                                  const CompressionDictionary* compression,
@@ -90,7 +90,7 @@ struct ImportWriteOutcome {
 // longer allows fails the write, and every byte is put back, as when
 // keepGoing (asked before each relocation) stops it.
 [[nodiscard]] ImportWriteOutcome WritePreviewedImport(
-    RomImage& image, const Script& file, ImportPlan& previewed,
+    RomImage& image, const ScriptTexts& file, ImportPlan& previewed,
     const std::vector<ImportRelocation>& relocations, const KeepGoing& keepGoing = {});
 
 // WriteImportPlan on a temporary copy of the image, which goes away after,
@@ -99,12 +99,12 @@ struct ImportWriteOutcome {
 struct [[nodiscard]] ImportPreviewResult : Result {
     ImportWriteOutcome outcome;
 };
-[[nodiscard]] ImportPreviewResult PreviewImportPlan(const RomImage& image, const Script& file,
+[[nodiscard]] ImportPreviewResult PreviewImportPlan(const RomImage& image, const ScriptTexts& file,
                                                     const Script& now, ImportPlan& plan,
                                                     const CompressionDictionary* compression,
                                                     const KeepGoing& keepGoing = {},
                                                     const CharTable* table = nullptr);
-[[nodiscard]] ImportPreviewResult PreviewImportPlan(const RomImage& image, const Script& file,
+[[nodiscard]] ImportPreviewResult PreviewImportPlan(const RomImage& image, const ScriptTexts& file,
                                                     const std::vector<TextEntry>& listing,
                                                     ImportPlan& plan,
                                                     const CompressionDictionary* compression,

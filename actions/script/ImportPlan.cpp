@@ -36,7 +36,7 @@ bool Writes(const PlannedEntry& planned) {
 // first in the file; one that disagrees is refused whole, since whichever
 // text went there every other entry of the group would show it too, or a
 // relocated copy of one would take the others' records along.
-void SettleSharedStrings(const Script& file, std::vector<size_t> order, ImportPlan& plan) {
+void SettleSharedStrings(const ScriptTexts& file, std::vector<size_t> order, ImportPlan& plan) {
     const auto byOffset = [&](size_t a, size_t b) {
         const int32_t x = plan.entries[a].offset, y = plan.entries[b].offset;
         return x != y ? x < y : a < b;
@@ -50,7 +50,7 @@ void SettleSharedStrings(const Script& file, std::vector<size_t> order, ImportPl
     };
     const auto alike = [&](size_t a, size_t b) {
         return plan.entries[a].offset == plan.entries[b].offset &&
-               file[a].translation == file[b].translation;
+               file.Translation(a) == file.Translation(b);
     };
     for (size_t first = 0; first < order.size();) {
         size_t last = first + 1;
@@ -80,7 +80,7 @@ void SettleSharedStrings(const Script& file, std::vector<size_t> order, ImportPl
                 *std::find_if(group.begin(), group.end(), [&](size_t k) { return !alike(k, i); });
             const size_t a = std::min(i, other), b = std::max(i, other);
             Refuse(plan, plan.entries[i],
-                   "refused: " + file[a].id + " and " + file[b].id +
+                   "refused: " + std::string(file.Id(a)) + " and " + std::string(file.Id(b)) +
                        " share one string and have different translations");
         }
     }
@@ -316,38 +316,67 @@ ImportPlan PlanImport(const Script& file, const Script& image, int64_t imageSize
     return plan;
 }
 
+struct ListingPlanner::State {
+    using IdAt = std::function<std::string(size_t)>;
+    State(Session& s, ListingMode m, int64_t size, const ImportOptions& o)
+        : session(s),
+          mode(m),
+          imageSize(size),
+          options(o),
+          byId(s.EntryTable.entries.size(), [&listing = s.EntryTable.entries, m](size_t row) {
+              return ScriptId(m, listing[row]);
+          }) {}
+
+    Session& session;
+    ListingMode mode;
+    int64_t imageSize;
+    ImportOptions options;
+    IdLookup<IdAt> byId;
+    ImportPlan plan;
+    std::vector<size_t> claims;  // entries that write their string, or find it written
+    ScriptEntry now;             // the image's entry of the row planned against
+    char text[kEditTextSize];
+};
+
+ListingPlanner::ListingPlanner(Session& session, ListingMode mode, int64_t imageSize,
+                               const ImportOptions& options)
+    : state_(std::make_unique<State>(session, mode, imageSize, options)) {}
+
+ListingPlanner::~ListingPlanner() = default;
+
+bool ListingPlanner::Add(const ScriptEntry& entry) {
+    State& s = *state_;
+    ImportPlan& plan = s.plan;
+    const size_t i = plan.entries.size();
+    if (plan.stopped || (s.options.keepGoing && !s.options.keepGoing(i))) {
+        plan.stopped = true;
+        return false;
+    }
+    const std::vector<TextEntry>& listing = s.session.EntryTable.entries;
+    PlannedEntry& planned = plan.entries.emplace_back();
+    size_t found = 0;
+    if (PlanById(
+            entry, plan, planned, listing.size(),
+            [&s](std::string_view id) { return s.byId.Find(id); }, &found)) {
+        MakeScriptEntry(s.session, s.mode, listing, found, s.now, s.text);
+        if (PlanAgainst(entry, s.now, plan, planned, s.imageSize, s.options)) s.claims.push_back(i);
+    }
+    return true;
+}
+
+ImportPlan ListingPlanner::Finish(const ScriptTexts& file) {
+    State& s = *state_;
+    if (!s.plan.stopped) SettleSharedStrings(file, std::move(s.claims), s.plan);
+    return std::move(s.plan);
+}
+
 ImportPlan PlanImportFromListing(Session& session, ListingMode mode, const Script& file,
                                  int64_t imageSize, const ImportOptions& options) {
-    const std::vector<TextEntry>& listing = session.EntryTable.entries;
-    auto byId =
-        MakeIdLookup(listing.size(), [&](size_t row) { return ScriptId(mode, listing[row]); });
-    const auto find = [&byId](std::string_view id) { return byId.Find(id); };
-
-    ImportPlan plan;
-    plan.entries.resize(file.size());
-    // Each counted entry and the row of its id, planned in the listing's
-    // order as the walk decodes each row.
-    std::vector<std::pair<size_t, size_t>> wanted;
-    for (size_t i = 0; i < file.size(); ++i) {
-        if (options.keepGoing && !options.keepGoing(i)) {
-            plan.stopped = true;
-            return plan;
-        }
-        size_t found = 0;
-        if (PlanById(file[i], plan, plan.entries[i], listing.size(), find, &found))
-            wanted.emplace_back(found, i);
-    }
-    if (!std::is_sorted(wanted.begin(), wanted.end())) std::sort(wanted.begin(), wanted.end());
-    std::vector<size_t> claims;
-    size_t next = 0;
-    ForEachScriptEntry(session, mode, listing, [&](const ScriptEntry& now) {
-        for (; next < wanted.size() && wanted[next].first == static_cast<size_t>(now.row); ++next) {
-            const size_t i = wanted[next].second;
-            if (PlanAgainst(file[i], now, plan, plan.entries[i], imageSize, options))
-                claims.push_back(i);
-        }
-    });
-    SettleSharedStrings(file, std::move(claims), plan);
+    ListingPlanner planner(session, mode, imageSize, options);
+    for (const ScriptEntry& entry : file)
+        if (!planner.Add(entry)) break;
+    ImportPlan plan = planner.Finish(file);
+    plan.entries.resize(file.size());  // a stopped plan keeps its shape
     return plan;
 }
 
@@ -419,36 +448,47 @@ std::string ImportReason(const ImportPlan& plan, const PlannedEntry& planned) {
     return {};
 }
 
-std::string FormatImportReport(const Script& file, const ImportPlan& plan, bool rolledBack) {
-    // Each entry's lines, to visit(id, what): measured first, then written
-    // into a report of that size, which a million refusals would otherwise
-    // grow by copies to twice over.
-    const auto lines = [&](const auto& visit) {
-        for (size_t i = 0; i < plan.entries.size() && i < file.size(); ++i) {
-            const PlannedEntry& planned = plan.entries[i];
-            const std::string reason = ImportReason(plan, planned);
-            const bool written = !rolledBack && (planned.outcome == ImportOutcome::InPlace ||
-                                                 planned.outcome == ImportOutcome::Relocated);
-            for (const std::string* line : {&reason, written ? &plan.Warning(planned) : nullptr})
-                if (line && !line->empty()) visit(file[i].id, *line);
-        }
-    };
+namespace {
+
+// Each entry's lines of the report, to visit(id, what), in file order.
+template <typename Visit>
+void ReportLines(const ScriptTexts& file, const ImportPlan& plan, bool rolledBack,
+                 const Visit& visit) {
+    for (size_t i = 0; i < plan.entries.size() && i < file.size(); ++i) {
+        const PlannedEntry& planned = plan.entries[i];
+        const std::string reason = ImportReason(plan, planned);
+        const bool written = !rolledBack && (planned.outcome == ImportOutcome::InPlace ||
+                                             planned.outcome == ImportOutcome::Relocated);
+        for (const std::string* line : {&reason, written ? &plan.Warning(planned) : nullptr})
+            if (line && !line->empty()) visit(file.Id(i), *line);
+    }
+}
+
+}  // namespace
+
+std::string FormatImportReport(const ScriptTexts& file, const ImportPlan& plan, bool rolledBack) {
+    // Measured first, then written into a report of that size, which a
+    // million refusals would otherwise grow by copies to twice over.
     const std::string totals = FormatImportTotals(CountImport(plan, rolledBack));
     size_t size = totals.size() + 1;
-    lines([&size](const std::string& id, const std::string& what) {
+    ReportLines(file, plan, rolledBack, [&size](std::string_view id, const std::string& what) {
         size += id.size() + what.size() + 2;
     });
     std::string report;
     report.reserve(size);
-    lines([&report](const std::string& id, const std::string& what) {
-        report += id;
-        report += '\t';
-        report += what;
-        report += '\n';
-    });
-    report += totals;
-    report += '\n';
+    WriteImportReport(file, plan, rolledBack,
+                      [&report](std::string_view piece) { report += piece; });
     return report;
+}
+
+void WriteImportReport(const ScriptTexts& file, const ImportPlan& plan, bool rolledBack,
+                       const std::function<void(std::string_view piece)>& write) {
+    std::string line;
+    ReportLines(file, plan, rolledBack, [&](std::string_view id, const std::string& what) {
+        line.assign(id).append(1, '\t').append(what).append(1, '\n');
+        write(line);
+    });
+    write(FormatImportTotals(CountImport(plan, rolledBack)) + "\n");
 }
 
 std::string FormatImportTotals(const ImportTotals& t) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -95,9 +96,29 @@ struct ImportOptions {
 // are refused.
 ImportPlan PlanImport(const Script& file, const Script& image, int64_t imageSize,
                       const ImportOptions& options);
-// The same against the session's filled listing in mode, its strings
-// decoded one at a time in the listing's order, as BuildScript decodes
-// them, so that the image's whole script is never held.
+// PlanImport of a file's entries one at a time, as they are read, against
+// the session's filled listing in mode: each entry's string is decoded
+// when the entry comes, so that neither the file's whole script nor the
+// image's need be held.
+class ListingPlanner {
+public:
+    ListingPlanner(Session& session, ListingMode mode, int64_t imageSize,
+                   const ImportOptions& options);
+    ~ListingPlanner();
+    ListingPlanner(const ListingPlanner&) = delete;
+    ListingPlanner& operator=(const ListingPlanner&) = delete;
+
+    // Plans the file's next entry; false once keepGoing said stop.
+    bool Add(const ScriptEntry& entry);
+    // The plan, once every entry was added; file: their ids and
+    // translations, in the same order, for the strings they share.
+    ImportPlan Finish(const ScriptTexts& file);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+// The same for a whole script.
 ImportPlan PlanImportFromListing(Session& session, ListingMode mode, const Script& file,
                                  int64_t imageSize, const ImportOptions& options);
 
@@ -132,6 +153,10 @@ std::string CharacterRefusal(uint32_t codePoint, int32_t column);
 // ..." for every one written with a warning, in file order, then
 // "imported N, relocated R, warned W, refused F, unchanged U", followed by
 // "; fuzzy, not imported: Z" when the file has fuzzy entries.
-std::string FormatImportReport(const Script& file, const ImportPlan& plan, bool rolledBack = false);
+std::string FormatImportReport(const ScriptTexts& file, const ImportPlan& plan,
+                               bool rolledBack = false);
+// The same report in pieces, to write as they come, for one too large to hold.
+void WriteImportReport(const ScriptTexts& file, const ImportPlan& plan, bool rolledBack,
+                       const std::function<void(std::string_view piece)>& write);
 
 }  // namespace qm

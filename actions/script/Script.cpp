@@ -51,55 +51,76 @@ std::optional<ListingMode> ListingModeOfId(std::string_view id) {
     return std::nullopt;
 }
 
-ListingModeResult ListingModeOfScript(const Script& script) {
+Result ListingModeCheck::Next(std::string_view id) {
+    const std::optional<ListingMode> m = ListingModeOfId(id);
+    if (!m) return Result::Failed("\"" + std::string(id) + "\" names no string of any listing.");
+    if (mode_ && *m != *mode_)
+        return Result::Failed("The file mixes listings: \"" + first_ + "\" and \"" +
+                              std::string(id) + "\" come from different ones.");
+    if (!mode_) first_ = id;
+    mode_ = m;
+    return Result::Done();
+}
+
+ListingModeResult ListingModeCheck::Finish() const {
     ListingModeResult result;
-    std::optional<ListingMode> mode;
-    for (const ScriptEntry& entry : script) {
-        const std::optional<ListingMode> m = ListingModeOfId(entry.id);
-        if (!m) {
-            result.message = "\"" + entry.id + "\" names no string of any listing.";
-            return result;
-        }
-        if (mode && *m != *mode) {
-            result.message = "The file mixes listings: \"" + script.front().id + "\" and \"" +
-                             entry.id + "\" come from different ones.";
-            return result;
-        }
-        mode = m;
-    }
-    if (!mode) {
+    if (!mode_) {
         result.message = "The file holds no entries.";
         return result;
     }
     result.ok = true;
-    result.mode = *mode;
+    result.mode = *mode_;
     return result;
+}
+
+ListingModeResult ListingModeOfScript(const Script& script) {
+    ListingModeCheck check;
+    for (const ScriptEntry& entry : script) {
+        if (Result next = check.Next(entry.id); !next.ok) {
+            ListingModeResult result;
+            result.message = std::move(next.message);
+            return result;
+        }
+    }
+    return check.Finish();
+}
+
+void MakeScriptEntry(Session& session, ListingMode mode, const std::vector<TextEntry>& entries,
+                     size_t row, ScriptEntry& entry, char* text) {
+    const TextEntry& e = entries[row];
+    entry.record = mode == ListingMode::PointerTable;
+    entry.utf8 = session.Table != nullptr;
+    entry.id = ScriptId(mode, e);
+    entry.row = static_cast<int32_t>(row);
+    if (entry.record) {
+        entry.sprite = e.sprite;
+        entry.movement = e.movement;
+    }
+    entry.pointer = e.pointer.value();
+    bool cut = false;
+    const int length =
+        session.Decode(SnesToFileOffset(e.pointer), text, true, false, entry.size, &cut);
+    entry.original.assign(text, static_cast<size_t>(length));
+    // The decoder says whether the text outgrew the edit box: a text that
+    // just fills it is whole.
+    entry.cut = cut;
 }
 
 void ForEachScriptEntry(Session& session, ListingMode mode, const std::vector<TextEntry>& entries,
                         const std::function<void(const ScriptEntry&)>& visit) {
     char text[kEditTextSize];
     ScriptEntry entry;
-    entry.record = mode == ListingMode::PointerTable;
-    entry.utf8 = session.Table != nullptr;
     for (size_t row = 0; row < entries.size(); ++row) {
-        const TextEntry& e = entries[row];
-        entry.id = ScriptId(mode, e);
-        entry.row = static_cast<int32_t>(row);
-        if (entry.record) {
-            entry.sprite = e.sprite;
-            entry.movement = e.movement;
-        }
-        entry.pointer = e.pointer.value();
-        bool cut = false;
-        const int length =
-            session.Decode(SnesToFileOffset(e.pointer), text, true, false, entry.size, &cut);
-        entry.original.assign(text, static_cast<size_t>(length));
-        // The decoder says whether the text outgrew the edit box: a text that
-        // just fills it is whole.
-        entry.cut = cut;
+        MakeScriptEntry(session, mode, entries, row, entry, text);
         visit(entry);
     }
+}
+
+void ScriptTexts::Add(std::string_view id, std::string_view translation) {
+    pool_.append(id);
+    ends_.push_back(static_cast<uint32_t>(pool_.size()));
+    pool_.append(translation);
+    ends_.push_back(static_cast<uint32_t>(pool_.size()));
 }
 
 Script BuildScript(Session& session, ListingMode mode, const std::vector<TextEntry>& entries) {
@@ -230,13 +251,14 @@ std::string ScriptFileText(std::string_view text, bool utf8) {
     return out;
 }
 
-Result FindRepeatedId(const Script& script) {
+Result FindRepeatedId(const ScriptTexts& script) {
     // Each id's hash and entry, sorted: a third of what a set of a million
     // ids takes, beside the script it checks.
     std::vector<std::pair<size_t, size_t>> keys(script.size());
     const std::hash<std::string_view> hash;
-    for (size_t i = 0; i < script.size(); ++i) keys[i] = {hash(script[i].id), i};
+    for (size_t i = 0; i < script.size(); ++i) keys[i] = {hash(script.Id(i)), i};
     std::sort(keys.begin(), keys.end());
+    const auto id = [&script, &keys](size_t k) { return script.Id(keys[k].second); };
     size_t repeat = script.size();  // the first entry whose id came before it
     for (size_t a = 0; a < keys.size();) {
         size_t b = a + 1;
@@ -244,16 +266,16 @@ Result FindRepeatedId(const Script& script) {
         // Alike ids next to each other, each run in file order.
         std::stable_sort(keys.begin() + static_cast<long>(a), keys.begin() + static_cast<long>(b),
                          [&](const auto& x, const auto& y) {
-                             return script[x.second].id < script[y.second].id;
+                             return script.Id(x.second) < script.Id(y.second);
                          });
         for (size_t i = a + 1; i < b; ++i)
-            if (script[keys[i].second].id == script[keys[i - 1].second].id &&
-                (i == a + 1 || script[keys[i - 2].second].id != script[keys[i].second].id))
+            if (id(i) == id(i - 1) && (i == a + 1 || id(i - 2) != id(i)))
                 repeat = std::min(repeat, keys[i].second);
         a = b;
     }
     if (repeat == script.size()) return Result::Done();
-    return Result::Failed("The identifier \"" + script[repeat].id + "\" appears more than once.");
+    return Result::Failed("The identifier \"" + std::string(script.Id(repeat)) +
+                          "\" appears more than once.");
 }
 
 }  // namespace qm

@@ -50,6 +50,10 @@ struct ScriptEntry {
     bool utf8 = false;
 };
 using Script = std::vector<ScriptEntry>;
+// Given each entry of a file as it is read; may take its texts.
+using ScriptVisit = std::function<void(ScriptEntry& entry)>;
+// Checks a file's ids once it is read, as FindRepeatedId does.
+using RepeatCheck = std::function<Result()>;
 
 // The identifier of one listed entry in a listing mode.
 std::string ScriptId(ListingMode mode, const TextEntry& entry);
@@ -61,6 +65,21 @@ struct [[nodiscard]] ListingModeResult : Result {
     ListingMode mode = ListingMode::PointerTable;
 };
 [[nodiscard]] ListingModeResult ListingModeOfScript(const Script& script);
+// The same an entry at a time, for a file read entry by entry.
+class ListingModeCheck {
+public:
+    // Failed, as ListingModeOfScript says it, when id names no listing, or
+    // another than the ids before it.
+    [[nodiscard]] Result Next(std::string_view id);
+    // After the last id: the listing, or why there is none.
+    [[nodiscard]] ListingModeResult Finish() const;
+    // The listing of the ids so far.
+    std::optional<ListingMode> Mode() const { return mode_; }
+
+private:
+    std::optional<ListingMode> mode_;
+    std::string first_;
+};
 
 // The script of a filled listing: entries are the listing's table, in row
 // order, decoded as the edit box shows them (text and codes) with the
@@ -70,6 +89,44 @@ Script BuildScript(Session& session, ListingMode mode, const std::vector<TextEnt
 // need not hold a million of them at once.
 void ForEachScriptEntry(Session& session, ListingMode mode, const std::vector<TextEntry>& entries,
                         const std::function<void(const ScriptEntry&)>& visit);
+// The entry of one row, into entry, as ForEachScriptEntry makes it; text
+// is scratch space of kEditTextSize bytes.
+void MakeScriptEntry(Session& session, ListingMode mode, const std::vector<TextEntry>& entries,
+                     size_t row, ScriptEntry& entry, char* text);
+
+// The ids and translations of a script's entries, which the writes and the
+// report need once an import is planned: a view of a script, as a
+// string_view is of a string, or, for a file planned as it is read, their
+// own copy of those texts alone in one buffer.
+class ScriptTexts {
+public:
+    ScriptTexts() = default;
+    // NOLINTNEXTLINE(google-explicit-constructor): a view, taken wherever a script is given
+    ScriptTexts(const Script& script) : script_(&script) {}
+
+    // Adds an entry to a copy of its own.
+    void Add(std::string_view id, std::string_view translation);
+    size_t size() const { return script_ ? script_->size() : ends_.size() / 2; }
+    std::string_view Id(size_t i) const {
+        return script_ ? std::string_view((*script_)[i].id) : Piece(2 * i);
+    }
+    std::string_view Translation(size_t i) const {
+        return script_ ? std::string_view((*script_)[i].translation) : Piece(2 * i + 1);
+    }
+
+private:
+    std::string_view Piece(size_t k) const {
+        const size_t start = k == 0 ? 0 : ends_[k - 1];
+        return std::string_view(pool_).substr(start, ends_[k] - start);
+    }
+
+    const Script* script_ = nullptr;
+    std::string pool_;
+    // Where each id, then each translation, ends in pool_: four bytes each,
+    // since no script file is read past 64 MiB and a text's bytes are at
+    // most twice the file's (line breaks made CR LF).
+    std::vector<uint32_t> ends_;
+};
 
 // 8-bit text to UTF-8, byte b as U+00bb.
 std::string EightBitToUtf8(std::string_view text);
@@ -98,7 +155,7 @@ std::string ScriptFileText(std::string_view text, bool utf8);
 
 // Ok when every identifier is there once, else failed with a message naming
 // the first one given twice.
-[[nodiscard]] Result FindRepeatedId(const Script& script);
+[[nodiscard]] Result FindRepeatedId(const ScriptTexts& script);
 
 // A script file's entries, and the character table its header names (a PO
 // file's X-Character-Table; empty when it names none, and for CSV).

@@ -52,7 +52,7 @@ enum Column { IdColumn, RowColumn, SizeColumn, OriginalColumn, TranslationColumn
 constexpr const char* kColumnNames[kColumns] = {"id", "row", "size", "original", "translation"};
 
 struct CsvReader {
-    Script* script = nullptr;
+    const ScriptVisit* take = nullptr;
     bool keepUtf8 = false;
     std::string error;
     int line = 1;     // the physical line being fed
@@ -134,7 +134,7 @@ struct CsvReader {
         entry.utf8 = keepUtf8;
         if (where[RowColumn] >= 0) entry.row = Number(cell(RowColumn));
         if (where[SizeColumn] >= 0) entry.size = Number(cell(SizeColumn));
-        script->push_back(std::move(entry));
+        (*take)(entry);
     }
 };
 
@@ -294,9 +294,10 @@ private:
 // the separator before the parser sees it.
 class CsvFeed {
 public:
-    CsvFeed(Script* script, bool keepUtf8) {
-        script->clear();
-        reader_.script = script;
+    // Each entry goes to take as it is read; repeats checks the ids at the end.
+    CsvFeed(const ScriptVisit& take, bool keepUtf8, RepeatCheck repeats)
+        : repeats_(std::move(repeats)) {
+        reader_.take = &take;
         reader_.keepUtf8 = keepUtf8;
         started_ = csv_init(&parser_, CSV_STRICT | CSV_STRICT_FINI) == 0;
         if (started_) csv_set_space_func(&parser_, NoSpace);
@@ -327,7 +328,7 @@ public:
             Text(bytes);
     }
 
-    // After the last bytes: the script read, or why not (its entries cleared).
+    // After the last bytes: the script read, or why not.
     Result Finish() {
         if (!started_) return Result::Failed("the CSV reader could not start");
         if (!headDone_ && reader_.error.empty()) HeadDone();
@@ -340,11 +341,8 @@ public:
         if (reader_.error.empty() && csv_fini(&parser_, OnCell, OnRow, &reader_) != 0)
             reader_.Fail(reader_.rowLine, "a quoted cell is never closed");
         if (reader_.error.empty() && reader_.header) reader_.Fail(1, "the file has no header row");
-        if (reader_.error.empty()) reader_.error = FindRepeatedId(*reader_.script).message;
-        if (!reader_.error.empty()) {
-            reader_.script->clear();
-            return Result::Failed(reader_.error);
-        }
+        if (reader_.error.empty() && repeats_) reader_.error = repeats_().message;
+        if (!reader_.error.empty()) return Result::Failed(reader_.error);
         return Result::Done();
     }
 
@@ -515,6 +513,7 @@ private:
     csv_parser parser_;
     bool started_ = false;
     CsvReader reader_;
+    RepeatCheck repeats_;
     std::string head_;  // the first three bytes, until they are known not to be a mark
     bool headDone_ = false;
     std::optional<Utf16Decoder> utf16_;
@@ -533,39 +532,54 @@ private:
 
 }  // namespace
 
+namespace {
+
+// A reader that keeps every entry in script, which it checks for a repeated
+// id at the end.
+struct Keeper {
+    explicit Keeper(Script& script)
+        : take([&script](ScriptEntry& entry) { script.push_back(std::move(entry)); }),
+          repeats([&script] { return FindRepeatedId(script); }) {}
+    ScriptVisit take;
+    RepeatCheck repeats;
+};
+
+Valued<Script> Kept(Valued<Script>& parsed, Result result) {
+    static_cast<Result&>(parsed) = std::move(result);
+    if (!parsed.ok) parsed.value.clear();
+    return std::move(parsed);
+}
+
+}  // namespace
+
 Valued<Script> ParseCsv(std::string_view text, bool keepUtf8) {
-    Valued<Script> parsed;
-    CsvFeed feed(&parsed.value, keepUtf8);
-    feed.Feed(text);
-    static_cast<Result&>(parsed) = feed.Finish();
-    return parsed;
+    return ParseCsvPieces({text}, keepUtf8);
 }
 
 Valued<Script> ParseCsvPieces(const std::vector<std::string_view>& pieces, bool keepUtf8) {
     Valued<Script> parsed;
-    CsvFeed feed(&parsed.value, keepUtf8);
+    const Keeper keeper(parsed.value);
+    CsvFeed feed(keeper.take, keepUtf8, keeper.repeats);
     for (const std::string_view piece : pieces) feed.Feed(piece);
-    static_cast<Result&>(parsed) = feed.Finish();
-    return parsed;
+    return Kept(parsed, feed.Finish());
+}
+
+Result ForEachCsvEntry(const std::string& path, bool keepUtf8, const ScriptVisit& visit,
+                       const RepeatCheck& repeats) {
+    ReadableFile file;
+    if (Result opened = file.Open(path, kScriptFileLimit); !opened.ok) return opened;
+    CsvFeed feed(visit, keepUtf8, repeats);
+    if (Result read = file.ReadPieces([&](std::string_view piece) { feed.Feed(piece); }); !read.ok)
+        return read;
+    Result finished = feed.Finish();
+    if (!finished.ok) finished.message = "Cannot read " + path + ": " + finished.message;
+    return finished;
 }
 
 Valued<Script> ReadCsv(const std::string& path, bool keepUtf8) {
     Valued<Script> parsed;
-    ReadableFile file;
-    if (const Result opened = file.Open(path, kScriptFileLimit); !opened.ok) {
-        static_cast<Result&>(parsed) = opened;
-        return parsed;
-    }
-    CsvFeed feed(&parsed.value, keepUtf8);
-    if (const Result read = file.ReadPieces([&](std::string_view piece) { feed.Feed(piece); });
-        !read.ok) {
-        static_cast<Result&>(parsed) = read;
-        parsed.value.clear();
-        return parsed;
-    }
-    static_cast<Result&>(parsed) = feed.Finish();
-    if (!parsed.ok) parsed.message = "Cannot read " + path + ": " + parsed.message;
-    return parsed;
+    const Keeper keeper(parsed.value);
+    return Kept(parsed, ForEachCsvEntry(path, keepUtf8, keeper.take, keeper.repeats));
 }
 
 }  // namespace qm

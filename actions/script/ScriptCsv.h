@@ -35,5 +35,10 @@ void AppendCsvRow(const ScriptEntry& entry, std::string& out);
 
 // ParseCsv on a file's contents; the failure names the file.
 [[nodiscard]] Valued<Script> ReadCsv(const std::string& path, bool keepUtf8 = false);
+// The same an entry at a time, for work that need not hold them all:
+// visit gets each as it is read (and may take its texts), and repeats,
+// when given, checks the ids at the end, in place of FindRepeatedId.
+[[nodiscard]] Result ForEachCsvEntry(const std::string& path, bool keepUtf8,
+                                     const ScriptVisit& visit, const RepeatCheck& repeats);
 
 }  // namespace qm

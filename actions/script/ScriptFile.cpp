@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "actions/script/ScriptCsv.h"
+#include "actions/script/ScriptPo.h"
 #include "rom/FileWriter.h"
 #include "text/CharTable.h"
 
@@ -80,6 +81,23 @@ ScriptRead ReadScriptFile(const std::string& path, ScriptFormat format, bool kee
     read.message = std::move(csv.message);
     read.value = std::move(csv.value);
     return read;
+}
+
+ScriptVisitResult ForEachScriptFileEntry(const std::string& path, ScriptFormat format,
+                                         bool keepUtf8, const ScriptVisit& visit,
+                                         const RepeatCheck& repeats) {
+    ScriptVisitResult result;
+    if (format == ScriptFormat::Csv) {
+        static_cast<Result&>(result) = ForEachCsvEntry(path, keepUtf8, visit, repeats);
+        return result;
+    }
+    ScriptRead read = ReadPo(path, keepUtf8);
+    result.ok = read.ok;
+    result.message = std::move(read.message);
+    result.characterTable = std::move(read.characterTable);
+    if (read.ok)
+        for (ScriptEntry& entry : read.value) visit(entry);
+    return result;
 }
 
 std::string CharacterTableWarning(ScriptFormat format, const std::string& exported,

@@ -42,6 +42,15 @@ struct [[nodiscard]] ScriptTextResult : Result {
 // ReadPo or ReadCsv, keepUtf8 as they take it (a CSV file records no table).
 [[nodiscard]] ScriptRead ReadScriptFile(const std::string& path, ScriptFormat format,
                                         bool keepUtf8 = false);
+// The same an entry at a time, for work that need not hold them all
+// (ForEachCsvEntry, with repeats in place of FindRepeatedId); a PO file is
+// read whole by its library first, then given entry by entry.
+struct [[nodiscard]] ScriptVisitResult : Result {
+    std::string characterTable;  // as ScriptRead's
+};
+[[nodiscard]] ScriptVisitResult ForEachScriptFileEntry(const std::string& path, ScriptFormat format,
+                                                       bool keepUtf8, const ScriptVisit& visit,
+                                                       const RepeatCheck& repeats);
 
 // The warning an import of a PO file gives when the character table it was
 // exported with (exported, its X-Character-Table; empty: none) is not the

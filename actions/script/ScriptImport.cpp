@@ -1,8 +1,10 @@
 #include "actions/script/ScriptImport.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
+#include "actions/script/ScriptFile.h"
 #include "index/EntryTable.h"
 #include "rom/RomImage.h"
 
@@ -18,6 +20,9 @@ bool ImportHost::RunWrite(const std::function<void()>& write) {
 }
 
 namespace {
+
+constexpr const char* kNotExpandedMessage =
+    "The file's entries come from the expanded ROM listing, and this image is not expanded.";
 
 // A stage's progress as a KeepGoing; none when the stage shows nothing.
 KeepGoing StepsOf(const std::unique_ptr<ImportProgress>& progress) {
@@ -64,10 +69,93 @@ void Settle(ScriptImportResult& result) {
     if (!result.ok) result.message = result.outcome.failure;
 }
 
+// A write or a dry run: each entry planned as it is read, against the
+// listing of the first, which is shown then. The file's checks end as
+// ReadScriptFile's and ListingModeOfScript's would, in the same order.
+ScriptImportResult PlanAsRead(Session& session, const ScriptImportRequest& request,
+                              ImportHost& host) {
+    ScriptImportResult result;
+    const auto refuse = [&result](ImportEnd end, std::string message) {
+        result.ok = false;
+        result.end = end;
+        result.message = std::move(message);
+        return std::move(result);
+    };
+    const CharTable* const table = session.Table.get();
+    const bool expanded = session.image && IsExpanded(session.image->Size());
+    ListingModeCheck listing;
+    Result misfit = Result::Done();
+    bool notExpanded = false;
+    bool stopped = false;
+    const CompressionDictionary* compression = nullptr;
+    std::optional<ListingPlanner> planner;
+    ScriptTexts& texts = result.texts;
+    ScriptVisitResult read;
+    {
+        const std::unique_ptr<ImportProgress> reading = host.Begin(ImportStage::ReadingFile, 0);
+        const auto visit = [&](ScriptEntry& entry) {
+            texts.Add(entry.id, entry.translation);
+            if (!misfit.ok) return;
+            const bool first = !listing.Mode();
+            if (misfit = listing.Next(entry.id); !misfit.ok) return;
+            if (first) {
+                if (*listing.Mode() == ListingMode::ExpandedRom && !expanded) {
+                    notExpanded = true;
+                    return;
+                }
+                if (!host.ShowListing(*listing.Mode()) || !session.image) {
+                    stopped = true;
+                    return;
+                }
+                compression = host.Compression();
+                ImportOptions options;
+                options.checks = request.checks;
+                options.force = request.force;
+                SetImportEncoding(options, session.Table.get(), compression);
+                planner.emplace(session, *listing.Mode(), session.image->Size(), options);
+            }
+            if (planner && !stopped && !planner->Add(entry)) stopped = true;
+        };
+        read = ForEachScriptFileEntry(request.path, request.format, table != nullptr, visit,
+                                      [&texts] { return FindRepeatedId(texts); });
+    }
+    if (!read.ok) return refuse(ImportEnd::Unreadable, std::move(read.message));
+    result.warning = CharacterTableWarning(request.format, read.characterTable, table);
+    if (!misfit.ok) return refuse(ImportEnd::NoListing, request.path + ": " + misfit.message);
+    if (const ListingModeResult mode = listing.Finish(); !mode.ok)
+        return refuse(ImportEnd::NoListing, request.path + ": " + mode.message);
+    result.mode = *listing.Mode();
+    if (notExpanded) return refuse(ImportEnd::NotExpanded, kNotExpandedMessage);
+    if (stopped || !planner || !session.image) return result;  // Stopped
+
+    RomImage& image = *session.image;
+    result.plan = planner->Finish(texts);
+    planner.reset();
+    if (result.plan.stopped) return result;
+    // Relocation needs the expanded area's free space.
+    if (!request.relocate || !expanded) RefuseOversized(result.plan);
+    const std::vector<TextEntry>& entries = session.EntryTable.entries;
+    const CharTable* const written = session.Table.get();
+    if (request.run == ImportRun::DryRun) {
+        ImportPreviewResult tried =
+            PreviewImportPlan(image, texts, entries, result.plan, compression, {}, written);
+        if (!tried.ok) return refuse(ImportEnd::NoPreview, tried.message);
+        result.outcome = std::move(tried.outcome);
+    } else if (!host.RunWrite([&] {
+                   result.outcome = WriteImportPlan(image, texts, entries, result.plan, compression,
+                                                    {}, written);
+               })) {
+        return result;
+    }
+    Settle(result);
+    return result;
+}
+
 }  // namespace
 
 ScriptImportResult RunImport(Session& session, const ScriptImportRequest& request,
                              ImportHost& host) {
+    if (request.run != ImportRun::AskFirst) return PlanAsRead(session, request, host);
     ScriptImportResult result;
     const auto refuse = [&result](ImportEnd end, std::string message) {
         result.ok = false;
@@ -89,9 +177,7 @@ ScriptImportResult RunImport(Session& session, const ScriptImportRequest& reques
     result.mode = listing.mode;
     const bool expanded = IsExpanded(session.image->Size());
     if (listing.mode == ListingMode::ExpandedRom && !expanded)
-        return refuse(ImportEnd::NotExpanded,
-                      "The file's entries come from the expanded ROM listing, and this "
-                      "image is not expanded.");
+        return refuse(ImportEnd::NotExpanded, kNotExpandedMessage);
 
     if (!host.ShowListing(listing.mode) || !session.image) return result;  // Stopped
     RomImage& image = *session.image;

@@ -96,9 +96,16 @@ struct [[nodiscard]] ScriptImportResult : Result {
     ImportEnd end = ImportEnd::Stopped;
     ListingMode mode = ListingMode::PointerTable;  // the file's listing, once known
     std::string warning;                           // CharacterTableWarning, once read
-    Script file;                                   // the entries read
-    ImportPlan plan;                               // after Done: the plan written
-    ImportWriteOutcome outcome;                    // after Done
+    // The entries read, when the import asks first; a write or a dry run
+    // plans each entry as it is read, and keeps only its id and translation
+    // (texts).
+    Script file;
+    ScriptTexts texts;
+    ImportPlan plan;             // after Done: the plan written
+    ImportWriteOutcome outcome;  // after Done
+
+    // The file's ids and translations, as the report needs them.
+    ScriptTexts FileTexts() const { return file.empty() ? texts : ScriptTexts(file); }
 };
 
 // Reads request.path and imports it into session's image, the listing

@@ -1033,3 +1033,63 @@ TEST(RunImport, EndsAsTheFileAndTheHostSay) {
 
 }  // namespace
 }  // namespace qm::test
+
+namespace qm::test {
+namespace {
+
+// A write or a dry run plans each entry as the file is read; the file's
+// checks still end it as they end an import that asks first, the same
+// check winning when a file fails more than one.
+TEST(RunImport, FileChecksEndEveryRunAlike) {
+    struct Case {
+        const char* name;
+        const char* rows;  // after the header row
+        ImportEnd end;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"an id repeated after a listing mixed in",
+         "tpt 000010,,,a,b\nraw $C00000,,,a,b\ntpt 000010,,,a,b\n", ImportEnd::Unreadable,
+         "\"tpt 000010\" appears more than once"},
+        {"a row cut after a listing mixed in", "tpt 000010,,,a,b\nraw $C00000,,,a,b\nx,y\n",
+         ImportEnd::Unreadable, "2 cells, but the header row has 5"},
+        {"listings mixed", "tpt 000010,,,a,b\ntpt 000020,,,a,b\nraw $C00000,,,a,b\n",
+         ImportEnd::NoListing,
+         "The file mixes listings: \"tpt 000010\" and \"raw $C00000\" come from different ones."},
+        {"an id of no listing", "tpt 000010,,,a,b\nnothing,,,a,b\n", ImportEnd::NoListing,
+         "\"nothing\" names no string of any listing."},
+        {"no entries", "", ImportEnd::NoListing, "The file holds no entries."},
+        {"expanded ids, the image not", "exp $F00000,,,a,b\n", ImportEnd::NotExpanded,
+         "this image is not expanded"},
+        {"expanded ids, then another listing", "exp $F00000,,,a,b\nraw $C00000,,,a,b\n",
+         ImportEnd::NoListing, "The file mixes listings"},
+    };
+    Fixture f;
+    f.Strings({Cat(Chars("Abc"), {0x02})});
+    for (const Case& c : cases) {
+        for (const ImportRun run : {ImportRun::AskFirst, ImportRun::Write, ImportRun::DryRun}) {
+            TempDir dir;
+            std::unique_ptr<Session> session = f.OpenListed(dir);
+            ScriptImportRequest request;
+            request.path = dir.File("script.csv");
+            request.format = ScriptFormat::Csv;
+            request.run = run;
+            const std::string text = std::string("id,row,size,original,translation\n") + c.rows;
+            ASSERT_TRUE(SaveScriptFile(request.path, text).ok);
+            AnsweringHost host;
+            host.session = session.get();
+            const std::vector<uint8_t> before = ReadBytes(session->image->Path());
+            const ScriptImportResult imported = RunImport(*session, request, host);
+            const std::string name = std::string(c.name) + ", run " +
+                                     std::to_string(static_cast<int>(run)) + ": " +
+                                     imported.message;
+            EXPECT_EQ(imported.end, c.end) << name;
+            EXPECT_FALSE(imported.ok) << name;
+            EXPECT_NE(imported.message.find(c.says), std::string::npos) << name;
+            EXPECT_TRUE(ReadBytes(session->image->Path()) == before) << name;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace qm::test
