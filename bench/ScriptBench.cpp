@@ -170,8 +170,8 @@ void ImportFloor(benchmark::State& state, const std::string& source, const std::
         for (const PlannedEntry& p : plan.entries) {
             if (p.outcome != ImportOutcome::InPlace) continue;
             std::fseek(out, p.offset, SEEK_SET);
-            std::fwrite(p.bytes.data(), 1, p.bytes.size(), out);
-            bytes += static_cast<int64_t>(p.bytes.size());
+            std::fwrite(plan.Bytes(p), 1, p.bytesSize, out);
+            bytes += static_cast<int64_t>(p.bytesSize);
         }
         std::fclose(out);
         state.PauseTiming();

@@ -159,9 +159,9 @@ void DumpPlusWrites(benchmark::State& state, const std::string& source, const st
         for (const PlannedEntry* p : order) {
             // A seek empties the stream's buffer: neighbours are written without one.
             if (p->offset != at) std::fseek(out, p->offset, SEEK_SET);
-            std::fwrite(p->bytes.data(), 1, p->bytes.size(), out);
-            at = p->offset + static_cast<int64_t>(p->bytes.size());
-            bytes += static_cast<int64_t>(p->bytes.size());
+            std::fwrite(plan.Bytes(*p), 1, p->bytesSize, out);
+            at = p->offset + static_cast<int64_t>(p->bytesSize);
+            bytes += static_cast<int64_t>(p->bytesSize);
         }
         std::fclose(out);
         state.PauseTiming();

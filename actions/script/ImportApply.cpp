@@ -61,9 +61,9 @@ Result WriteInPlaceEntries(WriteTransaction& transaction, const ScriptTexts& fil
     for (size_t first = 0; first < order.size();) {
         const PlannedEntry& head = plan.entries[order[first]];
         size_t last = first + 1;
-        int64_t end = head.offset + static_cast<int64_t>(head.bytes.size());
+        int64_t end = head.offset + static_cast<int64_t>(head.bytesSize);
         while (last < order.size() && plan.entries[order[last]].offset == end) {
-            end += static_cast<int64_t>(plan.entries[order[last]].bytes.size());
+            end += static_cast<int64_t>(plan.entries[order[last]].bytesSize);
             ++last;
         }
         runs.push_back({first, last, {head.offset, static_cast<size_t>(end - head.offset)}});
@@ -81,8 +81,8 @@ Result WriteInPlaceEntries(WriteTransaction& transaction, const ScriptTexts& fil
             bytes.clear();
             bytes.reserve(r.range.count);
             for (size_t k = r.first; k < r.last; ++k) {
-                const std::vector<uint8_t>& own = plan.entries[order[k]].bytes;
-                bytes.insert(bytes.end(), own.begin(), own.end());
+                const PlannedEntry& own = plan.entries[order[k]];
+                bytes.insert(bytes.end(), plan.Bytes(own), plan.Bytes(own) + own.bytesSize);
             }
             // A failed run left nothing: its strings are tried one by one
             // then, so that the error names the one that fails.
@@ -91,7 +91,7 @@ Result WriteInPlaceEntries(WriteTransaction& transaction, const ScriptTexts& fil
         for (size_t k = r.first; k < r.last; ++k) {
             const size_t i = order[k];
             if (const Result written =
-                    transaction.Write(plan.entries[i].offset, plan.entries[i].bytes);
+                    transaction.Write(plan.entries[i].offset, plan.BytesOf(plan.entries[i]));
                 !written.ok) {
                 return Result::Failed(
                     "The write of " +
@@ -112,7 +112,7 @@ ImportApplyResult ApplyImport(RomImage& image, const ScriptTexts& file, const Im
         result.ok = true;
         // Strings, not writes: neighbours share one.
         for (const PlannedEntry& p : plan.entries)
-            if (p.outcome == ImportOutcome::InPlace && !p.sameWrite && !p.bytes.empty())
+            if (p.outcome == ImportOutcome::InPlace && !p.sameWrite && p.bytesSize != 0)
                 ++result.written;
         return result;
     }

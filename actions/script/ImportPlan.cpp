@@ -23,7 +23,7 @@ bool Counts(const ScriptEntry& entry) {
 void Refuse(ImportPlan& plan, PlannedEntry& planned, std::string reason) {
     planned.outcome = ImportOutcome::Refused;
     planned.reason = plan.AddNote(std::move(reason));
-    planned.bytes.clear();
+    planned.bytesSize = 0;
 }
 
 bool Writes(const PlannedEntry& planned) {
@@ -144,6 +144,12 @@ IdLookup<IdAt> MakeIdLookup(size_t count, IdAt idAt) {
 }
 
 }  // namespace
+
+void ImportPlan::SetBytes(PlannedEntry& planned, const std::vector<uint8_t>& bytes) {
+    planned.bytesAt = static_cast<uint32_t>(bytes_.size());
+    planned.bytesSize = static_cast<uint32_t>(bytes.size());
+    bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+}
 
 uint32_t ImportPlan::AddNote(std::string text) {
     if (text.empty()) return 0;
@@ -268,17 +274,19 @@ bool PlanAgainst(const ScriptEntry& entry, const ScriptEntry& now, ImportPlan& p
         return false;
     }
     planned.warning = plan.AddNote(CodeChangeWarning(check.codes));
+    std::vector<uint8_t> bytes;
     if (options.encode) {
-        options.encode(entry.translation, planned.bytes);
+        options.encode(entry.translation, bytes);
     } else {
         int32_t count = 0;
-        EncodeText(entry.translation.c_str(), planned.bytes, count);
+        EncodeText(entry.translation.c_str(), bytes, count);
     }
-    if (static_cast<int64_t>(planned.bytes.size()) > planned.oldSize) {
+    plan.SetBytes(planned, bytes);
+    if (static_cast<int64_t>(planned.bytesSize) > planned.oldSize) {
         planned.outcome = ImportOutcome::NeedsRelocation;
         return true;
     }
-    if (planned.offset + static_cast<int64_t>(planned.bytes.size()) > imageSize) {
+    if (planned.offset + static_cast<int64_t>(planned.bytesSize) > imageSize) {
         Refuse(plan, planned, "refused: the string lies past the end of the image");
         return false;
     }
@@ -434,7 +442,7 @@ std::string ImportReason(const ImportPlan& plan, const PlannedEntry& planned) {
             return {};
         case ImportOutcome::NeedsRelocation:
             return "refused: too large by " +
-                   std::to_string(static_cast<int64_t>(planned.bytes.size()) - planned.oldSize) +
+                   std::to_string(static_cast<int64_t>(planned.bytesSize) - planned.oldSize) +
                    " bytes";
         case ImportOutcome::Relocated:
             return Format("relocated to $%06X", static_cast<unsigned>(planned.relocatedTo));

@@ -44,7 +44,10 @@ struct PlannedEntry {
     uint32_t reason = 0;
     uint32_t warning = 0;
     uint32_t sameAs = 0;
-    std::vector<uint8_t> bytes;  // the encoded translation, once it passed the checks
+    // The encoded translation, once it passed the checks: bytesSize bytes
+    // of the plan's (ImportPlan::Bytes).
+    uint32_t bytesAt = 0;
+    uint32_t bytesSize = 0;
 };
 
 struct ImportPlan {
@@ -59,7 +62,18 @@ struct ImportPlan {
     // million refusals for one reason keep one text.
     uint32_t AddNote(std::string text);
 
+    // An entry's encoded translation, in the plan's one buffer of them.
+    const uint8_t* Bytes(const PlannedEntry& planned) const {
+        return bytes_.data() + planned.bytesAt;
+    }
+    std::vector<uint8_t> BytesOf(const PlannedEntry& planned) const {
+        return {Bytes(planned), Bytes(planned) + planned.bytesSize};
+    }
+    // Keeps bytes as planned's encoded translation.
+    void SetBytes(PlannedEntry& planned, const std::vector<uint8_t>& bytes);
+
 private:
+    std::vector<uint8_t> bytes_;
     std::vector<std::string> notes_{std::string()};
     std::unordered_map<std::string, uint32_t> noteOf_;
 };

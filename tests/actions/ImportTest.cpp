@@ -249,7 +249,7 @@ TEST(Import, PlansFromTheListingAsFromItsScript) {
                 EXPECT_EQ(a.row, b.row);
                 EXPECT_EQ(a.offset, b.offset);
                 EXPECT_EQ(a.oldSize, b.oldSize);
-                EXPECT_EQ(a.bytes, b.bytes);
+                EXPECT_EQ(walked.BytesOf(a), p.plan.BytesOf(b));
                 EXPECT_EQ(walked.Reason(a), p.plan.Reason(b));
                 EXPECT_EQ(a.sameWrite, b.sameWrite);
                 EXPECT_EQ(a.sameAs, b.sameAs);
@@ -337,11 +337,11 @@ TEST(Import, MeasuresWithTheEncoderItIsGiven) {
     Planned p = Plan(dir, r, options);
     const PlannedEntry& planned = p.plan.entries[large];
     ASSERT_EQ(planned.outcome, ImportOutcome::InPlace);
-    EXPECT_EQ(planned.bytes, Cat(Chars("A "), Cat({0x1F}, Cat(Chars("tenth"), {0x02}))));
+    const std::vector<uint8_t> bytes = p.plan.BytesOf(planned);
+    EXPECT_EQ(bytes, Cat(Chars("A "), Cat({0x1F}, Cat(Chars("tenth"), {0x02}))));
     ASSERT_TRUE(ApplyImport(*p.image, r.file, p.plan).ok);
     const std::vector<uint8_t> after = ReadBytes(p.image->Path());
-    EXPECT_TRUE(
-        std::equal(planned.bytes.begin(), planned.bytes.end(), after.begin() + r.offsets[large]));
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), after.begin() + r.offsets[large]));
 }
 
 // Without the checks, what they refuse is written as it is, with its warning.
@@ -515,7 +515,7 @@ TEST_P(ImportRoundTrip, EveryStringReadsBackAsItsTranslation) {
     std::vector<uint8_t> expected = before;
     for (const PlannedEntry& p : plan.entries)
         if (p.outcome == ImportOutcome::InPlace)
-            std::copy(p.bytes.begin(), p.bytes.end(), expected.begin() + p.offset);
+            std::copy(plan.Bytes(p), plan.Bytes(p) + p.bytesSize, expected.begin() + p.offset);
     EXPECT_TRUE(ReadBytes(path) == expected);
     // By address: a raw listing scanned again also finds the tails that
     // shorter strings left behind.

@@ -122,9 +122,9 @@ TEST(TableImport, EncodesLettersAndRefusesWhatTheTableCannotWrite) {
     const ImportPlan plan = PlanImport(file, now, session->image->Size(), options);
     ASSERT_EQ(plan.entries.size(), 4u);
     EXPECT_EQ(plan.entries[0].outcome, ImportOutcome::InPlace);
-    EXPECT_EQ(plan.entries[0].bytes, (std::vector<uint8_t>{0xAB, 0x99, 0x02}));
+    EXPECT_EQ(plan.BytesOf(plan.entries[0]), (std::vector<uint8_t>{0xAB, 0x99, 0x02}));
     EXPECT_EQ(plan.entries[1].outcome, ImportOutcome::InPlace);
-    EXPECT_EQ(plan.entries[1].bytes, (std::vector<uint8_t>{0x99, 0x00, 0x02}));
+    EXPECT_EQ(plan.BytesOf(plan.entries[1]), (std::vector<uint8_t>{0x99, 0x00, 0x02}));
     EXPECT_EQ(ImportReason(plan, plan.entries[2]), "refused: character '\xC3\xBC' at column 2");
     EXPECT_EQ(ImportReason(plan, plan.entries[3]), "refused: character 'i' at column 2");
 }
