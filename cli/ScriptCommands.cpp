@@ -121,7 +121,7 @@ int ImportCommand(Session& session, const Invocation& inv, bool* wrote) {
     }
     if (!inv.dryRun) *wrote = imported.outcome.wrote;
     const bool rolledBack = imported.outcome.rolledBack;
-    const ScriptTexts texts = imported.FileTexts();
+    const ScriptTexts& texts = imported.texts;  // a write or a dry run keeps no more
     const ImportTotals totals = CountImport(imported.plan, rolledBack);
     if (inv.hasReport) {
         // A report file is written as it is made: a million lines need not be held.

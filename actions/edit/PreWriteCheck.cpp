@@ -31,6 +31,7 @@ struct Byte {
 // whatever its UTF-8 length, and a line break under *00 is the code 00.
 std::vector<Byte> EncodeWithPlaces(std::string_view text, const CharTable* table) {
     std::vector<Byte> bytes;
+    bytes.reserve(text.size());  // a character gives at most one byte
     int line = 1, column = 0, run = -1, runs = 0;
     bool lastWasGroup = false;
     size_t i = 0;
@@ -115,6 +116,8 @@ Reading Read(std::string_view text, const CharTable* table) {
     Reading reading;
     const std::vector<Byte> bytes = EncodeWithPlaces(text, table);
     const size_t n = bytes.size();
+    int endsRun = -1;  // the run whose end runEnd is
+    size_t runEnd = 0;
     for (size_t i = 0; i < n;) {
         const uint8_t b = bytes[i].value;
         const ByteClass kind = table ? table->Class(b) : ClassifyByte(b);
@@ -138,9 +141,13 @@ Reading Read(std::string_view text, const CharTable* table) {
                 FindControlCode(b, HasSubCode(b) ? bytes[i + 1].value : kNoSubCode);
             length += row ? static_cast<size_t>(row->n) : 0;
         }
-        size_t runEnd = i + 1;
-        if (bytes[i].run >= 0)
-            while (runEnd < n && bytes[runEnd].run == bytes[i].run) ++runEnd;
+        // A run's end is found once: a run of a thousand codes would
+        // otherwise be walked a thousand times.
+        if (bytes[i].run >= 0 && bytes[i].run != endsRun) {
+            endsRun = bytes[i].run;
+            runEnd = i + 1;
+            while (runEnd < n && bytes[runEnd].run == endsRun) ++runEnd;
+        }
         if (bytes[i].run >= 0 && i + length > runEnd) {
             PreWriteFinding found;
             found.problem = PreWriteProblem::IncompleteCode;

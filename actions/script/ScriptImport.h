@@ -97,15 +97,12 @@ struct [[nodiscard]] ScriptImportResult : Result {
     ListingMode mode = ListingMode::PointerTable;  // the file's listing, once known
     std::string warning;                           // CharacterTableWarning, once read
     // The entries read, when the import asks first; a write or a dry run
-    // plans each entry as it is read, and keeps only its id and translation
-    // (texts).
+    // plans each entry as it is read, and keeps only their ids and
+    // translations (texts), which its report needs.
     Script file;
     ScriptTexts texts;
     ImportPlan plan;             // after Done: the plan written
     ImportWriteOutcome outcome;  // after Done
-
-    // The file's ids and translations, as the report needs them.
-    ScriptTexts FileTexts() const { return file.empty() ? texts : ScriptTexts(file); }
 };
 
 // Reads request.path and imports it into session's image, the listing
