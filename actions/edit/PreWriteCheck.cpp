@@ -30,8 +30,11 @@ struct Byte {
 // Through a table every letter outside groups is one character byte
 // whatever its UTF-8 length, and a line break under *00 is the code 00.
 std::vector<Byte> EncodeWithPlaces(std::string_view text, const CharTable* table) {
-    std::vector<Byte> bytes;
-    bytes.reserve(text.size());  // a character gives at most one byte
+    // A character gives at most one byte: the bytes are put in place, and
+    // the rest cut off at the end.
+    std::vector<Byte> bytes(text.size());
+    size_t count = 0;
+    const auto put = [&bytes, &count](Byte b) { bytes[count++] = b; };
     int line = 1, column = 0, run = -1, runs = 0;
     bool lastWasGroup = false;
     size_t i = 0;
@@ -52,12 +55,12 @@ std::vector<Byte> EncodeWithPlaces(std::string_view text, const CharTable* table
             const int at = column + 1;
             const bool lineBreak = text[i] == '\r' || text[i] == '\n';
             if (table && lineBreak && table->LineBreaks())
-                bytes.push_back({0x00, runs++, line, at});
+                put({0x00, runs++, line, at});
             else if (table)
-                bytes.push_back({0x50, -1, line, at});
+                put({0x50, -1, line, at});
             else
-                bytes.push_back({static_cast<uint8_t>(static_cast<unsigned char>(text[i]) + 0x30),
-                                 -1, line, at});
+                put({static_cast<uint8_t>(static_cast<unsigned char>(text[i]) + 0x30), -1, line,
+                     at});
             step();
             lastWasGroup = false;
             continue;
@@ -78,12 +81,13 @@ std::vector<Byte> EncodeWithPlaces(std::string_view text, const CharTable* table
                 value = value * 16u + static_cast<uint32_t>(HexDigitValue(text[i]));
                 step();
             }
-            bytes.push_back({static_cast<uint8_t>(value & 0xFF), run, first ? openLine : tokenLine,
-                             first ? openColumn : tokenColumn});
+            put({static_cast<uint8_t>(value & 0xFF), run, first ? openLine : tokenLine,
+                 first ? openColumn : tokenColumn});
             first = false;
         }
         if (i < text.size()) step();  // "]"
     }
+    bytes.resize(count);
     return bytes;
 }
 
@@ -103,18 +107,33 @@ bool IsBreakOrWait(uint8_t code) {
     return code == 0x00 || code == 0x01 || code == 0x03 || code == 0x13 || code == 0x14;
 }
 
+// One code of a text: bytes [from, to) of its reading.
+struct CodeSpan {
+    size_t from, to;
+};
+
 // What a text holds, read item by item as the decoder reads them.
 struct Reading {
     std::vector<PreWriteFinding> incomplete;  // in text order
     bool hasEnd = false;
     bool textAfterEnd = false;
-    PreWriteFinding end;             // the first end code's place
-    std::vector<std::string> codes;  // the codes check 3 compares, as groups
+    PreWriteFinding end;  // the first end code's place
+    std::vector<Byte> bytes;
+    std::vector<CodeSpan> codes;  // the codes check 3 compares
+
+    bool Same(const CodeSpan& a, const Reading& other, const CodeSpan& b) const {
+        return a.to - a.from == b.to - b.from &&
+               std::equal(bytes.begin() + static_cast<long>(a.from),
+                          bytes.begin() + static_cast<long>(a.to),
+                          other.bytes.begin() + static_cast<long>(b.from),
+                          [](const Byte& x, const Byte& y) { return x.value == y.value; });
+    }
 };
 
 Reading Read(std::string_view text, const CharTable* table) {
     Reading reading;
-    const std::vector<Byte> bytes = EncodeWithPlaces(text, table);
+    reading.bytes = EncodeWithPlaces(text, table);
+    const std::vector<Byte>& bytes = reading.bytes;
     const size_t n = bytes.size();
     int endsRun = -1;  // the run whose end runEnd is
     size_t runEnd = 0;
@@ -157,7 +176,7 @@ Reading Read(std::string_view text, const CharTable* table) {
             found.missing = static_cast<int>(i + length - runEnd);
             reading.incomplete.push_back(found);
         }
-        if (!IsBreakOrWait(b)) reading.codes.push_back(Group(bytes, i, std::min(i + length, n)));
+        if (!IsBreakOrWait(b)) reading.codes.push_back({i, std::min(i + length, n)});
         if (b == 0x02) {
             reading.hasEnd = true;
             reading.textAfterEnd = i + length < n;
@@ -172,24 +191,29 @@ Reading Read(std::string_view text, const CharTable* table) {
     return reading;
 }
 
-CodeChange CompareCodes(const std::vector<std::string>& before,
-                        const std::vector<std::string>& after) {
+CodeChange CompareCodes(const Reading& before, const Reading& after) {
+    const std::vector<CodeSpan>& was = before.codes;
+    const std::vector<CodeSpan>& now = after.codes;
+    const auto group = [](const Reading& r, const CodeSpan& c) {
+        return Group(r.bytes, c.from, c.to);
+    };
     CodeChange change;
     size_t k = 0;
-    while (k < before.size() && k < after.size() && before[k] == after[k]) ++k;
-    if (k == before.size() && k == after.size()) return change;
+    while (k < was.size() && k < now.size() && before.Same(was[k], after, now[k])) ++k;
+    if (k == was.size() && k == now.size()) return change;
     change.differ = true;
-    if (k == after.size()) {
+    if (k == now.size()) {
         change.missing = true;
-        change.code = before[k];
-    } else if (k == before.size()) {
-        change.code = after[k];
+        change.code = group(before, was[k]);
+    } else if (k == was.size()) {
+        change.code = group(after, now[k]);
     } else {
         // A code put in before the string's next one is added; else that one is missing.
-        const bool laterThere = std::find(after.begin() + static_cast<long>(k) + 1, after.end(),
-                                          before[k]) != after.end();
+        const bool laterThere =
+            std::any_of(now.begin() + static_cast<long>(k) + 1, now.end(),
+                        [&](const CodeSpan& c) { return after.Same(c, before, was[k]); });
         change.missing = !laterThere;
-        change.code = laterThere ? after[k] : before[k];
+        change.code = laterThere ? group(after, now[k]) : group(before, was[k]);
     }
     return change;
 }
@@ -225,7 +249,7 @@ PreWriteCheck CheckBeforeWriting(std::string_view original, std::string_view tex
         check.finding.code = "[02]";
     }
     if (check.Passed() && after.textAfterEnd && !before.textAfterEnd) check.finding = after.end;
-    check.codes = CompareCodes(before.codes, after.codes);
+    check.codes = CompareCodes(before, after);
     return check;
 }
 
