@@ -1,6 +1,7 @@
 #include "actions/edit/PreWriteCheck.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -18,6 +19,10 @@ namespace {
 
 // One encoded byte and where the text holds it.
 struct Byte {
+    // Left unset, so that a text's bytes are made room for without zeroing
+    // them first.
+    Byte() {}  // NOLINT(modernize-use-equals-default): = default would zero them in a vector
+    Byte(uint8_t v, int r, int l, int c) : value(v), run(r), line(l), column(c) {}
     uint8_t value;
     int run;   // the run of adjacent groups it came from; -1 for a character
     int line;  // of its token, or of the group's "[" for a group's first byte
@@ -130,6 +135,14 @@ struct Reading {
     }
 };
 
+// ClassifyByte's answers, looked up here byte by byte without a call.
+const std::array<ByteClass, 256> kClasses = [] {
+    std::array<ByteClass, 256> classes{};
+    for (int b = 0; b < 256; ++b)
+        classes[static_cast<size_t>(b)] = ClassifyByte(static_cast<uint8_t>(b));
+    return classes;
+}();
+
 Reading Read(std::string_view text, const CharTable* table) {
     Reading reading;
     reading.bytes = EncodeWithPlaces(text, table);
@@ -139,7 +152,7 @@ Reading Read(std::string_view text, const CharTable* table) {
     size_t runEnd = 0;
     for (size_t i = 0; i < n;) {
         const uint8_t b = bytes[i].value;
-        const ByteClass kind = table ? table->Class(b) : ClassifyByte(b);
+        const ByteClass kind = table ? table->Class(b) : kClasses[b];
         if (kind == ByteClass::Character) {
             ++i;
             continue;
