@@ -213,8 +213,6 @@ const uint8_t* RomImage::Held(int64_t offset, size_t count) const {
     if (size <= 0 || size > kWholeFileLimit || offset < 0 || offset > size ||
         count > static_cast<uint64_t>(size - offset))
         return nullptr;
-    if (count == 0)
-        return cache_.size() == static_cast<size_t>(size) ? cache_.data() + offset : nullptr;
     const int64_t window = static_cast<int64_t>(kWindowSize);
     for (int64_t block = offset / window;
          block <= (offset + static_cast<int64_t>(count) - 1) / window; ++block) {

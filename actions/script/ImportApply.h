@@ -75,8 +75,8 @@ struct ImportWriteOutcome {
                                                  const CompressionDictionary* compression,
                                                  const KeepGoing& keepGoing = {},
                                                  const CharTable* table = nullptr);
-// The same for a plan of PlanImportFromListing: listing is the entry table
-// it was planned against.
+// The same for a plan of ListingPlanner: listing is the entry table it was
+// planned against.
 [[nodiscard]] ImportWriteOutcome WriteImportPlan(RomImage& image, const ScriptTexts& file,
                                                  const std::vector<TextEntry>& listing,
                                                  ImportPlan& plan,

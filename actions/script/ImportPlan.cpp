@@ -378,16 +378,6 @@ ImportPlan ListingPlanner::Finish(const ScriptTexts& file) {
     return std::move(s.plan);
 }
 
-ImportPlan PlanImportFromListing(Session& session, ListingMode mode, const Script& file,
-                                 int64_t imageSize, const ImportOptions& options) {
-    ListingPlanner planner(session, mode, imageSize, options);
-    for (const ScriptEntry& entry : file)
-        if (!planner.Add(entry)) break;
-    ImportPlan plan = planner.Finish(file);
-    plan.entries.resize(file.size());  // a stopped plan keeps its shape
-    return plan;
-}
-
 void RefuseOversized(ImportPlan& plan) {
     for (PlannedEntry& planned : plan.entries)
         if (planned.outcome == ImportOutcome::NeedsRelocation)
@@ -475,10 +465,10 @@ void ReportLines(const ScriptTexts& file, const ImportPlan& plan, bool rolledBac
 }  // namespace
 
 std::string FormatImportReport(const ScriptTexts& file, const ImportPlan& plan, bool rolledBack) {
-    // Measured first, then written into a report of that size, which a
-    // million refusals would otherwise grow by copies to twice over.
-    const std::string totals = FormatImportTotals(CountImport(plan, rolledBack));
-    size_t size = totals.size() + 1;
+    // The lines measured first, then written into a report of that size
+    // (and room for the totals), which a million refusals would otherwise
+    // grow by copies to twice over.
+    size_t size = 128;
     ReportLines(file, plan, rolledBack, [&size](std::string_view id, const std::string& what) {
         size += id.size() + what.size() + 2;
     });

@@ -132,9 +132,6 @@ private:
     struct State;
     std::unique_ptr<State> state_;
 };
-// The same for a whole script.
-ImportPlan PlanImportFromListing(Session& session, ListingMode mode, const Script& file,
-                                 int64_t imageSize, const ImportOptions& options);
 
 // Every entry still waiting for relocation becomes "refused: too large by N bytes".
 void RefuseOversized(ImportPlan& plan);

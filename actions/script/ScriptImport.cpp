@@ -62,6 +62,14 @@ bool ReadImageScript(Session& session, ListingMode mode, ImportHost& host, Scrip
     return !Cancelled(progress);
 }
 
+// The result ended before the write, as end says, with message.
+ScriptImportResult Refused(ScriptImportResult& result, ImportEnd end, std::string message) {
+    result.ok = false;
+    result.end = end;
+    result.message = std::move(message);
+    return std::move(result);
+}
+
 // The plan's writes, the result's outcome; Done unless they did not run.
 void Settle(ScriptImportResult& result) {
     result.end = ImportEnd::Done;
@@ -75,12 +83,6 @@ void Settle(ScriptImportResult& result) {
 ScriptImportResult PlanAsRead(Session& session, const ScriptImportRequest& request,
                               ImportHost& host) {
     ScriptImportResult result;
-    const auto refuse = [&result](ImportEnd end, std::string message) {
-        result.ok = false;
-        result.end = end;
-        result.message = std::move(message);
-        return std::move(result);
-    };
     const CharTable* const table = session.Table.get();
     const bool expanded = session.image && IsExpanded(session.image->Size());
     ListingModeCheck listing;
@@ -119,13 +121,14 @@ ScriptImportResult PlanAsRead(Session& session, const ScriptImportRequest& reque
         read = ForEachScriptFileEntry(request.path, request.format, table != nullptr, visit,
                                       [&texts] { return FindRepeatedId(texts); });
     }
-    if (!read.ok) return refuse(ImportEnd::Unreadable, std::move(read.message));
+    if (!read.ok) return Refused(result, ImportEnd::Unreadable, std::move(read.message));
     result.warning = CharacterTableWarning(request.format, read.characterTable, table);
-    if (!misfit.ok) return refuse(ImportEnd::NoListing, request.path + ": " + misfit.message);
+    if (!misfit.ok)
+        return Refused(result, ImportEnd::NoListing, request.path + ": " + misfit.message);
     if (const ListingModeResult mode = listing.Finish(); !mode.ok)
-        return refuse(ImportEnd::NoListing, request.path + ": " + mode.message);
+        return Refused(result, ImportEnd::NoListing, request.path + ": " + mode.message);
     result.mode = *listing.Mode();
-    if (notExpanded) return refuse(ImportEnd::NotExpanded, kNotExpandedMessage);
+    if (notExpanded) return Refused(result, ImportEnd::NotExpanded, kNotExpandedMessage);
     if (stopped || !planner || !session.image) return result;  // Stopped
 
     RomImage& image = *session.image;
@@ -139,7 +142,7 @@ ScriptImportResult PlanAsRead(Session& session, const ScriptImportRequest& reque
     if (request.run == ImportRun::DryRun) {
         ImportPreviewResult tried =
             PreviewImportPlan(image, texts, entries, result.plan, compression, {}, written);
-        if (!tried.ok) return refuse(ImportEnd::NoPreview, tried.message);
+        if (!tried.ok) return Refused(result, ImportEnd::NoPreview, tried.message);
         result.outcome = std::move(tried.outcome);
     } else if (!host.RunWrite([&] {
                    result.outcome = WriteImportPlan(image, texts, entries, result.plan, compression,
@@ -157,37 +160,29 @@ ScriptImportResult RunImport(Session& session, const ScriptImportRequest& reques
                              ImportHost& host) {
     if (request.run != ImportRun::AskFirst) return PlanAsRead(session, request, host);
     ScriptImportResult result;
-    const auto refuse = [&result](ImportEnd end, std::string message) {
-        result.ok = false;
-        result.end = end;
-        result.message = std::move(message);
-        return std::move(result);
-    };
     Script& file = result.file;
     const CharTable* table = session.Table.get();
     {
         const std::unique_ptr<ImportProgress> reading = host.Begin(ImportStage::ReadingFile, 0);
         ScriptRead read = ReadScriptFile(request.path, request.format, table != nullptr);
-        if (!read.ok) return refuse(ImportEnd::Unreadable, std::move(read.message));
+        if (!read.ok) return Refused(result, ImportEnd::Unreadable, std::move(read.message));
         file = std::move(read.value);
         result.warning = CharacterTableWarning(request.format, read.characterTable, table);
     }
     const ListingModeResult listing = ListingModeOfScript(file);
-    if (!listing.ok) return refuse(ImportEnd::NoListing, request.path + ": " + listing.message);
+    if (!listing.ok)
+        return Refused(result, ImportEnd::NoListing, request.path + ": " + listing.message);
     result.mode = listing.mode;
     const bool expanded = IsExpanded(session.image->Size());
     if (listing.mode == ListingMode::ExpandedRom && !expanded)
-        return refuse(ImportEnd::NotExpanded, kNotExpandedMessage);
+        return Refused(result, ImportEnd::NotExpanded, kNotExpandedMessage);
 
     if (!host.ShowListing(listing.mode) || !session.image) return result;  // Stopped
     RomImage& image = *session.image;
     // Reading, planning and the preview write nothing, so they may stop at
-    // any point. Only the preview keeps the image's script, to plan twice
-    // and preview both; a write or a dry run plans as it reads the listing.
-    const bool asks = request.run == ImportRun::AskFirst;
-    const std::vector<TextEntry>& entries = session.EntryTable.entries;
+    // any point. The image's script is kept to plan twice and preview both.
     Script now;
-    if (asks && !ReadImageScript(session, listing.mode, host, &now)) return result;
+    if (!ReadImageScript(session, listing.mode, host, &now)) return result;
 
     const CompressionDictionary* compression = host.Compression();
     table = session.Table.get();
@@ -199,30 +194,12 @@ ScriptImportResult RunImport(Session& session, const ScriptImportRequest& reques
             host.Begin(ImportStage::Checking, file.size());
         options.force = force;
         options.keepGoing = StepsOf(checking);
-        *planned = asks ? PlanImport(file, now, image.Size(), options)
-                        : PlanImportFromListing(session, listing.mode, file, image.Size(), options);
+        *planned = PlanImport(file, now, image.Size(), options);
         if (planned->stopped || Cancelled(checking)) return false;
         // Relocation needs the expanded area's free space.
         if (!request.relocate || !expanded) RefuseOversized(*planned);
         return true;
     };
-
-    if (!asks) {
-        if (!plan(request.force, &result.plan)) return result;
-        if (request.run == ImportRun::DryRun) {
-            ImportPreviewResult tried =
-                PreviewImportPlan(image, file, entries, result.plan, compression, {}, table);
-            if (!tried.ok) return refuse(ImportEnd::NoPreview, tried.message);
-            result.outcome = std::move(tried.outcome);
-        } else if (!host.RunWrite([&] {
-                       result.outcome = WriteImportPlan(image, file, entries, result.plan,
-                                                        compression, {}, table);
-                   })) {
-            return result;
-        }
-        Settle(result);
-        return result;
-    }
 
     // Planned as is, and writing the entries changed since the export too
     // (a second import of the same file), for the user to choose between.
@@ -240,12 +217,13 @@ ScriptImportResult RunImport(Session& session, const ScriptImportRequest& reques
                 host.Begin(ImportStage::FindingSpace, moves);
             ImportPreviewResult tried =
                 PreviewImportPlan(image, file, now, preview, compression, StepsOf(finding), table);
-            if (!tried.ok) return refuse(ImportEnd::NoPreview, tried.message);
+            if (!tried.ok) return Refused(result, ImportEnd::NoPreview, tried.message);
             if (tried.outcome.stopped || Cancelled(finding)) return result;
             if (tried.outcome.rolledBack)
-                return refuse(ImportEnd::NoPreview, "Cannot preview the import: " +
-                                                        tried.outcome.failure.substr(
-                                                            0, tried.outcome.failure.find('\n')));
+                return Refused(
+                    result, ImportEnd::NoPreview,
+                    "Cannot preview the import: " +
+                        tried.outcome.failure.substr(0, tried.outcome.failure.find('\n')));
             relocations[forced] = std::move(tried.outcome.relocations);
         }
         if (changed == 0) break;

@@ -237,8 +237,9 @@ TEST(Import, PlansFromTheListingAsFromItsScript) {
                 std::reverse(r.file.begin(), r.file.end());
                 p.plan = PlanImport(r.file, p.now, p.image->Size(), options);
             }
-            const ImportPlan walked = PlanImportFromListing(*p.session, ListingMode::PointerTable,
-                                                            r.file, p.image->Size(), options);
+            ListingPlanner planner(*p.session, ListingMode::PointerTable, p.image->Size(), options);
+            for (const ScriptEntry& entry : r.file) ASSERT_TRUE(planner.Add(entry));
+            const ImportPlan walked = planner.Finish(r.file);
             ASSERT_EQ(walked.entries.size(), p.plan.entries.size());
             EXPECT_FALSE(walked.stopped);
             for (size_t i = 0; i < walked.entries.size(); ++i) {

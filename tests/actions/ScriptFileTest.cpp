@@ -174,10 +174,7 @@ TEST_P(ScriptFileFormats, RefusesWhatIsNotARegularFileOrTooLargeAtOnce) {
     const std::string fifo = dir.File("fifo");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const std::string big = dir.File("big");
-    const int fd = open(big.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(ftruncate(fd, (int64_t{64} << 20) + 1), 0);  // sparse: nothing to write
-    close(fd);
+    ASSERT_TRUE(WriteSparseFile(big, (int64_t{64} << 20) + 1));  // sparse: nothing to write
     const std::pair<std::string, std::string> kCases[] = {
         {fifo, "it is a named pipe (FIFO), not a regular file"},
         {"/dev/zero", "it is a character device, not a regular file"},

@@ -74,6 +74,15 @@ inline bool WriteBytes(const std::string& path, const std::vector<uint8_t>& byte
     return std::fclose(f) == 0 && ok;
 }
 
+// A new file of size zero bytes that takes no room on disk (a huge image,
+// a file over a limit); false when it cannot be made.
+inline bool WriteSparseFile(const std::string& path, int64_t size) {
+    if (!WriteBytes(path, {})) return false;
+    std::error_code ec;
+    std::filesystem::resize_file(path, static_cast<std::uintmax_t>(size), ec);
+    return !ec;
+}
+
 // RomImage::Open for a test that names the failure itself: null, and *error
 // set when given, when the image cannot be opened.
 inline std::unique_ptr<RomImage> OpenImage(const std::string& path, RomImage::Access access,

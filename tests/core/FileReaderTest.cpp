@@ -2,10 +2,8 @@
 // once (a FIFO with no writer would block an ordinary open forever), and a
 // file is never read past its limit, whatever size it claims.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -63,10 +61,7 @@ TEST(FileReader, ReadsUpToItsLimitAndRefusesOneBytePast) {
     // A sparse file one byte past the text limit is refused by its size,
     // before anything is read or allocated.
     const std::string big = dir.File("big.txt");
-    const int fd = open(big.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(ftruncate(fd, kTextFileLimit + 1), 0);
-    close(fd);
+    ASSERT_TRUE(WriteSparseFile(big, kTextFileLimit + 1));
     std::string text;
     EXPECT_EQ(ReadWholeFile(big, kTextFileLimit, &text).message,
               "Cannot read " + big + ": the file is larger than 1 MiB");

@@ -242,12 +242,7 @@ TEST(RomImageRead, HeldBytesAreTheFilesUntilTheNextWrite) {
     EXPECT_EQ(held[1], 0xCD);
 
     const std::string path = dir.File("huge.smc");
-    {
-        std::FILE* f = std::fopen(path.c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        ASSERT_EQ(ftruncate(fileno(f), static_cast<off_t>(65 * 1024 * 1024)), 0);
-        std::fclose(f);
-    }
+    ASSERT_TRUE(test::WriteSparseFile(path, int64_t{65} * 1024 * 1024));  // all zeros
     auto huge = test::OpenImage(path, RomImage::Access::ReadOnly, &error);
     ASSERT_TRUE(huge) << error;
     EXPECT_EQ(huge->Held(0, 10), nullptr);
@@ -259,12 +254,7 @@ TEST(RomImageWrite, HugeFileReadsAndWritesAgree) {
     TempDir dir;
     const std::string path = dir.File("huge.smc");
     const int64_t size = 65 * 1024 * 1024 + 123;
-    {
-        std::FILE* f = std::fopen(path.c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        ASSERT_EQ(ftruncate(fileno(f), static_cast<off_t>(size)), 0);  // sparse, all zeros
-        std::fclose(f);
-    }
+    ASSERT_TRUE(test::WriteSparseFile(path, size));  // all zeros
     std::string error;
     auto image = test::OpenImage(path, RomImage::Access::ReadWrite, &error);
     ASSERT_TRUE(image) << error;

@@ -2,7 +2,6 @@
 // address it reports, and sizes that agree with the decoder's everywhere.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 
@@ -91,12 +90,7 @@ TEST(WalkCallback, MayReadTheImage) {
     TempDir dir;
     const std::string path = dir.File("huge.smc");
     const int64_t size = 65 * 1024 * 1024;
-    {
-        std::FILE* f = std::fopen(path.c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        ASSERT_EQ(ftruncate(fileno(f), static_cast<off_t>(size)), 0);  // sparse, all zeros
-        std::fclose(f);
-    }
+    ASSERT_TRUE(test::WriteSparseFile(path, size));  // all zeros
     std::string error;
     auto image = test::OpenImage(path, RomImage::Access::ReadWrite, &error);
     ASSERT_TRUE(image) << error;

@@ -3,10 +3,8 @@
 // until it ran out. Each is refused at once by name, as a file past its
 // kind's limit is, and nothing is written.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -51,10 +49,8 @@ TEST_P(HostileInput, IsRefusedAtOnceAndNothingIsWritten) {
     const std::string fifo = dir.File("input");  // no writer: an ordinary open waits
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const std::string big = dir.File("big");
-    const int fd = open(big.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(ftruncate(fd, c.limit + 1), 0);  // sparse: refused by its size, never read
-    close(fd);
+    ASSERT_TRUE(
+        test::WriteSparseFile(big, c.limit + 1));  // sparse: refused by its size, never read
     const std::string limit = c.limit % kMiB == 0 ? std::to_string(c.limit / kMiB) + " MiB"
                                                   : std::to_string(c.limit) + " bytes";
     const struct {
