@@ -9,6 +9,7 @@
 #include <omp.h>
 #endif
 
+#include "actions/Format.h"
 #include "actions/listing/Listing.h"
 #include "text/StringWalk.h"
 
@@ -16,12 +17,6 @@ namespace qm {
 namespace {
 
 constexpr const char* kPreviewCaption = "In-Game Preview";
-
-std::string SnesText(int32_t address) {
-    char text[16];
-    std::snprintf(text, sizeof text, "$%06X", static_cast<unsigned>(address) & 0xFFFFFFu);
-    return text;
-}
 
 // The rows of a glyph's drawn mark (a box, inserted text) for a font height.
 int MarkTop(int height) { return height >= 16 ? 3 : 1; }
@@ -81,9 +76,9 @@ Valued<std::vector<uint8_t>> ReadRowBytes(Session& session, int row) {
     const long fileSize = image.Size();
     const std::optional<FileOffset> at = ImageLayout{fileSize}.ToFile(entry->pointer);
     if (!at) {
-        result.message = "Row " + std::to_string(row) + "'s string at " +
-                         SnesText(entry->pointer.value()) + " lies outside the image (" +
-                         std::to_string(fileSize) + " bytes).";
+        result.message =
+            Format("Row %d's string at $%06X lies outside the image (%ld bytes).", row,
+                   static_cast<unsigned>(entry->pointer.value()) & 0xFFFFFFu, fileSize);
         return result;
     }
     const int64_t offset = at->value();
