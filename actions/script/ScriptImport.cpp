@@ -62,12 +62,11 @@ bool ReadImageScript(Session& session, ListingMode mode, ImportHost& host, Scrip
     return !Cancelled(progress);
 }
 
-// The result ended before the write, as end says, with message.
-ScriptImportResult Refused(ScriptImportResult& result, ImportEnd end, std::string message) {
+// Ends the result before the write, as end says, with message.
+void Refuse(ScriptImportResult& result, ImportEnd end, std::string message) {
     result.ok = false;
     result.end = end;
     result.message = std::move(message);
-    return std::move(result);
 }
 
 // The plan's writes, the result's outcome; Done unless they did not run.
@@ -77,59 +76,86 @@ void Settle(ScriptImportResult& result) {
     if (!result.ok) result.message = result.outcome.failure;
 }
 
-// A write or a dry run: each entry planned as it is read, against the
-// listing of the first, which is shown then. The file's checks end as
-// ReadScriptFile's and ListingModeOfScript's would, in the same order.
-ScriptImportResult PlanAsRead(Session& session, const ScriptImportRequest& request,
-                              ImportHost& host) {
-    ScriptImportResult result;
+// Reads the file an entry at a time. Each goes to take (first: the first
+// of them) while the ids so far name one listing that the image can show,
+// then to keep, which may take its texts. The checks end the result as
+// ReadScriptFile's and ListingModeOfScript's would, in their order, then
+// an expanded listing on an image that is not: true when the file passed.
+bool ReadImportFile(Session& session, const ScriptImportRequest& request, ImportHost& host,
+                    ScriptImportResult& result,
+                    const std::function<void(ScriptEntry&, bool first)>& take,
+                    const ScriptVisit& keep, const RepeatCheck& repeats) {
     const CharTable* const table = session.Table.get();
     const bool expanded = session.image && IsExpanded(session.image->Size());
     ListingModeCheck listing;
     Result misfit = Result::Done();
     bool notExpanded = false;
-    bool stopped = false;
-    const CompressionDictionary* compression = nullptr;
-    std::optional<ListingPlanner> planner;
-    ScriptTexts& texts = result.texts;
     ScriptVisitResult read;
     {
         const std::unique_ptr<ImportProgress> reading = host.Begin(ImportStage::ReadingFile, 0);
         const auto visit = [&](ScriptEntry& entry) {
-            texts.Add(entry.id, entry.translation);
-            if (!misfit.ok) return;
-            const bool first = !listing.Mode();
-            if (misfit = listing.Next(entry.id); !misfit.ok) return;
-            if (first) {
-                if (*listing.Mode() == ListingMode::ExpandedRom && !expanded) {
-                    notExpanded = true;
-                    return;
-                }
-                if (!host.ShowListing(*listing.Mode()) || !session.image) {
-                    stopped = true;
-                    return;
-                }
-                compression = host.Compression();
-                ImportOptions options;
-                options.checks = request.checks;
-                options.force = request.force;
-                SetImportEncoding(options, session.Table.get(), compression);
-                planner.emplace(session, *listing.Mode(), session.image->Size(), options);
+            if (misfit.ok) {
+                const bool first = !listing.Mode();
+                misfit = listing.Next(entry.id);
+                if (misfit.ok && first)
+                    notExpanded = *listing.Mode() == ListingMode::ExpandedRom && !expanded;
+                if (misfit.ok && !notExpanded && take) take(entry, first);
             }
-            if (planner && !stopped && !planner->Add(entry)) stopped = true;
+            keep(entry);
         };
-        read = ForEachScriptFileEntry(request.path, request.format, table != nullptr, visit,
-                                      [&texts] { return FindRepeatedId(texts); });
+        read =
+            ForEachScriptFileEntry(request.path, request.format, table != nullptr, visit, repeats);
     }
-    if (!read.ok) return Refused(result, ImportEnd::Unreadable, std::move(read.message));
+    if (!read.ok) {
+        Refuse(result, ImportEnd::Unreadable, std::move(read.message));
+        return false;
+    }
     result.warning = CharacterTableWarning(request.format, read.characterTable, table);
-    if (!misfit.ok)
-        return Refused(result, ImportEnd::NoListing, request.path + ": " + misfit.message);
-    if (const ListingModeResult mode = listing.Finish(); !mode.ok)
-        return Refused(result, ImportEnd::NoListing, request.path + ": " + mode.message);
+    if (misfit.ok) static_cast<Result&>(misfit) = listing.Finish();
+    if (!misfit.ok) {
+        Refuse(result, ImportEnd::NoListing, request.path + ": " + misfit.message);
+        return false;
+    }
     result.mode = *listing.Mode();
-    if (notExpanded) return Refused(result, ImportEnd::NotExpanded, kNotExpandedMessage);
+    if (notExpanded) {
+        Refuse(result, ImportEnd::NotExpanded, kNotExpandedMessage);
+        return false;
+    }
+    return true;
+}
+
+// A write or a dry run: each entry planned as it is read, against the
+// listing of the first, which is shown then.
+ScriptImportResult PlanAsRead(Session& session, const ScriptImportRequest& request,
+                              ImportHost& host) {
+    ScriptImportResult result;
+    bool stopped = false;
+    const CompressionDictionary* compression = nullptr;
+    std::optional<ListingPlanner> planner;
+    ScriptTexts& texts = result.texts;
+    const auto take = [&](ScriptEntry& entry, bool first) {
+        if (stopped) return;
+        if (first) {
+            const ListingMode mode = *ListingModeOfId(entry.id);
+            if (!host.ShowListing(mode) || !session.image) {
+                stopped = true;
+                return;
+            }
+            compression = host.Compression();
+            ImportOptions options;
+            options.checks = request.checks;
+            options.force = request.force;
+            SetImportEncoding(options, session.Table.get(), compression);
+            planner.emplace(session, mode, session.image->Size(), options);
+        }
+        if (!planner->Add(entry)) stopped = true;
+    };
+    const auto keep = [&texts](ScriptEntry& entry) { texts.Add(entry.id, entry.translation); };
+    if (!ReadImportFile(session, request, host, result, take, keep,
+                        [&texts] { return FindRepeatedId(texts); }))
+        return result;
     if (stopped || !planner || !session.image) return result;  // Stopped
+    const bool expanded = IsExpanded(session.image->Size());
 
     RomImage& image = *session.image;
     result.plan = planner->Finish(texts);
@@ -142,7 +168,10 @@ ScriptImportResult PlanAsRead(Session& session, const ScriptImportRequest& reque
     if (request.run == ImportRun::DryRun) {
         ImportPreviewResult tried =
             PreviewImportPlan(image, texts, entries, result.plan, compression, {}, written);
-        if (!tried.ok) return Refused(result, ImportEnd::NoPreview, tried.message);
+        if (!tried.ok) {
+            Refuse(result, ImportEnd::NoPreview, tried.message);
+            return result;
+        }
         result.outcome = std::move(tried.outcome);
     } else if (!host.RunWrite([&] {
                    result.outcome = WriteImportPlan(image, texts, entries, result.plan, compression,
@@ -161,31 +190,25 @@ ScriptImportResult RunImport(Session& session, const ScriptImportRequest& reques
     if (request.run != ImportRun::AskFirst) return PlanAsRead(session, request, host);
     ScriptImportResult result;
     Script& file = result.file;
-    const CharTable* table = session.Table.get();
-    {
-        const std::unique_ptr<ImportProgress> reading = host.Begin(ImportStage::ReadingFile, 0);
-        ScriptRead read = ReadScriptFile(request.path, request.format, table != nullptr);
-        if (!read.ok) return Refused(result, ImportEnd::Unreadable, std::move(read.message));
-        file = std::move(read.value);
-        result.warning = CharacterTableWarning(request.format, read.characterTable, table);
+    // The whole file is kept: it is planned twice and previewed.
+    if (!ReadImportFile(
+            session, request, host, result, {},
+            [&file](ScriptEntry& entry) { file.push_back(std::move(entry)); },
+            [&file] { return FindRepeatedId(file); })) {
+        if (result.end == ImportEnd::Unreadable) Script().swap(file);  // no entries of a bad file
+        return result;
     }
-    const ListingModeResult listing = ListingModeOfScript(file);
-    if (!listing.ok)
-        return Refused(result, ImportEnd::NoListing, request.path + ": " + listing.message);
-    result.mode = listing.mode;
+    const ListingMode mode = result.mode;
     const bool expanded = IsExpanded(session.image->Size());
-    if (listing.mode == ListingMode::ExpandedRom && !expanded)
-        return Refused(result, ImportEnd::NotExpanded, kNotExpandedMessage);
-
-    if (!host.ShowListing(listing.mode) || !session.image) return result;  // Stopped
+    if (!host.ShowListing(mode) || !session.image) return result;  // Stopped
     RomImage& image = *session.image;
     // Reading, planning and the preview write nothing, so they may stop at
     // any point. The image's script is kept to plan twice and preview both.
     Script now;
-    if (!ReadImageScript(session, listing.mode, host, &now)) return result;
+    if (!ReadImageScript(session, mode, host, &now)) return result;
 
     const CompressionDictionary* compression = host.Compression();
-    table = session.Table.get();
+    const CharTable* const table = session.Table.get();
     ImportOptions options;
     options.checks = request.checks;
     SetImportEncoding(options, table, compression);
@@ -217,20 +240,23 @@ ScriptImportResult RunImport(Session& session, const ScriptImportRequest& reques
                 host.Begin(ImportStage::FindingSpace, moves);
             ImportPreviewResult tried =
                 PreviewImportPlan(image, file, now, preview, compression, StepsOf(finding), table);
-            if (!tried.ok) return Refused(result, ImportEnd::NoPreview, tried.message);
+            if (!tried.ok) {
+                Refuse(result, ImportEnd::NoPreview, tried.message);
+                return result;
+            }
             if (tried.outcome.stopped || Cancelled(finding)) return result;
-            if (tried.outcome.rolledBack)
-                return Refused(
-                    result, ImportEnd::NoPreview,
-                    "Cannot preview the import: " +
-                        tried.outcome.failure.substr(0, tried.outcome.failure.find('\n')));
+            if (tried.outcome.rolledBack) {
+                Refuse(result, ImportEnd::NoPreview,
+                       "Cannot preview the import: " +
+                           tried.outcome.failure.substr(0, tried.outcome.failure.find('\n')));
+                return result;
+            }
             relocations[forced] = std::move(tried.outcome.relocations);
         }
         if (changed == 0) break;
     }
-    const ImportChoice choice =
-        host.Choose({listing.mode, file, previews[0], changed > 0 ? &previews[1] : nullptr, changed,
-                     result.warning});
+    const ImportChoice choice = host.Choose(
+        {mode, file, previews[0], changed > 0 ? &previews[1] : nullptr, changed, result.warning});
     if (choice == ImportChoice::Cancel) return result;
     const int chosen = choice == ImportChoice::Forced && changed > 0 ? 1 : 0;
     // The image's script has done its part.
